@@ -1,0 +1,69 @@
+// The contract between the command bridge and the commands: a call's checked
+// arguments, its event channels, and the body's answer. Bodies are ordinary
+// functions of their subsystem; the table in command_table.cpp names them.
+#pragma once
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "host/app.h"
+
+namespace gw::host {
+
+using Json = nlohmann::json;
+
+// An ordered stream of JSON messages from a running command to the page.
+// Messages sent after the command has answered are dropped.
+class Channel {
+ public:
+  virtual ~Channel() = default;
+  virtual void send(Json message) = 0;
+};
+
+enum class ArgType { String, Boolean, Number, Object, Array, Channel };
+
+struct ArgSpec {
+  std::string_view key;
+  ArgType type;
+};
+
+// The arguments of one call, already checked against the command's ArgSpecs:
+// every declared key is present and has its declared type.
+class Args {
+ public:
+  Args(Json values, std::vector<std::pair<std::string, std::shared_ptr<Channel>>> channels)
+      : m_values(std::move(values)), m_channels(std::move(channels)) {}
+
+  [[nodiscard]] const Json& json(std::string_view key) const { return m_values.at(std::string(key)); }
+  [[nodiscard]] std::string string(std::string_view key) const { return json(key).get<std::string>(); }
+  [[nodiscard]] bool boolean(std::string_view key) const { return json(key).get<bool>(); }
+  [[nodiscard]] std::shared_ptr<Channel> channel(std::string_view key) const;
+
+ private:
+  Json m_values;
+  std::vector<std::pair<std::string, std::shared_ptr<Channel>>> m_channels;
+};
+
+// Everything a body gets besides its arguments. `app` is null when no window
+// exists (gradewise-call).
+struct Context {
+  App* app = nullptr;
+};
+
+using CommandResult = Result<Json>;
+using CommandBody = CommandResult (*)(const Args&, Context&);
+
+enum class Runs { OnCallingThread, OnWorker };
+
+struct CommandSpec {
+  std::string_view name;
+  std::vector<ArgSpec> args;
+  CommandBody body;
+  Runs runs = Runs::OnWorker;
+};
+
+}  // namespace gw::host

@@ -1,0 +1,33 @@
+#include "host/command_table.h"
+
+#include "folder/commands.h"
+#include "print/commands.h"
+#include "scanner/commands.h"
+
+namespace gw::host {
+
+CommandResult greet(const Args& args, Context&) {
+  return Json("Hello, " + args.string("name") + "! Gradewise is wired up.");
+}
+
+std::span<const CommandSpec> command_table() {
+  using enum ArgType;
+  static const CommandSpec table[] = {
+      {"scanner_list", {}, scanner::scanner_list},
+      {"scanner_probe", {{"host", String}}, folder::scanner_probe},
+      {"scanner_scan", {{"device", Object}, {"settings", Object}, {"onEvent", Channel}}, scanner::scanner_scan},
+      {"folder_pick", {}, folder::folder_pick},
+      {"folder_take", {{"folder", String}}, folder::folder_take},
+      {"page_upright", {{"data", String}}, scanner::page_upright},
+      {"print_printers", {}, print::print_printers},
+      {"print_jobs", {{"printer", String}}, print::print_jobs},
+      {"print_cancel", {{"printer", String}, {"ids", Array}}, print::print_cancel},
+      {"print_restart", {{"printer", String}, {"ids", Array}}, print::print_restart},
+      {"print_page", {{"job", Object}, {"dialog", Boolean}}, print::print_page},
+      {"print_pdf", {{"job", Object}, {"fileName", String}}, print::print_pdf},
+      {"greet", {{"name", String}}, greet, Runs::OnCallingThread},
+  };
+  return table;
+}
+
+}  // namespace gw::host
