@@ -1,24 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Gradewise need.
-# Idempotent: packages already present are left alone, and apt is only asked when
-# something is missing.
+# Installs the Debian packages that building, running and testing Gradewise
+# need, as listed in scripts/packages/*.txt (one package a line, # comments).
+# Idempotent: apt is only asked when something is missing.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
-packages=(
-  # toolchain
-  build-essential cmake ninja-build pkg-config git
-  # host and shell
-  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libsodium-dev libarchive-dev
-  zlib1g-dev libcurl4-openssl-dev nlohmann-json3-dev libcups2-dev libssl-dev
-  # demo server
-  libcpp-httplib-dev libsqlite3-dev libcairo2-dev libjpeg-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool imagemagick
-  cups cups-client cups-bsd sane-utils libsane1 minisign poppler-utils hyperfine
-  chromium fonts-dejavu-core dbus-x11 sqlite3 curl
-  # web client
-  nodejs npm
-)
+mapfile -t packages < <(cat "$here"/packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,13 +13,9 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-# node and npm may come from outside Debian on some machines; accept those.
-if command -v node >/dev/null && command -v npm >/dev/null; then
-  filtered=()
-  for p in "${missing[@]}"; do
-    [[ "$p" == nodejs || "$p" == npm ]] || filtered+=("$p")
-  done
-  missing=("${filtered[@]}")
+# Node.js 20 and npm come with the machine; Debian's nodejs is the fallback.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  missing+=(nodejs npm)
 fi
 
 if ((${#missing[@]})); then
