@@ -1,0 +1,29 @@
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import react from '@vitejs/plugin-react';
+import { defineConfig } from 'vitest/config';
+
+const profileName = process.env.GRADEWISE_PROFILE ?? 'demo';
+const profilePath = fileURLToPath(new URL(`../profiles/${profileName}.json`, import.meta.url));
+const profile = JSON.parse(readFileSync(profilePath, 'utf8')) as Record<string, string>;
+const pkg = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as { version: string };
+
+export default defineConfig({
+  // Relative asset URLs let the same bundle load from the app protocol and from any http origin.
+  base: './',
+  plugins: [react()],
+  define: {
+    __GW_PROFILE__: JSON.stringify(profile),
+    __GW_VERSION__: JSON.stringify(pkg.version),
+  },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    target: 'es2022',
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['src/**/*.test.{ts,tsx}'],
+    setupFiles: ['./vitest.setup.ts'],
+  },
+});
