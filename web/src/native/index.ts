@@ -1,0 +1,12 @@
+export {
+  NativeCommandError,
+  NotInShellError,
+  attachBridge,
+  createChannel,
+  hostVersion,
+  hostWindow,
+  insideShell,
+  invoke,
+  type Channel,
+} from './bridge';
+export { detectPlatform, drawsWindowControls, platform, type PlatformFlags } from './platform';
