@@ -1,0 +1,53 @@
+#include "ota/settings.h"
+
+#include "ota_build_info.h"
+#include "profile.h"
+
+namespace gw::ota {
+namespace {
+
+bool is_ascii_alnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\r\f\v";
+  const auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(kSpace);
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+bool is_bundle_id(std::string_view id) {
+  if (id.empty() || id.size() > 128 || !is_ascii_alnum(id.front())) return false;
+  for (char c : id.substr(1)) {
+    if (!is_ascii_alnum(c) && c != '.' && c != '-' && c != '_') return false;
+  }
+  return true;
+}
+
+std::string_view built_in_runtime_id() { return kRuntimeId; }
+
+Settings built_in_settings(std::string_view embedded_bundle_id) {
+  std::string runtime_id(kRuntimeId);
+  std::string manifest_url(profile::releaseServer);
+  while (!manifest_url.empty() && manifest_url.back() == '/') manifest_url.pop_back();
+  manifest_url += "/" + runtime_id + "/manifest.json";
+  return Settings{
+      .runtime_id = std::move(runtime_id),
+      .embedded_bundle_id = std::string(embedded_bundle_id),
+      .manifest_url = std::move(manifest_url),
+      .update_public_key = std::string(kUpdatePublicKey),
+  };
+}
+
+std::optional<Settings> validated(Settings settings) {
+  settings.runtime_id = std::string(trimmed(settings.runtime_id));
+  settings.embedded_bundle_id = std::string(trimmed(settings.embedded_bundle_id));
+  if (settings.runtime_id.empty() || !is_bundle_id(settings.embedded_bundle_id)) return std::nullopt;
+  return settings;
+}
+
+}  // namespace gw::ota

@@ -1,0 +1,1 @@
+document.getElementById("marker").dataset.ran = "yes";

@@ -1,0 +1,191 @@
+// Build-time tool: turns a built web client folder into a C++ source that
+// defines gw::ota::embedded_bundle(). Every file is Brotli-compressed; every
+// script gets its "'sha256-…'" content-security-policy token; the bundle id is
+// the SHA-1 of the sorted (key, content) pairs, so the same content always
+// gets the same id. The output is rewritten only when the id changes, which
+// keeps repeated builds from recompiling a large generated file.
+//
+//   embed_bundle <bundle folder> <output .cpp> <output id file>
+
+#include <brotli/encode.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct File {
+  std::string key;
+  std::string content;
+};
+
+[[noreturn]] void die(const std::string& message) {
+  std::cerr << "embed_bundle: " << message << "\n";
+  std::exit(1);
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) die("cannot read " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string digest(const EVP_MD* md, const std::vector<std::string_view>& parts) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
+  unsigned int size = 0;
+  EVP_DigestInit_ex(ctx, md, nullptr);
+  for (auto part : parts) EVP_DigestUpdate(ctx, part.data(), part.size());
+  EVP_DigestFinal_ex(ctx, out.data(), &size);
+  EVP_MD_CTX_free(ctx);
+  return std::string(reinterpret_cast<const char*>(out.data()), size);
+}
+
+std::string hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 15]);
+  }
+  return out;
+}
+
+std::string base64(std::string_view bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string brotli(const std::string& content) {
+  std::string out(BrotliEncoderMaxCompressedSize(content.size()), '\0');
+  std::size_t size = out.size();
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, content.size(),
+                             reinterpret_cast<const uint8_t*>(content.data()), &size,
+                             reinterpret_cast<uint8_t*>(out.data()))) {
+    die("Brotli compression failed");
+  }
+  out.resize(size);
+  return out;
+}
+
+bool is_script(const std::string& key) {
+  const auto ext = fs::path(key).extension().string();
+  return ext == ".js" || ext == ".mjs" || ext == ".cjs";
+}
+
+// A C++ string literal of the bytes. Octal escapes take at most three digits,
+// so a following digit can never be swallowed into the escape.
+void write_literal(std::ostream& out, std::string_view bytes) {
+  out << '"';
+  std::size_t column = 0;
+  for (unsigned char c : bytes) {
+    if (column >= 100) {
+      out << "\"\n    \"";
+      column = 0;
+    }
+    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\' && c != '?') {
+      out << static_cast<char>(c);
+      ++column;
+    } else {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\%03o", c);
+      out << escape;
+      column += 4;
+    }
+  }
+  out << '"';
+}
+
+std::string cpp_string(std::string_view text) {
+  std::ostringstream out;
+  write_literal(out, text);
+  return out.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) die("usage: embed_bundle <bundle folder> <output .cpp> <output id file>");
+  const fs::path root = argv[1];
+  const fs::path output = argv[2];
+  const fs::path id_file = argv[3];
+  if (!fs::is_directory(root)) {
+    die(root.string() + " is not a folder; build the web client first (npm run build in web/)");
+  }
+
+  std::vector<File> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    files.push_back({"/" + entry.path().lexically_relative(root).generic_string(), read_file(entry.path())});
+  }
+  if (files.empty()) die(root.string() + " holds no files");
+  std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.key < b.key; });
+
+  std::vector<std::string_view> id_parts;
+  std::vector<std::string> lengths;
+  lengths.reserve(files.size());
+  for (const auto& file : files) {
+    lengths.push_back(std::to_string(file.content.size()));
+    id_parts.insert(id_parts.end(), {file.key, std::string_view("\0", 1), lengths.back(),
+                                     std::string_view("\0", 1), file.content});
+  }
+  const std::string id = hex(digest(EVP_sha1(), id_parts));
+  const std::string first_line = "// Generated by embed_bundle: bundle " + id + "\n";
+
+  {
+    std::ifstream existing(output);
+    std::string line;
+    if (existing && std::getline(existing, line) && line + "\n" == first_line && fs::exists(id_file)) return 0;
+  }
+
+  std::ostringstream out;
+  out << first_line << "#include \"ota/embedded_bundle.h\"\n\nnamespace {\n\n";
+  std::vector<std::string> hashes;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    out << "constexpr char kData" << i << "[] =\n    ";
+    write_literal(out, brotli(files[i].content));
+    out << ";\n";
+    if (is_script(files[i].key)) hashes.push_back("'sha256-" + base64(digest(EVP_sha256(), {files[i].content})) + "'");
+  }
+  out << "\nconstexpr gw::ota::EmbeddedFile kFiles[] = {\n";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    out << "    {" << cpp_string(files[i].key) << ", {kData" << i << ", sizeof kData" << i << " - 1}, "
+        << files[i].content.size() << "u},\n";
+  }
+  out << "};\n\n";
+  if (hashes.empty()) {
+    out << "constexpr std::span<const std::string_view> kScriptHashes;\n";
+  } else {
+    out << "constexpr std::string_view kScriptHashes[] = {\n";
+    for (const auto& hash : hashes) out << "    " << cpp_string(hash) << ",\n";
+    out << "};\n";
+  }
+  out << "\nconstexpr gw::ota::EmbeddedBundle kBundle{\"" << id << "\", kFiles, kScriptHashes};\n\n"
+      << "}  // namespace\n\n"
+      << "const gw::ota::EmbeddedBundle& gw::ota::embedded_bundle() { return kBundle; }\n";
+
+  const fs::path temp = output.string() + ".tmp";
+  {
+    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+    file << out.str();
+    if (!file) die("cannot write " + temp.string());
+  }
+  fs::rename(temp, output);
+  std::ofstream(id_file, std::ios::trunc) << id;
+  return 0;
+}
