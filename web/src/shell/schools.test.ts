@@ -1,0 +1,32 @@
+import { describe, expect, it } from 'vitest';
+import { apiClient } from '../api';
+import { activeSchool, activeSchoolKey, reconcileSchool, useSchoolStore } from './schools';
+
+const list = [{ id: 's1' }, { id: 's2' }];
+
+describe('active school reconciliation', () => {
+  it.each([
+    ['stored school is listed', list, 's2', undefined],
+    ['stored school is gone', list, 'old', 's1'],
+    ['nothing stored', list, null, 's1'],
+    ['empty list leaves no school', [], null, undefined],
+    ['unknown list leaves the stored one', undefined, 'old', undefined],
+  ])('%s', (_name, schools, stored, expected) => {
+    expect(reconcileSchool(schools, stored)).toBe(expected);
+  });
+
+  it('falls back to the first school for display and to nothing when there are none', () => {
+    expect(activeSchool(list, 'missing')).toEqual({ id: 's1' });
+    expect(activeSchool([], 's1')).toBeUndefined();
+  });
+});
+
+describe('active school store', () => {
+  it('persists its id as {state, version 0} and hands it to the API client', () => {
+    useSchoolStore.getState().setSchool('s9');
+    expect(JSON.parse(localStorage.getItem(activeSchoolKey)!)).toEqual({ state: { schoolId: 's9' }, version: 0 });
+    expect(apiClient.getSchool()).toBe('s9');
+    useSchoolStore.getState().setSchool(null);
+    expect(apiClient.getSchool()).toBeNull();
+  });
+});
