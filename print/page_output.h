@@ -1,0 +1,132 @@
+// Printing the browser view's page: the print settings a job asks for, the
+// settings table applied to every target, the PDF file name rule, the
+// messages a print ends with, and the one-shot channel through which the
+// main loop hands a print's outcome back to the waiting command.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+
+namespace gw::host {
+class App;
+}
+
+namespace gw::print {
+
+inline constexpr const char* kDialogOnPage = "The print dialog opens from the page on Windows.";
+inline constexpr const char* kCouldNotStart = "Couldn't start printing: ";
+inline constexpr const char* kPrintingFailed = "Printing failed: ";
+inline constexpr const char* kPrinterUnavailable = "The printer isn't available. Check that it's on and connected.";
+inline constexpr const char* kCouldNotPrint = "The printer couldn't print this.";
+inline constexpr const char* kSavingPdfFailed = "Saving the PDF failed: ";
+inline constexpr const char* kPdfNotWritten = "Couldn't save the PDF there.";
+inline constexpr const char* kTimedOut = "The printer didn't take the job in time. Try again.";
+inline constexpr const char* kStoppedEarly = "The print job stopped before it finished.";
+
+inline constexpr std::chrono::seconds kPrintTimeLimit{300};
+
+// The settings the page sends with every print.
+struct PrintJob {
+  std::optional<std::string> printer;  // nullopt: the default printer
+  std::int64_t copies = 1;
+  bool landscape = false;
+  std::array<double, 4> margins_mm{};  // top, right, bottom, left
+  bool grayscale = false;
+  std::string title;
+};
+
+// Reads the `job` argument of `command`; the message names both when a field
+// is missing or has the wrong type.
+[[nodiscard]] Result<PrintJob> read_print_job(const nlohmann::json& job, std::string_view command);
+
+enum class Orientation { Portrait, Landscape };
+enum class ColorMode { Color, Grayscale };
+
+// What is applied to the print operation, in the order it is applied. The
+// page is always A4, given as a custom size, because the page lays itself out
+// for A4 whatever the printer's default paper is.
+struct PrintSettings {
+  Orientation orientation = Orientation::Portrait;
+  double page_width_in = 210.0 / 25.4;
+  double page_height_in = 297.0 / 25.4;
+  std::array<double, 4> margins_in{};  // top, right, bottom, left
+  double scale = 1.0;
+  bool print_backgrounds = true;
+  bool header_and_footer = false;
+  int copies = 1;
+  bool collated = true;
+  ColorMode color = ColorMode::Color;
+  std::optional<std::string> printer;
+};
+
+[[nodiscard]] PrintSettings print_settings(const PrintJob& job);
+
+// Keeps a ".pdf" extension in any letter case, replaces any other last
+// extension with "pdf", and adds ".pdf" to a name without one.
+[[nodiscard]] std::string with_pdf_extension(std::string_view path);
+
+enum class TargetKind { Printer, Pdf };
+
+// How a print operation ended, as the browser view reports it.
+struct PrintEnd {
+  enum class Failure { None, General, PrinterNotFound, Other };
+  Failure failure = Failure::None;
+  std::string message;      // the system's description of a failure
+  bool pdf_written = false;  // the PDF target's file exists after the end
+};
+
+[[nodiscard]] Result<void> outcome_of(TargetKind target, const PrintEnd& end);
+
+// A one-shot channel from the main loop to the command waiting for a print.
+// The sender's first outcome counts; a sender dropped without an outcome
+// closes the channel; an outcome that comes after the receiver stopped
+// waiting is dropped.
+struct OutcomeState;
+
+class OutcomeSender {
+ public:
+  explicit OutcomeSender(std::shared_ptr<OutcomeState> state) : m_state(std::move(state)) {}
+  OutcomeSender(OutcomeSender&& other) noexcept = default;
+  OutcomeSender& operator=(OutcomeSender&&) = delete;
+  ~OutcomeSender();
+
+  void send(Result<void> outcome);
+
+ private:
+  std::shared_ptr<OutcomeState> m_state;
+};
+
+class OutcomeReceiver {
+ public:
+  explicit OutcomeReceiver(std::shared_ptr<OutcomeState> state) : m_state(std::move(state)) {}
+
+  // The outcome, kTimedOut when none came before `deadline`, or
+  // kStoppedEarly when the sender was dropped without one. Whatever the
+  // sender sends afterwards is dropped.
+  [[nodiscard]] Result<void> wait_until(std::chrono::steady_clock::time_point deadline);
+
+ private:
+  std::shared_ptr<OutcomeState> m_state;
+};
+
+[[nodiscard]] std::pair<OutcomeSender, OutcomeReceiver> make_outcome_channel();
+
+// Prints the browser view's current page through the main loop and waits for
+// the outcome at most kPrintTimeLimit from the hand-over.
+struct PrintTarget {
+  TargetKind kind = TargetKind::Printer;
+  std::string pdf_path;  // for TargetKind::Pdf
+};
+[[nodiscard]] Result<void> print_current_page(host::App& app, const PrintSettings& settings,
+                                              const PrintTarget& target);
+
+}  // namespace gw::print

@@ -1,0 +1,140 @@
+// The browser view's page printed through WebKitGTK's print operation. The
+// operation is built and started on the main loop; its "failed" and
+// "finished" signals carry the outcome back to the waiting command.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "host/app.h"
+#include "print/page_output.h"
+
+namespace gw::print {
+namespace {
+
+template <class T>
+struct GObjectUnref {
+  void operator()(T* object) const { g_object_unref(object); }
+};
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref<T>>;
+
+// GTK's file backend names its one printer with this translated text; the
+// same translation is asked for so that the name matches in every language.
+const char* file_printer_name() { return g_dgettext("gtk30", "Print to File"); }
+
+// One running print: owned by its operation and freed with it, so a print
+// that WebKit drops without finishing closes the channel and the waiting
+// command learns that it stopped.
+struct RunningPrint {
+  OutcomeSender sender;
+  PrintTarget target;
+  PrintEnd end;
+};
+
+void on_failed(WebKitPrintOperation*, GError* error, gpointer data) {
+  auto* print = static_cast<RunningPrint*>(data);
+  using enum PrintEnd::Failure;
+  print->end.failure = Other;
+  if (error && error->domain == WEBKIT_PRINT_ERROR) {
+    if (error->code == WEBKIT_PRINT_ERROR_PRINTER_NOT_FOUND) print->end.failure = PrinterNotFound;
+    else if (error->code == WEBKIT_PRINT_ERROR_GENERAL) print->end.failure = General;
+  } else if (error) {
+    print->end.failure = General;
+  }
+  print->end.message = error && error->message ? error->message : "unknown error";
+}
+
+void on_finished(WebKitPrintOperation*, gpointer data) {
+  auto* print = static_cast<RunningPrint*>(data);
+  if (print->target.kind == TargetKind::Pdf) {
+    std::error_code error;
+    print->end.pdf_written = std::filesystem::file_size(print->target.pdf_path, error) > 0 && !error;
+  }
+  print->sender.send(outcome_of(print->target.kind, print->end));
+}
+
+void apply(const PrintSettings& settings, GtkPrintSettings* print, GtkPageSetup* page) {
+  const auto orientation =
+      settings.orientation == Orientation::Landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT;
+  gtk_page_setup_set_orientation(page, orientation);
+  gtk_print_settings_set_orientation(print, orientation);
+
+  GtkPaperSize* paper = gtk_paper_size_new_custom("gradewise-a4", "A4", settings.page_width_in,
+                                                  settings.page_height_in, GTK_UNIT_INCH);
+  gtk_page_setup_set_paper_size(page, paper);
+  gtk_print_settings_set_paper_size(print, paper);
+  gtk_paper_size_free(paper);
+
+  gtk_page_setup_set_top_margin(page, settings.margins_in[0], GTK_UNIT_INCH);
+  gtk_page_setup_set_right_margin(page, settings.margins_in[1], GTK_UNIT_INCH);
+  gtk_page_setup_set_bottom_margin(page, settings.margins_in[2], GTK_UNIT_INCH);
+  gtk_page_setup_set_left_margin(page, settings.margins_in[3], GTK_UNIT_INCH);
+
+  gtk_print_settings_set_scale(print, settings.scale * 100.0);  // GTK counts in percent
+  // Backgrounds are a setting of the view (applied in start_print); WebKitGTK
+  // never adds a header or footer, so there is nothing to switch off.
+  gtk_print_settings_set_n_copies(print, settings.copies);
+  gtk_print_settings_set_collate(print, settings.collated);
+  gtk_print_settings_set_use_color(print, settings.color == ColorMode::Color);
+  if (settings.printer) gtk_print_settings_set_printer(print, settings.printer->c_str());
+}
+
+// Runs on the main loop.
+void start_print(host::App& app, const PrintSettings& settings, const PrintTarget& target,
+                 std::shared_ptr<OutcomeSender> sender) {
+  auto* view = static_cast<WebKitWebView*>(app.native_web_view());
+  if (!view || !WEBKIT_IS_WEB_VIEW(view)) {
+    sender->send(fail(std::string(kCouldNotStart) + "the window has no page to print."));
+    return;
+  }
+
+  GObjectPtr<GtkPrintSettings> print(gtk_print_settings_new());
+  GObjectPtr<GtkPageSetup> page(gtk_page_setup_new());
+  apply(settings, print.get(), page.get());
+  webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view), settings.print_backgrounds);
+
+  if (target.kind == TargetKind::Pdf) {
+    GError* error = nullptr;
+    std::unique_ptr<gchar, decltype(&g_free)> uri(g_filename_to_uri(target.pdf_path.c_str(), nullptr, &error),
+                                                  g_free);
+    if (!uri) {
+      sender->send(fail(std::string(kSavingPdfFailed) + error->message));
+      g_error_free(error);
+      return;
+    }
+    gtk_print_settings_set_printer(print.get(), file_printer_name());
+    gtk_print_settings_set(print.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(print.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+  }
+
+  GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(view));
+  webkit_print_operation_set_print_settings(operation.get(), print.get());
+  webkit_print_operation_set_page_setup(operation.get(), page.get());
+
+  auto* running = new RunningPrint{.sender = std::move(*sender), .target = target, .end = {}};
+  g_object_set_data_full(G_OBJECT(operation.get()), "gradewise-print", running,
+                         [](gpointer data) { delete static_cast<RunningPrint*>(data); });
+  g_signal_connect(operation.get(), "failed", G_CALLBACK(on_failed), running);
+  g_signal_connect(operation.get(), "finished", G_CALLBACK(on_finished), running);
+  // WebKit holds the operation until it finishes; ours is released here.
+  webkit_print_operation_print(operation.get());
+}
+
+}  // namespace
+
+Result<void> print_current_page(host::App& app, const PrintSettings& settings, const PrintTarget& target) {
+  auto [sender, receiver] = make_outcome_channel();
+  const auto deadline = std::chrono::steady_clock::now() + kPrintTimeLimit;
+  // std::function must be copyable; the sender rides in a shared owner, and
+  // a hand-over that is dropped unrun closes the channel with it.
+  auto shared_sender = std::make_shared<OutcomeSender>(std::move(sender));
+  app.post_to_main([&app, settings, target, shared_sender]() mutable {
+    start_print(app, settings, target, std::move(shared_sender));
+  });
+  shared_sender.reset();
+  return receiver.wait_until(deadline);
+}
+
+}  // namespace gw::print
