@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# End-to-end checks of the real host program under a private virtual display.
+#   run.sh <case> <gradewise-e2e-host> <gradewise>
+# page     the test page loads from the app protocol, with its policy and storage
+# bridge   calls through the injected bridge, refusals included
+# window   size, minimum size, no system frame, a screenshot that is not blank
+# product  the product program with the real web client shows a non-blank window
+# Each case starts its own Xvfb (and a window manager where hints matter), so
+# cases may run in parallel, and stops everything it started.
+set -euo pipefail
+case_name=$1
+e2e_host=$2
+product=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$work"/*.log; do [[ -s $f ]] && { echo "--- $f" >&2; tail -40 "$f" >&2; }; done
+  exit 1
+}
+
+# Private display, home and data folders: nothing of the user's is touched.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 1 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+[[ -s $work/display ]] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
+export NO_AT_BRIDGE=1
+# Root in a container has no user namespaces for WebKit's sandbox and no GPU;
+# test harness only, never the product.
+export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 WEBKIT_DISABLE_COMPOSITING_MODE=1 LIBGL_ALWAYS_SOFTWARE=1
+
+start_window_manager() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.05
+  done
+  fail "the window manager did not start"
+}
+
+start_host() {
+  local program=$1
+  "$program" >"$work/host.log" 2>&1 &
+  pids+=($!)
+  host_pid=$!
+}
+
+# The window id of the main window (by its title), waiting up to 30 s.
+window_id() {
+  for _ in $(seq 1 300); do
+    local id
+    id=$(xdotool search --onlyvisible --name '^Gradewise$' 2>/dev/null | head -1 || true)
+    [[ -n $id ]] && { echo "$id"; return 0; }
+    kill -0 "$host_pid" 2>/dev/null || fail "the host ended early"
+    sleep 0.1
+  done
+  fail "no window titled Gradewise appeared"
+}
+
+window_size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+
+# Waits until the page has run all its probes, then prints their lines as a
+# JSON object {name: value}.
+page_probes() {
+  for _ in $(seq 1 300); do
+    grep -q 'E2E {"name":"done"' "$work/host.log" && break
+    kill -0 "$host_pid" 2>/dev/null || fail "the host ended early"
+    sleep 0.1
+  done
+  grep -q 'E2E {"name":"done"' "$work/host.log" || fail "the test page did not finish its probes"
+  python3 - "$work/host.log" <<'PY'
+import json, sys
+probes = {}
+for line in open(sys.argv[1], encoding='utf-8', errors='replace'):
+    at = line.find('E2E {')
+    if at >= 0:
+        item = json.loads(line[at + 4:].strip())
+        probes[item['name']] = item['value']
+print(json.dumps(probes))
+PY
+}
+
+expect() {  # expect <probes json> <python expression over p> <description>
+  python3 -c "import json,sys; p=json.loads(sys.argv[1]); sys.exit(0 if ($2) else 1)" "$1" ||
+    fail "$3 (probes: $1)"
+}
+
+not_blank() {  # not_blank <window id> <file>
+  import -window "$1" "$2" 2>>"$work/import.log" || return 1
+  local deviation
+  deviation=$(convert "$2" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+  python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) > 0.02 else 1)" "$deviation"
+}
+
+case $case_name in
+  page)
+    start_host "$e2e_host"
+    probes=$(page_probes)
+    echo "$probes"
+    expect "$probes" "p.get('bridge') == {'platform': 'linux', 'app': {'name': 'Gradewise', 'version': '0.0.41'}}" \
+      "the bridge object describes the host"
+    hash=$(printf "'sha256-%s'" "$(openssl dgst -sha256 -binary "$here/test-bundle/app.js" | base64 -w0)")
+    expect "$probes" "'script-src' in (p.get('csp') or '') and \"$hash\" in p['csp'].split('script-src')[1].split(';')[0]" \
+      "the page's policy lists the bundle's script hash under script-src"
+    expect "$probes" "\"default-src 'self'\" in p['csp'] and \"style-src 'self' 'unsafe-inline'\" in p['csp']" \
+      "the page's policy carries the fixed directives"
+    expect "$probes" "'inlineRan' not in p" "an inline script whose hash is not listed must not run"
+    expect "$probes" "p.get('scriptType') == 'text/javascript'" "scripts are served as text/javascript"
+    expect "$probes" "p.get('route') == 200" "a client route falls back to index.html"
+    expect "$probes" "p.get('secureContext') is True and p.get('subtle') == 32" "the app protocol is a secure context"
+    expect "$probes" "p.get('localStorage') == 'kept' and p.get('indexedDB') is True" "local storage and IndexedDB work"
+    ;;
+  bridge)
+    start_host "$e2e_host"
+    probes=$(page_probes)
+    echo "$probes"
+    expect "$probes" "p.get('greet') == 'Hello, Ann! Gradewise is wired up.'" "greet answers through the bridge"
+    expect "$probes" "p.get('hostile') is True" "a hostile string comes back unchanged"
+    expect "$probes" "p.get('unknown') == {'error': 'There is no command named GREET.'}" \
+      "a name that differs in case is an unknown command"
+    expect "$probes" "'name' in p.get('badArgs', {}).get('error', '') and 'greet' in p['badArgs']['error']" \
+      "a missing argument is refused naming the argument and the command"
+    expect "$probes" "p.get('untokened', {}).get('ok') is False" "a message without the bridge's token is refused"
+    expect "$probes" "p.get('windowOp') is False" "window queries answer"
+    ;;
+  window)
+    start_window_manager
+    start_host "$e2e_host"
+    id=$(window_id)
+    page_probes >/dev/null
+    size=$(window_size "$id")
+    [[ $size == 1100x720 ]] || fail "the window opened at $size instead of 1100x720"
+    xprop -id "$id" _MOTIF_WM_HINTS | grep -Eq '= 0x2, 0x0, 0x0' || fail "the window still asks for a frame: $(xprop -id "$id" _MOTIF_WM_HINTS)"
+    xprop -id "$id" _NET_FRAME_EXTENTS | grep -q '= 0, 0, 0, 0' || fail "the window manager drew a frame: $(xprop -id "$id" _NET_FRAME_EXTENTS)"
+    xdotool windowsize "$id" 400 300
+    sleep 1
+    size=$(window_size "$id")
+    read -r width height <<<"${size/x/ }"
+    ((width >= 800 && height >= 600)) || fail "the window shrank to $size, below 800x600"
+    xdotool windowsize "$id" 900 650
+    sleep 1
+    [[ $(window_size "$id") == 900x650 ]] || fail "the window did not take 900x650 (it is $(window_size "$id"))"
+    not_blank "$id" "$work/window.png" || fail "the window's screenshot is blank"
+    ;;
+  product)
+    start_host "$product"
+    id=$(window_id)
+    for _ in $(seq 1 150); do
+      not_blank "$id" "$work/product.png" && exit 0
+      kill -0 "$host_pid" 2>/dev/null || fail "the product ended early"
+      sleep 0.2
+    done
+    fail "the product's window stayed blank"
+    ;;
+  *)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+echo "ok: $case_name"

@@ -1,0 +1,274 @@
+#include "shell/bridge.h"
+
+#include <deque>
+#include <mutex>
+#include <variant>
+
+#include "base/log.h"
+#include "shell/bridge_script.h"
+#include "shell/gobject_ptr.h"
+#include "shell/main_loop.h"
+#include "shell/page_json.h"
+
+namespace gw::shell {
+
+using Json = nlohmann::json;
+
+namespace {
+
+Json resolved(Json value) { return Json{{"ok", true}, {"value", std::move(value)}}; }
+Json rejected(std::string message) { return Json{{"ok", false}, {"error", std::move(message)}}; }
+
+// The reply always travels as a JSON string that the page parses, so the
+// answer never depends on how WebKit converts values between contexts.
+void reply_with(JSCContext* context, WebKitScriptMessageReply* reply, const Json& answer) {
+  const std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+  GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+  webkit_script_message_reply_return_value(reply, value.get());
+}
+
+}  // namespace
+
+// Messages and answers of one page in the order their commands produced them.
+// Workers push; the main loop drains, one evaluated batch of channel messages
+// at a time, answering a call only after everything queued before its answer
+// has reached the page.
+class PageQueue : public std::enable_shared_from_this<PageQueue> {
+ public:
+  struct Message {
+    std::uint64_t page;
+    std::int64_t channel;
+    Json message;
+  };
+  struct Answer {
+    GObjectPtr<JSCContext> context;
+    WebKitScriptMessageReply* reply;  // one reference, given back on the main loop
+    Json answer;
+  };
+
+  explicit PageQueue(WebKitWebView* view) : m_view(view) {}
+
+  [[nodiscard]] std::uint64_t page() const {
+    std::lock_guard lock(m_mutex);
+    return m_page;
+  }
+
+  void next_page() {
+    std::lock_guard lock(m_mutex);
+    ++m_page;
+  }
+
+  void detach() {
+    std::lock_guard lock(m_mutex);
+    m_view = nullptr;
+  }
+
+  void push(std::variant<Message, Answer> item) {
+    bool schedule = false;
+    {
+      std::lock_guard lock(m_mutex);
+      m_items.push_back(std::move(item));
+      schedule = !std::exchange(m_scheduled, true);
+    }
+    if (schedule) post_to_main([self = shared_from_this()] { self->drain(); });
+  }
+
+ private:
+  void drain() {
+    for (;;) {
+      std::unique_lock lock(m_mutex);
+      if (m_in_flight) return;
+      if (m_items.empty()) {
+        m_scheduled = false;
+        return;
+      }
+      if (auto* answer = std::get_if<Answer>(&m_items.front())) {
+        Answer taken = std::move(*answer);
+        m_items.pop_front();
+        lock.unlock();
+        reply_with(taken.context.get(), taken.reply, taken.answer);
+        webkit_script_message_reply_unref(taken.reply);
+        continue;
+      }
+      Json batch = Json::array();
+      while (!m_items.empty() && std::holds_alternative<Message>(m_items.front())) {
+        auto& message = std::get<Message>(m_items.front());
+        if (message.page == m_page) {
+          batch.push_back(Json{{"channel", message.channel}, {"message", std::move(message.message)}});
+        }
+        m_items.pop_front();
+      }
+      if (batch.empty() || !m_view) continue;
+      m_in_flight = true;
+      WebKitWebView* view = m_view;
+      lock.unlock();
+      const std::string script = std::string("window.__GRADEWISE__ && window.__GRADEWISE__.") + kDeliverFunction +
+                                 "(" + json_for_script(batch) + ");";
+      webkit_web_view_evaluate_javascript(
+          view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+          [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<PageQueue>> self(static_cast<std::shared_ptr<PageQueue>*>(data));
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (value) g_object_unref(value);
+            if (error) {
+              gw::log::warn(std::string("bridge: channel messages not delivered: ") + error->message);
+              g_error_free(error);
+            }
+            {
+              std::lock_guard relock((*self)->m_mutex);
+              (*self)->m_in_flight = false;
+            }
+            (*self)->drain();
+          },
+          new std::shared_ptr<PageQueue>(shared_from_this()));
+      return;
+    }
+  }
+
+  mutable std::mutex m_mutex;
+  WebKitWebView* m_view;
+  std::deque<std::variant<Message, Answer>> m_items;
+  std::uint64_t m_page = 0;
+  bool m_scheduled = false;
+  bool m_in_flight = false;
+};
+
+namespace {
+
+class PageChannel final : public host::Channel {
+ public:
+  PageChannel(std::shared_ptr<PageQueue> queue, std::uint64_t page, std::int64_t id)
+      : m_queue(std::move(queue)), m_page(page), m_id(id) {}
+  void send(Json message) override { m_queue->push(PageQueue::Message{m_page, m_id, std::move(message)}); }
+
+ private:
+  std::shared_ptr<PageQueue> m_queue;
+  std::uint64_t m_page;
+  std::int64_t m_id;
+};
+
+}  // namespace
+
+Bridge::Bridge(BridgeOptions options)
+    : m_options(std::move(options)), m_queue(std::make_shared<PageQueue>(m_options.window->view())) {
+  webkit_user_content_manager_register_script_message_handler_with_reply(m_options.content, kBridgeHandler, nullptr);
+  const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
+  m_handler = g_signal_connect(m_options.content, signal.c_str(), G_CALLBACK(on_message), this);
+}
+
+Bridge::~Bridge() {
+  g_signal_handler_disconnect(m_options.content, m_handler);
+  webkit_user_content_manager_unregister_script_message_handler(m_options.content, kBridgeHandler);
+  m_queue->detach();
+}
+
+void Bridge::page_changed() { m_queue->next_page(); }
+
+gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                            gpointer self) {
+  static_cast<Bridge*>(self)->handle(message, reply);
+  return TRUE;
+}
+
+void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
+  JSCContext* context = jsc_value_get_context(message);
+  Json call = Json::parse(jsc_value_is_string(message) ? std::string(jsc_value_to_string(message)) : std::string(),
+                          nullptr, false);
+  // The token lives only in the injected script, so frames and documents that
+  // did not get it cannot reach the host.
+  if (!call.is_object() || !call.contains("token") || call["token"] != m_options.token || !call.contains("kind") ||
+      !call["kind"].is_string()) {
+    reply_with(context, reply, rejected("The Gradewise bridge refused a message it did not recognise."));
+    return;
+  }
+  const std::string kind = call["kind"];
+  if (kind == "window" || kind == "process") {
+    const std::string op = call.value("op", Json("")).is_string() ? call.value("op", std::string()) : std::string();
+    const Json args = call.contains("args") ? call["args"] : Json::object();
+    reply_with(context, reply, kind == "window" ? window_op(op, args) : process_op(op));
+    return;
+  }
+  if (kind != "invoke" || !call.contains("command") || !call["command"].is_string()) {
+    reply_with(context, reply, rejected("The Gradewise bridge refused a message it did not recognise."));
+    return;
+  }
+
+  const std::string name = call["command"];
+  const std::uint64_t page = m_queue->page();
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(context);
+  // The answer must be given exactly once; a dispatcher that turns the call
+  // away has not called the responder, so the reply is still ours.
+  auto queue = m_queue;
+  const bool handled = m_options.dispatcher->dispatch(host::Call{
+      .name = name,
+      .args = call.contains("args") ? call["args"] : Json::object(),
+      .context = {.app = m_options.app},
+      .channels = [queue, page](std::int64_t id) -> std::shared_ptr<host::Channel> {
+        return std::make_shared<PageChannel>(queue, page, id);
+      },
+      .respond =
+          [queue, reply, context](host::CommandResult result) {
+            queue->push(PageQueue::Answer{GObjectPtr<JSCContext>(context), reply,
+                                          result ? resolved(std::move(*result)) : rejected(result.message())});
+          },
+  });
+  if (!handled) {
+    reply_with(context, reply, rejected("There is no command named " + name + "."));
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+}
+
+Json Bridge::window_op(const std::string& op, const Json& args) {
+  MainWindow& window = *m_options.window;
+  auto flag = [&](bool& out) {
+    if (!args.is_object() || !args.contains("value") || !args["value"].is_boolean()) return false;
+    out = args["value"].get<bool>();
+    return true;
+  };
+  if (op == "startDragging") {
+    window.start_dragging();
+  } else if (op == "minimize") {
+    window.minimize();
+  } else if (op == "toggleMaximize") {
+    window.toggle_maximize();
+  } else if (op == "unmaximize") {
+    window.unmaximize();
+  } else if (op == "close") {
+    window.close();
+  } else if (op == "center") {
+    window.center();
+  } else if (op == "isMaximized") {
+    return resolved(window.is_maximized());
+  } else if (op == "setSize") {
+    if (!args.is_object() || !args.contains("width") || !args.contains("height") || !args["width"].is_number() ||
+        !args["height"].is_number()) {
+      return rejected("The window size must be two positive numbers.");
+    }
+    auto done = window.set_size(args["width"].get<double>(), args["height"].get<double>());
+    if (!done) return rejected(done.message());
+  } else if (op == "setResizable" || op == "setMaximizable") {
+    bool value = false;
+    if (!flag(value)) return rejected("The window operation " + op + " needs true or false.");
+    op == "setResizable" ? window.set_resizable(value) : window.set_maximizable(value);
+  } else {
+    return rejected("The window operation " + op + " is not allowed.");
+  }
+  return resolved(nullptr);
+}
+
+Json Bridge::process_op(const std::string& op) {
+  if (op == "exit") {
+    m_options.process->exit();
+    return resolved(nullptr);
+  }
+  if (op == "restart") {
+    auto done = m_options.process->restart();
+    return done ? resolved(nullptr) : rejected(done.message());
+  }
+  return rejected("The process operation " + op + " is not allowed.");
+}
+
+}  // namespace gw::shell

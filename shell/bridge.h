@@ -1,0 +1,55 @@
+// The command bridge on the host side: receives the injected script's calls
+// through a WebKit script message handler with replies, checks that they carry
+// this process's token, and routes them to the dispatcher, to the window
+// operations the page's header needs, or to process control. Anything else is
+// refused. Channel messages and command answers go back through one ordered
+// queue per page, drained on the main loop, so a command's messages always
+// reach the page before its answer.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "host/app.h"
+#include "host/dispatcher.h"
+#include "shell/process_control.h"
+#include "shell/window.h"
+
+namespace gw::shell {
+
+class PageQueue;
+
+struct BridgeOptions {
+  WebKitUserContentManager* content = nullptr;
+  host::Dispatcher* dispatcher = nullptr;
+  host::App* app = nullptr;
+  MainWindow* window = nullptr;
+  ProcessControl* process = nullptr;
+  std::string token;
+};
+
+class Bridge {
+ public:
+  explicit Bridge(BridgeOptions options);
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+  ~Bridge();
+
+  // A new document was committed: channels of the previous one go quiet.
+  void page_changed();
+
+ private:
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer self);
+  void handle(JSCValue* message, WebKitScriptMessageReply* reply);
+  [[nodiscard]] nlohmann::json window_op(const std::string& op, const nlohmann::json& args);
+  [[nodiscard]] nlohmann::json process_op(const std::string& op);
+
+  BridgeOptions m_options;
+  std::shared_ptr<PageQueue> m_queue;
+  gulong m_handler = 0;
+};
+
+}  // namespace gw::shell

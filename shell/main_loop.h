@@ -1,0 +1,14 @@
+// Hands work from any thread to the GLib main loop, the only place where GTK
+// and WebKit may be touched.
+#pragma once
+
+#include <functional>
+
+namespace gw::shell {
+
+void post_to_main(std::function<void()> work);
+
+// True on the thread that runs the default main context.
+[[nodiscard]] bool on_main_thread();
+
+}  // namespace gw::shell

@@ -1,0 +1,209 @@
+#include "shell/shell.h"
+
+#include <gtk/gtk.h>
+#include <sys/random.h>
+#include <webkit2/webkit2.h>
+
+#include <array>
+
+#include "base/log.h"
+#include "host/dispatcher.h"
+#include "profile.h"
+#include "shell/app_protocol.h"
+#include "shell/bridge.h"
+#include "shell/bridge_script.h"
+#include "shell/dialogs.h"
+#include "shell/gobject_ptr.h"
+#include "shell/main_loop.h"
+#include "shell/process_control.h"
+#include "shell/window.h"
+
+namespace gw::shell {
+namespace {
+
+std::string random_hex(std::size_t bytes) {
+  std::string out;
+  std::array<unsigned char, 64> buffer{};
+  bytes = std::min(bytes, buffer.size());
+  std::size_t got = 0;
+  while (got < bytes) {
+    const ssize_t n = getrandom(buffer.data() + got, bytes - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < bytes; ++i) {
+    out.push_back(kDigits[buffer[i] >> 4]);
+    out.push_back(kDigits[buffer[i] & 0xf]);
+  }
+  return out;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The view shows the client and nothing else: a link or a dropped file must
+// not replace it. Frames may show the file server, as the page's policy says.
+bool navigation_allowed(std::string_view uri) {
+  return starts_with(uri, "gradewise://app/") || uri == "about:blank" || starts_with(uri, "blob:") ||
+         starts_with(uri, "data:") ||
+         (!profile::fileServer.empty() && starts_with(uri, std::string(profile::fileServer) + "/"));
+}
+
+}  // namespace
+
+struct Shell::Parts {
+  GObjectPtr<WebKitWebContext> context;
+  GObjectPtr<WebKitUserContentManager> content;
+  std::unique_ptr<AppProtocol> protocol;
+  std::unique_ptr<host::Dispatcher> dispatcher;
+  std::unique_ptr<ProcessControl> process;
+  std::unique_ptr<Dialogs> dialogs;
+  std::unique_ptr<MainWindow> window;
+  std::unique_ptr<Bridge> bridge;
+  GMainLoop* loop = nullptr;
+};
+
+Shell::Shell(ShellOptions options) : m_options(std::move(options)), m_parts(std::make_unique<Parts>()) {
+  m_parts->loop = g_main_loop_new(nullptr, FALSE);
+}
+
+Shell::~Shell() {
+  if (m_parts->dialogs) m_parts->dialogs->shut_down();
+  m_parts->bridge.reset();
+  m_parts->window.reset();
+  // Commands still running finish against a shell without a window.
+  m_pool.wait_idle();
+  g_main_loop_unref(m_parts->loop);
+}
+
+Result<void> Shell::start() {
+  Parts& parts = *m_parts;
+  if (!m_options.data_dir.empty() || !m_options.cache_dir.empty()) {
+    GObjectPtr<WebKitWebsiteDataManager> data(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
+        WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+        m_options.data_dir.empty() ? nullptr : m_options.data_dir.c_str(), "base-cache-directory",
+        m_options.cache_dir.empty() ? nullptr : m_options.cache_dir.c_str(), nullptr)));
+    parts.context = GObjectPtr<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(data.get()));
+  } else {
+    parts.context = GObjectPtr<WebKitWebContext>(webkit_web_context_new());
+  }
+  webkit_web_context_set_cache_model(parts.context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  parts.protocol = std::make_unique<AppProtocol>(AppProtocolOptions{
+      .assets = m_options.assets.get(),
+      .pool = &m_pool,
+      .csp = m_options.csp ? *m_options.csp : csp_sources_from_profile(),
+      .nonces = {},
+  });
+  parts.protocol->register_on(parts.context.get());
+
+  const std::string token = random_hex(32);
+  parts.content = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
+  const std::string script = bridge_script({
+      .token = token,
+      .platform = "linux",
+      .app_name = m_options.app_name,
+      .app_version = m_options.app_version,
+  });
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(parts.content.get(), user_script);
+  webkit_user_script_unref(user_script);
+
+  parts.window = std::make_unique<MainWindow>(
+      WindowOptions{
+          .title = m_options.title,
+          .width = m_options.width,
+          .height = m_options.height,
+          .min_width = m_options.min_width,
+          .min_height = m_options.min_height,
+          .devtools = m_options.devtools,
+      },
+      parts.context.get(), parts.content.get());
+  GtkWindow* window = parts.window->window();
+  WebKitWebView* view = parts.window->view();
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     auto* shell = static_cast<Shell*>(self);
+                     if (shell->m_parts->dialogs) shell->m_parts->dialogs->set_parent(nullptr);
+                     g_main_loop_quit(shell->m_parts->loop);
+                   }),
+                   this);
+
+  parts.dispatcher = std::make_unique<host::Dispatcher>(m_options.commands, m_pool);
+  // Deferred: the request arrives inside a handler of the view being closed.
+  parts.process = std::make_unique<ProcessControl>([this] { shell::post_to_main([this] { quit(); }); });
+  parts.dialogs = std::make_unique<Dialogs>(window);
+  parts.bridge = std::make_unique<Bridge>(BridgeOptions{
+      .content = parts.content.get(),
+      .dispatcher = parts.dispatcher.get(),
+      .app = this,
+      .window = parts.window.get(),
+      .process = parts.process.get(),
+      .token = token,
+  });
+
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<Shell*>(self)->m_parts->bridge->page_changed();
+                   }),
+                   this);
+  g_signal_connect(view, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                  gpointer) -> gboolean {
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+                     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+                     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+                     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && navigation_allowed(uri)) {
+                       return FALSE;
+                     }
+                     webkit_policy_decision_ignore(decision);
+                     return TRUE;
+                   }),
+                   nullptr);
+  // A crashed web process leaves an empty view; starting the client again is
+  // the only way back for the user.
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView* web_view, WebKitWebProcessTerminationReason reason, gpointer) {
+                     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+                     gw::log::warn("the browser view's web process ended; loading the client again");
+                     webkit_web_view_load_uri(web_view, kStartUri);
+                   }),
+                   nullptr);
+
+  parts.window->load(kStartUri);
+  m_options.assets->setup();
+  if (m_options.setup) return m_options.setup(*this);
+  return {};
+}
+
+void Shell::run() {
+  if (main_window()) g_main_loop_run(m_parts->loop);
+}
+
+void Shell::quit() {
+  if (m_parts->window && m_parts->window->exists()) {
+    gtk_widget_destroy(GTK_WIDGET(m_parts->window->window()));
+  } else {
+    g_main_loop_quit(m_parts->loop);
+  }
+}
+
+MainWindow* Shell::main_window() {
+  return m_parts->window && m_parts->window->exists() ? m_parts->window.get() : nullptr;
+}
+
+void Shell::post_to_main(std::function<void()> work) { shell::post_to_main(std::move(work)); }
+
+void* Shell::native_window() { return main_window() ? main_window()->window() : nullptr; }
+
+void* Shell::native_web_view() { return main_window() ? main_window()->view() : nullptr; }
+
+std::optional<std::string> Shell::pick_folder(const host::FolderDialog& dialog) {
+  return m_parts->dialogs ? m_parts->dialogs->pick_folder(dialog) : std::nullopt;
+}
+
+std::optional<std::string> Shell::save_file(const host::SaveDialog& dialog) {
+  return m_parts->dialogs ? m_parts->dialogs->save_file(dialog) : std::nullopt;
+}
+
+}  // namespace gw::shell

@@ -1,0 +1,184 @@
+#include "shell/window.h"
+
+#include <cmath>
+
+namespace gw::shell {
+namespace {
+
+// Browser settings the main window declares. Throttling is off so that the
+// page's timers and network keep their pace while the window is hidden or
+// minimized (the print queue watch and the live view rely on it).
+WebKitSettings* make_settings(bool devtools) {
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, devtools);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, devtools);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    const std::string id = webkit_feature_get_identifier(feature);
+    if (id == "HiddenPageDOMTimerThrottling" || id == "DOMTimersThrottling") {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+  }
+  webkit_feature_list_unref(features);
+  return settings;
+}
+
+bool offers_files(GdkDragContext* context) {
+  for (GList* target = gdk_drag_context_list_targets(context); target; target = target->next) {
+    gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(target->data));
+    const bool files = g_strcmp0(name, "text/uri-list") == 0;
+    g_free(name);
+    if (files) return true;
+  }
+  return false;
+}
+
+// Files dragged in from outside belong to the host: the view would otherwise
+// open the first file in place of the client, losing the page's state.
+gboolean refuse_file_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
+  if (gtk_drag_get_source_widget(context) || !offers_files(context)) return FALSE;
+  gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
+  return TRUE;
+}
+
+gboolean refuse_file_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
+  if (gtk_drag_get_source_widget(context) || !offers_files(context)) return FALSE;
+  gtk_drag_finish(context, FALSE, FALSE, time);
+  return TRUE;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const WindowOptions& options, WebKitWebContext* context, WebKitUserContentManager* content)
+    : m_min_width(options.min_width), m_min_height(options.min_height) {
+  m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(m_window, options.title.c_str());
+  gtk_window_set_default_size(m_window, options.width, options.height);
+  GdkGeometry hints{};
+  hints.min_width = options.min_width;
+  hints.min_height = options.min_height;
+  gtk_window_set_geometry_hints(m_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_position(m_window, GTK_WIN_POS_NONE);
+  gtk_window_set_decorated(m_window, TRUE);
+  gtk_window_set_resizable(m_window, TRUE);
+  gtk_window_set_focus_on_map(m_window, TRUE);
+  g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<MainWindow*>(self)->m_window = nullptr;
+                     static_cast<MainWindow*>(self)->m_view = nullptr;
+                   }),
+                   this);
+
+  WebKitSettings* settings = make_settings(options.devtools);
+  m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                        "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_signal_connect(m_view, "drag-motion", G_CALLBACK(refuse_file_motion), nullptr);
+  g_signal_connect(m_view, "drag-drop", G_CALLBACK(refuse_file_drop), nullptr);
+  gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+  gtk_widget_show_all(GTK_WIDGET(m_window));
+  gtk_window_present(m_window);
+  gtk_widget_grab_focus(GTK_WIDGET(m_view));
+}
+
+MainWindow::~MainWindow() {
+  if (m_window) gtk_widget_destroy(GTK_WIDGET(m_window));
+}
+
+void MainWindow::load(const std::string& uri) {
+  if (m_view) webkit_web_view_load_uri(m_view, uri.c_str());
+}
+
+void MainWindow::remove_frame() {
+  if (m_window) gtk_window_set_decorated(m_window, FALSE);
+}
+
+void MainWindow::start_dragging() {
+  if (!m_window) return;
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(m_window)));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return;
+  int x = 0;
+  int y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(m_window, 1, x, y, GDK_CURRENT_TIME);
+}
+
+void MainWindow::minimize() {
+  if (m_window) gtk_window_iconify(m_window);
+}
+
+void MainWindow::toggle_maximize() {
+  if (!m_window) return;
+  if (gtk_window_is_maximized(m_window)) {
+    gtk_window_unmaximize(m_window);
+  } else if (m_maximizable) {
+    gtk_window_maximize(m_window);
+  }
+}
+
+void MainWindow::unmaximize() {
+  if (m_window) gtk_window_unmaximize(m_window);
+}
+
+void MainWindow::close() {
+  if (m_window) gtk_window_close(m_window);
+}
+
+Result<void> MainWindow::set_size(double width, double height) {
+  if (!std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1 || width > 100000 ||
+      height > 100000) {
+    return fail("The window size must be two positive numbers.");
+  }
+  if (!m_window) return {};
+  const int w = std::max(static_cast<int>(std::lround(width)), m_min_width);
+  const int h = std::max(static_cast<int>(std::lround(height)), m_min_height);
+  // A window that may not be resized keeps the size it is given here, so the
+  // default size moves with it.
+  gtk_window_set_default_size(m_window, w, h);
+  gtk_window_resize(m_window, w, h);
+  return {};
+}
+
+void MainWindow::center() {
+  if (!m_window) return;
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(m_window));
+  GdkMonitor* monitor = native ? gdk_display_get_monitor_at_window(display, native) : nullptr;
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) return;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(m_window, &width, &height);
+  gtk_window_move(m_window, area.x + std::max(0, (area.width - width) / 2),
+                  area.y + std::max(0, (area.height - height) / 2));
+}
+
+void MainWindow::set_resizable(bool resizable) {
+  if (!m_window) return;
+  gtk_window_set_resizable(m_window, resizable);
+  apply_wm_functions();
+}
+
+void MainWindow::set_maximizable(bool maximizable) {
+  m_maximizable = maximizable;
+  apply_wm_functions();
+}
+
+bool MainWindow::is_maximized() const { return m_window && gtk_window_is_maximized(m_window); }
+
+// GTK has no "maximizable" switch; the window manager learns it from the
+// functions the window offers.
+void MainWindow::apply_wm_functions() {
+  GdkWindow* native = m_window ? gtk_widget_get_window(GTK_WIDGET(m_window)) : nullptr;
+  if (!native) return;
+  int functions = GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE;
+  if (gtk_window_get_resizable(m_window)) functions |= GDK_FUNC_RESIZE;
+  if (m_maximizable && gtk_window_get_resizable(m_window)) functions |= GDK_FUNC_MAXIMIZE;
+  gdk_window_set_functions(native, static_cast<GdkWMFunction>(functions));
+}
+
+}  // namespace gw::shell

@@ -1,0 +1,61 @@
+// The main window: a GTK window holding the WebKit browser view, declared as
+// the host configuration says (size, minimum size, frame, focus, browser
+// settings), and the window operations the page's own header may ask for.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "base/result.h"
+#include "shell/gobject_ptr.h"
+
+namespace gw::shell {
+
+struct WindowOptions {
+  std::string title;
+  int width = 0;  // logical pixels
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  bool devtools = false;  // inspector and console lines on standard output
+};
+
+class MainWindow {
+ public:
+  MainWindow(const WindowOptions& options, WebKitWebContext* context, WebKitUserContentManager* content);
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+  ~MainWindow();
+
+  [[nodiscard]] GtkWindow* window() const { return m_window; }
+  [[nodiscard]] WebKitWebView* view() const { return m_view; }
+  [[nodiscard]] bool exists() const { return m_window != nullptr; }
+
+  void load(const std::string& uri);
+  void remove_frame();
+
+  // The window operations the page's header needs. Each runs on the main loop.
+  void start_dragging();
+  void minimize();
+  void toggle_maximize();
+  void unmaximize();
+  void close();
+  Result<void> set_size(double width, double height);
+  void center();
+  void set_resizable(bool resizable);
+  void set_maximizable(bool maximizable);
+  [[nodiscard]] bool is_maximized() const;
+
+ private:
+  void apply_wm_functions();
+
+  GtkWindow* m_window = nullptr;  // owned by GTK's toplevel list until destroyed
+  WebKitWebView* m_view = nullptr;
+  bool m_maximizable = true;
+  int m_min_width = 0;
+  int m_min_height = 0;
+};
+
+}  // namespace gw::shell
