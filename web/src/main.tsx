@@ -1,15 +1,12 @@
-import { StrictMode } from 'react';
+import '@mantine/core/styles.css';
+import '@mantine/notifications/styles.css';
+import './ui/global.css';
 import { createRoot } from 'react-dom/client';
+import { App } from './shell/App';
+import { applyStoredTheme } from './shell/theme';
 
-function Placeholder() {
-  return <p>Gradewise</p>;
-}
+applyStoredTheme();
 
 const root = document.getElementById('root');
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <Placeholder />
-    </StrictMode>,
-  );
-}
+if (!root) throw new Error('Root element #root not found');
+createRoot(root).render(<App />);

@@ -1,0 +1,118 @@
+/** The signed-in area: the desktop header or the compact full-window screen, the banner and the panels. */
+import { ActionIcon, Group, Menu, Text, Tooltip, UnstyledButton } from '@mantine/core';
+import { IconCheck, IconMoon, IconSun } from '@tabler/icons-react';
+import { Outlet, createLazyRoute } from '@tanstack/react-router';
+import { platform } from '../native';
+import { roleLabel } from '../lib/format';
+import { bundleVersion } from '../lib/profile';
+import { Logo } from '../ui/Logo';
+import { DragRegion, WindowControls } from '../ui/WindowControls';
+import { AccountMenu, AccountSheet, SchoolBadge } from './account';
+import { ConnectivityBanner } from './ConnectivityBanner';
+import { useCompact } from './layout';
+import { MarkingActivityPanel } from './MarkingActivity';
+import { useSchools } from './schools';
+import classes from './SignedInLayout.module.css';
+import { toggleTheme, useTheme } from './theme';
+import { useShellUi } from './ui';
+
+export const signedInLazyRoute = createLazyRoute('/signed-in')({ component: SignedInLayout });
+
+const headerHeight = 40;
+
+function ThemeButton() {
+  const theme = useTheme();
+  const label = theme === 'dark' ? 'Switch to light theme' : 'Switch to dark theme';
+  return (
+    <Tooltip label={label}>
+      <ActionIcon variant="subtle" color="gray" aria-label={label} onClick={toggleTheme}>
+        {theme === 'dark' ? <IconSun size={18} /> : <IconMoon size={18} />}
+      </ActionIcon>
+    </Tooltip>
+  );
+}
+
+function SchoolSwitcher() {
+  const { schools, active, setSchool } = useSchools();
+  if (schools.length === 0 || !active) {
+    return (
+      <Text size="sm" c="dimmed">
+        No schools
+      </Text>
+    );
+  }
+  const label = (
+    <Group gap={6} wrap="nowrap">
+      <SchoolBadge school={active} size={22} />
+      <Text size="sm" className={classes.schoolName} truncate>
+        {active.name}
+      </Text>
+    </Group>
+  );
+  if (schools.length === 1) return label;
+  return (
+    <Menu position="bottom-end" width={260}>
+      <Menu.Target>
+        <UnstyledButton aria-label="Switch school">{label}</UnstyledButton>
+      </Menu.Target>
+      <Menu.Dropdown>
+        <Menu.Label>Schools</Menu.Label>
+        {schools.map((school) => (
+          <Menu.Item
+            key={school.id}
+            leftSection={<SchoolBadge school={school} size={22} />}
+            rightSection={school.id === active.id ? <IconCheck size={16} aria-label="Active school" /> : null}
+            onClick={() => setSchool(school.id)}
+          >
+            <Text size="sm">{school.name}</Text>
+            <Text size="xs" c="dimmed">
+              {roleLabel(school.role)}
+            </Text>
+          </Menu.Item>
+        ))}
+      </Menu.Dropdown>
+    </Menu>
+  );
+}
+
+function Header() {
+  return (
+    <DragRegion className={classes.header} style={{ height: headerHeight, paddingLeft: platform.desktopMac ? 80 : 12 }}>
+      <Logo size={22} />
+      <Tooltip label={`Gradewise ${bundleVersion}`}>
+        <Text size="xs" c="dimmed" className={classes.version}>
+          v{bundleVersion}
+        </Text>
+      </Tooltip>
+      <Group gap="sm" ml="auto" wrap="nowrap" pr={platform.inShell && platform.windows ? 0 : 12}>
+        <ThemeButton />
+        <SchoolSwitcher />
+        <AccountMenu />
+        <WindowControls height={headerHeight} />
+      </Group>
+    </DragRegion>
+  );
+}
+
+function SignedInLayout() {
+  const compact = useCompact();
+  const { schoolId } = useSchools();
+  const activityOpen = useShellUi((s) => s.activityOpen);
+  const setActivityOpen = useShellUi((s) => s.setActivityOpen);
+  return (
+    <div className={classes.shell}>
+      {!compact && <Header />}
+      <main className={classes.main}>
+        <Outlet />
+      </main>
+      <ConnectivityBanner />
+      {compact && <AccountSheet />}
+      <MarkingActivityPanel
+        opened={activityOpen}
+        onClose={() => setActivityOpen(false)}
+        compact={compact}
+        schoolId={schoolId}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,62 @@
+/**
+ * The routes: the sign-in page and the signed-in area with home, each loaded
+ * on demand, with the guards that send a visitor to the right one.
+ */
+import type { QueryClient } from '@tanstack/react-query';
+import { Outlet, createRootRouteWithContext, createRoute, createRouter, redirect } from '@tanstack/react-router';
+import { z } from 'zod';
+import { ErrorPanel } from '../ui/ErrorPanel';
+import { setCrashUser } from './crash';
+import { queryClient } from './queryCache';
+import { sessionQuery } from './session';
+
+export interface RouterContext {
+  queryClient: QueryClient;
+}
+
+const rootRoute = createRootRouteWithContext<RouterContext>()({
+  component: Outlet,
+  errorComponent: ({ error }) => <ErrorPanel error={error} />,
+});
+
+const loginSearch = z.object({ redirect: z.string().optional().catch(undefined) });
+
+const loginRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: '/login',
+  validateSearch: loginSearch,
+  beforeLoad: async ({ context }) => {
+    const session = await context.queryClient.ensureQueryData(sessionQuery);
+    if (session?.user) throw redirect({ to: '/' });
+  },
+}).lazy(() => import('./LoginPage').then((m) => m.loginLazyRoute));
+
+const signedInRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  id: 'signed-in',
+  beforeLoad: async ({ context, location }) => {
+    const session = await context.queryClient.ensureQueryData(sessionQuery);
+    setCrashUser(session?.user.id ?? null);
+    if (!session?.user) throw redirect({ to: '/login', search: { redirect: location.href } });
+  },
+}).lazy(() => import('./SignedInLayout').then((m) => m.signedInLazyRoute));
+
+const homeRoute = createRoute({
+  getParentRoute: () => signedInRoute,
+  path: '/',
+}).lazy(() => import('./HomeScreen').then((m) => m.homeLazyRoute));
+
+const routeTree = rootRoute.addChildren([loginRoute, signedInRoute.addChildren([homeRoute])]);
+
+export const router = createRouter({
+  routeTree,
+  context: { queryClient },
+  defaultPreload: false,
+  defaultErrorComponent: ({ error }) => <ErrorPanel error={error} />,
+});
+
+declare module '@tanstack/react-router' {
+  interface Register {
+    router: typeof router;
+  }
+}
