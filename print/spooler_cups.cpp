@@ -4,8 +4,6 @@
 #include <cups/cups.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <map>
 
 #include "print/ipp_status.h"
@@ -37,10 +35,7 @@ bool failed_status() { return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE; }
 
 Result<Http> connect() {
   Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
-  if (!http) {
-    const int error = errno;
-    return fail("The print service at " + std::string(cupsServer()) + " didn't answer: " + std::strerror(error) + ".");
-  }
+  if (!http) return fail(last_error_text());
   return http;
 }
 
