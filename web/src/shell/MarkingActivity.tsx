@@ -3,7 +3,7 @@ import { Badge, Button, Group, Loader, Modal, Paper, SimpleGrid, Stack, Text, Ti
 import { notifications } from '@mantine/notifications';
 import { IconAlertTriangle, IconArrowLeft, IconCircleCheck, IconClock } from '@tabler/icons-react';
 import { useQueries, useQuery, useQueryClient } from '@tanstack/react-query';
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { api, messageWithFallback } from '../api';
 import type { AssessmentScores, Submission } from '../api/types';
 import { age } from '../lib/format';
@@ -79,13 +79,11 @@ function ActivityContent({ schoolId }: { schoolId: string | null }) {
       retry: false,
     })),
   });
-  const scoresData = scoreQueries.map((q) => q.data);
-  const scores = useMemo(() => {
-    const map = new Map<string, AssessmentScores>();
-    for (const s of scoresData) if (s) map.set(s.assessment.id, s);
-    return map;
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, scoresData);
+  const scores = new Map<string, AssessmentScores>();
+  shownAssessments.forEach((id, i) => {
+    const sheet = scoreQueries[i]?.data;
+    if (sheet) scores.set(id, sheet);
+  });
 
   const act = async (run: () => Promise<unknown>, fallback: string) => {
     try {
