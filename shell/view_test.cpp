@@ -1,0 +1,231 @@
+// The shell in this process with a real browser view (needs a display): the
+// ordering of channel messages against the answer, what the app protocol's
+// pages may reach on loopback, and window operations read back from GTK.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include "shell/shell.h"
+#include "shell/window.h"
+
+namespace gw::shell {
+namespace {
+
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+const std::string kHostile = "\"</script><script>alert(1)</script>\u2028'";
+
+host::CommandResult test_stream(const host::Args& args, host::Context&) {
+  auto channel = args.channel("onEvent");
+  const int count = args.json("count").get<int>();
+  for (int i = 0; i < count; ++i) channel->send(Json{{"i", i}, {"text", kHostile}});
+  return Json(count);
+}
+
+const host::CommandSpec kCommands[] = {
+    {"test_stream", {{"count", host::ArgType::Number}, {"onEvent", host::ArgType::Channel}}, test_stream},
+};
+
+class MapSource final : public ota::AssetSource {
+ public:
+  void setup() override {}
+  std::optional<std::string> get(std::string_view key) override {
+    if (key == "/index.html") return "<!doctype html><title>view test</title><body>view test</body>";
+    return std::nullopt;
+  }
+  void iterate(const std::function<void(std::string_view, std::string_view)>&) override {}
+  std::vector<std::string> script_hashes(std::string_view) override { return {}; }
+};
+
+// Answers one request on a loopback port with permissive CORS headers and
+// remembers the Origin the page sent.
+class LoopbackServer {
+ public:
+  LoopbackServer() {
+    m_socket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    listen(m_socket, 4);
+    m_thread = std::thread([this] {
+      const int client = accept(m_socket, nullptr, nullptr);
+      if (client < 0) return;
+      char buffer[4096];
+      const ssize_t n = read(client, buffer, sizeof(buffer) - 1);
+      std::string request(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+      auto at = request.find("\r\nOrigin: ");
+      if (at != std::string::npos) m_origin = request.substr(at + 10, request.find("\r\n", at + 2) - at - 10);
+      const std::string response =
+          "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nAccess-Control-Allow-Origin: *\r\nContent-Length: "
+          "4\r\nConnection: close\r\n\r\npong";
+      (void)!write(client, response.data(), response.size());
+      close(client);
+    });
+  }
+  ~LoopbackServer() {
+    shutdown(m_socket, SHUT_RDWR);
+    close(m_socket);
+    m_thread.join();
+  }
+  [[nodiscard]] int port() const { return m_port; }
+  [[nodiscard]] std::string origin() const { return m_origin; }
+
+ private:
+  int m_socket = -1;
+  int m_port = 0;
+  std::string m_origin;
+  std::thread m_thread;
+};
+
+class ViewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display || !gtk_init_check(nullptr, nullptr)) return;
+    s_server = new LoopbackServer();
+    CspSources csp{};
+    csp.api_origin = "http://127.0.0.1:" + std::to_string(s_server->port());
+    s_shell = new Shell({
+        .title = "Gradewise",
+        .app_name = "Gradewise",
+        .app_version = "0.0.41",
+        .width = 1100,
+        .height = 720,
+        .min_width = 800,
+        .min_height = 600,
+        .devtools = false,
+        .data_dir = {},
+        .cache_dir = {},
+        .csp = csp,
+        .assets = std::make_unique<MapSource>(),
+        .commands = kCommands,
+        .setup = {},
+    });
+    if (!s_shell->start()) return;
+    wait_for("document.readyState === 'complete' && !!window.__GRADEWISE__");
+  }
+  static void TearDownTestSuite() {
+    delete s_shell;
+    delete s_server;
+    s_shell = nullptr;
+    s_server = nullptr;
+  }
+  void SetUp() override {
+    if (!s_shell) GTEST_SKIP() << "needs a display";
+  }
+
+  static WebKitWebView* view() { return s_shell->main_window()->view(); }
+
+  // Evaluates an expression in the page and answers its JSON.
+  static Json eval(const std::string& expression) {
+    struct Out {
+      bool done = false;
+      std::string text;
+    } out;
+    const std::string script = "JSON.stringify((" + expression + ") ?? null)";
+    webkit_web_view_evaluate_javascript(
+        view(), script.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* state = static_cast<Out*>(data);
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          if (value) {
+            gchar* text = jsc_value_to_string(value);
+            state->text = text;
+            g_free(text);
+            g_object_unref(value);
+          }
+          state->done = true;
+        },
+        &out);
+    spin_until([&] { return out.done; });
+    return Json::parse(out.text.empty() ? "null" : out.text, nullptr, false);
+  }
+
+  template <class Condition>
+  static bool spin_until(Condition done, std::chrono::milliseconds budget = 20s) {
+    const auto end = std::chrono::steady_clock::now() + budget;
+    while (!done() && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, FALSE), std::this_thread::sleep_for(1ms);
+    return done();
+  }
+
+  static bool wait_for(const std::string& expression) {
+    return spin_until([&] { return eval(expression) == Json(true); });
+  }
+
+  static inline Shell* s_shell = nullptr;
+  static inline LoopbackServer* s_server = nullptr;
+};
+
+TEST_F(ViewTest, ChannelMessagesArriveInOrderBeforeTheAnswer) {
+  eval(R"((() => {
+    window.events = [];
+    const channel = new __GRADEWISE__.Channel();
+    channel.onmessage = (message) => events.push(message);
+    __GRADEWISE__.invoke('test_stream', { count: 500, onEvent: channel })
+      .then((answer) => events.push({ answer }), (error) => events.push({ error }));
+    return true;
+  })())");
+  ASSERT_TRUE(wait_for("events.some((e) => 'answer' in e || 'error' in e)"));
+  const Json events = eval("events");
+  ASSERT_EQ(events.size(), 501u) << events.dump().substr(0, 400);
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_EQ(events[static_cast<std::size_t>(i)], (Json{{"i", i}, {"text", kHostile}})) << i;
+  }
+  EXPECT_EQ(events.back(), (Json{{"answer", 500}}));
+}
+
+TEST_F(ViewTest, PageReachesLoopbackHttpWithCors) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(s_server->port()) + "/ping";
+  eval("(window.fetched = null, fetch('" + url +
+       "').then((r) => r.text()).then((t) => { fetched = t; }, (e) => { fetched = 'failed: ' + e; }), true)");
+  ASSERT_TRUE(wait_for("fetched !== null"));
+  EXPECT_EQ(eval("fetched"), Json("pong"));
+  EXPECT_EQ(s_server->origin(), "gradewise://app");
+}
+
+TEST_F(ViewTest, WindowOperationsFromThePage) {
+  MainWindow* window = s_shell->main_window();
+  auto size = [&] {
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window->window(), &width, &height);
+    return std::pair(width, height);
+  };
+  const std::vector<std::tuple<std::string, Json>> refused = {
+      {"__GRADEWISE__.window.setSize(-1, 600)", "The window size must be two positive numbers."},
+      {"__GRADEWISE__.window.setResizable('yes')", "The window operation setResizable needs true or false."},
+  };
+  for (const auto& [call, message] : refused) {
+    eval("(window.refusal = null, " + call + ".then(() => { refusal = 'resolved'; }, (e) => { refusal = e; }), true)");
+    ASSERT_TRUE(wait_for("refusal !== null")) << call;
+    EXPECT_EQ(eval("refusal"), message) << call;
+  }
+
+  eval("(window.sized = false, __GRADEWISE__.window.setResizable(false)"
+       ".then(() => __GRADEWISE__.window.setSize(960, 640)).then(() => { sized = true; }), true)");
+  ASSERT_TRUE(wait_for("sized"));
+  EXPECT_TRUE(spin_until([&] { return size() == std::pair(960, 640); }, 5s)) << size().first << "x" << size().second;
+  EXPECT_FALSE(gtk_window_get_resizable(window->window()));
+
+  eval("(window.sized = false, __GRADEWISE__.window.setResizable(true)"
+       ".then(() => __GRADEWISE__.window.setSize(100, 100)).then(() => { sized = true; }), true)");
+  ASSERT_TRUE(wait_for("sized"));
+  EXPECT_TRUE(spin_until([&] { return size() == std::pair(800, 600); }, 5s)) << size().first << "x" << size().second;
+}
+
+}  // namespace
+}  // namespace gw::shell
