@@ -1,6 +1,8 @@
 // Reports what the host under test lets this page do, one console line per
 // probe: "E2E {name, value}". The test reads them from the host's output.
 const log = (name, value) => console.log('E2E ' + JSON.stringify({ name, value }));
+// The start-up benchmark times process start to this line.
+addEventListener('load', () => log('load', performance.now()));
 
 async function probe(name, run) {
   try {
