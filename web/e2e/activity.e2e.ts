@@ -1,0 +1,43 @@
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import { type Browser, type DemoServer, launchBrowser, signIn, startDemoServer } from './harness';
+
+let server: DemoServer;
+let browser: Browser;
+
+beforeAll(async () => {
+  server = await startDemoServer();
+  browser = await launchBrowser();
+});
+afterAll(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+it('shows recent papers, retries a failed one and stops it while it marks', async () => {
+  const { page } = browser;
+  await signIn(page, server.origin);
+  await page.getByRole('button', { name: 'Account menu' }).click();
+  await page.getByRole('menuitem', { name: 'Marking activity' }).click();
+  const dialog = page.getByRole('dialog', { name: /Marking activity/ });
+  await dialog.getByText("What's marking across the school, and anything that went wrong.").waitFor();
+
+  // The seeded school has marked papers and one failed paper.
+  await expect.poll(async () => Number(await dialog.getByText('Marked lately').locator('xpath=following-sibling::*[1]').textContent())).toBeGreaterThan(0);
+  await expect.poll(async () => dialog.getByText(/ ms$/).count()).toBe(1);
+  await dialog.getByText('Browser', { exact: true }).waitFor();
+
+  const failed = dialog.getByRole('region', { name: 'Failed lately' });
+  const row = failed.getByRole('button', { name: 'Retry' }).first();
+  await row.waitFor();
+  const failedBefore = await failed.getByRole('button', { name: 'Retry' }).count();
+  // A paper's title names the pupil and the assessment.
+  await failed.getByText(/ · /).first().waitFor();
+  await row.click();
+
+  const now = dialog.getByRole('region', { name: 'Marking now' });
+  const stop = now.getByRole('button', { name: 'Stop' }).first();
+  await stop.waitFor({ timeout: 15_000 });
+  expect(await failed.getByRole('button', { name: 'Retry' }).count()).toBe(failedBefore - 1);
+  await stop.click();
+  await now.getByText('Nothing is marking right now.').waitFor({ timeout: 15_000 });
+});

@@ -1,0 +1,173 @@
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { type Browser, type DemoServer, launchBrowser, readPersistedCache, signIn, startDemoServer, teacher } from './harness';
+
+let server: DemoServer;
+let browser: Browser;
+
+beforeAll(async () => {
+  server = await startDemoServer();
+});
+afterAll(() => server?.stop());
+beforeEach(async () => {
+  browser = await launchBrowser();
+});
+afterEach(() => browser?.close());
+
+const formError = () => browser.page.getByRole('alert');
+
+describe('signing in', () => {
+  it('signs in and returns to home, and /login then goes home', async () => {
+    const { page } = browser;
+    await page.goto(`${server.origin}/`);
+    await page.waitForURL(/\/login\?redirect=/);
+    await signIn(page, server.origin);
+    expect(new URL(page.url()).pathname).toBe('/');
+    expect(await page.evaluate(() => localStorage.getItem('gradewise.session-token'))).toBeTruthy();
+    await page.goto(`${server.origin}/login`);
+    await page.waitForURL((url) => url.pathname === '/');
+  });
+
+  it('shows the server message for a wrong password and the validation messages', async () => {
+    const { page } = browser;
+    await page.goto(`${server.origin}/login`);
+    await page.getByRole('button', { name: 'Sign in' }).click();
+    await expect(page.getByText('Enter your email.').isVisible()).resolves.toBe(true);
+    await expect(page.getByText('Enter your password.').isVisible()).resolves.toBe(true);
+    await page.getByLabel('Email').fill('not-an-address');
+    await page.getByLabel('Email').blur();
+    await page.getByText('Enter a valid email address.').waitFor();
+    await page.getByLabel('Email').fill(teacher.email);
+    await page.getByLabel('Password', { exact: true }).fill('wrong password');
+    await page.getByRole('button', { name: 'Sign in' }).click();
+    await formError().getByText('Invalid email or password.').waitFor();
+    expect(new URL(page.url()).pathname).toBe('/login');
+  });
+
+  it('reports a dead connection', async () => {
+    const { page } = browser;
+    await page.goto(`${server.origin}/login`);
+    await page.route('**/api/auth/sign-in/email', (route) => route.abort('connectionrefused'));
+    await page.getByLabel('Email').fill(teacher.email);
+    await page.getByLabel('Password', { exact: true }).fill(teacher.password);
+    await page.getByRole('button', { name: 'Sign in' }).click();
+    await formError().getByText("Couldn't sign in. Check your connection and try again.").waitFor();
+  });
+
+  it.each([
+    ['both offered roles', null, ['Guest teacher', 'Guest administrator'], true],
+    ['only known roles', { roles: ['pupil', 'teacher'] }, ['Guest teacher'], true],
+    ['no roles', { roles: [] }, [], false],
+    ['an answer without roles', {}, [], false],
+  ])('shows guest buttons for %s', async (_name, answer, buttons, divider) => {
+    const { page } = browser;
+    if (answer) await page.route('**/api/auth/guest', (route) => route.fulfill({ json: answer }));
+    await page.goto(`${server.origin}/login`);
+    await page.getByText('Trouble signing in? Contact your school administrator.').waitFor();
+    await page.waitForLoadState('networkidle');
+    expect(await page.getByRole('button', { name: /^Guest / }).allTextContents()).toEqual(buttons);
+    expect(await page.getByText('or explore the demo school').count()).toBe(divider ? 1 : 0);
+  });
+
+  it('signs in as a guest', async () => {
+    const { page } = browser;
+    await page.goto(`${server.origin}/login`);
+    await page.getByRole('button', { name: 'Guest teacher' }).click();
+    await page.getByRole('button', { name: 'Account menu' }).waitFor();
+  });
+
+  it.each([
+    ['a path of the client', '/?from=e2e', '/?from=e2e'],
+    ['a number', '123', '/'],
+    ['another origin', 'https://elsewhere.test/', '/'],
+    ['a protocol-relative address', '//elsewhere.test/', '/'],
+  ])('follows redirect given %s', async (_name, redirect, expected) => {
+    const { page } = browser;
+    await page.goto(`${server.origin}/login?redirect=${encodeURIComponent(redirect)}`);
+    await page.getByLabel('Email').fill(teacher.email);
+    await page.getByLabel('Password', { exact: true }).fill(teacher.password);
+    await page.getByRole('button', { name: 'Sign in' }).click();
+    await page.getByRole('button', { name: 'Account menu' }).waitFor();
+    const url = new URL(page.url());
+    expect(url.origin).toBe(server.origin);
+    expect(`${url.pathname}${url.search}`).toBe(expected);
+  });
+
+  it('sends a stored token the server refuses to /login', async () => {
+    const { page, context } = browser;
+    await context.addInitScript(() => {
+      if (!sessionStorage.getItem('seeded')) {
+        localStorage.setItem('gradewise.session-token', 'no-longer-valid');
+        sessionStorage.setItem('seeded', '1');
+      }
+    });
+    await page.goto(`${server.origin}/`);
+    await page.waitForURL(/\/login/);
+    await page.getByRole('heading', { name: 'Welcome back' }).waitFor();
+  });
+});
+
+describe('signed in', () => {
+  it('re-reads school data when the school changes', async () => {
+    const { page } = browser;
+    await signIn(page, server.origin);
+    const switcher = page.getByRole('button', { name: 'Switch school' });
+    await switcher.waitFor();
+    await switcher.click();
+    const other = page.getByRole('menuitem').filter({ hasNot: page.getByLabel('Active school') }).first();
+    const otherName = (await other.locator('p').first().textContent()) ?? '';
+    const reread = page.waitForRequest(
+      (r) => new URL(r.url()).pathname === '/me' && r.headers()['x-school-id'] !== undefined && r.headers()['x-school-id'] !== '',
+    );
+    await other.click();
+    const request = await reread;
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('gradewise.active-school') ?? 'null'));
+    expect(stored).toEqual({ state: { schoolId: request.headers()['x-school-id'] }, version: 0 });
+    await page.getByTestId('active-school').getByText(otherName).waitFor();
+  });
+
+  it('keeps the theme over a reload', async () => {
+    const { page } = browser;
+    await signIn(page, server.origin);
+    await page.getByRole('button', { name: 'Switch to dark theme' }).click();
+    expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
+    await page.reload();
+    await page.getByRole('button', { name: 'Switch to light theme' }).waitFor();
+    expect(await page.evaluate(() => [document.documentElement.classList.contains('dark'), localStorage.getItem('gradewise.theme')])).toEqual([
+      true,
+      'dark',
+    ]);
+  });
+
+  it('shows the offline notice and then the back-online notice for a few seconds', async () => {
+    const { page, context } = browser;
+    await signIn(page, server.origin);
+    const banner = page.getByRole('status').filter({ hasText: /offline|online/ });
+    expect(await banner.count()).toBe(0);
+    await context.setOffline(true);
+    await page.getByText("You're offline. Pages you add wait here and save when you're back.").waitFor();
+    await context.setOffline(false);
+    await page.getByText('Back online — saving what was waiting.').waitFor();
+    await page.getByText('Back online — saving what was waiting.').waitFor({ state: 'detached', timeout: 6000 });
+  });
+
+  it('signs out: token and persisted cache gone, back on /login', async () => {
+    const { page } = browser;
+    await signIn(page, server.origin);
+    await page.getByRole('button', { name: 'Account menu' }).click();
+    await page.getByText('This year').waitFor();
+    // Let the throttled writer store the lists the menu read.
+    await expect.poll(() => readPersistedCache(page), { timeout: 5000 }).toBeTruthy();
+    await page.getByRole('menuitem', { name: 'Sign out' }).click();
+    await page.waitForURL(/\/login/);
+    expect(await page.evaluate(() => localStorage.getItem('gradewise.session-token'))).toBeNull();
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem('gradewise.active-school') ?? 'null'))).toEqual({
+      state: { schoolId: null },
+      version: 0,
+    });
+    await page.waitForTimeout(1500);
+    const record = (await readPersistedCache(page)) as { clientState?: { queries: unknown[] } } | undefined;
+    expect(record?.clientState?.queries ?? []).toEqual([]);
+    await page.goto(`${server.origin}/`);
+    await page.waitForURL(/\/login/);
+  });
+});
