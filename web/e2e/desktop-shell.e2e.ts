@@ -1,0 +1,104 @@
+// The page as the desktop shell sees it, with a recording stand-in for the
+// injected bridge object: window sizing on the sign-in page and the
+// client-drawn window controls and drag region.
+import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
+import { type Browser, type DemoServer, launchBrowser, signIn, startDemoServer } from './harness';
+
+let server: DemoServer;
+let browser: Browser;
+
+beforeAll(async () => {
+  server = await startDemoServer();
+});
+afterAll(() => server?.stop());
+beforeEach(async () => {
+  browser = await launchBrowser();
+  await browser.context.addInitScript(() => {
+    const calls: unknown[][] = [];
+    let maximized = false;
+    const op =
+      (name: string, effect?: () => void) =>
+      (...args: unknown[]) => {
+        calls.push([name, ...args]);
+        effect?.();
+        return Promise.resolve();
+      };
+    (window as unknown as { __calls: unknown[][] }).__calls = calls;
+    (window as unknown as { __GRADEWISE__: unknown }).__GRADEWISE__ = {
+      platform: 'linux',
+      app: { name: 'Gradewise', version: '9.9.9' },
+      invoke: (command: string) => Promise.reject(`Unknown command ${command}.`),
+      Channel: class {
+        id = 1;
+        onmessage = () => {};
+      },
+      window: {
+        startDragging: op('startDragging'),
+        minimize: op('minimize'),
+        toggleMaximize: op('toggleMaximize', () => {
+          maximized = !maximized;
+          window.dispatchEvent(new Event('resize'));
+        }),
+        // A refused call must not stop the sequence after it.
+        unmaximize: (...args: unknown[]) => {
+          calls.push(['unmaximize', ...args]);
+          return Promise.reject('Refused.');
+        },
+        close: op('close'),
+        setSize: op('setSize'),
+        center: op('center'),
+        setResizable: op('setResizable'),
+        setMaximizable: op('setMaximizable'),
+        isMaximized: () => Promise.resolve(maximized),
+      },
+    };
+  });
+});
+afterEach(() => browser?.close());
+
+const calls = () => browser.page.evaluate(() => (window as unknown as { __calls: unknown[][] }).__calls.splice(0));
+
+it('shrinks the window on the sign-in page and restores it after sign-in', async () => {
+  const { page } = browser;
+  await page.goto(`${server.origin}/login`);
+  await page.getByRole('heading', { name: 'Welcome back' }).waitFor();
+  await expect.poll(calls).toEqual([
+    ['unmaximize'],
+    ['setMaximizable', false],
+    ['setResizable', false],
+    ['setSize', 960, 640],
+    ['center'],
+  ]);
+  await signIn(page, server.origin);
+  await expect.poll(calls).toEqual([['setResizable', true], ['setMaximizable', true], ['setSize', 1100, 720], ['center']]);
+});
+
+it('draws window controls that drive the host window, and a drag region', async () => {
+  const { page } = browser;
+  await signIn(page, server.origin);
+  await calls();
+  await page.getByRole('button', { name: 'Minimize' }).click();
+  await page.getByRole('button', { name: 'Maximize' }).click();
+  await page.getByRole('button', { name: 'Restore' }).waitFor();
+  await page.getByRole('button', { name: 'Close' }).click();
+  expect(await calls()).toEqual([['minimize'], ['toggleMaximize'], ['close']]);
+
+  const header = page.locator('[data-drag-region]').first();
+  const box = (await header.boundingBox())!;
+  expect(box.height).toBe(40);
+  await page.mouse.move(box.x + box.width / 2, box.y + 20);
+  await page.mouse.down();
+  await page.mouse.up();
+  await page.mouse.dblclick(box.x + box.width / 2, box.y + 20);
+  // Pressing a control inside the region is not a drag.
+  await page.getByRole('button', { name: 'Switch to dark theme' }).click();
+  expect(await calls()).toEqual([['startDragging'], ['startDragging'], ['toggleMaximize']]);
+});
+
+it('shows the host version in the Marking activity panel', async () => {
+  const { page } = browser;
+  await signIn(page, server.origin);
+  await page.getByRole('button', { name: 'Account menu' }).click();
+  await page.getByRole('menuitem', { name: 'Marking activity' }).click();
+  await page.getByRole('dialog').getByText('9.9.9', { exact: true }).waitFor();
+});

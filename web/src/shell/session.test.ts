@@ -1,0 +1,77 @@
+import { del, get, set } from 'idb-keyval';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { apiClient } from '../api';
+import { persistedCacheKey, queryClient } from './queryCache';
+import { useSchoolStore } from './schools';
+import { signInAsGuest, signInWithEmail, signOut } from './session';
+
+const tokenKey = 'gradewise.session-token';
+
+function answer(status: number, body: unknown, headers: Record<string, string> = {}) {
+  return new Response(JSON.stringify(body), { status, headers: { 'content-type': 'application/json', ...headers } });
+}
+
+beforeEach(async () => {
+  localStorage.setItem(tokenKey, 'tok-1');
+  useSchoolStore.getState().setSchool('s1');
+  queryClient.setQueryData(['me', 's1'], { schools: [] });
+  await set(persistedCacheKey, { buster: 'x', timestamp: 1, clientState: { queries: [], mutations: [] } });
+});
+afterEach(async () => {
+  vi.unstubAllGlobals();
+  localStorage.clear();
+  queryClient.clear();
+  await del(persistedCacheKey);
+});
+
+describe('sign-out', () => {
+  it('runs every step in order and lands on /login last', async () => {
+    const fetch = vi.fn(async () => answer(200, { success: true }));
+    vi.stubGlobal('fetch', fetch);
+    const seenAtNavigation: unknown[] = [];
+    await signOut(async () => {
+      seenAtNavigation.push(
+        localStorage.getItem(tokenKey),
+        useSchoolStore.getState().schoolId,
+        queryClient.getQueryData(['me', 's1']),
+        await get(persistedCacheKey),
+      );
+    });
+    expect(fetch).toHaveBeenCalledOnce();
+    expect(seenAtNavigation).toEqual([null, null, undefined, undefined]);
+    expect(apiClient.getSchool()).toBeNull();
+  });
+
+  it('stops when the server cannot be reached, leaving the user signed in', async () => {
+    vi.stubGlobal('fetch', vi.fn(async () => Promise.reject(new TypeError('Failed to fetch'))));
+    const navigate = vi.fn();
+    await expect(signOut(navigate)).rejects.toThrow();
+    expect(navigate).not.toHaveBeenCalled();
+    expect(localStorage.getItem(tokenKey)).toBe('tok-1');
+    expect(useSchoolStore.getState().schoolId).toBe('s1');
+    expect(await get(persistedCacheKey)).toBeDefined();
+  });
+});
+
+describe('sign-in outcomes', () => {
+  it.each([
+    ['server message', () => answer(401, { message: 'Invalid email or password.', code: 'X' }), 'Invalid email or password.', 'Invalid email or password.'],
+    ['refusal without a message', () => answer(500, {}), 'Sign in failed. Check your credentials.', "Guest sign-in isn't available right now."],
+    ['no answer', () => Promise.reject(new TypeError('offline')), "Couldn't sign in. Check your connection and try again.", "Guest sign-in isn't available right now."],
+  ])('%s', async (_name, reply, emailMessage, guestMessage) => {
+    vi.stubGlobal('fetch', vi.fn(async () => reply()));
+    expect(await signInWithEmail(' a@b.test ', 'pw')).toEqual({ ok: false, message: emailMessage });
+    expect(await signInAsGuest('teacher')).toEqual({ ok: false, message: guestMessage });
+    expect(queryClient.getQueryData(['me', 's1'])).toBeDefined();
+  });
+
+  it('stores the new token, trims the e-mail and clears the cache on success', async () => {
+    const fetch = vi.fn(async (_url: string, _init: RequestInit) => answer(200, { user: {} }, { 'set-auth-token': 'tok-2' }));
+    vi.stubGlobal('fetch', fetch);
+    expect(await signInWithEmail(' a@b.test ', ' pw ')).toEqual({ ok: true });
+    expect(JSON.parse(fetch.mock.calls[0]![1].body as string)).toEqual({ email: 'a@b.test', password: ' pw ' });
+    expect(localStorage.getItem(tokenKey)).toBe('tok-2');
+    expect(queryClient.getQueryData(['me', 's1'])).toBeUndefined();
+    expect(await get(persistedCacheKey)).toBeUndefined();
+  });
+});
