@@ -1,0 +1,229 @@
+// print_page and print_pdf against a real WebKitGTK view under a display: the
+// test plays the desktop shell (main loop, web view, save dialog) and runs the
+// command bodies on a worker, as the bridge does.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "host/app.h"
+#include "print/commands.h"
+#include "print/page_output.h"
+#include "print/testing/cupsd.h"
+
+namespace gw::print {
+namespace {
+
+using host::Json;
+using testing::PrivateCupsd;
+using namespace std::chrono_literals;
+
+constexpr const char* kPage = R"(<!doctype html><html><head><title>Results</title>
+<style>html, body { margin: 0; padding: 0; } p { font: 14px sans-serif; margin: 0; }</style></head>
+<body><p>Gradewise marked papers for 7B</p></body></html>)";
+
+class TestShell final : public host::App {
+ public:
+  TestShell() {
+    m_window = gtk_offscreen_window_new();
+    m_view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+    gtk_widget_show_all(m_window);
+  }
+  ~TestShell() override { gtk_widget_destroy(m_window); }
+
+  bool load(const char* html) {
+    std::atomic<bool> loaded = false;
+    auto id = g_signal_connect(m_view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+                                 if (event == WEBKIT_LOAD_FINISHED) static_cast<std::atomic<bool>*>(flag)->store(true);
+                               }),
+                               &loaded);
+    webkit_web_view_load_html(m_view, html, "about:blank");
+    spin_until([&] { return loaded.load(); }, 30s);
+    g_signal_handler_disconnect(m_view, id);
+    return loaded;
+  }
+
+  // Runs a command body on a worker while this thread drives the main loop.
+  host::CommandResult run(host::CommandBody body, Json args) {
+    std::optional<host::CommandResult> result;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+      host::Args call_args(std::move(args), {});
+      host::Context context{.app = this};
+      result.emplace(body(call_args, context));
+      done = true;
+    });
+    spin_until([&] { return done.load(); }, 120s);
+    worker.join();
+    return std::move(*result);
+  }
+
+  void post_to_main(std::function<void()> work) override {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+  void* native_window() override { return m_window; }
+  void* native_web_view() override { return m_view; }
+  std::optional<std::string> pick_folder(const host::FolderDialog&) override { return std::nullopt; }
+  std::optional<std::string> save_file(const host::SaveDialog& dialog) override {
+    asked = dialog;
+    return answer;
+  }
+
+  std::optional<host::SaveDialog> asked;
+  std::optional<std::string> answer;
+
+ private:
+  template <class Done>
+  static void spin_until(Done done, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(5ms);
+    }
+  }
+
+  GtkWidget* m_window = nullptr;
+  WebKitWebView* m_view = nullptr;
+};
+
+Json job(Json printer, std::array<double, 4> margins = {20, 14, 16, 30}) {
+  return {{"printer", printer}, {"copies", 0}, {"landscape", false}, {"margins", margins},
+          {"grayscale", false}, {"title", "Marked Papers — 7B"}};
+}
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+class PageOutput : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The web process sandbox and GPU compositing do not run as root under
+    // Xvfb; this belongs to the test, never to the product.
+    setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+    auto cupsd = PrivateCupsd::start();
+    ASSERT_TRUE(cupsd) << cupsd.message();
+    s_cupsd = std::move(*cupsd);
+    // Jobs are held so the test can see them in the queue.
+    for (const auto& argv : std::vector<std::vector<std::string>>{
+             {"lpadmin", "-p", "office", "-v", "file:/dev/null", "-E", "-o", "job-hold-until-default=indefinite"},
+             {"lpadmin", "-d", "office"}}) {
+      ASSERT_TRUE(s_cupsd->admin(argv));
+    }
+    // GTK's print backends and the spooler layer both find the scheduler here.
+    setenv("CUPS_SERVER", s_cupsd->server().c_str(), 1);
+    setenv("HOME", (s_cupsd->dir() / "home").c_str(), 1);
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display";
+    s_shell = new TestShell();
+    ASSERT_TRUE(s_shell->load(kPage));
+  }
+  static void TearDownTestSuite() {
+    delete s_shell;
+    s_shell = nullptr;
+    s_cupsd.reset();
+  }
+  void SetUp() override {
+    if (!s_shell) GTEST_SKIP();
+    m_out = s_cupsd->dir() / "out";
+  }
+
+  static inline std::unique_ptr<PrivateCupsd> s_cupsd;
+  static inline TestShell* s_shell = nullptr;
+  std::filesystem::path m_out;
+};
+
+TEST_F(PageOutput, SavesAnA4PdfWithThePageTextInsideTheMargins) {
+  s_shell->answer = (m_out / "Marked Papers - 7B.txt").string();
+  auto saved = s_shell->run(print_pdf, {{"job", job(nullptr)}, {"fileName", "Marked Papers - 7B.pdf"}});
+  ASSERT_TRUE(saved) << saved.message();
+  const auto path = (m_out / "Marked Papers - 7B.pdf").string();
+  EXPECT_EQ(*saved, path);
+  ASSERT_TRUE(s_shell->asked);
+  EXPECT_EQ(s_shell->asked->title, "Save as PDF");
+  EXPECT_EQ(s_shell->asked->filter_name, "PDF");
+  EXPECT_EQ(s_shell->asked->filter_pattern, "*.pdf");
+  EXPECT_EQ(s_shell->asked->suggested_name, "Marked Papers - 7B.pdf");
+
+  EXPECT_THAT(output_of("pdfinfo '" + path + "'"),
+              ::testing::ContainsRegex("Page size: +59[45][.0-9]* x 84[12][.0-9]* pts"));
+  EXPECT_THAT(output_of("pdftotext '" + path + "' -"), ::testing::HasSubstr("Gradewise marked papers for 7B"));
+
+  // The first word sits at the top-left corner of the printable area:
+  // 30 mm (85 pt) from the left and 20 mm (57 pt) from the top.
+  std::istringstream bbox(output_of("pdftotext -bbox '" + path + "' -"));
+  std::string line;
+  double x = -1, y = -1;
+  while (std::getline(bbox, line)) {
+    if (line.find(">Gradewise<") != std::string::npos) {
+      std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\"", &x, &y);
+      break;
+    }
+  }
+  EXPECT_NEAR(x, 30 / 25.4 * 72, 4);
+  EXPECT_NEAR(y, 20 / 25.4 * 72, 6);
+}
+
+TEST_F(PageOutput, LandscapeTurnsTheA4Page) {
+  s_shell->answer = (m_out / "Class Insights").string();
+  auto landscape = job(nullptr);
+  landscape["landscape"] = true;
+  auto saved = s_shell->run(print_pdf, {{"job", landscape}, {"fileName", "Class Insights.pdf"}});
+  ASSERT_TRUE(saved) << saved.message();
+  EXPECT_EQ(*saved, (m_out / "Class Insights.pdf").string());
+  EXPECT_THAT(output_of("pdfinfo '" + saved->get<std::string>() + "'"),
+              ::testing::ContainsRegex("Page size: +84[12][.0-9]* x 59[45][.0-9]* pts"));
+}
+
+TEST_F(PageOutput, CancelledSaveDialogAnswersNullAndWritesNothing) {
+  s_shell->answer = std::nullopt;
+  const auto before = std::distance(std::filesystem::directory_iterator(m_out), {});
+  auto saved = s_shell->run(print_pdf, {{"job", job(nullptr)}, {"fileName", "Results.pdf"}});
+  ASSERT_TRUE(saved) << saved.message();
+  EXPECT_TRUE(saved->is_null());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_out), {}), before);
+}
+
+TEST_F(PageOutput, PrintsToTheNamedAndTheDefaultPrinter) {
+  auto before = output_of("lpstat -o office | wc -l");
+  for (Json printer : {Json("office"), Json(nullptr)}) {
+    auto printed = s_shell->run(print_page, {{"job", job(printer)}, {"dialog", false}});
+    ASSERT_TRUE(printed) << printed.message();
+    EXPECT_TRUE(printed->is_null());
+  }
+  EXPECT_EQ(std::stoi(output_of("lpstat -o office | wc -l")), std::stoi(before) + 2);
+}
+
+TEST_F(PageOutput, ReportsAMissingPrinterAndTheDialogTarget) {
+  auto missing = s_shell->run(print_page, {{"job", job("nowhere")}, {"dialog", false}});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.message(), kPrinterUnavailable);
+
+  auto dialog = s_shell->run(print_page, {{"job", job("office")}, {"dialog", true}});
+  ASSERT_FALSE(dialog);
+  EXPECT_EQ(dialog.message(), kDialogOnPage);
+}
+
+}  // namespace
+}  // namespace gw::print
