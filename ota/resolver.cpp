@@ -13,6 +13,8 @@
 
 #include "base/log.h"
 #include "base/paths.h"
+#include "ota/store.h"
+#include "ota/updater.h"
 
 namespace gw::ota {
 namespace fs = std::filesystem;
@@ -83,6 +85,9 @@ struct Resolver::State {
   // Written once under the mutex; read without it after `settled` is seen.
   std::atomic<bool> settled = false;
   std::optional<DownloadedBundle> served;
+
+  std::optional<fs::path> store_root;
+  std::unique_ptr<Updater> updater;
 };
 
 Resolver::Resolver(const EmbeddedBundle& embedded, Settings settings, ResolverOptions options)
@@ -90,7 +95,24 @@ Resolver::Resolver(const EmbeddedBundle& embedded, Settings settings, ResolverOp
 
 Resolver::Resolver(const EmbeddedBundle& embedded, Settings settings, ResolverOptions options,
                    ResolverSetupSteps steps)
-    : m_state(std::make_unique<State>(embedded, std::move(settings), std::move(options), std::move(steps))) {}
+    : m_state(std::make_unique<State>(embedded, std::move(settings), std::move(options), std::move(steps))) {
+  State& state = *m_state;
+  if (!state.steps.open_store) {
+    state.steps.open_store = [&state](const fs::path& store_root) {
+      state.store_root = store_root;
+      return Store::open(store_root, state.settings);
+    };
+  }
+  if (!state.steps.start_updater) {
+    state.steps.start_updater = [&state](const std::optional<std::string>& served_id) {
+      if (!state.store_root) return;
+      state.updater = std::make_unique<Updater>(
+          Store(*state.store_root / state.settings.embedded_bundle_id, state.settings.runtime_id), state.settings,
+          served_id, UpdaterOptions{.first_check_delay = state.options.first_check_delay});
+      if (!state.updater->start()) state.updater.reset();
+    };
+  }
+}
 
 Resolver::~Resolver() = default;
 

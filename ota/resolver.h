@@ -36,8 +36,9 @@ struct ResolverOptions {
 [[nodiscard]] std::unique_ptr<AssetSource> make_asset_source(const EmbeddedBundle& embedded, Settings settings,
                                                              ResolverOptions options = {});
 
-// The parts of set-up that reach beyond the resolver, replaceable so that the
-// settling rules can be exercised on their own.
+// The parts of set-up that reach beyond the resolver: by default the bundle
+// store and the bundle updater. Replaceable so that the settling rules can be
+// exercised on their own.
 struct ResolverSetupSteps {
   // Opens the bundle store under `store_root`; the bundle to serve, or none.
   std::function<std::optional<DownloadedBundle>(const std::filesystem::path& store_root)> open_store = {};

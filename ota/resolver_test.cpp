@@ -265,6 +265,31 @@ TEST_F(SlowSetup, RequestsWaitingWithinTheBudgetGetTheSettledBundle) {
   EXPECT_TRUE(logs.lines().empty());
 }
 
+TEST(AssetSourceFactory, ServesTheBundleTheStoreHoldsWithItsOwnScriptHashes) {
+  TempDir temp;
+  LogCapture logs;
+  const auto settings = valid_settings();
+  const fs::path store = temp.path() / "ota" / settings.embedded_bundle_id;
+  write_file(store / "bundles" / "B" / "index.html", "<p>B</p>");
+  write_file(store / "bundles" / "B" / "ota.json",
+             R"({"runtime":")" + settings.runtime_id + R"(","bundle":"B","cspScriptHashes":{"/index.html":["'sha256-b'"]}})");
+  write_file(store / "next", "B");
+  write_file(temp.path() / "ota" / "old-store" / "current", "A");
+
+  auto source = gw::ota::make_asset_source(gw::ota::embedded_bundle(), settings,
+                                           {.first_check_delay = std::chrono::hours(1),
+                                            .data_dir = [&] { return gw::Result<fs::path>(temp.path()); }});
+  source->setup();
+  EXPECT_EQ(source->get("/index.html"), "<p>B</p>");
+  EXPECT_EQ(source->get("/assets/app.js"), std::nullopt);  // never mixed with embedded files
+  EXPECT_EQ(source->script_hashes("/index.html"), std::vector<std::string>{"'sha256-b'"});
+  EXPECT_TRUE(source->script_hashes("/about.html").empty());
+  EXPECT_EQ(read_file(store / "current"), "B");
+  EXPECT_FALSE(fs::exists(temp.path() / "ota" / "old-store"));
+  EXPECT_TRUE(logs.lines().empty());
+  source.reset();  // stops the updater that set-up started
+}
+
 TEST(AssetSourceFactory, InvalidSettingsServeTheEmbeddedBundleWithoutAStore) {
   TempDir temp;
   for (const auto& bad_id : {std::string(129, 'a'), std::string(".starts-with-dot")}) {

@@ -1,0 +1,32 @@
+// The bundle updater's blocking HTTP client (libcurl): one GET whose body is
+// capped while it is read, limited in total time and aborted when the
+// transfer stalls or the owner asks it to stop.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "base/result.h"
+
+namespace gw::ota {
+
+struct HttpLimits {
+  std::chrono::milliseconds total = std::chrono::seconds(120);
+  // A transfer that moves no byte for this long is abandoned.
+  std::chrono::milliseconds stall = std::chrono::seconds(30);
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string body;  // empty unless the status is 2xx
+};
+
+// GETs `url`. A 2xx body longer than `max_body` fails with `too_large` as the
+// message, without more than `max_body` bytes ever being held. Non-2xx
+// answers are returned with their status and no body. `stop` may be null.
+[[nodiscard]] Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, const std::string& too_large,
+                                            const HttpLimits& limits, const std::atomic<bool>* stop);
+
+}  // namespace gw::ota

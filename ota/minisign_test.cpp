@@ -1,0 +1,108 @@
+#include "ota/minisign.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ota/release_fixture.h"
+
+namespace {
+
+namespace minisign = gw::ota::minisign;
+using namespace gw::ota::testing;
+using ::testing::StartsWith;
+
+std::string decoded(const std::string& base64) { return minisign::decode_base64_text(base64).value(); }
+
+class MinisignTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(m_key.ok()); }
+  minisign::PublicKey key() { return minisign::parse_public_key(read_file(m_key.public_path())).value(); }
+
+  TempDir m_temp;
+  SigningKey m_key{m_temp.path() / "key"};
+};
+
+TEST_F(MinisignTest, VerifiesWhatMinisignSignsInBothAlgorithms) {
+  const std::string data = "bundle bytes\n";
+  for (const bool legacy : {false, true}) {
+    auto signature = minisign::parse_signature(decoded(m_key.sign(data, legacy)));
+    ASSERT_TRUE(signature.ok()) << signature.message();
+    EXPECT_EQ(signature->algorithm, legacy ? minisign::Algorithm::Legacy : minisign::Algorithm::Prehashed);
+    EXPECT_EQ(signature->trusted_comment, "test release");
+    EXPECT_TRUE(minisign::verify(key(), *signature, data).ok());
+    EXPECT_EQ(minisign::verify(key(), *signature, data + "x").message(), "signature verification failed");
+
+    auto forged_comment = *signature;
+    forged_comment.trusted_comment = "another release";
+    EXPECT_EQ(minisign::verify(key(), forged_comment, data).message(), "trusted comment verification failed");
+  }
+}
+
+TEST_F(MinisignTest, KeyIdMustMatch) {
+  SigningKey other(m_temp.path() / "other");
+  ASSERT_TRUE(other.ok());
+  auto signature = minisign::parse_signature(decoded(other.sign("data"))).value();
+  const std::string expected_id = read_file(m_key.public_path()).substr(39, 16);  // as minisign prints it
+  EXPECT_EQ(minisign::key_id_text(key().key_id), expected_id);
+  auto result = minisign::verify(key(), signature, "data");
+  EXPECT_EQ(result.message(),
+            "signature made with key " + minisign::key_id_text(signature.key_id) + ", expected key " + expected_id);
+}
+
+TEST_F(MinisignTest, MalformedFilesAreRejected) {
+  const std::string good_key = read_file(m_key.public_path());
+  const std::string good_signature = decoded(m_key.sign("data"));
+  ASSERT_TRUE(minisign::parse_signature(good_signature).ok());
+  auto replace_line = [](const std::string& text, std::size_t index, const std::string& line) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      auto end = text.find('\n', at);
+      lines.push_back(text.substr(at, end - at));
+      at = end == std::string::npos ? text.size() : end + 1;
+    }
+    lines.at(index) = line;
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+  };
+
+  const std::string bad_keys[] = {
+      "",
+      "untrusted comment: only one line\n",
+      replace_line(good_key, 0, "comment without the prefix"),
+      replace_line(good_key, 1, "not base64!"),
+      replace_line(good_key, 1, base64("Ed" + std::string(30, 'k'))),               // too short
+      replace_line(good_key, 1, base64("XX" + std::string(40, 'k'))),               // unknown algorithm
+  };
+  for (const auto& text : bad_keys) EXPECT_FALSE(minisign::parse_public_key(text).ok()) << text;
+
+  const std::string bad_signatures[] = {
+      "",
+      replace_line(good_signature, 0, "no prefix"),
+      replace_line(good_signature, 2, "trusted: wrong prefix"),
+      replace_line(good_signature, 1, base64("ED" + std::string(10, 's'))),
+      replace_line(good_signature, 1, base64("Zz" + std::string(72, 's'))),
+      replace_line(good_signature, 3, base64(std::string(63, 'g'))),
+      good_signature.substr(0, good_signature.rfind('\n', good_signature.size() - 2)),  // three lines
+  };
+  for (const auto& text : bad_signatures) EXPECT_FALSE(minisign::parse_signature(text).ok()) << text;
+
+  // Windows line ends are read like plain ones.
+  std::string crlf;
+  for (char c : good_signature) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  auto parsed = minisign::parse_signature(crlf);
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_TRUE(minisign::verify(key(), *parsed, "data").ok());
+}
+
+TEST(MinisignText, Base64MustDecodeToUtf8) {
+  EXPECT_EQ(minisign::decode_base64_text(base64("caf\xc3\xa9\n")).value(), "caf\xc3\xa9\n");
+  EXPECT_FALSE(minisign::decode_base64_text("%%%").ok());
+  EXPECT_FALSE(minisign::decode_base64_text(base64("abc").substr(0, 3)).ok());  // cut short
+  for (const char* invalid : {"\xff", "\xc3", "\xc0\xaf", "\xed\xa0\x80", "a\xe2\x82"}) {
+    EXPECT_FALSE(minisign::decode_base64_text(base64(invalid)).ok()) << base64(invalid);
+  }
+}
+
+}  // namespace

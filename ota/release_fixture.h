@@ -1,0 +1,252 @@
+// Test-side release channel: minisign keys made for the test, bundle archives
+// built entry by entry (including the hostile kinds a real release never
+// holds), and a loopback HTTP server that serves them.
+#pragma once
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <httplib.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ota/test_support.h"
+
+namespace gw::ota::testing {
+
+// Runs a program without a shell; true when it exits with 0.
+inline bool run_program(std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+inline std::string base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    for (int s = 18; s >= 0; s -= 6) out.push_back(kAlphabet[(v >> s) & 63]);
+  }
+  if (i < bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out.push_back(kAlphabet[(v >> 18) & 63]);
+    out.push_back(kAlphabet[(v >> 12) & 63]);
+    out.push_back(i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=');
+    out.push_back('=');
+  }
+  return out;
+}
+
+// A minisign key pair in a folder of its own.
+class SigningKey {
+ public:
+  explicit SigningKey(const std::filesystem::path& folder) : m_folder(folder) {
+    std::filesystem::create_directories(folder);
+    m_ok = run_program({"minisign", "-G", "-W", "-f", "-p", public_path(), "-s", secret_path()});
+  }
+  [[nodiscard]] bool ok() const { return m_ok; }
+  [[nodiscard]] std::string public_path() const { return (m_folder / "key.pub").string(); }
+  [[nodiscard]] std::string secret_path() const { return (m_folder / "key.sec").string(); }
+  // The form the program carries: base64 of the public key file.
+  [[nodiscard]] std::string public_key_base64() const { return base64(read_file(public_path())); }
+
+  // Base64 of a minisign signature file over `data`.
+  [[nodiscard]] std::string sign(const std::string& data, bool legacy = false) const {
+    const auto file = m_folder / "payload";
+    write_file(file, data);
+    std::vector<std::string> argv = {"minisign", "-S", "-s", secret_path(), "-m", file.string(),
+                                     "-x", (m_folder / "payload.minisig").string(), "-t", "test release"};
+    if (legacy) argv.push_back("-l");
+    if (!run_program(argv)) return {};
+    return base64(read_file(m_folder / "payload.minisig"));
+  }
+
+ private:
+  std::filesystem::path m_folder;
+  bool m_ok = false;
+};
+
+struct ArchiveEntry {
+  enum class Kind { File, Directory, Symlink, Hardlink, Fifo };
+  std::string path;
+  std::string content = {};  // file content, or link target
+  Kind kind = Kind::File;
+};
+
+inline std::string make_tar_gz(const std::vector<ArchiveEntry>& entries) {
+  std::string out;
+  archive* writer = archive_write_new();
+  archive_write_add_filter_gzip(writer);
+  archive_write_set_format_pax_restricted(writer);
+  archive_write_set_bytes_in_last_block(writer, 1);
+  auto append = [](archive*, void* client, const void* data, size_t size) -> la_ssize_t {
+    static_cast<std::string*>(client)->append(static_cast<const char*>(data), size);
+    return static_cast<la_ssize_t>(size);
+  };
+  archive_write_open(writer, &out, nullptr, append, nullptr);
+  for (const auto& e : entries) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, e.path.c_str());
+    archive_entry_set_perm(entry, 0644);
+    switch (e.kind) {
+      case ArchiveEntry::Kind::File:
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(e.content.size()));
+        break;
+      case ArchiveEntry::Kind::Directory:
+        archive_entry_set_filetype(entry, AE_IFDIR);
+        archive_entry_set_perm(entry, 0755);
+        break;
+      case ArchiveEntry::Kind::Symlink:
+        archive_entry_set_filetype(entry, AE_IFLNK);
+        archive_entry_set_symlink(entry, e.content.c_str());
+        break;
+      case ArchiveEntry::Kind::Hardlink:
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_hardlink(entry, e.content.c_str());
+        break;
+      case ArchiveEntry::Kind::Fifo:
+        archive_entry_set_filetype(entry, AE_IFIFO);
+        break;
+    }
+    archive_write_header(writer, entry);
+    if (e.kind == ArchiveEntry::Kind::File) archive_write_data(writer, e.content.data(), e.content.size());
+    archive_entry_free(entry);
+  }
+  archive_write_close(writer);
+  archive_write_free(writer);
+  return out;
+}
+
+// The entries of a valid bundle `id` for `runtime`.
+inline std::vector<ArchiveEntry> bundle_entries(const std::string& runtime, const std::string& id) {
+  return {
+      {.path = "index.html", .content = "<p id=\"marker\">" + id + "</p>"},
+      {.path = "assets", .kind = ArchiveEntry::Kind::Directory},
+      {.path = "assets/app.js", .content = "console.log('" + id + "');"},
+      {.path = "ota.json",
+       .content = R"({"runtime":")" + runtime + R"(","bundle":")" + id +
+                  R"(","cspScriptHashes":{"/index.html":["'sha256-)" + id + R"('"]}})"},
+  };
+}
+
+// A loopback HTTP server with a table of answers by path.
+class ReleaseServer {
+ public:
+  struct Answer {
+    int status = 200;
+    std::string body = {};
+    // When set, a body of this many zero bytes is streamed instead.
+    std::optional<std::size_t> zeros = std::nullopt;
+    // Sends the first bytes of `body`, then stops sending until the server ends.
+    bool stall = false;
+  };
+
+  ReleaseServer() {
+    m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+      serve(request, response);
+    });
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+  }
+  ~ReleaseServer() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_stopping = true;
+    }
+    m_stop.notify_all();
+    m_server.stop();
+    m_thread.join();
+  }
+  ReleaseServer(const ReleaseServer&) = delete;
+  ReleaseServer& operator=(const ReleaseServer&) = delete;
+
+  [[nodiscard]] std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+  }
+  void set(const std::string& path, Answer answer) {
+    std::lock_guard lock(m_mutex);
+    m_answers[path] = std::move(answer);
+  }
+  // Every request target received, query included.
+  std::vector<std::string> requests() {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+  }
+  int count(const std::string& path) {
+    int n = 0;
+    for (const auto& r : requests()) n += r.substr(0, r.find('?')) == path ? 1 : 0;
+    return n;
+  }
+
+ private:
+  void serve(const httplib::Request& request, httplib::Response& response) {
+    Answer answer;
+    {
+      std::lock_guard lock(m_mutex);
+      m_requests.push_back(request.target);
+      auto it = m_answers.find(request.path);
+      if (it == m_answers.end()) {
+        response.status = 404;
+        return;
+      }
+      answer = it->second;
+    }
+    response.status = answer.status;
+    if (answer.zeros) {
+      const std::size_t total = *answer.zeros;
+      response.set_content_provider(total, "application/gzip",
+                                    [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                      static const std::string block(64 * 1024, '\0');
+                                      (void)offset;
+                                      return sink.write(block.data(), std::min(length, block.size()));
+                                    });
+    } else if (answer.stall) {
+      response.set_chunked_content_provider("application/json", [this, body = answer.body](
+                                                                    std::size_t offset, httplib::DataSink& sink) {
+        if (offset == 0) return sink.write(body.data(), body.size() / 2);
+        std::unique_lock lock(m_mutex);
+        m_stop.wait(lock, [this] { return m_stopping; });
+        return false;
+      });
+    } else {
+      response.set_content(answer.body, "application/octet-stream");
+    }
+  }
+
+  httplib::Server m_server;
+  int m_port = 0;
+  std::thread m_thread;
+  std::mutex m_mutex;
+  std::condition_variable m_stop;
+  bool m_stopping = false;
+  std::map<std::string, Answer> m_answers;
+  std::vector<std::string> m_requests;
+};
+
+}  // namespace gw::ota::testing

@@ -1,0 +1,155 @@
+#include "ota/unpack.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace gw::ota {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kInputBlock = 32 * 1024;
+
+struct ArchiveDeleter {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+
+struct MemoryReader {
+  std::string_view data;
+  std::size_t offset = 0;
+};
+
+// Hands the gzip decompressor its input in fixed blocks.
+la_ssize_t read_block(archive*, void* client, const void** buffer) {
+  auto* reader = static_cast<MemoryReader*>(client);
+  const std::size_t n = std::min(kInputBlock, reader->data.size() - reader->offset);
+  *buffer = reader->data.data() + reader->offset;
+  reader->offset += n;
+  return static_cast<la_ssize_t>(n);
+}
+
+bool is_drive_prefix(std::string_view component) {
+  return component.size() == 2 && component[1] == ':' &&
+         ((component[0] >= 'a' && component[0] <= 'z') || (component[0] >= 'A' && component[0] <= 'Z'));
+}
+
+// The entry's path below the destination: leading "/" and drive parts are
+// dropped, "." and empty components skipped. nullopt when it climbs out.
+std::optional<fs::path> relative_entry_path(std::string_view path) {
+  fs::path relative;
+  bool first = true;
+  while (!path.empty()) {
+    const auto slash = path.find('/');
+    const auto component = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    const bool was_first = first;
+    first = false;
+    if (component.empty() || component == ".") continue;
+    if (was_first && is_drive_prefix(component)) continue;
+    if (component == "..") return std::nullopt;
+    relative /= component;
+  }
+  return relative;
+}
+
+std::string archive_message(archive* a) {
+  const char* text = archive_error_string(a);
+  return text != nullptr ? text : "unreadable archive";
+}
+
+Result<void> make_directories(const fs::path& destination, const fs::path& relative) {
+  // Created one level at a time with mkdir, which never follows a link, so
+  // a component that exists as anything but a directory stops the unpack.
+  fs::path current = destination;
+  for (const auto& component : relative) {
+    current /= component;
+    if (::mkdir(current.c_str(), 0755) != 0 && errno != EEXIST) {
+      return fail(current.string() + ": " + std::strerror(errno));
+    }
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      return fail(current.string() + ": not a directory");
+    }
+  }
+  return {};
+}
+
+Result<void> write_entry_file(archive* a, const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return fail(path.string() + ": " + std::strerror(errno));
+  Result<void> result;
+  char buffer[64 * 1024];
+  for (;;) {
+    const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      result = fail(archive_message(a));
+      break;
+    }
+    std::size_t written = 0;
+    while (result && written < static_cast<std::size_t>(n)) {
+      const ssize_t w = ::write(fd, buffer + written, static_cast<std::size_t>(n) - written);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        result = fail(path.string() + ": " + std::strerror(errno));
+      } else {
+        written += static_cast<std::size_t>(w);
+      }
+    }
+    if (!result) break;
+  }
+  ::close(fd);
+  return result;
+}
+
+}  // namespace
+
+Result<void> unpack_tar_gz(std::string_view data, const fs::path& destination) {
+  std::unique_ptr<archive, ArchiveDeleter> reader(archive_read_new());
+  if (!reader) return fail("the archive reader could not start");
+  archive_read_support_filter_gzip(reader.get());
+  archive_read_support_format_tar(reader.get());
+  MemoryReader input{.data = data};
+  if (archive_read_open(reader.get(), &input, nullptr, read_block, nullptr) != ARCHIVE_OK) {
+    return fail(archive_message(reader.get()));
+  }
+
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(reader.get(), &entry);
+    if (status == ARCHIVE_EOF) break;
+    if (status < ARCHIVE_WARN) return fail(archive_message(reader.get()));
+
+    if (archive_entry_hardlink(entry) != nullptr || archive_entry_filetype(entry) == AE_IFLNK) {
+      return fail("archive contains links");
+    }
+    const auto type = archive_entry_filetype(entry);
+    if (type != AE_IFREG && type != AE_IFDIR) continue;
+
+    const char* name = archive_entry_pathname(entry);
+    const std::string path = name != nullptr ? name : "";
+    auto relative = relative_entry_path(path);
+    if (!relative) return fail("archive entry " + path + " leaves the bundle");
+    if (relative->empty()) continue;  // the archive's own top folder
+
+    if (type == AE_IFDIR) {
+      if (auto made = make_directories(destination, *relative); !made) return made;
+      continue;
+    }
+    if (auto made = make_directories(destination, relative->parent_path()); !made) return made;
+    if (auto written = write_entry_file(reader.get(), destination / *relative); !written) return written;
+  }
+  return {};
+}
+
+}  // namespace gw::ota

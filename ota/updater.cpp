@@ -1,0 +1,166 @@
+#include "ota/updater.h"
+
+#include <pthread.h>
+
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "base/log.h"
+#include "ota/minisign.h"
+#include "ota/unpack.h"
+
+namespace gw::ota {
+namespace {
+
+constexpr std::string_view kSpace = " \t\n\r\f\v";
+
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+std::string with_time_query(const std::string& url) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(now).count());
+  return url + (url.find('?') == std::string::npos ? "?" : "&") + "t=" + std::to_string(seconds);
+}
+
+Result<void> verify_archive(const Settings& settings, const std::string& signature_base64, std::string_view archive) {
+  auto key_text = minisign::decode_base64_text(trimmed(settings.update_public_key));
+  if (!key_text) return fail("cannot decode the update public key: " + key_text.message());
+  auto key = minisign::parse_public_key(*key_text);
+  if (!key) return key.error();
+  auto signature_text = minisign::decode_base64_text(trimmed(signature_base64));
+  if (!signature_text) return fail("cannot decode the bundle signature: " + signature_text.message());
+  auto signature = minisign::parse_signature(*signature_text);
+  if (!signature) return signature.error();
+  return minisign::verify(*key, *signature, archive);
+}
+
+}  // namespace
+
+Result<Manifest> parse_manifest(std::string_view json) {
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(json);
+  } catch (const nlohmann::json::exception& e) {
+    return fail(std::string("malformed manifest: ") + e.what());
+  }
+  if (!doc.is_object()) return fail("malformed manifest: not a JSON object");
+  Manifest manifest;
+  const std::pair<const char*, std::string*> members[] = {{"runtime", &manifest.runtime},
+                                                          {"bundle", &manifest.bundle},
+                                                          {"url", &manifest.url},
+                                                          {"signature", &manifest.signature}};
+  for (const auto& [name, field] : members) {
+    auto it = doc.find(name);
+    if (it == doc.end() || !it->is_string()) {
+      return fail(std::string("malformed manifest: member ") + name + " must be a string");
+    }
+    *field = it->get<std::string>();
+  }
+  return manifest;
+}
+
+Updater::Updater(Store store, Settings settings, std::optional<std::string> served_id, UpdaterOptions options)
+    : m_store(std::move(store)),
+      m_settings(std::move(settings)),
+      m_served_id(std::move(served_id)),
+      m_options(options) {}
+
+Updater::~Updater() {
+  m_stopping = true;
+  {
+    std::lock_guard lock(m_mutex);
+    m_wake.notify_all();
+  }
+  if (m_thread.joinable()) m_thread.join();
+}
+
+Result<CheckOutcome> Updater::check() {
+  auto response = http_get(with_time_query(m_settings.manifest_url), kManifestLimit,
+                           "the manifest is larger than 64 KiB", m_options.http, &m_stopping);
+  if (!response) return response.error();
+  if (response->status == 404) return CheckOutcome{};
+  if (response->status < 200 || response->status > 299) {
+    return fail("the release server answered HTTP " + std::to_string(response->status) + " for the manifest");
+  }
+  auto manifest = parse_manifest(response->body);
+  if (!manifest) return manifest.error();
+  if (manifest->runtime != m_settings.runtime_id) return fail("manifest is for runtime " + manifest->runtime);
+  if (!is_bundle_id(manifest->bundle)) return fail("manifest has an invalid bundle id " + manifest->bundle);
+
+  const std::optional<std::string> target =
+      manifest->bundle == m_settings.embedded_bundle_id ? std::nullopt : std::optional(manifest->bundle);
+  auto report = [&] {
+    return target ? CheckOutcome{.kind = CheckOutcome::Kind::Bundle, .bundle = *target}
+                  : CheckOutcome{.kind = CheckOutcome::Kind::Embedded, .bundle = {}};
+  };
+
+  if (target == m_store.pending(m_served_id)) return CheckOutcome{};
+  if (target == m_served_id) {
+    if (auto cleared = m_store.clear_next(); !cleared) return cleared.error();
+    return report();
+  }
+  if (!target) {
+    if (auto staged = m_store.stage(std::nullopt); !staged) return staged.error();
+    return report();
+  }
+  if (m_store.has_bundle(*target)) {
+    if (auto staged = m_store.stage(target); !staged) return staged.error();
+    return report();
+  }
+  return download_and_install(*manifest, *target);
+}
+
+Result<CheckOutcome> Updater::download_and_install(const Manifest& manifest, const std::string& target) {
+  auto archive = http_get(manifest.url, kArchiveLimit, "the bundle archive is larger than 64 MiB", m_options.http,
+                          &m_stopping);
+  if (!archive) return archive.error();
+  if (archive->status < 200 || archive->status > 299) {
+    return fail("the release server answered HTTP " + std::to_string(archive->status) + " for the bundle archive");
+  }
+  if (auto verified = verify_archive(m_settings, manifest.signature, archive->body); !verified) {
+    return verified.error();
+  }
+  auto staging = m_store.prepare_staging();
+  if (!staging) return staging.error();
+  if (auto unpacked = unpack_tar_gz(archive->body, *staging); !unpacked) return unpacked.error();
+  if (auto installed = m_store.install(target); !installed) return installed.error();
+  if (auto staged = m_store.stage(target); !staged) return staged.error();
+  return CheckOutcome{.kind = CheckOutcome::Kind::Bundle, .bundle = target};
+}
+
+bool Updater::start() {
+  try {
+    m_thread = std::thread([this] { run(); });
+  } catch (const std::system_error& e) {
+    log::warn(std::string("ota: could not start the updater: ") + e.what());
+    return false;
+  }
+  pthread_setname_np(m_thread.native_handle(), "ota-updater");
+  return true;
+}
+
+bool Updater::sleep_for(std::chrono::milliseconds duration) {
+  std::unique_lock lock(m_mutex);
+  return !m_wake.wait_for(lock, duration, [this] { return m_stopping.load(); });
+}
+
+void Updater::run() {
+  if (!sleep_for(m_options.first_check_delay)) return;
+  do {
+    auto outcome = check();
+    if (m_stopping) return;
+    if (!outcome) {
+      log::warn("ota: update check failed: " + outcome.message());
+    } else if (outcome->kind == CheckOutcome::Kind::Embedded) {
+      log::info("ota: the embedded bundle loads on the next launch");
+    } else if (outcome->kind == CheckOutcome::Kind::Bundle) {
+      log::info("ota: bundle " + outcome->bundle + " loads on the next launch");
+    }
+  } while (sleep_for(m_options.interval));
+}
+
+}  // namespace gw::ota

@@ -1,0 +1,307 @@
+#include "ota/updater.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "ota/release_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gw::ota::CheckOutcome;
+using gw::ota::Store;
+using gw::ota::Updater;
+using namespace gw::ota::testing;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using Kind = ArchiveEntry::Kind;
+
+const std::string kRuntime = "gradewise/test/3333333333333333333333333333333333333333";
+const std::string kEmbedded = "4444444444444444444444444444444444444444";
+
+const CheckOutcome kNothing{};
+CheckOutcome embedded_outcome() { return {.kind = CheckOutcome::Kind::Embedded, .bundle = {}}; }
+CheckOutcome bundle_outcome(const std::string& id) { return {.kind = CheckOutcome::Kind::Bundle, .bundle = id}; }
+
+class UpdaterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(m_key.ok()) << "minisign could not make a key"; }
+
+  gw::ota::Settings settings() const {
+    return {.runtime_id = kRuntime,
+            .embedded_bundle_id = kEmbedded,
+            .manifest_url = m_server.url(manifest_path()),
+            .update_public_key = m_key.public_key_base64()};
+  }
+  static std::string manifest_path() { return "/rel/" + kRuntime + "/manifest.json"; }
+  static std::string archive_path(const std::string& id) { return "/rel/" + kRuntime + "/" + id + ".tar.gz"; }
+  fs::path store_dir() const { return m_temp.path() / "ota" / kEmbedded; }
+  fs::path bundle_dir(const std::string& id) const { return store_dir() / "bundles" / id; }
+
+  std::unique_ptr<Updater> updater(std::optional<std::string> served,
+                                   gw::ota::HttpLimits limits = {.total = 20s, .stall = 2s}) {
+    return std::make_unique<Updater>(Store(store_dir(), kRuntime), settings(), std::move(served),
+                                     gw::ota::UpdaterOptions{.http = limits});
+  }
+
+  void set_manifest(const std::string& bundle, const std::string& signature = "", const std::string& runtime = kRuntime) {
+    const nlohmann::json manifest = {
+        {"runtime", runtime}, {"bundle", bundle}, {"url", m_server.url(archive_path(bundle))}, {"signature", signature}};
+    m_server.set(manifest_path(), {.body = manifest.dump()});
+  }
+
+  // Serves `entries` as bundle `id`'s archive, signed by `signer`, and points the manifest at it.
+  void publish(const std::string& id, const std::vector<ArchiveEntry>& entries, const SigningKey* signer = nullptr,
+               bool legacy = false) {
+    const std::string archive = make_tar_gz(entries);
+    const std::string signature = (signer ? *signer : m_key).sign(archive, legacy);
+    ASSERT_FALSE(signature.empty());
+    m_server.set(archive_path(id), {.body = archive});
+    set_manifest(id, signature);
+  }
+  void publish(const std::string& id) { publish(id, bundle_entries(kRuntime, id)); }
+
+  void install_directly(const std::string& id) {
+    write_file(bundle_dir(id) / "index.html", id);
+    write_file(bundle_dir(id) / "ota.json", R"({"runtime":")" + kRuntime + R"(","bundle":")" + id + "\"}");
+  }
+
+  std::optional<std::string> next() const {
+    if (!fs::exists(store_dir() / "next")) return std::nullopt;
+    return read_file(store_dir() / "next");
+  }
+
+  // The store after a failed check: `next` as it was, nothing new installed, no bundle half-placed.
+  void expect_untouched(const std::optional<std::string>& next_before) {
+    EXPECT_EQ(next(), next_before);
+    if (fs::exists(store_dir() / "bundles")) {
+      for (const auto& e : fs::directory_iterator(store_dir() / "bundles")) {
+        EXPECT_EQ(e.path().filename(), "A") << "unexpected bundle " << e.path();
+      }
+    }
+  }
+
+  TempDir m_temp;
+  ReleaseServer m_server;
+  SigningKey m_key{m_temp.path() / "keys"};
+};
+
+TEST_F(UpdaterTest, DownloadsVerifiesInstallsAndStagesANewBundle) {
+  for (const bool legacy : {false, true}) {
+    SCOPED_TRACE(legacy ? "legacy signature" : "pre-hashed signature");
+    const std::string id = legacy ? "B-legacy" : "B";
+    publish(id, bundle_entries(kRuntime, id), nullptr, legacy);
+    auto outcome = updater(std::nullopt)->check();
+    ASSERT_TRUE(outcome.ok()) << outcome.message();
+    EXPECT_EQ(*outcome, bundle_outcome(id));
+    EXPECT_EQ(next(), id);
+    EXPECT_EQ(read_file(bundle_dir(id) / "assets" / "app.js"), "console.log('" + id + "');");
+    EXPECT_FALSE(fs::exists(store_dir() / "staging"));
+
+    auto served = Store::open(m_temp.path() / "ota", settings());
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->id, id);
+    EXPECT_EQ(served->csp_script_hashes.at("/index.html"), std::vector<std::string>{"'sha256-" + id + "'"});
+  }
+}
+
+TEST_F(UpdaterTest, AsksForAFreshManifestEveryTime) {
+  auto u = updater(std::nullopt);
+  const auto before = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_EQ(*u->check(), kNothing);  // no manifest: 404
+  const auto requests = m_server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(requests[0], match, std::regex(".*/manifest\\.json\\?t=([0-9]+)"))) << requests[0];
+  EXPECT_NEAR(std::stoll(match[1]), before, 5);
+  EXPECT_FALSE(fs::exists(m_temp.path() / "ota"));
+}
+
+TEST_F(UpdaterTest, SameManifestTwiceDoesNothingTheSecondTime) {
+  publish("B");
+  auto u = updater(std::nullopt);
+  EXPECT_EQ(*u->check(), bundle_outcome("B"));
+  EXPECT_EQ(*u->check(), kNothing);
+  EXPECT_EQ(m_server.count(archive_path("B")), 1);
+  EXPECT_EQ(next(), "B");
+}
+
+TEST_F(UpdaterTest, RollBackToTheEmbeddedBundle) {
+  install_directly("A");
+  set_manifest(kEmbedded);
+  auto served_a = updater("A");
+  EXPECT_EQ(*served_a->check(), embedded_outcome());
+  EXPECT_EQ(next(), "");  // an empty next: the embedded bundle
+  EXPECT_EQ(*served_a->check(), kNothing);
+
+  // Served embedded with B staged: going back clears next.
+  write_file(store_dir() / "next", "B");
+  EXPECT_EQ(*updater(std::nullopt)->check(), embedded_outcome());
+  EXPECT_EQ(next(), std::nullopt);
+  EXPECT_EQ(m_server.count(archive_path(kEmbedded)), 0);
+}
+
+TEST_F(UpdaterTest, StagedBundleThenBackToTheServedOne) {
+  install_directly("A");
+  publish("B");
+  auto u = updater("A");
+  EXPECT_EQ(*u->check(), bundle_outcome("B"));
+  EXPECT_EQ(next(), "B");
+  set_manifest("A");
+  EXPECT_EQ(*u->check(), bundle_outcome("A"));
+  EXPECT_EQ(next(), std::nullopt);
+  EXPECT_TRUE(fs::exists(bundle_dir("A") / "index.html"));  // the served bundle is never touched
+}
+
+TEST_F(UpdaterTest, AlreadyInstalledBundleIsStagedWithoutDownload) {
+  install_directly("C");
+  set_manifest("C", "not even a signature");
+  EXPECT_EQ(*updater(std::nullopt)->check(), bundle_outcome("C"));
+  EXPECT_EQ(next(), "C");
+  EXPECT_EQ(m_server.count(archive_path("C")), 0);
+}
+
+// Checks that fail before anything is written: the message, and a store left as it was.
+TEST_F(UpdaterTest, FailuresLeaveTheStoreAsItWas) {
+  SigningKey other(m_temp.path() / "other-key");
+  ASSERT_TRUE(other.ok());
+  const auto valid_b = bundle_entries(kRuntime, "B");
+  auto with = [&](std::vector<ArchiveEntry> extra) {
+    auto entries = valid_b;
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    return entries;
+  };
+
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    std::string message;  // the start of the error
+    bool staging_created;
+  } cases[] = {
+      {"another key's signature", [&] { publish("B", valid_b, &other); }, "signature made with key ", false},
+      {"signature over other bytes",
+       [&] {
+         publish("B");
+         m_server.set(archive_path("B"), {.body = make_tar_gz(with({{.path = "x.js", .content = "evil()"}}))});
+       },
+       "signature verification failed", false},
+      {"signature not base64", [&] { set_manifest("B", "%%%"); m_server.set(archive_path("B"), {.body = "x"}); },
+       "cannot decode the bundle signature", false},
+      {"symbolic link", [&] { publish("B", with({{.path = "assets/l", .content = "/etc/passwd", .kind = Kind::Symlink}})); },
+       "archive contains links", true},
+      {"hard link", [&] { publish("B", with({{.path = "assets/h", .content = "index.html", .kind = Kind::Hardlink}})); },
+       "archive contains links", true},
+      {"parent reference", [&] { publish("B", with({{.path = "assets/../../../escaped.txt", .content = "x"}})); },
+       "archive entry assets/../../../escaped.txt leaves the bundle", true},
+      {"metadata for another bundle",
+       [&] {
+         auto entries = valid_b;
+         entries.back().content = R"({"runtime":")" + kRuntime + R"(","bundle":"X"})";
+         publish("B", entries);
+       },
+       "expected bundle B, found X", true},
+      {"manifest for another runtime", [&] { set_manifest("B", "", "gradewise/test/other"); },
+       "manifest is for runtime gradewise/test/other", false},
+      {"invalid bundle id", [&] { set_manifest("../B"); }, "manifest has an invalid bundle id ../B", false},
+      {"malformed manifest", [&] { m_server.set(manifest_path(), {.body = R"({"runtime":")" + kRuntime + "\"}"}); },
+       "malformed manifest", false},
+      {"manifest of 70 000 bytes",
+       [&] { m_server.set(manifest_path(), {.body = std::string(70000, ' ') + "{}"}); },
+       "the manifest is larger than 64 KiB", false},
+      {"server error", [&] { m_server.set(manifest_path(), {.status = 500, .body = "oops"}); },
+       "the release server answered HTTP 500", false},
+      {"archive over 64 MiB",
+       [&] {
+         set_manifest("B", "unused");
+         m_server.set(archive_path("B"), {.zeros = gw::ota::kArchiveLimit + 1});
+       },
+       "the bundle archive is larger than 64 MiB", false},
+      {"archive missing", [&] { set_manifest("B", "unused"); m_server.set(archive_path("B"), {.status = 404}); },
+       "the release server answered HTTP 404", false},
+  };
+  install_directly("A");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(store_dir() / "staging");
+    write_file(store_dir() / "next", "A");
+    c.arrange();
+    auto outcome = updater("A")->check();
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_THAT(outcome.message(), StartsWith(c.message));
+    expect_untouched("A");
+    EXPECT_EQ(fs::exists(store_dir() / "staging"), c.staging_created);
+    EXPECT_FALSE(fs::exists(m_temp.path() / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(store_dir() / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(m_temp.path() / "ota" / "escaped.txt"));
+    m_server.set(archive_path("B"), {.status = 404});
+  }
+}
+
+TEST_F(UpdaterTest, EntriesAreKeptInsideTheBundle) {
+  auto entries = bundle_entries(kRuntime, "B");
+  entries[0].path = "/index.html";  // absolute
+  entries.push_back({.path = "./assets/./extra.css", .content = "p{}"});
+  entries.push_back({.path = "C:/drive.txt", .content = "d"});
+  entries.push_back({.path = "fifo", .kind = Kind::Fifo});  // other kinds are skipped
+  publish("B", entries);
+  auto outcome = updater(std::nullopt)->check();
+  ASSERT_TRUE(outcome.ok()) << outcome.message();
+  EXPECT_EQ(read_file(bundle_dir("B") / "index.html"), "<p id=\"marker\">B</p>");
+  EXPECT_EQ(read_file(bundle_dir("B") / "assets" / "extra.css"), "p{}");
+  EXPECT_EQ(read_file(bundle_dir("B") / "drive.txt"), "d");
+  EXPECT_FALSE(fs::exists(bundle_dir("B") / "fifo"));
+}
+
+TEST_F(UpdaterTest, StalledServerIsAbandoned) {
+  m_server.set(manifest_path(), {.body = std::string(1000, ' ') + "{}", .stall = true});
+  const auto start = std::chrono::steady_clock::now();
+  auto outcome = updater(std::nullopt, {.total = 20s, .stall = 1s})->check();
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.message(), "the release server stopped sending for 1 s");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+  EXPECT_FALSE(fs::exists(m_temp.path() / "ota"));
+}
+
+TEST_F(UpdaterTest, ThreadLogsEachOutcome) {
+  LogCapture logs;
+  publish("B");
+  auto u = std::make_unique<Updater>(Store(store_dir(), kRuntime), settings(), std::nullopt,
+                                     gw::ota::UpdaterOptions{.first_check_delay = 0ms, .interval = 50ms, .http = {}});
+  ASSERT_TRUE(u->start());
+  bool named = false;
+  for (int i = 0; i < 400 && (!named || logs.lines().empty()); ++i) {
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+      if (read_file(task.path() / "comm") == "ota-updater\n") named = true;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  // Later checks find nothing to do and stay silent; then a failure is logged.
+  std::this_thread::sleep_for(200ms);
+  m_server.set(manifest_path(), {.status = 503});
+  for (int i = 0; i < 400 && logs.lines().size() < 2; ++i) std::this_thread::sleep_for(10ms);
+  u.reset();
+  EXPECT_TRUE(named);
+  const auto lines = logs.lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], (LogLine{gw::log::Level::Info, "ota: bundle B loads on the next launch"}));
+  EXPECT_EQ(lines[1], (LogLine{gw::log::Level::Warning,
+                               "ota: update check failed: the release server answered HTTP 503 for the manifest"}));
+}
+
+TEST_F(UpdaterTest, ThreadLogsTheEmbeddedOutcome) {
+  LogCapture logs;
+  set_manifest(kEmbedded);
+  auto u = std::make_unique<Updater>(Store(store_dir(), kRuntime), settings(), "A",
+                                     gw::ota::UpdaterOptions{.first_check_delay = 0ms, .interval = 1h, .http = {}});
+  ASSERT_TRUE(u->start());
+  for (int i = 0; i < 400 && logs.lines().empty(); ++i) std::this_thread::sleep_for(10ms);
+  u.reset();  // stops a thread that is asleep for the interval
+  EXPECT_EQ(logs.lines(), (std::vector<LogLine>{{gw::log::Level::Info, "ota: the embedded bundle loads on the next launch"}}));
+}
+
+}  // namespace
