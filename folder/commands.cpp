@@ -1,14 +1,36 @@
 #include "folder/commands.h"
 
+#include "folder/intake.h"
+#include "folder/probe.h"
+#include "scanner/base64.h"
+
 namespace gw::folder {
-namespace {
-constexpr const char* kNotYet = "Scan-folder intake is not available in this version of Gradewise yet.";
+
+host::CommandResult folder_pick(const host::Args&, host::Context& context) {
+  if (!context.app) return fail(host::kNeedsWindow);
+  auto chosen = context.app->pick_folder({.title = "Folder your scanner saves to"});
+  if (!chosen) return host::Json(nullptr);
+  return host::Json(*chosen);
 }
 
-host::CommandResult folder_pick(const host::Args&, host::Context&) { return fail(kNotYet); }
-host::CommandResult folder_take(const host::Args&, host::Context&) { return fail(kNotYet); }
-host::CommandResult scanner_probe(const host::Args&, host::Context&) {
-  return fail("Checking a scanner's address is not available in this version of Gradewise yet.");
+host::CommandResult folder_take(const host::Args& args, host::Context&) {
+  static Intake intake;
+  auto taken = intake.take(args.string("folder"));
+  if (!taken) return taken.error();
+  host::Json files = host::Json::array();
+  for (auto& file : *taken) {
+    files.push_back({{"name", std::move(file.name)},
+                     {"contentType", std::move(file.content_type)},
+                     {"data", scanner::base64_encode(file.bytes)}});
+    file.bytes = {};
+  }
+  return files;
+}
+
+host::CommandResult scanner_probe(const host::Args& args, host::Context&) {
+  auto open = probe(args.string("host"));
+  if (!open) return open.error();
+  return host::Json{{"open", *open}};
 }
 
 }  // namespace gw::folder

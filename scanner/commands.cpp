@@ -1,12 +1,47 @@
 #include "scanner/commands.h"
 
+#include "scanner/records.h"
+#include "scanner/scan_service.h"
+
 namespace gw::scanner {
 namespace {
-constexpr const char* kNotYet = "Scanning is not available in this version of Gradewise yet.";
+
+// Sends the scan's events into the page's channel as they happen.
+class ChannelEvents final : public ScanEvents {
+ public:
+  explicit ChannelEvents(std::shared_ptr<host::Channel> channel) : m_channel(std::move(channel)) {}
+  void page(std::string_view jpeg_bytes) override { m_channel->send(page_event(jpeg_bytes)); }
+  void status(std::string_view message) override { m_channel->send(status_event(message)); }
+
+ private:
+  std::shared_ptr<host::Channel> m_channel;
+};
+
+ScanService& service() {
+  static ScanService instance;
+  return instance;
 }
 
-host::CommandResult scanner_list(const host::Args&, host::Context&) { return fail(kNotYet); }
-host::CommandResult scanner_scan(const host::Args&, host::Context&) { return fail(kNotYet); }
+}  // namespace
+
+host::CommandResult scanner_list(const host::Args&, host::Context&) {
+  auto list = service().list();
+  if (!list) return list.error();
+  return to_json(list->devices, list->naps2);
+}
+
+host::CommandResult scanner_scan(const host::Args& args, host::Context&) {
+  auto device = read_device(args.json("device"), "device", "scanner_scan");
+  if (!device) return device.error();
+  auto settings = read_settings(args.json("settings"), "settings", "scanner_scan");
+  if (!settings) return settings.error();
+  ChannelEvents events(args.channel("onEvent"));
+  auto pages = service().scan(*device, *settings, events);
+  if (!pages) return pages.error();
+  return host::Json(*pages);
+}
+
+// This host leaves every page as it is and never looks at the image.
 host::CommandResult page_upright(const host::Args&, host::Context&) { return host::Json(nullptr); }
 
 }  // namespace gw::scanner

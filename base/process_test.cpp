@@ -1,0 +1,92 @@
+#include "base/process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+using gw::Process;
+
+Process start(const std::string& script, gw::ErrorOutput error_output = gw::ErrorOutput::Capture) {
+  auto process = Process::spawn({.argv = {"/bin/sh", "-c", script}, .error_output = error_output});
+  EXPECT_TRUE(process.ok());
+  return std::move(process).value();
+}
+
+auto soon(std::chrono::milliseconds limit = 10s) { return Process::Clock::now() + limit; }
+
+TEST(Process, ReadsLinesWithTheirEndsRemovedThenTheEnd) {
+  auto child = start(R"(printf 'one\r\ntwo\n\nlast-without-newline')");
+  std::vector<std::string> lines;
+  for (auto read = child.read_line(soon()); read.status == Process::Read::Line; read = child.read_line(soon())) {
+    lines.push_back(read.text);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "", "last-without-newline"}));
+  auto code = child.wait();
+  ASSERT_TRUE(code.ok());
+  EXPECT_EQ(*code, 0);
+}
+
+TEST(Process, StartFailureCarriesTheSystemText) {
+  auto process = Process::spawn({.argv = {"gradewise-no-such-program-anywhere"}});
+  ASSERT_FALSE(process.ok());
+  EXPECT_EQ(process.message(), "No such file or directory");
+}
+
+TEST(Process, StandardInputIsEmptyAndExitCodesAndSignalsAreReported) {
+  auto child = start("cat; echo done; exit 3");
+  auto line = child.read_line(soon());
+  EXPECT_EQ(line.status, Process::Read::Line);
+  EXPECT_EQ(line.text, "done");
+  EXPECT_EQ(*child.wait(), 3);
+
+  auto killed = start("kill -9 $$");
+  EXPECT_EQ(*killed.wait(), 128 + SIGKILL);
+}
+
+// A child that writes far more to standard error than a pipe holds before its
+// first output line must not stall: the error pipe is drained while we wait.
+TEST(Process, ChattyErrorOutputCannotStallTheOutput) {
+  auto child = start("i=0; while [ $i -lt 2000 ]; do echo 'a long diagnostic line that fills the pipe quickly' >&2; i=$((i+1)); done; echo ready");
+  auto line = child.read_line(soon(20s));
+  ASSERT_EQ(line.status, Process::Read::Line);
+  EXPECT_EQ(line.text, "ready");
+  ASSERT_TRUE(child.wait().ok());
+  EXPECT_GT(child.error_text().size(), 65536u);
+}
+
+TEST(Process, SilentChildTimesOutAndKillEndsItsWholeGroup) {
+  auto child = start("sleep 30 & sleep 30; echo never");
+  auto started = Process::Clock::now();
+  auto line = child.read_line(Process::Clock::now() + 200ms);
+  EXPECT_EQ(line.status, Process::Read::TimedOut);
+  child.kill();
+  // The background sleep holds the output pipe too; after kill() the end
+  // arrives at once because the whole group is gone.
+  EXPECT_EQ(child.read_to_end(soon()).status, Process::Read::End);
+  EXPECT_EQ(*child.wait(), 128 + SIGKILL);
+  EXPECT_LT(Process::Clock::now() - started, 10s);
+}
+
+TEST(Process, DroppedWhileRunningKillsAndReapsTheChild) {
+  pid_t pid = 0;
+  {
+    auto child = start("sleep 30");
+    pid = child.pid();
+  }
+  EXPECT_NE(::kill(pid, 0), 0);
+}
+
+TEST(Process, ReadToEndCapturesEverythingAndDiscardedErrorsStayOut) {
+  auto child = start("echo out; echo err >&2; echo more", gw::ErrorOutput::Discard);
+  auto all = child.read_to_end(soon());
+  EXPECT_EQ(all.status, Process::Read::End);
+  EXPECT_EQ(all.text, "out\nmore\n");
+  ASSERT_TRUE(child.wait().ok());
+  EXPECT_EQ(child.error_text(), "");
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include "folder/intake.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "scanner/testing/fake_programs.h"
+
+namespace {
+
+using namespace gw::folder;
+using gw::scanner::testing::read_file;
+using gw::scanner::testing::TempFolder;
+using gw::scanner::testing::write_file;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Writes a file whose modification time lies `age` in the past (negative: in
+// the future), to the nanosecond given.
+void put(const fs::path& path, std::string_view bytes, std::chrono::nanoseconds age = 10s, long nanos = 0) {
+  write_file(path, bytes);
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  timespec when{now.tv_sec - static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(age).count()), nanos};
+  timespec times[2] = {when, when};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::vector<std::string> names(const std::vector<TakenFile>& files) {
+  std::vector<std::string> out;
+  for (const auto& file : files) out.push_back(file.name);
+  return out;
+}
+
+TEST(Intake, CandidatesAndContentTypes) {
+  TempFolder folder;
+  put(folder / "SCAN.PDF", "%PDF", 20s);
+  put(folder / "page.jpeg", "jpeg", 19s);
+  put(folder / "b.Png", "png", 18s);
+  put(folder / "c.webp", "webp", 17s);
+  put(folder / "notes.txt", "text", 16s);
+  put(folder / "empty.jpg", "", 15s);
+  put(folder / ".jpg", "hidden, no extension", 15s);
+  fs::create_directories(folder / "sub.jpg");
+  put(folder / "sub.jpg" / "inner.jpg", "inner", 15s);
+  fs::create_symlink(folder / "page.jpeg", folder / "link.jpg");
+  put(folder / "fresh.jpg", "still arriving", 0s);
+  put(folder / "future.jpg", "dated ahead", -60s);
+
+  Intake intake;
+  auto taken = intake.take(folder.path());
+  ASSERT_TRUE(taken.ok()) << taken.message();
+  ASSERT_EQ(names(*taken), (std::vector<std::string>{"SCAN.PDF", "page.jpeg", "b.Png", "c.webp"}));
+  const std::string types[] = {"application/pdf", "image/jpeg", "image/png", "image/webp"};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ((*taken)[i].content_type, types[i]);
+  EXPECT_EQ((*taken)[0].bytes, "%PDF");
+  EXPECT_EQ(read_file(folder / "Imported" / "SCAN.PDF"), "%PDF");
+  for (const char* left : {"notes.txt", "empty.jpg", "sub.jpg", "link.jpg", "fresh.jpg", "future.jpg"}) {
+    EXPECT_TRUE(fs::exists(fs::symlink_status(folder / left))) << left;
+  }
+}
+
+TEST(Intake, EmptyFolderCreatesNothing) {
+  TempFolder folder;
+  Intake intake;
+  auto taken = intake.take(folder.path());
+  ASSERT_TRUE(taken.ok());
+  EXPECT_TRUE(taken->empty());
+  EXPECT_FALSE(fs::exists(folder / "Imported"));
+}
+
+TEST(Intake, AFileIsTakenOnlyOnceItHasSettled) {
+  TempFolder folder;
+  put(folder / "a.jpg", "a", 0s);
+  Intake intake;
+  EXPECT_TRUE(intake.take(folder.path())->empty());
+  std::this_thread::sleep_for(1600ms);
+  EXPECT_EQ(names(*intake.take(folder.path())), (std::vector<std::string>{"a.jpg"}));
+}
+
+TEST(Intake, OldestFirstFortyAtATimeEqualTimesByName) {
+  TempFolder folder;
+  for (int i = 0; i < 45; ++i) {
+    // Three files share each second; within one the names decide.
+    auto name = "f" + std::string(1, static_cast<char>('z' - i % 3)) + std::to_string(100 + i) + ".jpg";
+    put(folder / name, name, std::chrono::seconds(100 - i / 3));
+  }
+  Intake intake;
+  auto first = intake.take(folder.path());
+  ASSERT_TRUE(first.ok());
+  ASSERT_EQ(first->size(), 40u);
+  EXPECT_EQ(names(*first)[0], "fx102.jpg");
+  EXPECT_EQ(names(*first)[1], "fy101.jpg");
+  EXPECT_EQ(names(*first)[2], "fz100.jpg");
+  auto second = intake.take(folder.path());
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(second->size(), 5u);
+  EXPECT_TRUE(intake.take(folder.path())->empty());
+}
+
+TEST(Intake, NamesAlreadyInImportedGetTheNextFreeNumber) {
+  TempFolder folder;
+  fs::create_directories(folder / "Imported");
+  write_file(folder / "Imported" / "scan.jpg", "first");
+  write_file(folder / "Imported" / "scan (2).jpg", "second");
+  write_file(folder / "Imported" / "README", "x");
+  put(folder / "scan.jpg", "third");
+  Intake intake;
+  auto taken = intake.take(folder.path());
+  ASSERT_TRUE(taken.ok());
+  ASSERT_EQ(names(*taken), (std::vector<std::string>{"scan.jpg"}));
+  EXPECT_EQ(read_file(folder / "Imported" / "scan (3).jpg"), "third");
+  EXPECT_EQ(read_file(folder / "Imported" / "scan.jpg"), "first");
+}
+
+TEST(Intake, AFileThatCannotBeMovedStaysAndIsTakenLater) {
+  TempFolder folder;
+  put(folder / "a.jpg", "a", 20s);
+  put(folder / "held.jpg", "held", 19s);
+  if (std::system(("chattr +i " + (folder / "held.jpg").string() + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "chattr +i is not available to hold a file in place";
+  }
+  Intake intake;
+  auto first = intake.take(folder.path());
+  ASSERT_EQ(std::system(("chattr -i " + (folder / "held.jpg").string()).c_str()), 0);
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(names(*first), (std::vector<std::string>{"a.jpg"}));
+  EXPECT_TRUE(fs::exists(folder / "held.jpg"));
+  EXPECT_EQ(names(*intake.take(folder.path())), (std::vector<std::string>{"held.jpg"}));
+}
+
+TEST(Intake, FolderErrors) {
+  TempFolder temp;
+  write_file(temp / "plain-file", "x");
+  Intake intake;
+  for (const auto& path : {temp / "plain-file", temp / "missing"}) {
+    auto taken = intake.take(path);
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.message(), "Can't find the folder " + path.string());
+  }
+  // "Imported" taken by a file: nothing is taken.
+  put(temp / "a.jpg", "a");
+  write_file(temp / "Imported", "not a folder");
+  auto taken = intake.take(temp.path());
+  ASSERT_FALSE(taken.ok());
+  EXPECT_TRUE(taken.message().starts_with("Can't create " + (temp / "Imported").string() + ": ")) << taken.message();
+  EXPECT_TRUE(fs::exists(temp / "a.jpg"));
+}
+
+// A writer keeps adding files (some under names already imported) while the
+// intake runs again and again, as the folder watch does: every file is handed
+// over exactly once and ends up in "Imported".
+TEST(Intake, WriterRacingTheIntakeLosesAndDuplicatesNothing) {
+  TempFolder folder;
+  Intake intake(IntakeOptions{.settle = 0ms, .batch = 40});
+  constexpr int kFiles = 300;
+  std::atomic<bool> writing = true;
+  std::thread writer([&] {
+    for (int i = 0; i < kFiles; ++i) {
+      // Written under a temporary name and renamed, as scanners that save to a
+      // share do; the name repeats every 50 files.
+      auto final_name = "scan" + std::to_string(i % 50) + ".jpg";
+      auto staging = folder / ("." + std::to_string(i) + ".tmp");
+      write_file(staging, "content " + std::to_string(i));
+      for (;;) {
+        if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, (folder / final_name).c_str(), RENAME_NOREPLACE) == 0) break;
+        std::this_thread::sleep_for(1ms);  // the previous file of that name is not taken yet
+      }
+    }
+    writing = false;
+  });
+  std::multiset<std::string> handed;
+  for (int rounds = 0; rounds < 100000; ++rounds) {
+    bool done = !writing.load();
+    auto taken = intake.take(folder.path());
+    ASSERT_TRUE(taken.ok()) << taken.message();
+    for (const auto& file : *taken) handed.insert(file.bytes);
+    if (done && taken->empty()) break;
+  }
+  writer.join();
+  ASSERT_EQ(handed.size(), static_cast<std::size_t>(kFiles));
+  std::set<std::string> unique(handed.begin(), handed.end());
+  EXPECT_EQ(unique.size(), static_cast<std::size_t>(kFiles)) << "a file was handed over twice";
+  std::set<std::string> imported;
+  for (const auto& entry : fs::directory_iterator(folder / "Imported")) imported.insert(read_file(entry.path()));
+  EXPECT_EQ(imported, unique);
+}
+
+TEST(Intake, ConcurrentCallsNeverHandOverTheSameFile) {
+  TempFolder folder;
+  for (int i = 0; i < 60; ++i) put(folder / ("p" + std::to_string(i) + ".jpg"), std::to_string(i));
+  Intake intake;
+  std::vector<std::thread> callers;
+  std::mutex mutex;
+  std::multiset<std::string> handed;
+  for (int t = 0; t < 4; ++t) {
+    callers.emplace_back([&] {
+      auto taken = intake.take(folder.path());
+      ASSERT_TRUE(taken.ok());
+      std::lock_guard lock(mutex);
+      for (const auto& file : *taken) handed.insert(file.bytes);
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(handed.size(), 60u);
+  EXPECT_EQ(std::set<std::string>(handed.begin(), handed.end()).size(), 60u);
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+# Turns a text file into a C++ string_view with its exact bytes (line ends
+# included), so a carried script is written out byte for byte.
+# -DINPUT=<file> -DOUTPUT=<file.cpp> -DNAME=<variable>
+file(READ "${INPUT}" hex HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+string(REGEX REPLACE "(('\\\\x[0-9a-f][0-9a-f]',){32})" "\\1\n" bytes "${bytes}")
+file(WRITE "${OUTPUT}.tmp"
+  "#include \"scanner/scripts.h\"\n\nnamespace gw::scanner {\nnamespace {\n"
+  "constexpr char kBytes[] = {\n${bytes}'\\0'};\n}  // namespace\n\n"
+  "const std::string_view ${NAME}{kBytes, sizeof kBytes - 1};\n\n}  // namespace gw::scanner\n")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

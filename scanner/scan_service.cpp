@@ -1,0 +1,70 @@
+#include "scanner/scan_service.h"
+
+namespace gw::scanner {
+namespace {
+
+constexpr std::string_view kTryingAnotherWay = "Trying another way to scan…";
+
+// Clears the scanning flag however the scan ends: an answer, a failure, or an
+// exception unwinding a call whose page has gone away.
+class ScanningFlag {
+ public:
+  explicit ScanningFlag(std::atomic<bool>& flag) : m_flag(flag) {}
+  ~ScanningFlag() { m_flag.store(false); }
+  ScanningFlag(const ScanningFlag&) = delete;
+  ScanningFlag& operator=(const ScanningFlag&) = delete;
+
+ private:
+  std::atomic<bool>& m_flag;
+};
+
+}  // namespace
+
+Result<ScannerList> ScanService::list() const {
+  auto devices = bridge_list(m_options.bridge);
+  if (!devices) return devices.error();
+  return ScannerList{.devices = std::move(*devices), .naps2 = find_naps2(m_options.naps2).has_value()};
+}
+
+Result<std::uint32_t> ScanService::scan(const Device& device, const ScanSettings& settings, ScanEvents& events) {
+  if (m_scanning.exchange(true)) return fail("A scan is already running.");
+  ScanningFlag clear_on_exit(m_scanning);
+  return run_route(device, settings, events);
+}
+
+Result<std::uint32_t> ScanService::run_route(const Device& device, const ScanSettings& settings, ScanEvents& events) {
+  const auto naps2 = find_naps2(m_options.naps2);
+  const auto& o = m_options;
+
+  switch (settings.engine) {
+    case Engine::Naps2:
+      if (!naps2) return fail("NAPS2 isn't installed on this computer.");
+      return naps2_scan(*naps2, device, settings, o.naps2, o.folders, events);
+    case Engine::Wia: {
+      auto result = bridge_run(o.bridge, o.folders, device, settings, events);
+      if (!result) return fail(access_denied_mapping(result.message()));
+      return result;
+    }
+    case Engine::Auto:
+      break;
+  }
+
+  if (naps2 && fi_model(device.name)) {
+    if (auto twin = find_twain_twin(*naps2, device.name, o.naps2)) {
+      auto twain = twain_scan(*naps2, *twin, settings, o.naps2, o.folders, events);
+      if (twain.result && *twain.result > 0) return twain.result;
+      if (!twain.result && (twain.reported > 0 || twain.folder_failed)) return twain.result;
+      events.status(kTryingAnotherWay);
+    }
+  }
+
+  auto wia = bridge_run(o.bridge, o.folders, device, settings, events);
+  if (wia) return wia;
+  if (naps2) {
+    events.status(kTryingAnotherWay);
+    return naps2_scan(*naps2, device, settings, o.naps2, o.folders, events);
+  }
+  return fail(access_denied_mapping(wia.message()));
+}
+
+}  // namespace gw::scanner
