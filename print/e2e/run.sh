@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# End-to-end check of printing in the real host under a private virtual
+# display and a private cupsd:
+#   run.sh <gradewise-print-e2e-host>
+# The host's page asks for the system dialog (refused with its message),
+# prints to a held virtual printer (a job appears in its queue) and saves a
+# PDF through the save dialog, which this script answers with xdotool.
+set -euo pipefail
+host=$(realpath -m "$1")
+
+work=$(mktemp -d)
+chmod 777 "$work"
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$work"/*.log "$work"/cups/log/error_log; do [[ -s $f ]] && { echo "--- $f" >&2; tail -40 "$f" >&2; }; done
+  exit 1
+}
+
+# A private scheduler on a socket in the work folder.
+cups=$work/cups
+mkdir -p "$cups"/{conf/ppd,spool/tmp,cache,state,log}
+cat >"$cups/conf/cupsd.conf" <<CONF
+Listen $cups/cups.sock
+Browsing No
+LogLevel warn
+DefaultAuthType None
+WebInterface No
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+cat >"$cups/conf/cups-files.conf" <<CONF
+ServerRoot $cups/conf
+RequestRoot $cups/spool
+TempDir $cups/spool/tmp
+CacheDir $cups/cache
+StateDir $cups/state
+AccessLog $cups/log/access_log
+ErrorLog $cups/log/error_log
+PageLog $cups/log/page_log
+Printcap $cups/printcap
+FileDevice Yes
+SystemGroup root
+CONF
+/usr/sbin/cupsd -f -c "$cups/conf/cupsd.conf" -s "$cups/conf/cups-files.conf" >"$work/cupsd.log" 2>&1 &
+pids+=($!)
+export CUPS_SERVER=$cups/cups.sock
+for _ in $(seq 1 100); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
+lpstat -r >/dev/null 2>&1 || fail "cupsd did not start"
+# Held jobs stay in the queue for the check below.
+lpadmin -p office -v file:/dev/null -E -o job-hold-until-default=indefinite
+lpadmin -d office
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 1 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+[[ -s $work/display ]] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$work/out"
+export NO_AT_BRIDGE=1 GTK_USE_PORTAL=0
+# Root in a container has no user namespaces for WebKit's sandbox and no GPU;
+# test harness only, never the product.
+export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 WEBKIT_DISABLE_COMPOSITING_MODE=1 LIBGL_ALWAYS_SOFTWARE=1
+
+"$host" >"$work/host.log" 2>&1 &
+pids+=($!)
+host_pid=$!
+
+# The save dialog: type the file name (the .txt extension becomes .pdf) and
+# confirm.
+dialog=
+for _ in $(seq 1 300); do
+  dialog=$(xdotool search --onlyvisible --name '^Save as PDF$' 2>/dev/null | head -1 || true)
+  [[ -n $dialog ]] && break
+  kill -0 "$host_pid" 2>/dev/null || fail "the host ended early"
+  sleep 0.1
+done
+[[ -n $dialog ]] || fail "no save dialog titled Save as PDF appeared"
+sleep 0.5
+xdotool windowfocus --sync "$dialog"
+xdotool key ctrl+a
+xdotool type --delay 20 "$work/out/Marked Papers - 7B.txt"
+xdotool key Return
+
+for _ in $(seq 1 600); do
+  grep -q 'E2E {"name":"done"' "$work/host.log" && break
+  kill -0 "$host_pid" 2>/dev/null || fail "the host ended early"
+  sleep 0.1
+done
+grep -q 'E2E {"name":"done"' "$work/host.log" || fail "the page did not finish"
+
+steps=$(python3 - "$work/host.log" <<'PY'
+import json, sys
+steps = {}
+for line in open(sys.argv[1], encoding='utf-8', errors='replace'):
+    at = line.find('E2E {')
+    if at >= 0:
+        item = json.loads(line[at + 4:].strip())
+        steps[item['name']] = item['value']
+print(json.dumps(steps))
+PY
+)
+echo "$steps"
+expect() {  # expect <python expression over p> <description>
+  python3 -c "import json,sys; p=json.loads(sys.argv[1]); sys.exit(0 if ($1) else 1)" "$steps" || fail "$2 (steps: $steps)"
+}
+pdf="$work/out/Marked Papers - 7B.pdf"
+expect "p.get('dialog') == {'error': 'The print dialog opens from the page on Windows.'}" "the dialog target is refused"
+expect "p.get('page') is None" "print_page resolves with null"
+python3 -c "import json,sys; sys.exit(0 if json.loads(sys.argv[1]).get('pdf') == sys.argv[2] else 1)" "$steps" "$pdf" ||
+  fail "print_pdf did not answer with $pdf (steps: $steps)"
+
+[[ $(lpstat -o office | wc -l) -ge 1 ]] || fail "no job reached the printer's queue"
+pdfinfo "$pdf" | grep -Eq 'Page size: +59[45][.0-9]* x 84[12][.0-9]* pts' || fail "the PDF is not A4: $(pdfinfo "$pdf")"
+pdftotext "$pdf" - | grep -q 'Gradewise marked papers for 7B' || fail "the PDF lacks the page's text"
+# The text starts at the printable area's corner: 30 mm (85 pt) from the
+# left, 20 mm (57 pt) from the top.
+pdftotext -bbox "$pdf" - | python3 -c '
+import re, sys
+for line in sys.stdin:
+    m = re.search(r"xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\".*>Gradewise<", line)
+    if m:
+        x, y = float(m.group(1)), float(m.group(2))
+        sys.exit(0 if abs(x - 85.0) < 4 and abs(y - 56.7) < 6 else 1)
+sys.exit(1)' || fail "the page's text does not sit inside the margins"
+echo "ok: print"
