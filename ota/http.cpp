@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -39,6 +40,14 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   if (n > transfer->max_body - transfer->body.size()) {
     transfer->too_large = true;
     return CURL_WRITEFUNC_ERROR;
+  }
+  if (transfer->body.empty()) {
+    // A declared length within the cap is reserved at once, saving the copies of growing.
+    curl_off_t declared = -1;
+    curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+    if (declared > 0 && static_cast<std::uint64_t>(declared) <= transfer->max_body) {
+      transfer->body.reserve(static_cast<std::size_t>(declared));
+    }
   }
   // Growth stops at the cap, so the buffer never holds room for more.
   const std::size_t needed = transfer->body.size() + n;
@@ -83,6 +92,7 @@ Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, cons
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
