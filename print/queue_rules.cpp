@@ -6,6 +6,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace gw::print {
 namespace {
@@ -23,14 +24,37 @@ std::string ascii_lower(std::string_view text) {
   return lower;
 }
 
-// Full Unicode lower-casing, independent of the locale. Names that are not
-// valid UTF-8 are repaired first, so two spellings of one broken name still
-// compare equal.
+// Full Unicode lower-casing, the same in every locale (GLib's own lower-casing
+// follows Turkish and Lithuanian rules under those locales, and a user's name
+// must not stop matching itself there). Names that are not valid UTF-8 are
+// repaired first, so two spellings of one broken name still compare equal.
 std::string unicode_lower(std::string_view text) {
   std::unique_ptr<gchar, decltype(&g_free)> valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())),
                                                   g_free);
-  std::unique_ptr<gchar, decltype(&g_free)> lower(g_utf8_strdown(valid.get(), -1), g_free);
-  return lower.get();
+  constexpr gunichar kCapitalIWithDot = 0x130;
+  constexpr gunichar kCapitalSigma = 0x3A3;
+  std::string lower;
+  gunichar previous = 0;
+  for (const gchar* at = valid.get(); *at; at = g_utf8_next_char(at)) {
+    const gunichar c = g_utf8_get_char(at);
+    std::u32string mapped;
+    if (c == kCapitalIWithDot) {
+      mapped = U"i\u0307";
+    } else if (c == kCapitalSigma) {
+      // Final sigma: after a letter and not before one.
+      const gchar* next = g_utf8_next_char(at);
+      const bool final = g_unichar_isalpha(previous) && (!*next || !g_unichar_isalpha(g_utf8_get_char(next)));
+      mapped = final ? U"\u03C2" : U"\u03C3";
+    } else {
+      mapped = g_unichar_tolower(c);
+    }
+    for (char32_t m : mapped) {
+      gchar utf8[6];
+      lower.append(utf8, static_cast<std::size_t>(g_unichar_to_utf8(m, utf8)));
+    }
+    previous = c;
+  }
+  return lower;
 }
 
 const char* problem_name(PrinterProblem problem) {

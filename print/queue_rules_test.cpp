@@ -81,6 +81,9 @@ TEST(SameUser, ComparesAfterFullUnicodeLowerCasing) {
   EXPECT_TRUE(same_user("ANN.SMITH", "ann.smith"));
   EXPECT_TRUE(same_user("ÉLODIE", "élodie"));
   EXPECT_TRUE(same_user("ΣΟΦΊΑ", "σοφία"));
+  EXPECT_TRUE(same_user("ΟΔΥΣΣΕΑΣ", "οδυσσεας"));  // the last sigma takes its final form
+  EXPECT_TRUE(same_user("İLKER", "i̇lker"));
+  EXPECT_TRUE(same_user("STRASSE", "strasse"));
   EXPECT_FALSE(same_user("ann", "anna"));
 }
 
