@@ -159,7 +159,7 @@ json identify_answer(Call& call, const json& assessment, const std::optional<Rec
       names += (names.empty() ? "" : ", ") + member;
     }
     return {{"studentId", ids.empty() ? json() : ids[0]},
-            {"confidence", ids.empty() ? 0.0f : found->confidence},
+            {"confidence", ids.empty() ? 0.0 : std::round(found->confidence * 100) / 100},
             {"extractedName", names},
             {"extractedCode", ""},
             {"proposedMembers", ids}};
@@ -167,7 +167,7 @@ json identify_answer(Call& call, const json& assessment, const std::optional<Rec
   if (spec.student.empty()) return no_student();
   json* pupil = pupil_named(call, assessment, spec.student);
   return {{"studentId", pupil ? (*pupil)["id"] : json()},
-          {"confidence", pupil ? found->confidence : 0.0f},
+          {"confidence", pupil ? std::round(found->confidence * 100) / 100 : 0.0},
           {"extractedName", spec.student},
           {"extractedCode", ""}};
 }

@@ -149,7 +149,8 @@ json submission(World& world, const std::string& id, const std::string& asm_id, 
             {"updatedAt", now_iso()}};
   if (group.is_string()) s["workGroupId"] = group;
   if (status == "graded" || status == "applied") {
-    for (auto& [key, value] : Marker::results_for(world, s).items()) s[key] = value;
+    json results = Marker::results_for(world, s);
+    for (auto& [key, value] : results.items()) s[key] = value;
   }
   if (status == "applied") s["appliedMarks"] = s["totalEarned"];
   if (status == "failed") s["error"] = "The pages were too smudged to read. Scan them again and re-mark the paper.";

@@ -1,6 +1,7 @@
 #include "demo-server/server.h"
 
 #include <sodium.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <ctime>
@@ -55,6 +56,12 @@ httplib::Server::HandlerResponse preflight(const httplib::Request& req, httplib:
 
 void install_common_handlers(httplib::Server& server, std::size_t max_body) {
   server.set_payload_max_length(max_body);
+  // The library's default also sets SO_REUSEPORT, which would let a second
+  // server share a port that is already in use instead of failing clearly.
+  server.set_socket_options([](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server.set_pre_routing_handler(preflight);
   server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) { add_cors(req, res); });
   server.set_error_handler([max_body](const httplib::Request&, httplib::Response& res) {
