@@ -29,6 +29,14 @@ const std::pair<std::string_view, T>* find_word(const std::array<std::pair<std::
   return nullptr;
 }
 
+// The member `name`, or null when it is missing.
+const Json& field(const Json& object, const char* name) {
+  static const Json missing;
+  if (!object.is_object()) return missing;
+  auto it = object.find(name);
+  return it == object.end() ? missing : *it;
+}
+
 std::string needs(std::string_view key, std::string_view command, std::string_view what) {
   return "The argument " + std::string(key) + " of " + std::string(command) + " needs " + std::string(what) + ".";
 }
@@ -50,36 +58,33 @@ std::string_view wire_name(Paper paper) {
 }
 
 Result<Device> read_device(const Json& value, std::string_view key, std::string_view command) {
-  auto id = value.find("id");
-  auto name = value.find("name");
-  if (id == value.end() || !id->is_string() || name == value.end() || !name->is_string()) {
-    return fail(needs(key, command, "an id and a name, both strings"));
-  }
-  return Device{id->get<std::string>(), name->get<std::string>()};
+  const Json& id = field(value, "id");
+  const Json& name = field(value, "name");
+  if (!id.is_string() || !name.is_string()) return fail(needs(key, command, "an id and a name, both strings"));
+  return Device{id.get<std::string>(), name.get<std::string>()};
 }
 
 Result<ScanSettings> read_settings(const Json& value, std::string_view key, std::string_view command) {
   ScanSettings settings;
-  auto dpi = value.find("dpi");
-  if (dpi == value.end() || !dpi->is_number_integer() || dpi->get<std::int64_t>() < 0 ||
-      dpi->get<std::int64_t>() > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) {
+  const Json& dpi = field(value, "dpi");
+  if (!dpi.is_number_integer() || dpi.get<std::int64_t>() < 0 ||
+      dpi.get<std::int64_t>() > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) {
     return fail(needs(key, command, "dpi as a whole number of dots per inch"));
   }
-  settings.dpi = static_cast<std::uint32_t>(dpi->get<std::int64_t>());
-  auto field = [&](const char* name) { return value.contains(name) ? value.at(name) : Json(); };
-  if (auto* color = find_word(kColors, field("color"))) {
+  settings.dpi = static_cast<std::uint32_t>(dpi.get<std::int64_t>());
+  if (auto* color = find_word(kColors, field(value, "color"))) {
     settings.color = color->second;
   } else {
     return fail(needs(key, command, "color as \"color\", \"gray\" or \"bw\""));
   }
-  if (auto* paper = find_word(kPapers, field("paper"))) {
+  if (auto* paper = find_word(kPapers, field(value, "paper"))) {
     settings.paper = paper->second;
   } else {
     return fail(needs(key, command, "paper as \"A4\", \"A5\", \"A3\", \"Letter\" or \"Legal\""));
   }
-  if (!field("duplex").is_boolean()) return fail(needs(key, command, "duplex as true or false"));
-  settings.duplex = field("duplex").get<bool>();
-  if (auto* engine = find_word(kEngines, field("engine"))) {
+  if (!field(value, "duplex").is_boolean()) return fail(needs(key, command, "duplex as true or false"));
+  settings.duplex = field(value, "duplex").get<bool>();
+  if (auto* engine = find_word(kEngines, field(value, "engine"))) {
     settings.engine = engine->second;
   } else {
     return fail(needs(key, command, "engine as \"auto\", \"wia\" or \"naps2\""));
