@@ -1,21 +1,27 @@
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { type Browser, type DemoServer, launchBrowser, signIn, startDemoServer } from './harness';
+import { type Browser, type DemoServer, closeChromium, launchBrowser, signIn, startDemoServer } from './harness';
 
 let server: DemoServer;
 let browser: Browser;
 
 beforeAll(async () => {
-  server = await startDemoServer();
+  // Slow marking, so that a retried paper is still marking when the panel re-reads the list.
+  server = await startDemoServer({ paceMs: 20_000 });
   browser = await launchBrowser();
 });
 afterAll(async () => {
   await browser?.close();
+  await closeChromium();
   await server?.stop();
 });
 
 it('shows recent papers, retries a failed one and stops it while it marks', async () => {
   const { page } = browser;
   await signIn(page, server.origin);
+  // The seeded papers belong to the Lakeside school.
+  await page.getByRole('button', { name: 'Switch school' }).click();
+  await page.getByRole('menuitem', { name: /Lakeside Demo School/ }).click();
+  await page.getByTestId('active-school').getByText('Lakeside Demo School').waitFor();
   await page.getByRole('button', { name: 'Account menu' }).click();
   await page.getByRole('menuitem', { name: 'Marking activity' }).click();
   const dialog = page.getByRole('dialog', { name: /Marking activity/ });

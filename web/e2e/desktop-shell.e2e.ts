@@ -2,7 +2,7 @@
 // injected bridge object: window sizing on the sign-in page and the
 // client-drawn window controls and drag region.
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
-import { type Browser, type DemoServer, launchBrowser, signIn, startDemoServer } from './harness';
+import { type Browser, type DemoServer, closeChromium, launchBrowser, signIn, startDemoServer, teacher } from './harness';
 
 let server: DemoServer;
 let browser: Browser;
@@ -10,7 +10,10 @@ let browser: Browser;
 beforeAll(async () => {
   server = await startDemoServer();
 });
-afterAll(() => server?.stop());
+afterAll(async () => {
+  await closeChromium();
+  await server?.stop();
+});
 beforeEach(async () => {
   browser = await launchBrowser();
   await browser.context.addInitScript(() => {
@@ -69,7 +72,10 @@ it('shrinks the window on the sign-in page and restores it after sign-in', async
     ['setSize', 960, 640],
     ['center'],
   ]);
-  await signIn(page, server.origin);
+  await page.getByLabel('Email').fill(teacher.email);
+  await page.getByLabel('Password', { exact: true }).fill(teacher.password);
+  await page.getByRole('button', { name: 'Sign in' }).click();
+  await page.getByRole('button', { name: 'Account menu' }).waitFor();
   await expect.poll(calls).toEqual([['setResizable', true], ['setMaximizable', true], ['setSize', 1100, 720], ['center']]);
 });
 

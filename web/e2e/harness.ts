@@ -18,7 +18,7 @@ export interface DemoServer {
   stop(): Promise<void>;
 }
 
-export async function startDemoServer(): Promise<DemoServer> {
+export async function startDemoServer(options: { paceMs?: number } = {}): Promise<DemoServer> {
   const binary = process.env.GRADEWISE_DEMO_SERVER;
   if (!binary || !existsSync(binary)) {
     throw new Error('Set GRADEWISE_DEMO_SERVER to the built gradewise-demo-server program.');
@@ -27,7 +27,7 @@ export async function startDemoServer(): Promise<DemoServer> {
   const data = mkdtempSync(join(tmpdir(), 'gw-e2e-data-'));
   const child: ChildProcess = spawn(
     binary,
-    ['--data', data, '--port', '0', '--jobs-port', '0', '--client', distDir, '--teacher-email', teacher.email, '--teacher-password', teacher.password, '--pace-ms', '50'],
+    ['--data', data, '--port', '0', '--jobs-port', '0', '--client', distDir, '--teacher-email', teacher.email, '--teacher-password', teacher.password, '--pace-ms', String(options.paceMs ?? 700)],
     { stdio: ['ignore', 'pipe', 'pipe'] },
   );
   let output = '';
@@ -69,23 +69,29 @@ export interface Browser {
   close(): Promise<void>;
 }
 
-export async function launchBrowser(): Promise<Browser> {
-  const profile = mkdtempSync(join(tmpdir(), 'gw-e2e-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
+let shared: Promise<import('playwright-core').Browser> | null = null;
+
+/** One Chromium per test file (started on first use, stopped by `closeChromium`); every test gets a fresh context. */
+function chromiumInstance() {
+  shared ??= chromium.launch({
     executablePath: process.env.GRADEWISE_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-    viewport: { width: 1280, height: 800 },
   });
-  const page = context.pages()[0] ?? (await context.newPage());
-  return {
-    context,
-    page,
-    close: async () => {
-      await context.close();
-      rmSync(profile, { recursive: true, force: true });
-    },
-  };
+  return shared;
+}
+
+export async function closeChromium(): Promise<void> {
+  const instance = shared;
+  shared = null;
+  if (instance) await (await instance).close();
+}
+
+/** A fresh browser context: its own storage, IndexedDB and cache. */
+export async function launchBrowser(): Promise<Browser> {
+  const context = await (await chromiumInstance()).newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  return { context, page, close: () => context.close() };
 }
 
 export async function signIn(page: Page, origin: string, email = teacher.email, password = teacher.password): Promise<void> {

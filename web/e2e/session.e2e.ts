@@ -1,5 +1,5 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { type Browser, type DemoServer, launchBrowser, readPersistedCache, signIn, startDemoServer, teacher } from './harness';
+import { type Browser, type DemoServer, closeChromium, launchBrowser, readPersistedCache, signIn, startDemoServer, teacher } from './harness';
 
 let server: DemoServer;
 let browser: Browser;
@@ -7,7 +7,10 @@ let browser: Browser;
 beforeAll(async () => {
   server = await startDemoServer();
 });
-afterAll(() => server?.stop());
+afterAll(async () => {
+  await closeChromium();
+  await server?.stop();
+});
 beforeEach(async () => {
   browser = await launchBrowser();
 });
