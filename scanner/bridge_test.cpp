@@ -225,3 +225,74 @@ TEST(AccessDenied, MapsBothWindowsCodesAnywhereInTheMessage) {
 }
 
 }  // namespace
+
+namespace sane_script {
+
+using namespace gw::scanner;
+using namespace gw::scanner::testing;
+
+// A scanner with a flatbed, a feeder and a duplex feeder, whose feeders are
+// empty: the carried Linux script is run by the real sh against this fake
+// scanimage on PATH.
+constexpr std::string_view kFakeScanimage = R"sh(
+here=$(dirname "$0")
+case "$1" in
+  -f) printf 'fake:0%s' "$(printf '%s' "$2" | sed 's/%d//; s/|%v %m/|Fake Duplex Scanner/; s/%n/\n/')"; exit 0 ;;
+esac
+source= batch= dry=
+for arg in "$@"; do
+  case "$prev" in --source) source=$arg ;; esac
+  case "$arg" in -A) printf '  Scan Mode:\n    --mode Lineart|Gray|Color [Gray]\n    --source Flatbed|ADF Front|ADF Duplex [Flatbed]\n'; exit 0 ;;
+    -n) dry=1 ;; --batch=*) batch=${arg#--batch=} ;; esac
+  prev=$arg
+done
+[ -n "$dry" ] && exit 0
+echo "$source" >> "$here/sources.log"
+if [ "$source" != Flatbed ]; then echo 'scanimage: sane_start: Document feeder out of documents' >&2; exit 7; fi
+file=$(printf "$batch" 1)
+printf '\377\330glass\377\331' > "$file"
+echo "$file"
+)sh";
+
+class SaneScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_script(temp / "bin" / "scanimage", kFakeScanimage);
+    m_path = std::getenv("PATH");
+    ::setenv("PATH", ((temp / "bin").string() + ":" + m_path).c_str(), 1);
+  }
+  void TearDown() override { ::setenv("PATH", m_path.c_str(), 1); }
+
+  TempFolder temp;
+  BridgeOptions options{.script = sane_bridge_script(), .temp_dir = temp / "tmp"};
+  WorkFolderOptions folders{.temp_dir = temp / "tmp"};
+
+ private:
+  std::string m_path;
+};
+
+TEST_F(SaneScript, EmptyFeederFallsBackToTheGlassForPageOne) {
+  struct Case {
+    bool duplex;
+    std::string sources;
+  };
+  for (const auto& c : {Case{false, "ADF Front\nADF Duplex\nFlatbed\n"}, Case{true, "ADF Duplex\nADF Front\nFlatbed\n"}}) {
+    fs::remove(temp / "bin" / "sources.log");
+    RecordingEvents events;
+    auto pages = bridge_run(options, folders, Device{"fake:0", "Fake"}, ScanSettings{.duplex = c.duplex}, events);
+    ASSERT_TRUE(pages.ok()) << pages.message();
+    EXPECT_EQ(*pages, 1u);
+    EXPECT_EQ(events.pages(), (std::vector<std::string>{jpeg("glass")}));
+    EXPECT_EQ(events.statuses(), (std::vector<std::string>{"Connected to the scanner", "Scanning from the feeder...",
+                                                            "Feeder empty - scanning from the glass...", "Scanned page 1"}));
+    EXPECT_EQ(read_file(temp / "bin" / "sources.log"), c.sources);
+  }
+}
+
+TEST_F(SaneScript, ListsThroughScanimage) {
+  auto devices = bridge_list(options);
+  ASSERT_TRUE(devices.ok()) << devices.message();
+  EXPECT_EQ(*devices, (std::vector<Device>{{"fake:0", "Fake Duplex Scanner"}}));
+}
+
+}  // namespace sane_script
