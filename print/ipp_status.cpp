@@ -60,7 +60,7 @@ std::uint32_t printer_reason_bits(std::string_view reason) {
 
 // Job reasons → Windows job status bits:
 //   job-incoming                                  → JOB_STATUS_SPOOLING
-//   processing-to-stop-point, job-canceled-*      → JOB_STATUS_DELETING (while the job still runs)
+//   processing-to-stop-point, job-canceled-*      → JOB_STATUS_DELETING
 //   media-empty, media-needed                     → JOB_STATUS_PAPEROUT
 //   any reason with the "-error" suffix           → JOB_STATUS_ERROR
 std::uint32_t job_reason_bits(std::string_view reason) {

@@ -69,7 +69,8 @@ PrintSettings print_settings(const PrintJob& job) {
 std::string with_pdf_extension(std::string_view path) {
   std::filesystem::path file(path);
   std::string extension = file.extension().string();
-  std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::ranges::transform(extension, extension.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (extension != ".pdf") file.replace_extension(".pdf");
   return file.string();
 }

@@ -101,7 +101,9 @@ TEST(Outcome, MapsHowThePrintEnded) {
       {TargetKind::Printer, {.failure = Other, .message = "Invalid page range"}, kCouldNotPrint},
       {TargetKind::Pdf, {.pdf_written = true}, nullptr},
       {TargetKind::Pdf, {}, kPdfNotWritten},
-      {TargetKind::Pdf, {.failure = General, .message = "Permission denied"}, "Saving the PDF failed: Permission denied"},
+      {TargetKind::Pdf,
+       {.failure = General, .message = "Permission denied"},
+       "Saving the PDF failed: Permission denied"},
   };
   for (const auto& c : cases) {
     auto outcome = outcome_of(c.target, c.end);

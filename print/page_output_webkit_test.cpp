@@ -43,10 +43,11 @@ class TestShell final : public host::App {
 
   bool load(const char* html) {
     std::atomic<bool> loaded = false;
-    auto id = g_signal_connect(m_view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
-                                 if (event == WEBKIT_LOAD_FINISHED) static_cast<std::atomic<bool>*>(flag)->store(true);
-                               }),
-                               &loaded);
+    auto id =
+        g_signal_connect(m_view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+                           if (event == WEBKIT_LOAD_FINISHED) static_cast<std::atomic<bool>*>(flag)->store(true);
+                         }),
+                         &loaded);
     webkit_web_view_load_html(m_view, html, "about:blank");
     spin_until([&] { return loaded.load(); }, 30s);
     g_signal_handler_disconnect(m_view, id);
@@ -75,7 +76,8 @@ class TestShell final : public host::App {
           (*static_cast<std::function<void()>*>(data))();
           return G_SOURCE_REMOVE;
         },
-        new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        new std::function<void()>(std::move(work)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   }
   void* native_window() override { return m_window; }
   void* native_web_view() override { return m_view; }

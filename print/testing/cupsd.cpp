@@ -116,7 +116,8 @@ RunOutput PrivateCupsd::run(const std::vector<std::string>& argv) const {
   close(pipe_fds[1]);
   RunOutput output;
   char buffer[4096];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) output.out.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    output.out.append(buffer, static_cast<std::size_t>(n));
   close(pipe_fds[0]);
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return {.exit_code = -1, .out = output.out};
