@@ -6,10 +6,6 @@
 namespace gw::ota {
 namespace {
 
-bool is_ascii_alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 std::string_view trimmed(std::string_view text) {
   constexpr std::string_view kSpace = " \t\n\r\f\v";
   const auto first = text.find_first_not_of(kSpace);
@@ -19,14 +15,6 @@ std::string_view trimmed(std::string_view text) {
 }
 
 }  // namespace
-
-bool is_bundle_id(std::string_view id) {
-  if (id.empty() || id.size() > 128 || !is_ascii_alnum(id.front())) return false;
-  for (char c : id.substr(1)) {
-    if (!is_ascii_alnum(c) && c != '.' && c != '-' && c != '_') return false;
-  }
-  return true;
-}
 
 std::string_view built_in_runtime_id() { return kRuntimeId; }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "ota/bundle_id.h"
+
 namespace gw::ota {
 
 struct Settings {
@@ -16,10 +18,6 @@ struct Settings {
   std::string manifest_url;        // "<release server>/<runtime id>/manifest.json"
   std::string update_public_key;   // base64 of a minisign public key file
 };
-
-// 1 to 128 characters, the first an ASCII letter or digit, the others letters,
-// digits, ".", "-" or "_": always safe as one directory name.
-[[nodiscard]] bool is_bundle_id(std::string_view id);
 
 // The settings of this build, for the embedded bundle with the given id.
 [[nodiscard]] Settings built_in_settings(std::string_view embedded_bundle_id);
