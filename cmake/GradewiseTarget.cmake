@@ -4,7 +4,10 @@
 function(gradewise_target target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
-    -Wunused -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
+    -Wunused -Woverloaded-virtual -Wimplicit-fallthrough
+    # Designated initializers that leave members at their defaults are the
+    # style here; -Wnull-dereference gives false alarms inside libstdc++ at -O2.
+    -Wno-missing-field-initializers
     -Werror)
   if(GRADEWISE_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
@@ -19,9 +22,11 @@ function(gradewise_test name)
   add_executable(${name} ${ARG_SOURCES})
   gradewise_target(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  if(ARG_LABELS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
   endif()
+  # The label list travels through gtest_discover_tests' own list of
+  # properties, so its separators must be escaped to stay one value.
+  string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
 endfunction()
