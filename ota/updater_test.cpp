@@ -257,6 +257,45 @@ TEST_F(UpdaterTest, EntriesAreKeptInsideTheBundle) {
   EXPECT_FALSE(fs::exists(bundle_dir("B") / "fifo"));
 }
 
+// The release tool's output, served as it stands, is what the updater accepts.
+TEST_F(UpdaterTest, InstallsWhatTheReleaseToolPublishes) {
+  const fs::path web = m_temp.path() / "web";
+  write_file(web / "index.html", "<script>boot()</script><script type=\"module\" src=\"/assets/app.js\"></script>");
+  write_file(web / "assets" / "app.js", "app()");
+  write_file(web / "about.html", "<p>about</p>");
+  write_file(web / "ota.json", "stale metadata that the tool replaces");
+  const fs::path out = m_temp.path() / "release";
+  auto serve_release = [&] {
+    for (const auto& e : fs::recursive_directory_iterator(out)) {
+      if (e.is_regular_file()) m_server.set("/rel/" + e.path().lexically_relative(out).generic_string(), {.body = read_file(e.path())});
+    }
+  };
+  auto publish_tool = [&](std::vector<std::string> extra) {
+    std::vector<std::string> argv = {GW_PUBLISH_RELEASE, "--runtime", kRuntime, "--out", out.string(), "--base-url",
+                                     m_server.url("/rel")};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return run_program(argv);
+  };
+
+  ASSERT_TRUE(publish_tool({"--bundle", "T1", "--web", web.string(), "--secret-key", m_key.secret_path()}));
+  serve_release();
+  EXPECT_EQ(*updater(std::nullopt)->check(), bundle_outcome("T1"));
+  auto served = Store::open(m_temp.path() / "ota", settings());
+  ASSERT_TRUE(served);
+  EXPECT_EQ(read_file(served->directory / "assets" / "app.js"), "app()");
+  const auto& hashes = served->csp_script_hashes;
+  ASSERT_EQ(hashes.count("/index.html"), 1u);
+  ASSERT_EQ(hashes.count("/about.html"), 1u);
+  EXPECT_EQ(hashes.at("/index.html").size(), 2u);  // the script file and the inline script
+  EXPECT_EQ(hashes.at("/about.html").size(), 1u);
+  EXPECT_EQ(hashes.at("/index.html")[0], hashes.at("/about.html")[0]);
+
+  ASSERT_TRUE(publish_tool({"--bundle", kEmbedded, "--rollback"}));
+  serve_release();
+  EXPECT_EQ(*updater("T1")->check(), embedded_outcome());
+  EXPECT_EQ(next(), "");
+}
+
 TEST_F(UpdaterTest, StalledServerIsAbandoned) {
   m_server.set(manifest_path(), {.body = std::string(1000, ' ') + "{}", .stall = true});
   const auto start = std::chrono::steady_clock::now();
