@@ -233,6 +233,42 @@ TEST(DemoServerWire, CorsForTheAppOriginOnly) {
   EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Origin"));
 }
 
+TEST(DemoServerAssessments, CopiesForSeveralClassesShareChangesButNotTheDate) {
+  TestServer server;
+  std::string term = body_of(server.get("/assessments/asm_physics_s6a"))["termId"];
+  auto made = server.post("/assessments/group", {{"ids", {"asm_01JGROUPA00000000000000000", "asm_01JGROUPB00000000000000000"}},
+                                                 {"classIds", {"cls_s6a", "cls_s6b"}}, {"groupId", "asg_01JGROUP000000000000000000"},
+                                                 {"subjectId", "sub_chemistry"}, {"termId", term}, {"name", "Gas laws quiz"},
+                                                 {"maxScore", 15}, {"workMode", "individual"}, {"categoryKey", "test"},
+                                                 {"expectedPaper", {{"pageCount", 2}}}});
+  ASSERT_EQ(made->status, 201) << made->body;
+  json copies = body_of(made);
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(copies[0]["classes"].size(), 2u);
+  EXPECT_EQ(copies[1]["groupId"], "asg_01JGROUP000000000000000000");
+  EXPECT_EQ(copies[0]["categoryName"], "Test");
+  EXPECT_EQ(copies[0]["expectedPaper"]["pages"].size(), 2u);
+
+  json changed = body_of(server.patch("/assessments/asm_01JGROUPA00000000000000000",
+                                      {{"name", "Gas laws test"}, {"administeredOn", "2026-10-01"}, {"categoryKey", nullptr}}));
+  EXPECT_EQ(changed["name"], "Gas laws test");
+  EXPECT_TRUE(changed["categoryName"].is_null());
+  json other = body_of(server.get("/assessments/asm_01JGROUPB00000000000000000"));
+  EXPECT_EQ(other["name"], "Gas laws test");
+  EXPECT_TRUE(other["administeredOn"].is_null());
+  EXPECT_EQ(server.patch("/assessments/asm_01JGROUPA00000000000000000", {{"categoryKey", "homework"}})->status, 422);
+
+  // Unticking a class deletes its copy; the answer is a remaining copy.
+  json kept = body_of(server.patch("/assessments/asm_01JGROUPA00000000000000000", {{"classIds", {"cls_s6b"}}}));
+  EXPECT_EQ(kept["id"], "asm_01JGROUPB00000000000000000");
+  EXPECT_EQ(kept["classes"].size(), 1u);
+  EXPECT_EQ(server.get("/assessments/asm_01JGROUPA00000000000000000")->status, 404);
+  // And a class can be added back as a new copy; a class of another programme cannot.
+  json again = body_of(server.post("/assessments/asm_01JGROUPB00000000000000000/classes", {{"classIds", {"cls_s6a"}}}));
+  EXPECT_EQ(again["classes"].size(), 2u);
+  EXPECT_EQ(server.post("/assessments/asm_01JGROUPB00000000000000000/classes", {{"classIds", {"cls_nursery"}}})->status, 422);
+}
+
 TEST(DemoServerMarking, CapacityQueuesCancelAndRemark) {
   TestServer server({.pace_ms = 40, .capacity = 2});
   std::vector<std::string> ids = {draft_for(server, "asm_physics_s6a", "stu_jean_mugisha"),

@@ -178,7 +178,25 @@ void Marker::finish(Job& job, bool cancelled) {
   }
   std::lock_guard lock(job.streams->mutex);
   job.streams->finished = true;
+  job.streams->finished_at = std::chrono::steady_clock::now();
   job.streams->changed.notify_all();
+}
+
+// A finished run's streams stay readable for an hour (the client keeps a
+// handle for 50 minutes), then go.
+void Marker::forget_old_runs() {
+  auto cutoff = std::chrono::steady_clock::now() - std::chrono::hours(1);
+  for (auto it = m_runs.begin(); it != m_runs.end();) {
+    bool old;
+    {
+      std::lock_guard lock(it->second->mutex);
+      old = it->second->finished && it->second->finished_at < cutoff;
+    }
+    it = old ? m_runs.erase(it) : std::next(it);
+  }
+  for (auto it = m_current_run.begin(); it != m_current_run.end();) {
+    it = m_runs.count(it->second) ? std::next(it) : m_current_run.erase(it);
+  }
 }
 
 void Marker::tick() {
@@ -226,6 +244,7 @@ void Marker::tick() {
   }
   for (const auto& id : done) m_jobs.erase(id);
   promote_waiting();
+  forget_old_runs();
 }
 
 std::optional<json> Marker::handle(const std::string& submission_id) {

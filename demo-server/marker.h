@@ -6,6 +6,7 @@
 // it cannot read. Results are deterministic for a paper.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -30,6 +31,7 @@ struct RunStreams {
   std::condition_variable changed;
   std::map<std::string, std::vector<json>> parts;  // stream name → parts in order
   bool finished = false;
+  std::chrono::steady_clock::time_point finished_at;
 };
 
 class Marker {
@@ -67,6 +69,7 @@ class Marker {
   void promote_waiting();
   void publish(Job& job, const std::string& stream, json part);
   void finish(Job& job, bool cancelled);
+  void forget_old_runs();
 
   World& m_world;
   std::thread m_thread;

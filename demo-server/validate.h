@@ -28,7 +28,10 @@ class Fields {
     auto first = s.find_first_not_of(" \t\r\n");
     auto last = s.find_last_not_of(" \t\r\n");
     s = first == std::string::npos ? "" : s.substr(first, last - first + 1);
-    if (s.size() < min || s.size() > max) return error(name, message);
+    // Limits count characters, not UTF-8 bytes.
+    std::size_t length = 0;
+    for (unsigned char c : s) length += (c & 0xC0) != 0x80;
+    if (length < min || length > max) return error(name, message);
     return s;
   }
 
