@@ -9,8 +9,9 @@ const profile = JSON.parse(readFileSync(profilePath, 'utf8')) as Record<string, 
 const pkg = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as { version: string };
 
 export default defineConfig({
-  // Relative asset URLs let the same bundle load from the app protocol and from any http origin.
-  base: './',
+  // Absolute asset paths: a page reloaded at a nested client route still finds its scripts,
+  // whether it came from the app protocol or from the demo server's origin.
+  base: '/',
   plugins: [react()],
   define: {
     __GW_PROFILE__: JSON.stringify(profile),

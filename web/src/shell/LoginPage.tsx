@@ -153,6 +153,7 @@ function LoginPage() {
               <TextInput
                 label="Email"
                 type="email"
+                autoFocus
                 autoComplete="username"
                 placeholder="teacher@yourschool.edu"
                 value={email}

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The web client inside the real host, under a private virtual display:
+# the sign-in page renders in the WebKitGTK view, the window shrinks to
+# 960x640 there and returns to 1100x720 after sign-in, and the client-drawn
+# window controls minimize, maximize/restore and close the window.
+#
+#   web/e2e/host/run.sh <gradewise> <gradewise-demo-server>
+#
+# The host must have been built with the current web/dist and the demo
+# profile: the page talks to the demo server at the profile's address
+# (127.0.0.1:8787, job service 8788), so those ports must be free.
+set -euo pipefail
+product=$(realpath -m "$1")
+demo_server=$(realpath -m "$2")
+email=teacher@host-e2e.demo
+password=host-e2e-pass-5310
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  # GW_E2E_KEEP=<folder> keeps the logs and a last screenshot for a look afterwards.
+  if [[ -n ${GW_E2E_KEEP:-} ]]; then
+    mkdir -p "$GW_E2E_KEEP"
+    [[ -n ${id:-} ]] && import -window "$id" "$GW_E2E_KEEP/failure.png" 2>/dev/null || true
+    cp "$work"/*.log "$GW_E2E_KEEP/" 2>/dev/null || true
+  fi
+  for f in "$work"/*.log; do [[ -s $f ]] && { echo "--- $f" >&2; tail -30 "$f" >&2; }; done
+  exit 1
+}
+
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+  local tenths=$1
+  shift
+  for _ in $(seq 1 "$tenths"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+for port in 8787 8788; do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then fail "port $port is taken; the demo profile needs it"; fi
+done
+
+"$demo_server" --data "$work/demo-data" --port 8787 --jobs-port 8788 \
+  --teacher-email "$email" --teacher-password "$password" >"$work/demo.log" 2>&1 &
+pids+=($!)
+wait_for 300 grep -q 'listening on' "$work/demo.log" || fail "the demo server did not start"
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
+export NO_AT_BRIDGE=1
+# Root in a container has no user namespaces for WebKit's sandbox and no GPU;
+# test harness only, never the product.
+export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 WEBKIT_DISABLE_COMPOSITING_MODE=1 LIBGL_ALWAYS_SOFTWARE=1
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || fail "the window manager did not start"
+
+"$product" >"$work/host.log" 2>&1 &
+host_pid=$!
+pids+=($host_pid)
+
+find_window() { id=$(xdotool search --onlyvisible --name '^Gradewise$' 2>/dev/null | head -1) && [[ -n $id ]]; }
+wait_for 300 find_window || fail "no window titled Gradewise appeared"
+
+size() { xwininfo -id "$id" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+size_is() { [[ $(size) == "$1" ]]; }
+not_blank() {
+  import -window "$id" "$work/shot.png" 2>>"$work/import.log" || return 1
+  local deviation
+  deviation=$(convert "$work/shot.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+  python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) > 0.02 else 1)" "$deviation"
+}
+
+# The sign-in page: it has run its script (the window took the sign-in size) and drawn something.
+wait_for 300 size_is 960x640 || fail "the window is $(size), not 960x640, on the sign-in page"
+wait_for 100 not_blank || fail "the sign-in page stayed blank"
+echo "ok: sign-in page at 960x640"
+
+# The e-mail field has the focus when the page opens.
+sleep 1
+xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+xdotool type --delay 20 "$email"
+xdotool key Tab
+xdotool type --delay 20 "$password"
+xdotool key Return
+wait_for 300 size_is 1100x720 || fail "the window is $(size), not 1100x720, after sign-in"
+echo "ok: signed in, window back at 1100x720"
+sleep 1
+
+# Window controls sit at the top right, 46 px each: Minimize, Maximize/Restore, Close.
+click_control() {  # click_control <index from the right, 1 = Close>
+  local width
+  width=$(size | cut -dx -f1)
+  xdotool mousemove --window "$id" $((width - 46 * $1 + 23)) 20 click 1
+}
+iconic() { xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'Iconic'; }
+
+click_control 3
+wait_for 100 iconic || fail "Minimize did not minimize the window"
+xdotool windowactivate --sync "$id" >/dev/null 2>&1 || xdotool windowmap "$id"
+wait_for 100 sh -c "! xprop -id $id WM_STATE | grep -q Iconic" || fail "the window did not come back"
+echo "ok: minimize"
+
+click_control 2
+wait_for 100 size_is 1600x1000 || fail "Maximize left the window at $(size)"
+sleep 0.5
+click_control 2
+wait_for 100 size_is 1100x720 || fail "Restore left the window at $(size)"
+echo "ok: maximize and restore"
+
+click_control 1
+wait_for 100 sh -c "! kill -0 $host_pid 2>/dev/null" || fail "Close did not end the program"
+echo "ok: close"
