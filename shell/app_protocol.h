@@ -20,8 +20,9 @@ namespace gw::shell {
 
 inline constexpr const char* kAppScheme = "gradewise";
 inline constexpr const char* kAppHost = "app";
-// The page the main window starts on.
-inline constexpr const char* kStartUri = "gradewise://app/index.html";
+// The page the main window starts on: the root, which serves "/index.html",
+// so the client's router sees its own home route "/".
+inline constexpr const char* kStartUri = "gradewise://app/";
 
 struct AppProtocolOptions {
   ota::AssetSource* assets = nullptr;

@@ -91,12 +91,24 @@ class LoopbackServer {
   std::thread m_thread;
 };
 
+void remove_tree(GFile* file) {
+  if (GFileEnumerator* children = g_file_enumerate_children(file, G_FILE_ATTRIBUTE_STANDARD_NAME,
+                                                            G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr)) {
+    GFileInfo* info = nullptr;
+    GFile* child = nullptr;
+    while (g_file_enumerator_iterate(children, &info, &child, nullptr, nullptr) && info) remove_tree(child);
+    g_object_unref(children);
+  }
+  g_file_delete(file, nullptr, nullptr);
+}
+
 class ViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display || !gtk_init_check(nullptr, nullptr)) return;
     s_server = new LoopbackServer();
+    s_storage = g_dir_make_tmp("shell_view_test-XXXXXX", nullptr);
     CspSources csp{};
     csp.api_origin = "http://127.0.0.1:" + std::to_string(s_server->port());
     s_shell = new Shell({
@@ -108,8 +120,8 @@ class ViewTest : public ::testing::Test {
         .min_width = 800,
         .min_height = 600,
         .devtools = false,
-        .data_dir = {},
-        .cache_dir = {},
+        .data_dir = std::string(s_storage) + "/data",
+        .cache_dir = std::string(s_storage) + "/cache",
         .csp = csp,
         .assets = std::make_unique<MapSource>(),
         .commands = kCommands,
@@ -121,6 +133,13 @@ class ViewTest : public ::testing::Test {
   static void TearDownTestSuite() {
     delete s_shell;
     delete s_server;
+    if (s_storage) {
+      GFile* storage = g_file_new_for_path(s_storage);
+      remove_tree(storage);
+      g_object_unref(storage);
+      g_free(s_storage);
+    }
+    s_storage = nullptr;
     s_shell = nullptr;
     s_server = nullptr;
   }
@@ -168,6 +187,7 @@ class ViewTest : public ::testing::Test {
 
   static inline Shell* s_shell = nullptr;
   static inline LoopbackServer* s_server = nullptr;
+  static inline gchar* s_storage = nullptr;
 };
 
 TEST_F(ViewTest, ChannelMessagesArriveInOrderBeforeTheAnswer) {

@@ -3,14 +3,15 @@
 #   run.sh <case> <gradewise-e2e-host> <gradewise>
 # page     the test page loads from the app protocol, with its policy and storage
 # bridge   calls through the injected bridge, refusals included
+# no-data-folder  starts and serves the embedded bundle without a data folder
 # window   size, minimum size, no system frame, a screenshot that is not blank
 # product  the product program with the real web client shows a non-blank window
 # Each case starts its own Xvfb (and a window manager where hints matter), so
 # cases may run in parallel, and stops everything it started.
 set -euo pipefail
 case_name=$1
-e2e_host=$2
-product=$3
+e2e_host=$(realpath -m "$2")
+product=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d)
@@ -137,6 +138,17 @@ case $case_name in
       "a missing argument is refused naming the argument and the command"
     expect "$probes" "p.get('untokened', {}).get('ok') is False" "a message without the bridge's token is refused"
     expect "$probes" "p.get('windowOp') is False" "window queries answer"
+    ;;
+  no-data-folder)
+    # Relative HOME and XDG_DATA_HOME name no per-user data folder: the
+    # program still starts and serves the embedded bundle. (GLib, unlike the
+    # program, takes a relative XDG_DATA_HOME, so WebKit's files land in the
+    # test's own folder.)
+    (cd "$work" && HOME=home XDG_DATA_HOME=data exec "$e2e_host") >"$work/host.log" 2>&1 &
+    pids+=($!)
+    host_pid=$!
+    probes=$(page_probes)
+    expect "$probes" "p.get('greet') == 'Hello, Ann! Gradewise is wired up.'" "the page loads and the bridge answers"
     ;;
   window)
     start_window_manager
