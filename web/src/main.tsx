@@ -1,5 +1,4 @@
-import '@mantine/core/styles.css';
-import '@mantine/notifications/styles.css';
+import './ui/signInStyles';
 import './ui/global.css';
 import { createRoot } from 'react-dom/client';
 import { App } from './shell/App';

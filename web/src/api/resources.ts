@@ -3,7 +3,7 @@
  * the screens call. Answers the screens rely on are checked with zod here, at
  * the boundary, so a malformed answer fails as one error instead of deep in a view.
  */
-import type { z } from 'zod';
+import type { z } from 'zod/mini';
 import type { ApiClient, CallOptions } from './client';
 import { BrightfoldApiError } from './errors';
 import type { Query } from './request';
@@ -35,7 +35,7 @@ import {
   submissionSchema,
 } from './types';
 
-function checked<T>(schema: z.ZodType<T>, value: unknown): T {
+function checked<S extends z.ZodMiniType>(schema: S, value: unknown): z.infer<S> {
   const parsed = schema.safeParse(value);
   if (parsed.success) return parsed.data;
   console.error('[gradewise] unexpected server answer', parsed.error);

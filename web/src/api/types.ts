@@ -1,72 +1,66 @@
 /**
  * Answer shapes the screens rely on. Only the fields the client reads are
- * checked; anything else the server sends passes through untouched.
+ * checked; anything else the server sends passes through untouched. The
+ * compact zod build keeps these checks out of the way of the first screen.
  */
-import { z } from 'zod';
+import { z } from 'zod/mini';
 
-export const pagedSchema = <T extends z.ZodType>(item: T) =>
+const str = z.string();
+const optStr = z.nullish(z.string());
+
+export const pagedSchema = <T extends z.ZodMiniType>(item: T) =>
   z.looseObject({
     data: z.array(item),
-    meta: z.looseObject({ total: z.number(), offset: z.number().optional(), hasMore: z.boolean().optional() }),
+    meta: z.looseObject({ total: z.number(), offset: z.optional(z.number()), hasMore: z.optional(z.boolean()) }),
   });
 export interface Paged<T> {
   data: T[];
-  meta: { total: number; offset?: number; hasMore?: boolean };
+  meta: { total: number; offset?: number | undefined; hasMore?: boolean | undefined };
 }
 
-export const schoolSchema = z.looseObject({ id: z.string(), name: z.string(), role: z.string() });
+export const schoolSchema = z.looseObject({ id: str, name: str, role: str });
 export type School = z.infer<typeof schoolSchema>;
 
-export const meSchema = z.looseObject({ schools: z.array(schoolSchema).default([]) });
+export const meSchema = z.looseObject({ schools: z._default(z.array(schoolSchema), []) });
 export type Me = z.infer<typeof meSchema>;
 
 export const myAssignmentsSchema = z.looseObject({
-  scoped: z.boolean().optional(),
-  classes: z.array(z.looseObject({ classId: z.string(), subjectIds: z.array(z.string()) })).default([]),
+  scoped: z.optional(z.boolean()),
+  classes: z._default(z.array(z.looseObject({ classId: str, subjectIds: z.array(str) })), []),
 });
 export type MyAssignments = z.infer<typeof myAssignmentsSchema>;
 
 export const academicYearSchema = z.looseObject({
-  id: z.string(),
-  name: z.string(),
-  isCurrent: z.boolean().optional(),
-  startDate: z.string().nullish(),
-  endDate: z.string().nullish(),
+  id: str,
+  name: str,
+  isCurrent: z.optional(z.boolean()),
+  startDate: optStr,
+  endDate: optStr,
 });
 export type AcademicYear = z.infer<typeof academicYearSchema>;
 
-export const academicTermSchema = z.looseObject({
-  id: z.string(),
-  name: z.string(),
-  startDate: z.string().nullish(),
-  endDate: z.string().nullish(),
-});
+export const academicTermSchema = z.looseObject({ id: str, name: str, startDate: optStr, endDate: optStr });
 export type AcademicTerm = z.infer<typeof academicTermSchema>;
 
 export const programSchema = z.looseObject({
-  id: z.string(),
-  name: z.string(),
-  blueprint: z
-    .looseObject({
-      levels: z.array(z.looseObject({ id: z.string(), name: z.string() })).default([]),
-      subjects: z.array(z.looseObject({ id: z.string(), name: z.string(), levelIds: z.array(z.string()).default([]) })).default([]),
-      gradingScheme: z
-        .looseObject({
-          type: z.string(),
-          categories: z.array(z.looseObject({ key: z.string(), name: z.string() })).default([]),
-        })
-        .optional(),
-    })
-    .optional(),
+  id: str,
+  name: str,
+  blueprint: z.optional(
+    z.looseObject({
+      levels: z._default(z.array(z.looseObject({ id: str, name: str })), []),
+      subjects: z._default(z.array(z.looseObject({ id: str, name: str, levelIds: z._default(z.array(str), []) })), []),
+      gradingScheme: z.optional(
+        z.looseObject({
+          type: str,
+          categories: z._default(z.array(z.looseObject({ key: str, name: str })), []),
+        }),
+      ),
+    }),
+  ),
 });
 export type Program = z.infer<typeof programSchema>;
 
-export const classSchema = z.looseObject({
-  id: z.string(),
-  name: z.string(),
-  programId: z.string().nullish(),
-  levelId: z.string().nullish(),
-});
+export const classSchema = z.looseObject({ id: str, name: str, programId: optStr, levelId: optStr });
 export type SchoolClass = z.infer<typeof classSchema>;
 
 export interface Assessment {
@@ -131,18 +125,19 @@ export interface AssessmentProgress {
 }
 
 export const scoresSchema = z.looseObject({
-  assessment: z.looseObject({ id: z.string(), name: z.string(), maxScore: z.number().nullish() }),
-  entries: z
-    .array(
+  assessment: z.looseObject({ id: str, name: str, maxScore: z.nullish(z.number()) }),
+  entries: z._default(
+    z.array(
       z.looseObject({
-        studentId: z.string(),
-        firstName: z.string().nullish(),
-        lastName: z.string().nullish(),
-        marks: z.number().nullable().optional(),
-        comment: z.string().nullish(),
+        studentId: str,
+        firstName: optStr,
+        lastName: optStr,
+        marks: z.optional(z.nullable(z.number())),
+        comment: optStr,
       }),
-    )
-    .default([]),
+    ),
+    [],
+  ),
 });
 export type AssessmentScores = z.infer<typeof scoresSchema>;
 
@@ -163,15 +158,15 @@ export const submissionStatusSchema = z.enum(['draft', 'waiting', 'grading', 'gr
 export type SubmissionStatus = z.infer<typeof submissionStatusSchema>;
 
 export const submissionSchema = z.looseObject({
-  id: z.string(),
-  assessmentId: z.string(),
-  studentId: z.string().nullish(),
-  workGroupId: z.string().nullish(),
+  id: str,
+  assessmentId: str,
+  studentId: optStr,
+  workGroupId: optStr,
   status: submissionStatusSchema,
-  error: z.string().nullish(),
-  model: z.string().nullish(),
-  createdAt: z.string().optional(),
-  updatedAt: z.string(),
+  error: optStr,
+  model: optStr,
+  createdAt: z.optional(str),
+  updatedAt: str,
 });
 export type Submission = z.infer<typeof submissionSchema>;
 
@@ -183,18 +178,13 @@ export interface RealtimeHandle {
 /** A page in upload form: a sample page by URL, or a JPEG data URL. */
 export type UploadImage = { url: string } | { data: string; contentType: string };
 
-export const sessionSchema = z
-  .looseObject({
-    user: z.looseObject({
-      id: z.string(),
-      name: z.string().nullish(),
-      email: z.string().nullish(),
-      image: z.string().nullish(),
-    }),
+export const sessionSchema = z.nullable(
+  z.looseObject({
+    user: z.looseObject({ id: str, name: optStr, email: optStr, image: optStr }),
     session: z.unknown(),
-  })
-  .nullable();
+  }),
+);
 export type Session = z.infer<typeof sessionSchema>;
 export type SessionUser = NonNullable<Session>['user'];
 
-export const guestRolesSchema = z.looseObject({ roles: z.array(z.string()).optional() }).nullable();
+export const guestRolesSchema = z.nullable(z.looseObject({ roles: z.optional(z.array(str)) }));

@@ -3,7 +3,8 @@
  * Every other part of the client reaches native features through this module,
  * so that the page still runs in an ordinary browser where the object is absent.
  */
-import { z } from 'zod';
+import { z } from 'zod/mini';
+import type * as core from 'zod/v4/core';
 
 export type HostPlatform = 'linux' | 'windows' | 'macos';
 
@@ -96,7 +97,7 @@ function messageOf(reason: unknown): string {
 export async function invoke<T = unknown>(
   command: string,
   args?: Record<string, unknown>,
-  schema?: z.ZodType<T>,
+  schema?: core.$ZodType<T>,
 ): Promise<T> {
   const b = need();
   let result: unknown;
@@ -106,7 +107,7 @@ export async function invoke<T = unknown>(
     throw new NativeCommandError(command, messageOf(reason));
   }
   if (!schema) return result as T;
-  const parsed = schema.safeParse(result);
+  const parsed = z.safeParse(schema, result);
   if (!parsed.success) {
     throw new NativeCommandError(command, `The answer of ${command} has an unexpected shape.`);
   }
@@ -117,7 +118,7 @@ export async function invoke<T = unknown>(
 export type Channel<M> = RawChannel<M>;
 
 /** Creates an event channel whose messages are checked before `onMessage` sees them. */
-export function createChannel<M>(onMessage: (message: M) => void, schema?: z.ZodType<M>): Channel<M> {
+export function createChannel<M>(onMessage: (message: M) => void, schema?: core.$ZodType<M>): Channel<M> {
   const b = need();
   const channel = new b.Channel<unknown>();
   channel.onmessage = (message: unknown) => {
@@ -125,7 +126,7 @@ export function createChannel<M>(onMessage: (message: M) => void, schema?: z.Zod
       onMessage(message as M);
       return;
     }
-    const parsed = schema.safeParse(message);
+    const parsed = z.safeParse(schema, message);
     if (parsed.success) onMessage(parsed.data);
     else console.warn('[gradewise] dropped a channel message of unexpected shape', message);
   };
@@ -150,7 +151,7 @@ export const hostWindow = {
   center: () => windowCall('center').then(() => undefined),
   setResizable: (resizable: boolean) => windowCall('setResizable', resizable).then(() => undefined),
   setMaximizable: (maximizable: boolean) => windowCall('setMaximizable', maximizable).then(() => undefined),
-  isMaximized: async () => z.boolean().parse(await windowCall('isMaximized')),
+  isMaximized: async () => z.parse(z.boolean(), await windowCall('isMaximized')),
 };
 
 /** The program's version as the host reports it, or null outside the shell. */

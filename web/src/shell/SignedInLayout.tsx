@@ -1,4 +1,5 @@
 /** The signed-in area: the desktop header or the compact full-window screen, the banner and the panels. */
+import '@mantine/core/styles.layer.css';
 import { ActionIcon, Group, Menu, Text, Tooltip, UnstyledButton } from '@mantine/core';
 import { IconCheck, IconMoon, IconSun } from '@tabler/icons-react';
 import { Outlet, createLazyRoute } from '@tanstack/react-router';

@@ -8,7 +8,7 @@ import { type Query, QueryClient } from '@tanstack/react-query';
 import type { PersistedClient, Persister } from '@tanstack/react-query-persist-client';
 import { createAsyncStoragePersister } from '@tanstack/query-async-storage-persister';
 import { del, get, set } from 'idb-keyval';
-import { z } from 'zod';
+import { z } from 'zod/mini';
 import { bundleVersion } from '../lib/profile';
 
 export const persistedCacheKey = 'gradewise.query-cache';
@@ -40,13 +40,13 @@ export function shouldPersistQuery(query: Pick<Query, 'queryKey' | 'state'>): bo
 
 const persistedRecordSchema = z.looseObject({
   buster: z.string(),
-  timestamp: z.number().optional(),
+  timestamp: z.optional(z.number()),
   clientState: z.looseObject({ queries: z.array(z.looseObject({ queryKey: z.array(z.unknown()) })), mutations: z.array(z.unknown()) }),
 });
 
 /** Checks a stored record; one that does not check out throws, and the restore then deletes it. */
 function readPersistedRecord(stored: string): PersistedClient {
-  return persistedRecordSchema.parse(stored) as unknown as PersistedClient;
+  return z.parse(persistedRecordSchema, stored) as unknown as PersistedClient;
 }
 
 export function createQueryClient(): QueryClient {

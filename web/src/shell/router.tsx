@@ -4,7 +4,7 @@
  */
 import type { QueryClient } from '@tanstack/react-query';
 import { Outlet, createRootRouteWithContext, createRoute, createRouter, redirect } from '@tanstack/react-router';
-import { z } from 'zod';
+import { z } from 'zod/mini';
 import { ErrorPanel } from '../ui/ErrorPanel';
 import { setCrashUser } from './crash';
 import { queryClient } from './queryCache';
@@ -19,7 +19,7 @@ const rootRoute = createRootRouteWithContext<RouterContext>()({
   errorComponent: ({ error }) => <ErrorPanel error={error} />,
 });
 
-const loginSearch = z.object({ redirect: z.string().optional().catch(undefined) });
+const loginSearch = z.object({ redirect: z.catch(z.optional(z.string()), undefined) });
 
 const loginRoute = createRoute({
   getParentRoute: () => rootRoute,
