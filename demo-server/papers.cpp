@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <regex>
+#include <set>
 
 #include "demo-server/images.h"
 
@@ -367,8 +368,12 @@ std::optional<Recognised> Papers::recognise_url(const std::string& url) const {
 void Papers::warm_up_in_background() {
   if (m_warm.joinable()) return;
   m_warm = std::thread([this] {
+    // First pages and one whole paper per family are what recognition
+    // compares with; other pages are drawn when first asked for.
+    std::set<std::string> families;
     for (const auto& spec : m_specs) {
-      for (int page = 1; page <= spec.pages; ++page) {
+      bool whole = !spec.unreadable && families.insert(spec.family).second;
+      for (int page = 1; page <= (whole ? spec.pages : 1); ++page) {
         if (m_stopping) return;
         (void)drawn(spec, page);
       }
