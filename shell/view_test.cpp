@@ -217,6 +217,16 @@ TEST_F(ViewTest, PageReachesLoopbackHttpWithCors) {
   EXPECT_EQ(s_server->origin(), "gradewise://app");
 }
 
+TEST_F(ViewTest, ThePageCannotLeaveTheApp) {
+  const std::vector<std::string> elsewhere = {"file:///etc/hostname", "https://example.invalid/", "gradewise://other/"};
+  for (const auto& uri : elsewhere) {
+    eval("(location.href = '" + uri + "', true)");
+    spin_until([] { return false; }, 300ms);
+    EXPECT_EQ(std::string(webkit_web_view_get_uri(view())), "gradewise://app/") << uri;
+    EXPECT_EQ(eval("location.href"), Json("gradewise://app/")) << uri;
+  }
+}
+
 TEST_F(ViewTest, WindowOperationsFromThePage) {
   MainWindow* window = s_shell->main_window();
   auto size = [&] {
