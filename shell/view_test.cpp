@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -177,8 +178,12 @@ class ViewTest : public ::testing::Test {
   template <class Condition>
   static bool spin_until(Condition done, std::chrono::milliseconds budget = 20s) {
     const auto end = std::chrono::steady_clock::now() + budget;
-    while (!done() && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, FALSE), std::this_thread::sleep_for(1ms);
-    return done();
+    for (;;) {
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      g_main_context_iteration(nullptr, FALSE);
+      std::this_thread::sleep_for(1ms);
+    }
   }
 
   static bool wait_for(const std::string& expression) {
@@ -255,6 +260,59 @@ TEST_F(ViewTest, WindowOperationsFromThePage) {
        ".then(() => __GRADEWISE__.window.setSize(100, 100)).then(() => { sized = true; }), true)");
   ASSERT_TRUE(wait_for("sized"));
   EXPECT_TRUE(spin_until([&] { return size() == std::pair(800, 600); }, 5s)) << size().first << "x" << size().second;
+}
+
+// Answers the file dialog the shell opened (GTK's own dialog stands in for a
+// portal here) as a user would: in `folder`, with accept or cancel.
+template <class Spin>
+bool answer_file_dialog(const std::string& folder, int response, Spin spin) {
+  GList* windows = gtk_window_list_toplevels();
+  GtkWidget* dialog = nullptr;
+  for (GList* item = windows; item; item = item->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+      dialog = GTK_WIDGET(item->data);
+    }
+  }
+  g_list_free(windows);
+  if (!dialog) return false;
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.c_str());
+  // GTK loads the folder in the background; answer once it is shown.
+  spin();
+  gtk_dialog_response(GTK_DIALOG(dialog), response);
+  return true;
+}
+
+TEST_F(ViewTest, DialogsAnswerWorkerThreads) {
+  const std::string folder = std::string(s_storage);
+  struct Case {
+    bool save;
+    int response;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {false, GTK_RESPONSE_ACCEPT, folder},
+      {false, GTK_RESPONSE_CANCEL, std::nullopt},
+      {true, GTK_RESPONSE_ACCEPT, folder + "/marks.pdf"},
+      {true, GTK_RESPONSE_CANCEL, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::atomic<bool> done = false;
+    std::optional<std::string> chosen;
+    std::thread worker([&] {
+      chosen = c.save ? s_shell->save_file({.title = "Save marks",
+                                            .filter_name = "PDF",
+                                            .filter_pattern = "*.pdf",
+                                            .suggested_name = "marks.pdf"})
+                      : s_shell->pick_folder({.title = "Scan folder"});
+      done = true;
+    });
+    const bool answered = spin_until(
+        [&] { return answer_file_dialog(folder, c.response, [] { spin_until([] { return false; }, 300ms); }); }, 10s);
+    spin_until([&] { return done.load(); }, 10s);
+    worker.join();
+    ASSERT_TRUE(answered) << "no dialog opened; the call answered " << chosen.value_or("nothing");
+    EXPECT_EQ(chosen, c.expected) << (c.save ? "save" : "folder") << " " << c.response;
+  }
 }
 
 }  // namespace
