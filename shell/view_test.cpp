@@ -232,6 +232,19 @@ TEST_F(ViewTest, ThePageCannotLeaveTheApp) {
   }
 }
 
+TEST_F(ViewTest, TimersKeepTheirPaceWhileTheWindowIsHidden) {
+  GtkWidget* window = GTK_WIDGET(s_shell->main_window()->window());
+  gtk_widget_hide(window);
+  ASSERT_TRUE(wait_for("document.visibilityState === 'hidden'"));
+  eval("(window.ticks = 0, window.ticker = setInterval(() => ticks++, 20), true)");
+  spin_until([] { return false; }, 2s);
+  const int ticks = eval("(clearInterval(ticker), ticks)").get<int>();
+  gtk_widget_show(window);
+  ASSERT_TRUE(wait_for("document.visibilityState === 'visible'"));
+  // 100 ticks are due; a throttled hidden page manages about 2.
+  EXPECT_GT(ticks, 40);
+}
+
 TEST_F(ViewTest, WindowOperationsFromThePage) {
   MainWindow* window = s_shell->main_window();
   auto size = [&] {
