@@ -94,6 +94,26 @@ void draw_page(cairo_t* cr, const PaperFamily& family, const PaperSpec* spec, in
       ink(cr, 0.1, 0.1, 0.12);
     }
     double y = (box.y + box.height) * kHeight + 90;
+    // A shaded instructions panel and the examiner's table make a cover page
+    // look unlike every answer page, as real exam covers do.
+    cairo_set_source_rgb(cr, 0.86, 0.88, 0.92);
+    cairo_rectangle(cr, 80, y - 50, kWidth - 160, 330);
+    cairo_fill(cr);
+    ink(cr, 0.1, 0.1, 0.12);
+    double table_top = kHeight * 0.62;
+    text(cr, 90, table_top - 20, 24, "For examiner's use only", true);
+    cairo_set_line_width(cr, 4);
+    for (int row = 0; row <= 4; ++row) {
+      cairo_move_to(cr, 90, table_top + row * 90);
+      cairo_line_to(cr, kWidth - 90, table_top + row * 90);
+    }
+    for (int col = 0; col <= 4; ++col) {
+      cairo_move_to(cr, 90 + col * (kWidth - 180) / 4.0, table_top);
+      cairo_line_to(cr, 90 + col * (kWidth - 180) / 4.0, table_top + 360);
+    }
+    cairo_stroke(cr);
+    const char* heads[] = {"Section", "Marks", "Out of", "Initials"};
+    for (int col = 0; col < 4; ++col) text(cr, 110 + col * (kWidth - 180) / 4.0, table_top + 58, 24, heads[col], true);
     text(cr, 90, y, 26, "Instructions", true);
     const char* lines[] = {"Answer all questions in the spaces provided.", "Show your working where it is asked for.",
                            "Write clearly in blue or black ink.", "Calculators may be used."};
@@ -101,7 +121,7 @@ void draw_page(cairo_t* cr, const PaperFamily& family, const PaperSpec* spec, in
       y += 44;
       text(cr, 110, y, 22, std::string("- ") + line);
     }
-    y += 90;
+    y += 70;
     text(cr, 90, y, 24, "Time allowed: 2 hours", true);
   } else {
     double y = 230;

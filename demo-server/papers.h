@@ -84,6 +84,10 @@ class Papers {
   std::atomic<bool> m_stopping{false};
 };
 
+// Raised whenever the drawing of the pages changes, so that stored
+// fingerprints of the drawn expected paper are made again.
+inline constexpr int kDrawingVersion = 2;
+
 // Path of a sample page, relative to the server's origin.
 [[nodiscard]] std::string sample_page_path(const std::string& paper, int page);
 

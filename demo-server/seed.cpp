@@ -157,6 +157,20 @@ json submission(World& world, const std::string& id, const std::string& asm_id, 
   return s;
 }
 
+// The expected paper of a drawn family: its page fingerprints and name box.
+json drawn_expected_paper(World& world, const PaperFamily& family) {
+  json pages = json::array();
+  for (const auto& print : world.papers->template_fingerprints(family.key)) pages.push_back({{"fingerprint", print}});
+  return {{"pageCount", family.pages},
+          {"updatedAt", now_iso()},
+          {"pages", pages},
+          {"identityRegion",
+           {{"x", family.name_box.x},
+            {"y", family.name_box.y},
+            {"width", family.name_box.width},
+            {"height", family.name_box.height}}}};
+}
+
 void seed_fresh(World& world) {
   Store& store = *world.store;
   const Options& o = world.options;
@@ -240,16 +254,7 @@ void seed_fresh(World& world) {
   json chem = assessment("asm_chemistry_s6a", "sch_lakeside", "cls_s6a", "sub_chemistry", "Chemistry", term1,
                          "Chemistry Mock Exam", 40, "test", "Test", "individual", nullptr);
   const PaperFamily* chemistry = world.papers->family("chemistry");
-  json pages = json::array();
-  for (const auto& print : world.papers->template_fingerprints("chemistry")) pages.push_back({{"fingerprint", print}});
-  chem["expectedPaper"] = {{"pageCount", chemistry->pages},
-                           {"updatedAt", now_iso()},
-                           {"pages", pages},
-                           {"identityRegion",
-                            {{"x", chemistry->name_box.x},
-                             {"y", chemistry->name_box.y},
-                             {"width", chemistry->name_box.width},
-                             {"height", chemistry->name_box.height}}}};
+  chem["expectedPaper"] = drawn_expected_paper(world, *chemistry);
   chem["markingNotes"] = "Accept answers to 2 significant figures. Half marks for the right method.";
   store.put("assessment", chem);
   // Biology field project: group work.
@@ -318,7 +323,21 @@ void seed_fresh(World& world) {
 
 void seed(World& world) {
   Store& store = *world.store;
-  if (!store.find("school", "sch_lakeside")) seed_fresh(world);
+  if (!store.find("school", "sch_lakeside")) {
+    seed_fresh(world);
+    store.put("meta", {{"id", "drawing"}, {"version", kDrawingVersion}});
+  }
+  // Pages drawn differently than when the data folder was made: the seeded
+  // expected paper gets fingerprints of the pages as they are drawn now.
+  json* drawing = store.find("meta", "drawing");
+  if (!drawing || (*drawing)["version"] != kDrawingVersion) {
+    json* chem = store.find("assessment", "asm_chemistry_s6a");
+    if (chem && (*chem)["expectedPaper"].is_object() && (*chem)["expectedPaper"].contains("identityRegion")) {
+      (*chem)["expectedPaper"] = drawn_expected_paper(world, *world.papers->family("chemistry"));
+      store.put("assessment", *chem);
+    }
+    store.put("meta", {{"id", "drawing"}, {"version", kDrawingVersion}});
+  }
   // The teacher's e-mail and password are settings: a later start with other
   // values updates the account.
   json* teacher = store.find("user", "usr_teacher");
