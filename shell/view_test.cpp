@@ -236,6 +236,8 @@ TEST_F(ViewTest, TimersKeepTheirPaceWhileTheWindowIsHidden) {
   GtkWidget* window = GTK_WIDGET(s_shell->main_window()->window());
   gtk_widget_hide(window);
   ASSERT_TRUE(wait_for("document.visibilityState === 'hidden'"));
+  // WebKit's throttling of hidden pages sets in with a delay.
+  spin_until([] { return false; }, 1s);
   eval("(window.ticks = 0, window.ticker = setInterval(() => ticks++, 20), true)");
   spin_until([] { return false; }, 2s);
   const int ticks = eval("(clearInterval(ticker), ticks)").get<int>();

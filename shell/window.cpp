@@ -13,11 +13,14 @@ WebKitSettings* make_settings(bool devtools) {
   webkit_settings_set_enable_developer_extras(settings, devtools);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, devtools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // WebKit throttles a hidden page's timers, then suppresses its process
+  // after a while; all three must be off.
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
     const std::string id = webkit_feature_get_identifier(feature);
-    if (id == "HiddenPageDOMTimerThrottling" || id == "DOMTimersThrottling") {
+    if (id == "HiddenPageDOMTimerThrottling" || id == "DOMTimersThrottling" ||
+        id == "PageVisibilityBasedProcessSuppression") {
       webkit_settings_set_feature_enabled(settings, feature, FALSE);
     }
   }
