@@ -155,6 +155,7 @@ case $case_name in
     start_host "$e2e_host"
     id=$(window_id)
     page_probes >/dev/null
+    [[ $(xdotool getactivewindow 2>/dev/null) == "$id" ]] || fail "the window did not get the focus"
     size=$(window_size "$id")
     [[ $size == 1100x720 ]] || fail "the window opened at $size instead of 1100x720"
     xprop -id "$id" _MOTIF_WM_HINTS | grep -Eq '= 0x2, 0x0, 0x0' || fail "the window still asks for a frame: $(xprop -id "$id" _MOTIF_WM_HINTS)"
