@@ -26,7 +26,8 @@ const loginRoute = createRoute({
   path: '/login',
   validateSearch: loginSearch,
   beforeLoad: async ({ context }) => {
-    const session = await context.queryClient.ensureQueryData(sessionQuery);
+    // When the server cannot be reached the sign-in page still shows; signing in then says why it fails.
+    const session = await context.queryClient.ensureQueryData(sessionQuery).catch(() => null);
     if (session?.user) throw redirect({ to: '/' });
   },
 }).lazy(() => import('./LoginPage').then((m) => m.loginLazyRoute));

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../api';
 import { activeSchool, activeSchoolKey, reconcileSchool, useSchoolStore } from './schools';
 
@@ -28,5 +28,25 @@ describe('active school store', () => {
     expect(apiClient.getSchool()).toBe('s9');
     useSchoolStore.getState().setSchool(null);
     expect(apiClient.getSchool()).toBeNull();
+  });
+});
+
+describe('start-up', () => {
+  it('hands a stored school to the API client as soon as the store is read back', async () => {
+    localStorage.setItem(activeSchoolKey, JSON.stringify({ state: { schoolId: 'stored-school' }, version: 0 }));
+    vi.resetModules();
+    const api = await import('../api');
+    const schools = await import('./schools');
+    expect(schools.useSchoolStore.getState().schoolId).toBe('stored-school');
+    expect(api.apiClient.getSchool()).toBe('stored-school');
+    localStorage.clear();
+  });
+
+  it('starts with no school when the stored record is unreadable', async () => {
+    localStorage.setItem(activeSchoolKey, '{not json');
+    vi.resetModules();
+    const schools = await import('./schools');
+    expect(schools.useSchoolStore.getState().schoolId).toBeNull();
+    localStorage.clear();
   });
 });
