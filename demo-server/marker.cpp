@@ -77,6 +77,8 @@ void Marker::stop() {
   }
   m_wake.notify_all();
   if (m_thread.joinable()) m_thread.join();
+  // Readers still waiting on a stream end now.
+  std::lock_guard store_lock(m_world.store->mutex());
   for (auto& [id, run] : m_runs) {
     std::lock_guard lock(run->mutex);
     run->finished = true;

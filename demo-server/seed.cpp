@@ -311,11 +311,11 @@ void seed_fresh(World& world) {
                         {"blueprint",
                          {{"levels", json::array()},
                           {"subjects", {{{"id", "sub_river_art"}, {"name", "Art"}, {"levelIds", json::array()}}}},
-                          {"gradingScheme", {{"type", "marks"}, {"categories", json::array()}}}}}});
+                          {"gradingScheme", {{"type", "marks"}, {"categories", {{{"key", "test"}, {"name", "Test"}}}}}}}}});
   klass(store, "cls_river", "sch_riverside", "Riverside Form 1", "prg_river", "", "yr_r" + std::to_string(y),
         {{"Private", "Pupil"}});
   store.put("assessment", assessment("asm_river_secret", "sch_riverside", "cls_river", "sub_river_art", "Art",
-                                     "trm_r" + std::to_string(y) + "_1", "Riverside Secret Test", 10, "", "",
+                                     "trm_r" + std::to_string(y) + "_1", "Riverside Secret Test", 10, "test", "Test",
                                      "individual", nullptr));
 }
 
