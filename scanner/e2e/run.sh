@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# End-to-end check of scanning in the real host under a private virtual
+# display, against SANE's virtual test scanner:
+#   run.sh <gradewise-scanner-e2e-host>
+# The page scans through the bridge; every page and status message must have
+# reached its channel handler before the call resolves with the page count.
+set -euo pipefail
+host=$(realpath -m "$1")
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$work"/*.log; do [[ -s $f ]] && { echo "--- $f" >&2; tail -40 "$f" >&2; }; done
+  exit 1
+}
+
+# SANE's own configuration variable: only the virtual test scanner, with a
+# bed large enough for every paper size.
+mkdir -p "$work/sane" "$work/tmp"
+echo test >"$work/sane/dll.conf"
+printf 'number_of_devices 2\ngeometry_max 500.0\n' >"$work/sane/test.conf"
+export SANE_CONFIG_DIR=$work/sane TMPDIR=$work/tmp
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 1 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+[[ -s $work/display ]] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
+export NO_AT_BRIDGE=1
+# Root in a container has no user namespaces for WebKit's sandbox and no GPU;
+# test harness only, never the product.
+export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 WEBKIT_DISABLE_COMPOSITING_MODE=1 LIBGL_ALWAYS_SOFTWARE=1
+
+"$host" >"$work/host.log" 2>&1 &
+pids+=($!)
+host_pid=$!
+
+for _ in $(seq 1 600); do
+  grep -q 'E2E {"name":"done"' "$work/host.log" && break
+  kill -0 "$host_pid" 2>/dev/null || fail "the host ended early"
+  sleep 0.1
+done
+grep -q 'E2E {"name":"done"' "$work/host.log" || fail "the page did not finish"
+
+python3 - "$work/host.log" <<'PY' || fail "the scan's messages did not all reach the page before its answer"
+import json, sys
+scan = None
+for line in open(sys.argv[1], encoding='utf-8', errors='replace'):
+    at = line.find('E2E {')
+    if at >= 0:
+        item = json.loads(line[at + 4:].strip())
+        if item['name'] == 'scan':
+            scan = item['value']
+print(json.dumps(scan))
+received = scan.get('received', [])
+pages = [m for m in received if m['kind'] == 'page']
+statuses = [m['message'] for m in received if m['kind'] == 'status']
+assert scan.get('pages') == 10, 'answer'
+assert len(pages) == 10 and all(p['jpeg'] for p in pages), 'pages before the answer'
+assert statuses[0] == 'Connected to the scanner' and statuses[-1] == 'Feeder empty after 10 page(s)', 'status lines'
+assert 'Scanned page 10' in statuses, 'page statuses'
+PY
+echo "ok: scan"
