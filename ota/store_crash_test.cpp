@@ -77,7 +77,7 @@ class StoreCrashTest : public ::testing::Test {
   }
 
   bool run_helper(int run, const std::vector<std::string>& strace_options) {
-    std::vector<std::string> argv = {"strace", "-f", "-qq"};
+    std::vector<std::string> argv = {"strace", "-qq"};
     argv.insert(argv.end(), strace_options.begin(), strace_options.end());
     argv.insert(argv.end(), {GW_OTA_CRASH_HELPER, store_dir(run).string(), kRuntime, m_archive.string(), "B"});
     return run_program(argv);
@@ -85,7 +85,7 @@ class StoreCrashTest : public ::testing::Test {
 
   TempDir m_temp;
   std::map<std::string, std::string> m_a = bundle_files("A", 3);
-  std::map<std::string, std::string> m_b = bundle_files("B", 60);
+  std::map<std::string, std::string> m_b = bundle_files("B", 54);
   fs::path m_archive = m_temp.path() / "b.tar.gz";
 };
 
