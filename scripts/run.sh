@@ -20,7 +20,7 @@ trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null' EXIT
 
 # Wait until the server answers before opening the window.
 for _ in $(seq 1 100); do
-  curl -fsS -o /dev/null "http://127.0.0.1:$port/" 2>/dev/null && break
+  curl -fsS -o /dev/null -H "Accept: text/html" "http://127.0.0.1:$port/" 2>/dev/null && break
   kill -0 "$server" 2>/dev/null || { echo "The demo server did not start (see above)." >&2; exit 1; }
   sleep 0.1
 done
