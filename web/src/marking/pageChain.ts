@@ -1,0 +1,54 @@
+/**
+ * Adding pages to one pupil's paper. Batches run one after the other so the
+ * server receives pages in order; the first batch for a pupil without a paper
+ * of their own creates a draft, and later batches append to that same draft
+ * even before the lists have been read again.
+ */
+import type { UploadImage } from '../api/types';
+
+export interface PaperTarget {
+  assessmentId: string;
+  /** Set for a work group's row; otherwise the pupil's id is used. */
+  workGroupId: string | null;
+  studentId: string;
+  /** The paper the row currently shows. */
+  paper: { id: string; source?: string | null | undefined } | null;
+}
+
+export interface PageChainDeps {
+  prepare: (files: readonly Blob[]) => Promise<UploadImage[]>;
+  create: (body: { assessmentId: string; studentId?: string; workGroupId?: string; images: UploadImage[]; draft: true }) => Promise<{ submission: { id: string } }>;
+  append: (paperId: string, images: UploadImage[]) => Promise<unknown>;
+  onDone: (outcome: { kind: 'created' | 'added'; target: PaperTarget } | { kind: 'failed'; error: unknown; creating: boolean; target: PaperTarget }) => void;
+}
+
+const ownerKey = (t: PaperTarget) => `${t.assessmentId}:${t.workGroupId ? `g:${t.workGroupId}` : t.studentId}`;
+
+export function createPageChain(deps: PageChainDeps) {
+  let tail: Promise<void> = Promise.resolve();
+  const created = new Map<string, string>();
+
+  async function run(target: PaperTarget, files: readonly Blob[]) {
+    const existing = target.paper && target.paper.source !== 'online' ? target.paper.id : (created.get(ownerKey(target)) ?? null);
+    try {
+      const images = await deps.prepare(files);
+      if (existing) {
+        await deps.append(existing, images);
+        deps.onDone({ kind: 'added', target });
+      } else {
+        const owner = target.workGroupId ? { workGroupId: target.workGroupId } : { studentId: target.studentId };
+        const answer = await deps.create({ assessmentId: target.assessmentId, ...owner, images, draft: true });
+        created.set(ownerKey(target), answer.submission.id);
+        deps.onDone({ kind: 'created', target });
+      }
+    } catch (error) {
+      deps.onDone({ kind: 'failed', error, creating: !existing, target });
+    }
+  }
+
+  /** Queues a batch; the answer settles when this batch has finished, whatever its outcome. */
+  return (target: PaperTarget, files: readonly Blob[]): Promise<void> => {
+    tail = tail.then(() => run(target, files));
+    return tail;
+  };
+}
