@@ -107,6 +107,7 @@ std::string encode_v1(const std::vector<float>& values) {
 std::optional<std::vector<float>> decode_v1(std::string_view text) {
   if (text.substr(0, 3) != "v1:") return std::nullopt;
   text.remove_prefix(3);
+  if (text.empty()) return std::nullopt;
   std::vector<unsigned char> bytes(text.size());
   std::size_t length = 0;
   if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, nullptr,

@@ -2,8 +2,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <regex>
 #include <set>
 
 #include "demo-server/images.h"
@@ -376,11 +377,23 @@ std::optional<Recognised> Papers::recognise(const Grey& page, const Grey* focus)
 }
 
 std::optional<Recognised> Papers::recognise_url(const std::string& url) const {
-  static const std::regex kPage(R"(/demo/gradewise-papers/([a-z0-9-]{1,80})/page_(\d{2})\.jpg$)");
-  std::smatch m;
-  if (!std::regex_search(url, m, kPage)) return std::nullopt;
-  const PaperSpec* spec = find(m[1].str());
-  int page = std::stoi(m[2].str());
+  // ".../demo/gradewise-papers/<name>/page_<kk>.jpg" at the end of the address.
+  static constexpr std::string_view kPrefix = "/demo/gradewise-papers/";
+  static constexpr std::string_view kPage = "/page_";
+  static constexpr std::string_view kSuffix = ".jpg";
+  auto start = url.rfind(kPrefix);
+  if (start == std::string::npos) return std::nullopt;
+  std::string_view rest = std::string_view(url).substr(start + kPrefix.size());
+  auto slash = rest.find(kPage);
+  if (slash == std::string_view::npos || slash == 0 || slash > 80) return std::nullopt;
+  std::string name(rest.substr(0, slash));
+  std::string_view tail = rest.substr(slash + kPage.size());
+  if (tail.size() != 2 + kSuffix.size() || tail.substr(2) != kSuffix || !std::isdigit(static_cast<unsigned char>(tail[0])) ||
+      !std::isdigit(static_cast<unsigned char>(tail[1]))) {
+    return std::nullopt;
+  }
+  const PaperSpec* spec = find(name);
+  int page = (tail[0] - '0') * 10 + (tail[1] - '0');
   if (!spec || page < 1 || page > spec->pages) return std::nullopt;
   return Recognised{spec, page, 0.96f};
 }
