@@ -1,0 +1,28 @@
+// How the host's HTTP client meets the page: a request as the page sends it,
+// and the answer's head and body chunks as the page receives them. Bodies
+// travel as base64 text, so that any bytes (and a UTF-8 sequence cut between
+// two chunks) reach the page unchanged through the JSON channel.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "shell/http_client.h"
+
+namespace gw::shell {
+
+// {method?: string, url: string, headers?: [[name, value], ...] | {name: value},
+//  body?: base64 string | null}
+[[nodiscard]] Result<HttpRequest> http_request_from_json(const nlohmann::json& value);
+
+// {status, statusText, headers: [[name, value], ...]}
+[[nodiscard]] nlohmann::json http_head_to_json(const HttpResponseHead& head);
+
+[[nodiscard]] std::string base64_encode(std::string_view bytes);
+// nullopt for text that is not canonical padded base64.
+[[nodiscard]] std::optional<std::string> base64_decode(std::string_view text);
+
+}  // namespace gw::shell
