@@ -45,9 +45,14 @@ const signedInRoute = createRoute({
 const homeRoute = createRoute({
   getParentRoute: () => signedInRoute,
   path: '/',
-}).lazy(() => import('./HomeScreen').then((m) => m.homeLazyRoute));
+}).lazy(() => import('../assessments/routes').then((m) => m.homeLazyRoute));
 
-const routeTree = rootRoute.addChildren([loginRoute, signedInRoute.addChildren([homeRoute])]);
+const assessmentRoute = createRoute({
+  getParentRoute: () => signedInRoute,
+  path: '/assessments/$assessmentId',
+}).lazy(() => import('../assessments/routes').then((m) => m.assessmentLazyRoute));
+
+const routeTree = rootRoute.addChildren([loginRoute, signedInRoute.addChildren([homeRoute, assessmentRoute])]);
 
 export const router = createRouter({
   routeTree,

@@ -1,0 +1,23 @@
+/** Query keys of the assessment screens, general to specific, school id second. */
+export const keys = {
+  years: (s: string | null) => ['academic-years', s] as const,
+  classes: (s: string | null, year: string | null) => ['classes', s, year] as const,
+  terms: (s: string | null, year: string | null, program: string | null) => ['academic-terms', s, year, program] as const,
+  programs: (s: string | null) => ['academic-programs', s] as const,
+  assignments: (s: string | null) => ['my-assignments', s] as const,
+  lists: (s: string | null) => ['assessments', s, 'pages'] as const,
+  list: (s: string | null, filters: ListFilters) => ['assessments', s, 'pages', filters] as const,
+  one: (s: string | null, id: string) => ['assessments', s, 'one', id] as const,
+  scores: (s: string | null, id: string) => ['assessment-scores', s, id] as const,
+  submissions: (s: string | null, id: string) => ['gradewise', s, 'assessment', id] as const,
+  progress: (s: string | null, id: string) => ['assessment-progress', s, id] as const,
+  workGroups: (s: string | null, id: string) => ['work-groups', s, id] as const,
+  realtime: (s: string | null, id: string) => ['gradewise', s, 'realtime', id] as const,
+};
+
+export interface ListFilters {
+  academicYearId: string | null;
+  classId: string | null;
+  subjectIds: string[];
+  q: string;
+}

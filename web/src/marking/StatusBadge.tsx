@@ -1,0 +1,41 @@
+/** A paper's status as a badge, and its long label. */
+import { Badge, Tooltip } from '@mantine/core';
+import type { SubmissionStatus } from '../api/types';
+
+const badge: Record<SubmissionStatus, { label: string; color: string }> = {
+  draft: { label: 'Draft', color: 'gray' },
+  waiting: { label: 'At capacity', color: 'yellow' },
+  grading: { label: 'Marking…', color: 'blue' },
+  graded: { label: 'Marked', color: 'teal' },
+  applied: { label: 'Applied', color: 'green' },
+  failed: { label: 'Failed', color: 'red' },
+  cancelled: { label: 'Stopped', color: 'orange' },
+};
+
+export const longLabel: Record<SubmissionStatus | 'unmarked', string> = {
+  unmarked: 'Not marked',
+  draft: 'Draft',
+  waiting: 'Queued (AI at capacity)',
+  grading: 'Marking',
+  graded: 'Marked',
+  applied: 'Applied',
+  failed: 'Failed',
+  cancelled: 'Stopped',
+};
+
+export function StatusBadge({ status, error }: { status: SubmissionStatus; error?: string | null | undefined }) {
+  const { label, color } = badge[status];
+  const tip =
+    status === 'waiting'
+      ? 'The AI service is at capacity right now. This paper is queued and will be marked automatically.'
+      : status === 'failed'
+        ? (error ?? '')
+        : '';
+  return (
+    <Tooltip label={tip} disabled={!tip}>
+      <Badge color={color} variant="light">
+        {label}
+      </Badge>
+    </Tooltip>
+  );
+}

@@ -1,0 +1,91 @@
+/**
+ * The marking operations offered to the screens, each with its notices and
+ * the re-reads of the lists it changed.
+ */
+import { notifications } from '@mantine/notifications';
+import { type QueryClient, useQueryClient } from '@tanstack/react-query';
+import { useMemo } from 'react';
+import { api, messageWithFallback } from '../api';
+import { useSchools } from '../shell/schools';
+import { startMany, startedNotice, stopMany, stoppedNotice } from './batch';
+
+const pageNoticeId = 'gradewise-pages';
+
+export const submissionsKey = (schoolId: string | null, assessmentId: string) => ['gradewise', schoolId, 'assessment', assessmentId] as const;
+export const realtimeKey = (schoolId: string | null, submissionId: string) => ['gradewise', schoolId, 'realtime', submissionId] as const;
+
+function ok(message: string) {
+  notifications.show({ color: 'green', message });
+}
+function failed(error: unknown, fallback: string) {
+  notifications.show({ color: 'red', message: messageWithFallback(error, fallback) });
+}
+/** Both page notices share one slot so a burst of uploads shows one notice. */
+export function pageNotice(message: string, error = false) {
+  notifications.hide(pageNoticeId);
+  notifications.show({ id: pageNoticeId, color: error ? 'red' : 'green', message });
+}
+
+function markingOps(client: QueryClient, schoolId: string | null) {
+  const reread = (assessmentIds: Iterable<string>) => {
+    for (const id of new Set(assessmentIds)) void client.invalidateQueries({ queryKey: submissionsKey(schoolId, id) });
+  };
+  const single = async (
+    run: () => Promise<unknown>,
+    paper: { id: string; assessmentId: string },
+    success: string,
+    failure: string,
+    rereadHandle: boolean,
+  ): Promise<boolean> => {
+    try {
+      await run();
+    } catch (error) {
+      failed(error, failure);
+      return false;
+    }
+    ok(success);
+    reread([paper.assessmentId]);
+    if (rereadHandle) void client.invalidateQueries({ queryKey: realtimeKey(schoolId, paper.id) });
+    return true;
+  };
+  return {
+    reread,
+    start: (paper: { id: string; assessmentId: string }) =>
+      single(() => api.gradewise.start(paper.id), paper, 'Marking started.', "Couldn't start marking.", true),
+    remark: (paper: { id: string; assessmentId: string }) =>
+      single(() => api.gradewise.remark(paper.id), paper, 'Re-marking started.', "Couldn't re-mark this paper.", true),
+    stop: (paper: { id: string; assessmentId: string }) =>
+      single(() => api.gradewise.cancel(paper.id), paper, 'Marking stopped.', "Couldn't stop the marking.", false),
+    startMany: async (papers: readonly { id: string; assessmentId: string }[]): Promise<boolean> => {
+      try {
+        const n = await startMany(
+          papers.map((p) => p.id),
+          (ids) => api.gradewise.startBatch(ids),
+        );
+        ok(startedNotice(n));
+        return true;
+      } catch (error) {
+        failed(error, "Couldn't start marking.");
+        return false;
+      } finally {
+        reread(papers.map((p) => p.assessmentId));
+      }
+    },
+    stopMany: async (papers: readonly { id: string; assessmentId: string }[]) => {
+      const n = await stopMany(
+        papers.map((p) => p.id),
+        (id) => api.gradewise.cancel(id),
+      );
+      ok(stoppedNotice(n));
+      reread(papers.map((p) => p.assessmentId));
+    },
+  };
+}
+
+export type MarkingOps = ReturnType<typeof markingOps>;
+
+export function useMarkingOps(): MarkingOps {
+  const client = useQueryClient();
+  const { schoolId } = useSchools();
+  return useMemo(() => markingOps(client, schoolId), [client, schoolId]);
+}
