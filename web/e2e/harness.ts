@@ -15,6 +15,8 @@ export const distDir = fileURLToPath(new URL('../dist', import.meta.url));
 
 export interface DemoServer {
   origin: string;
+  /** The job service's origin (its live streams). */
+  jobsOrigin: string;
   stop(): Promise<void>;
 }
 
@@ -31,12 +33,14 @@ export async function startDemoServer(options: { paceMs?: number } = {}): Promis
     { stdio: ['ignore', 'pipe', 'pipe'] },
   );
   let output = '';
+  let jobsOrigin = '';
   const origin = await new Promise<string>((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error(`Demo server did not start within 20 s:\n${output}`)), 20_000);
     const onData = (chunk: Buffer) => {
       output += chunk.toString();
       const found = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
       if (found) {
+        jobsOrigin = /jobs on (http:\/\/127\.0\.0\.1:\d+)/.exec(output)?.[1] ?? '';
         clearTimeout(timer);
         resolve(found[1]!);
       }
@@ -50,6 +54,7 @@ export async function startDemoServer(options: { paceMs?: number } = {}): Promis
   });
   return {
     origin,
+    jobsOrigin,
     stop: async () => {
       if (child.exitCode === null) {
         const exited = new Promise((r) => child.once('exit', r));

@@ -48,6 +48,8 @@ export function PaperPanel(props: { owner: PaperOwner; assessmentIds: readonly s
   const [busy, setBusy] = useState(0);
   const [pending, setPending] = useState<Pending[]>([]);
   const batchNo = useRef(0);
+  // Cleared after each pick so that choosing the same files again still adds them.
+  const resetFiles = useRef<() => void>(null);
   const paper = owner.paper;
   const status = paper?.status;
 
@@ -89,6 +91,7 @@ export function PaperPanel(props: { owner: PaperOwner; assessmentIds: readonly s
   };
 
   const onFiles = (files: File[]) => {
+    resetFiles.current?.();
     if (files.length === 0) return;
     const batch = ++batchNo.current;
     const urls = files.map((f) => URL.createObjectURL(f));
@@ -120,7 +123,7 @@ export function PaperPanel(props: { owner: PaperOwner; assessmentIds: readonly s
           {paper && <StatusBadge status={paper.status} error={paper.error} />}
         </Group>
         <Group gap="xs">
-          <FileButton onChange={onFiles} accept="image/*" multiple>
+          <FileButton onChange={onFiles} accept="image/*" multiple resetRef={resetFiles}>
             {(p) => (
               <Button {...p} variant="default" leftSection={<IconPlus size={16} />} disabled={busy > 0}>
                 {' Add pages'}

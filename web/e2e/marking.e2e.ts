@@ -1,0 +1,117 @@
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import { type Browser, type DemoServer, closeChromium, launchBrowser, signIn, startDemoServer } from './harness';
+
+let server: DemoServer;
+let browser: Browser;
+let pages: string;
+
+beforeAll(async () => {
+  server = await startDemoServer({ paceMs: 250 });
+  browser = await launchBrowser();
+  pages = mkdtempSync(join(tmpdir(), 'gw-e2e-pages-'));
+  for (const n of ['01', '02']) {
+    const answer = await fetch(`${server.origin}/demo/gradewise-papers/aline-uwase/page_${n}.jpg`);
+    writeFileSync(join(pages, `page_${n}.jpg`), Buffer.from(await answer.arrayBuffer()));
+  }
+});
+afterAll(async () => {
+  await browser?.close();
+  await closeChromium();
+  await server?.stop();
+  rmSync(pages, { recursive: true, force: true });
+});
+
+/** The built client names the demo profile's job-service address; this server's jobs port is a free one. */
+async function routeJobService(page: Page, jobsOrigin: string) {
+  await page.route('http://127.0.0.1:8788/**', (route) => route.continue({ url: route.request().url().replace('http://127.0.0.1:8788', jobsOrigin) }));
+}
+
+async function openLakeside(page: Page) {
+  await signIn(page, server.origin);
+  await page.getByRole('button', { name: 'Switch school' }).click();
+  await page.getByRole('menuitem', { name: /Lakeside Demo School/ }).click();
+  await page.getByTestId('active-school').getByText('Lakeside Demo School').waitFor();
+}
+
+async function openPhysicsB(page: Page) {
+  await page.getByRole('combobox', { name: 'Class' }).click();
+  await page.getByRole('option', { name: /^S6 PCB B/ }).click();
+  // The previous list stays on screen, dimmed, until the class's own list arrives.
+  const row = page.getByRole('listitem').filter({ hasText: 'Physics Paper 1' });
+  await expect.poll(() => row.count()).toBe(1);
+  await row.click();
+  await page.getByRole('list', { name: 'Students' }).waitFor();
+}
+
+async function addPages(page: Page, pupil: string) {
+  await page.getByRole('listitem').filter({ hasText: pupil }).click();
+  const chooser = page.waitForEvent('filechooser');
+  await page.getByRole('button', { name: 'Add pages' }).click();
+  await (await chooser).setFiles([join(pages, 'page_01.jpg'), join(pages, 'page_02.jpg')]);
+  await page.getByText('Ready to mark').waitFor();
+}
+
+it('adds image pages to a pupil, marks the draft live question by question and shows the result', async () => {
+  const { page } = browser;
+  await routeJobService(page, server.jobsOrigin);
+  await openLakeside(page);
+  await openPhysicsB(page);
+  await addPages(page, 'Yves Gatete');
+  await expect.poll(() => page.getByRole('img', { name: /^Page \d$/ }).count()).toBe(2);
+
+  await page.getByRole('button', { name: 'Start Marking' }).first().click();
+  await page.getByText('Marking started.').waitFor();
+  // The live view fills from the job-service stream; the count of marked questions grows.
+  await page.getByText('Marking in progress').waitFor({ timeout: 20_000 });
+  const seen = new Set<number>();
+  await expect
+    .poll(
+      async () => {
+        const n = await page.getByTestId('live-question').count();
+        seen.add(n);
+        return (await page.getByTestId('paper-total').count()) > 0;
+      },
+      { timeout: 40_000, interval: 100 },
+    )
+    .toBe(true);
+  expect([...seen].filter((n) => n > 0).length).toBeGreaterThan(1);
+  await page.getByTestId('paper-total').getByText(/\/ 50/).waitFor();
+
+  // Stop and re-mark: re-marking starts a new run that can be stopped.
+  await page.getByRole('button', { name: 'Re-mark' }).click();
+  await page.getByText('Re-marking started.').waitFor();
+  await page.getByRole('button', { name: 'Stop marking' }).click();
+  await page.getByText('Marking stopped.').waitFor();
+  await page.getByText('Marking was stopped').waitFor({ timeout: 15_000 });
+});
+
+it('starts several drafts from the summary bar', async () => {
+  const { page } = browser;
+  await page.goto(server.origin);
+  await openPhysicsB(page);
+  await addPages(page, 'Diane Iradukunda');
+  await addPages(page, 'Sandrine Mutesi');
+  const summary = page.getByLabel('Marking summary');
+  // Both classes' copies are worked on together; the other class has a seeded draft too.
+  await summary.getByText('3 papers saved, not marked').waitFor();
+  await summary.getByRole('button', { name: 'Mark 3' }).click();
+  await page.getByText('Marking started for 3 papers.').waitFor();
+  const students = page.getByRole('list', { name: 'Students' });
+  await expect.poll(() => students.getByText('Draft', { exact: true }).count(), { timeout: 15_000 }).toBe(0);
+});
+
+it('shows "Marking… (live view unavailable)" when the stream fails before sending anything', async () => {
+  const { page } = browser;
+  await page.unroute('http://127.0.0.1:8788/**');
+  await page.route('http://127.0.0.1:8788/**', (route) => route.abort('connectionrefused'));
+  await page.goto(server.origin);
+  await openPhysicsB(page);
+  await addPages(page, 'Fabrice Ndayisaba');
+  await page.getByRole('button', { name: 'Start Marking' }).first().click();
+  await page.getByText('Marking… (live view unavailable)').waitFor({ timeout: 20_000 });
+  await page.getByText('Working…').waitFor();
+});
