@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "shell/bridge_script.h"
 #include "shell/gobject_ptr.h"
+#include "shell/http_wire.h"
 #include "shell/main_loop.h"
 #include "shell/page_json.h"
 
@@ -163,7 +164,10 @@ Bridge::~Bridge() {
   m_queue->detach();
 }
 
-void Bridge::page_changed() { m_queue->next_page(); }
+void Bridge::page_changed() {
+  m_queue->next_page();
+  if (m_options.http) m_options.http->cancel_all();
+}
 
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                             gpointer self) {
@@ -187,6 +191,11 @@ void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     const std::string op = call.value("op", Json("")).is_string() ? call.value("op", std::string()) : std::string();
     const Json args = call.contains("args") ? call["args"] : Json::object();
     reply_with(context, reply, kind == "window" ? window_op(op, args) : process_op(op));
+    return;
+  }
+  if (kind == "http" && m_options.http) {
+    const std::string op = call.value("op", Json("")).is_string() ? call.value("op", std::string()) : std::string();
+    http_op(op, call.contains("args") ? call["args"] : Json::object(), context, reply);
     return;
   }
   if (kind != "invoke" || !call.contains("command") || !call["command"].is_string()) {
@@ -257,6 +266,55 @@ Json Bridge::window_op(const std::string& op, const Json& args) {
     return rejected("The window operation " + op + " is not allowed.");
   }
   return resolved(nullptr);
+}
+
+void Bridge::http_op(const std::string& op, const Json& args, JSCContext* context, WebKitScriptMessageReply* reply) {
+  HttpClient& http = *m_options.http;
+  if (op == "send") {
+    auto request = http_request_from_json(args);
+    if (!request) return reply_with(context, reply, rejected(request.message()));
+    auto id = http.send(std::move(*request));
+    return reply_with(context, reply, id ? resolved(*id) : rejected(id.message()));
+  }
+  if (!args.is_object() || !args.contains("id") || !args["id"].is_number_unsigned()) {
+    return reply_with(context, reply, rejected("The HTTP operation " + op + " needs a request id."));
+  }
+  const auto id = args["id"].get<HttpClient::RequestId>();
+  if (op == "cancel" || op == "cancelBody") {
+    op == "cancel" ? http.cancel(id) : http.cancel_body(id);
+    return reply_with(context, reply, resolved(nullptr));
+  }
+  if (op != "response" && op != "readBody") {
+    return reply_with(context, reply, rejected("The HTTP operation " + op + " is not allowed."));
+  }
+  std::int64_t channel_id = 0;
+  if (op == "readBody") {
+    const Json* channel = args.contains("onChunk") ? &args["onChunk"] : nullptr;
+    if (!channel || !channel->is_object() || !channel->contains("__gradewiseChannel") ||
+        !(*channel)["__gradewiseChannel"].is_number_integer()) {
+      return reply_with(context, reply, rejected("Reading an answer's body needs an event channel."));
+    }
+    channel_id = (*channel)["__gradewiseChannel"].get<std::int64_t>();
+  }
+
+  // The answer comes from a transfer on the worker pool, through the page's
+  // queue, so a body's chunks reach the page before the read settles.
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(context);
+  auto queue = m_queue;
+  auto answer = [queue, reply, context](Json value) {
+    queue->push(PageQueue::Answer{GObjectPtr<JSCContext>(context), reply, std::move(value)});
+  };
+  if (op == "response") {
+    http.response(id, [answer](Result<HttpResponseHead> head) {
+      answer(head ? resolved(http_head_to_json(*head)) : rejected(head.message()));
+    });
+    return;
+  }
+  auto channel = std::make_shared<PageChannel>(queue, queue->page(), channel_id);
+  http.read_body(
+      id, [channel](std::string chunk) { channel->send(base64_encode(chunk)); },
+      [answer](Result<void> end) { answer(end ? resolved(nullptr) : rejected(end.message())); });
 }
 
 Json Bridge::process_op(const std::string& op) {

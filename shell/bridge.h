@@ -1,10 +1,10 @@
 // The command bridge on the host side: receives the injected script's calls
 // through a WebKit script message handler with replies, checks that they carry
 // this process's token, and routes them to the dispatcher, to the window
-// operations the page's header needs, or to process control. Anything else is
-// refused. Channel messages and command answers go back through one ordered
-// queue per page, drained on the main loop, so a command's messages always
-// reach the page before its answer.
+// operations the page's header needs, to process control, or to the HTTP
+// client for the job service. Anything else is refused. Channel messages and
+// command answers go back through one ordered queue per page, drained on the
+// main loop, so a command's messages always reach the page before its answer.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -14,6 +14,7 @@
 
 #include "host/app.h"
 #include "host/dispatcher.h"
+#include "shell/http_client.h"
 #include "shell/process_control.h"
 #include "shell/window.h"
 
@@ -27,6 +28,7 @@ struct BridgeOptions {
   host::App* app = nullptr;
   MainWindow* window = nullptr;
   ProcessControl* process = nullptr;
+  HttpClient* http = nullptr;
   std::string token;
 };
 
@@ -37,7 +39,8 @@ class Bridge {
   Bridge& operator=(const Bridge&) = delete;
   ~Bridge();
 
-  // A new document was committed: channels of the previous one go quiet.
+  // A new document was committed: channels of the previous one go quiet and
+  // its HTTP requests end.
   void page_changed();
 
  private:
@@ -46,6 +49,7 @@ class Bridge {
   void handle(JSCValue* message, WebKitScriptMessageReply* reply);
   [[nodiscard]] nlohmann::json window_op(const std::string& op, const nlohmann::json& args);
   [[nodiscard]] nlohmann::json process_op(const std::string& op);
+  void http_op(const std::string& op, const nlohmann::json& args, JSCContext* context, WebKitScriptMessageReply* reply);
 
   BridgeOptions m_options;
   std::shared_ptr<PageQueue> m_queue;

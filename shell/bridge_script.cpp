@@ -45,8 +45,8 @@ constexpr const char* kScript = R"JS(
     }
   }
 
-  function invoke(command, args) {
-    if (args === undefined) args = {};
+  // Channels among the arguments live until the call settles.
+  function callWithChannels(payload, args, what) {
     const used = [];
     if (args !== null && typeof args === 'object') {
       for (const value of Object.values(args)) {
@@ -59,14 +59,108 @@ constexpr const char* kScript = R"JS(
     const release = () => used.forEach((id) => channels.delete(id));
     let sent;
     try {
-      sent = post({ kind: 'invoke', command: String(command), args: args });
+      sent = post(Object.assign({ args: args }, payload));
     } catch (error) {
       release();
-      return Promise.reject('The arguments of ' + String(command) + ' cannot be sent to Gradewise.');
+      return Promise.reject('The arguments of ' + what + ' cannot be sent to Gradewise.');
     }
     return sent.then(
       (value) => { release(); return value; },
       (error) => { release(); throw error; });
+  }
+
+  function invoke(command, args) {
+    if (args === undefined) args = {};
+    return callWithChannels({ kind: 'invoke', command: String(command) }, args, String(command));
+  }
+
+  // The host's HTTP client for the job service, step by step, and a fetch()
+  // on top of it that answers like the browser's own.
+  const httpOp = (op, args) => callWithChannels({ kind: 'http', op: op }, args, 'http.' + op);
+  const http = {
+    send: (request) => httpOp('send', request),
+    response: (id) => httpOp('response', { id: id }),
+    readBody: (id, channel) => httpOp('readBody', { id: id, onChunk: channel }),
+    cancel: (id) => httpOp('cancel', { id: id }),
+    cancelBody: (id) => httpOp('cancelBody', { id: id }),
+  };
+
+  function toBase64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }
+
+  function fromBase64(text) {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  const abortError = () => new DOMException('The operation was aborted.', 'AbortError');
+
+  async function httpFetch(input, init) {
+    init = init || {};
+    const request = input instanceof Request ? input : null;
+    const url = request ? request.url : String(input);
+    const method = String(init.method || (request && request.method) || 'GET').toUpperCase();
+    const headers = [];
+    new Headers(init.headers || (request && request.headers) || {}).forEach((value, name) => {
+      headers.push([name, value]);
+    });
+    const signal = init.signal || (request && request.signal) || null;
+    if (signal && signal.aborted) throw abortError();
+    let body = null;
+    if (init.body !== undefined && init.body !== null) {
+      body = toBase64(new Uint8Array(await new Response(init.body).arrayBuffer()));
+    } else if (request && request.body) {
+      body = toBase64(new Uint8Array(await request.arrayBuffer()));
+    }
+    const fail = (error) => (signal && signal.aborted ? abortError() : new TypeError(String(error)));
+
+    let id;
+    try {
+      id = await http.send({ method: method, url: url, headers: headers, body: body });
+    } catch (error) {
+      throw fail(error);
+    }
+    const onAbort = () => { http.cancel(id); };
+    if (signal) signal.addEventListener('abort', onAbort, { once: true });
+    const done = () => { if (signal) signal.removeEventListener('abort', onAbort); };
+    if (signal && signal.aborted) onAbort();
+
+    let head;
+    try {
+      head = await http.response(id);
+    } catch (error) {
+      done();
+      throw fail(error);
+    }
+    const options = { status: head.status, statusText: head.statusText, headers: head.headers };
+    if (method === 'HEAD' || [101, 103, 204, 205, 304].includes(head.status)) {
+      done();
+      http.cancelBody(id);
+      return new Response(null, options);
+    }
+    const stream = new ReadableStream({
+      start(controller) {
+        const channel = new Channel();
+        channel.onmessage = (chunk) => {
+          try { controller.enqueue(fromBase64(chunk)); } catch (error) { /* the reader has gone */ }
+        };
+        http.readBody(id, channel).then(
+          () => { done(); try { controller.close(); } catch (error) { /* cancelled by the reader */ } },
+          (error) => { done(); try { controller.error(fail(error)); } catch (e) { /* cancelled */ } });
+      },
+      cancel() {
+        done();
+        return http.cancelBody(id);
+      },
+    });
+    return new Response(stream, options);
   }
 
   function deliver(batch) {
@@ -104,6 +198,7 @@ constexpr const char* kScript = R"JS(
       restart: () => post({ kind: 'process', op: 'restart', args: {} }),
       exit: () => post({ kind: 'process', op: 'exit', args: {} }),
     }),
+    http: Object.freeze(Object.assign({ fetch: httpFetch }, http)),
   };
   Object.defineProperty(bridge, config.deliver, { value: deliver });
   Object.defineProperty(window, '__GRADEWISE__', { value: Object.freeze(bridge), enumerable: false });

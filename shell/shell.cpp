@@ -14,6 +14,7 @@
 #include "shell/bridge_script.h"
 #include "shell/dialogs.h"
 #include "shell/gobject_ptr.h"
+#include "shell/http_client.h"
 #include "shell/main_loop.h"
 #include "shell/process_control.h"
 #include "shell/window.h"
@@ -55,6 +56,7 @@ struct Shell::Parts {
   GObjectPtr<WebKitUserContentManager> content;
   std::unique_ptr<AppProtocol> protocol;
   std::unique_ptr<host::Dispatcher> dispatcher;
+  std::unique_ptr<HttpClient> http;
   std::unique_ptr<ProcessControl> process;
   std::unique_ptr<Dialogs> dialogs;
   std::unique_ptr<MainWindow> window;
@@ -69,6 +71,7 @@ Shell::Shell(ShellOptions options) : m_options(std::move(options)), m_parts(std:
 Shell::~Shell() {
   if (m_parts->dialogs) m_parts->dialogs->shut_down();
   m_parts->bridge.reset();
+  m_parts->http.reset();
   m_parts->window.reset();
   // Commands still running finish against a shell without a window.
   m_pool.wait_idle();
@@ -130,6 +133,10 @@ Result<void> Shell::start() {
                    this);
 
   parts.dispatcher = std::make_unique<host::Dispatcher>(m_options.commands, m_pool);
+  parts.http = std::make_unique<HttpClient>(HttpClientOptions{
+      .pool = &m_pool,
+      .scope = m_options.http_scope ? *m_options.http_scope : http_scope_from_profile(),
+  });
   // Deferred: the request arrives inside a handler of the view being closed.
   parts.process = std::make_unique<ProcessControl>([this] { shell::post_to_main([this] { quit(); }); });
   parts.dialogs = std::make_unique<Dialogs>(window);
@@ -139,6 +146,7 @@ Result<void> Shell::start() {
       .app = this,
       .window = parts.window.get(),
       .process = parts.process.get(),
+      .http = parts.http.get(),
       .token = token,
   });
 

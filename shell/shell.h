@@ -1,7 +1,8 @@
 // The application shell: one main window with its browser view, the app
 // protocol serving the asset source, the command bridge and the native
-// components the page reaches (dialogs, process control). It is also the
-// running application that commands see through host::App.
+// components the page reaches (dialogs, process control, the HTTP client for
+// the job service). It is also the running application that commands see
+// through host::App.
 //
 // Start-up runs in this order: the web context and the app protocol, the main
 // window (its view starts loading the start page at once), the asset source's
@@ -19,6 +20,7 @@
 #include "host/app.h"
 #include "host/command.h"
 #include "ota/asset_source.h"
+#include "shell/http_scope.h"
 #include "shell/serving.h"
 
 namespace gw::shell {
@@ -40,6 +42,9 @@ struct ShellOptions {
   std::string cache_dir;
   // The addresses the page's policy allows; the build profile's when unset.
   std::optional<CspSources> csp;
+  // Where the page's HTTP client may go; the build profile's job service
+  // when unset.
+  std::optional<HttpScope> http_scope;
   std::unique_ptr<ota::AssetSource> assets;
   std::span<const host::CommandSpec> commands;
   // Runs on the main loop after the window exists and the asset source is set
