@@ -366,3 +366,52 @@ TEST_F(HttpClientTest, AnUnreachableServiceIsOneSentence) {
 
 }  // namespace
 }  // namespace gw::shell
+
+namespace gw::shell {
+namespace {
+
+// HTTPS is checked as usual: a server whose certificate nobody vouches for is
+// not spoken to, even at an address in scope.
+TEST(HttpClientTls, RefusesAnUntrustedCertificate) {
+  char folder_template[] = "/tmp/shell_http_tls-XXXXXX";
+  const std::string folder = mkdtemp(folder_template);
+  const std::string make_cert = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" +
+                                folder + "/key.pem' -out '" + folder + "/cert.pem' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make_cert.c_str()), 0);
+  httplib::SSLServer server((folder + "/cert.pem").c_str(), (folder + "/key.pem").c_str());
+  std::atomic<int> served{0};
+  server.Get("/events", [&](const httplib::Request&, httplib::Response& response) {
+    ++served;
+    response.set_content("data: 1\n\n", "text/event-stream");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread thread([&] { server.listen_after_bind(); });
+  struct Stop {
+    httplib::SSLServer& server;
+    std::thread& thread;
+    std::string folder;
+    ~Stop() {
+      server.stop();
+      thread.join();
+      (void)!std::system(("rm -rf '" + folder + "'").c_str());
+    }
+  } stop{server, thread, folder};
+
+  WorkerPool pool{std::chrono::milliseconds(200)};
+  const std::string origin = "https://127.0.0.1:" + std::to_string(port);
+  {
+    HttpClient http({.pool = &pool, .scope = {.api_host = origin}});
+    auto id = http.send({.url = origin + "/events"});
+    ASSERT_TRUE(id.ok()) << id.message();
+    auto out = std::make_shared<Outcome>();
+    http.response(*id, out->head_callback());
+    ASSERT_TRUE(out->wait([](auto& o) { return o.head.has_value(); }));
+    ASSERT_FALSE(out->head->ok());
+    EXPECT_EQ(out->head->message(), "The secure connection to the job service could not be set up.");
+  }
+  pool.wait_idle();
+  EXPECT_EQ(served, 0);
+}
+
+}  // namespace
+}  // namespace gw::shell
