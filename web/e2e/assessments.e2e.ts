@@ -1,0 +1,111 @@
+import type { Page, Route } from 'playwright-core';
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import { type Browser, type DemoServer, closeChromium, launchBrowser, signIn, startDemoServer } from './harness';
+
+let server: DemoServer;
+let browser: Browser;
+
+beforeAll(async () => {
+  server = await startDemoServer();
+  browser = await launchBrowser();
+  const { page } = browser;
+  await signIn(page, server.origin);
+  await page.getByRole('button', { name: 'Switch school' }).click();
+  await page.getByRole('menuitem', { name: /Lakeside Demo School/ }).click();
+  await page.getByTestId('active-school').getByText('Lakeside Demo School').waitFor();
+});
+afterAll(async () => {
+  await browser?.close();
+  await closeChromium();
+  await server?.stop();
+});
+
+async function fillPhysicsForThree(page: Page, name: string, group = false) {
+  await page.getByRole('button', { name: 'Create assessment' }).first().click();
+  const dialog = page.getByRole('dialog', { name: 'New assessment' });
+  await dialog.getByLabel('Name').fill(name);
+  await dialog.getByRole('combobox', { name: 'Subject' }).click();
+  await page.getByRole('option', { name: 'Physics', exact: true }).click();
+  for (const cls of ['S6 PCB A', 'S6 PCB B', 'S5 PCB']) await dialog.getByText(cls).click();
+  if (group) await dialog.getByLabel('Each group').check();
+  return dialog;
+}
+
+/** Holds a route's request until the test lets it go, recording its body. */
+function hold(page: Page, path: string) {
+  const seen: { body: unknown; route: Route }[] = [];
+  let arrived: () => void = () => {};
+  const first = new Promise<void>((r) => (arrived = r));
+  void page.route(`${server.origin}${path}`, (route) => {
+    if (route.request().method() !== 'POST') return route.fallback();
+    seen.push({ body: route.request().postDataJSON(), route });
+    arrived();
+  });
+  return { seen, first };
+}
+
+it('checks the form rules after the first attempt', async () => {
+  const { page } = browser;
+  await page.getByRole('button', { name: 'Create assessment' }).first().click();
+  const dialog = page.getByRole('dialog', { name: 'New assessment' });
+  await dialog.getByLabel('Out of').fill('12a');
+  expect(await dialog.getByLabel('Out of').inputValue()).toBe('12');
+  await dialog.getByLabel('Out of').fill('1001');
+  await dialog.getByLabel('Pages per student').fill('55');
+  expect(await dialog.getByLabel('Pages per student').inputValue()).toBe('40');
+  await dialog.getByRole('button', { name: 'Create assessment' }).click();
+  await dialog.getByText('Enter a name.').waitFor();
+  await dialog.getByText('Use 1 to 1000.').waitFor();
+  await dialog.getByText('Pick at least one class.').waitFor();
+  await dialog.getByLabel('Out of').fill('50');
+  await expect.poll(() => dialog.getByText('Use 1 to 1000.').count()).toBe(0);
+  await dialog.getByRole('button', { name: 'Cancel' }).click();
+});
+
+it('creates for three classes in one request with client-made ids, opening the first copy before the answer', async () => {
+  const { page } = browser;
+  const held = hold(page, '/assessments/group');
+  const dialog = await fillPhysicsForThree(page, 'Forces quiz');
+  await dialog.getByRole('button', { name: 'Create assessment' }).click();
+  await held.first;
+  await page.getByTestId('assessment-detail').getByText(/^Saving…/).waitFor();
+  await page.getByRole('heading', { name: 'Forces quiz' }).waitFor();
+  const body = held.seen[0]!.body as { ids: string[]; groupId: string; classIds: string[] };
+  expect(body.ids).toHaveLength(3);
+  for (const id of body.ids) expect(id).toMatch(/^asm_[0-9A-Z]{26}$/);
+  expect(body.groupId).toMatch(/^asg_[0-9A-Z]{26}$/);
+  expect(body.classIds).toHaveLength(3);
+  expect(page.url()).toContain(`/assessments/${body.ids[0]}`);
+  await held.seen[0]!.route.continue();
+  await page.getByText('Assessment added for 3 classes.').waitFor();
+  await expect.poll(() => page.getByTestId('assessment-detail').textContent()).not.toContain('Saving…');
+  await page.unroute(`${server.origin}/assessments/group`);
+  expect(held.seen).toHaveLength(1);
+});
+
+it('removes the previews and closes the copy when the create fails', async () => {
+  const { page } = browser;
+  await page.goto(server.origin);
+  await page.getByRole('list', { name: 'Assessment list' }).waitFor();
+  const held = hold(page, '/assessments/group');
+  const dialog = await fillPhysicsForThree(page, 'Doomed test');
+  await dialog.getByRole('button', { name: 'Create assessment' }).click();
+  await held.first;
+  await page.getByTestId('assessment-detail').getByText(/^Saving…/).waitFor();
+  await held.seen[0]!.route.abort('connectionrefused');
+  await page.getByRole('list', { name: 'Assessment list' }).waitFor();
+  await page.getByText(/Couldn't add the assessment|connection/i).first().waitFor();
+  await expect.poll(() => page.getByRole('listitem').filter({ hasText: 'Doomed test' }).count()).toBe(0);
+  await page.unroute(`${server.origin}/assessments/group`);
+});
+
+it('creates group work split into groups at once', async () => {
+  const { page } = browser;
+  await page.goto(server.origin);
+  await page.getByRole('list', { name: 'Assessment list' }).waitFor();
+  const dialog = await fillPhysicsForThree(page, 'Group lab', true);
+  await dialog.getByLabel('Put the class in groups of').check();
+  await dialog.getByRole('button', { name: 'Create assessment' }).click();
+  await page.getByText('Assessment added for 3 classes.').waitFor();
+  await page.getByTestId('group-line').getByText(/Group work · \d+ groups?/).waitFor({ timeout: 15_000 });
+});
