@@ -310,6 +310,15 @@ Result<HttpClient::RequestId> HttpClient::send(HttpRequest request) {
       gw::log::warn(std::string("http: request failed: ") + (error_text[0] ? error_text : curl_easy_strerror(code)));
       outcome = fail(sentence_for(code));
     }
+    // Forgotten before the last callbacks run, so that whoever they wake
+    // finds the request closed. A request nobody has asked about yet stays
+    // until its answer or body is taken.
+    const bool head_ok = entry->head ? entry->head->ok() : outcome.ok();
+    const bool head_asked = entry->head_taken || entry->on_head;
+    const bool reading = entry->body_reading;
+    if (reading || (head_asked && (entry->ended || !head_ok))) {
+      if (auto alive = state.lock()) alive->forget(id);
+    }
     if (!entry->head) {
       if (outcome) {
         entry->head_complete = true;
@@ -317,13 +326,6 @@ Result<HttpClient::RequestId> HttpClient::send(HttpRequest request) {
       } else {
         entry->settle_head(outcome.error());
       }
-    }
-    // Forgotten before the last callback runs, so that whoever it wakes finds
-    // the request closed. A request nobody has asked about yet stays until
-    // its answer or body is taken.
-    const bool reading = entry->body_reading;
-    if (reading || (entry->head_taken && (entry->ended || !entry->head->ok()))) {
-      if (auto alive = state.lock()) alive->forget(id);
     }
     if (reading) {
       entry->settle_body(outcome);
@@ -345,7 +347,8 @@ void HttpClient::response(RequestId id, HeadCallback on_head) {
   if (entry->head) {
     entry->head_taken = true;
     Result<HttpResponseHead> head = *entry->head;
-    const bool done = entry->ended;
+    // A failed answer has no body to read, so nothing more will be asked.
+    const bool done = entry->ended || !head.ok();
     lock.unlock();
     if (done) m_state->forget(id);
     return on_head(std::move(head));

@@ -357,10 +357,14 @@ TEST_F(HttpClientTest, AnUnreachableServiceIsOneSentence) {
   ASSERT_TRUE(id.ok());
   auto out = std::make_shared<Outcome>();
   http.response(*id, out->head_callback());
-  http.read_body(*id, out->chunk_callback(), out->end_callback());
-  ASSERT_TRUE(out->wait([](auto& o) { return o.head.has_value() && o.end.has_value(); }));
+  ASSERT_TRUE(out->wait([](auto& o) { return o.head.has_value(); }));
   ASSERT_FALSE(out->head->ok());
   EXPECT_EQ(out->head->message(), "The job service could not be reached.");
+  // Nothing is left open for a body that cannot come, and asking for it
+  // anyway is answered.
+  EXPECT_EQ(http.open_requests(), 0u);
+  http.read_body(*id, out->chunk_callback(), out->end_callback());
+  ASSERT_TRUE(out->end.has_value());
   EXPECT_FALSE(out->end->ok());
 }
 
