@@ -108,4 +108,14 @@ it('creates group work split into groups at once', async () => {
   await dialog.getByRole('button', { name: 'Create assessment' }).click();
   await page.getByText('Assessment added for 3 classes.').waitFor();
   await page.getByTestId('group-line').getByText(/Group work · \d+ groups?/).waitFor({ timeout: 15_000 });
+  await page.getByTestId('group-line').getByText('Everyone is in a group').waitFor();
+
+  // Taking a member out of a group without a paper just sends the others.
+  await page.getByTestId('group-line').click();
+  const groups = page.getByRole('dialog', { name: 'Groups' });
+  const before = await groups.getByRole('button', { name: /^Take .* out of / }).count();
+  await groups.getByRole('button', { name: /^Take .* out of / }).first().click();
+  await page.getByText(/ saved\.$/).first().waitFor();
+  await expect.poll(() => groups.getByRole('button', { name: /^Take .* out of / }).count()).toBe(before - 1);
+  await groups.getByText('Not in a group · they hand in papers of their own').waitFor();
 });

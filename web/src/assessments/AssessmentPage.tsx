@@ -6,14 +6,16 @@ import { Alert, Badge, Button, Checkbox, Group, Loader, Paper, ScrollArea, Stack
 import { IconPlayerStop, IconRefresh } from '@tabler/icons-react';
 import { useNavigate } from '@tanstack/react-router';
 import { useState } from 'react';
-import type { Assessment } from '../api/types';
+import type { Assessment, WorkGroup } from '../api/types';
+import { groupLine } from './groupRules';
+import { GroupsDialog } from './GroupsDialog';
 import { papersText } from '../marking/batch';
 import { useMarkingOps } from '../marking/operations';
 import { PaperPanel } from '../marking/PaperPanel';
 import { StatusBadge } from '../marking/StatusBadge';
 import { useCreation } from './creation';
 import { useAssessment, useCopiesData } from './queries';
-import { type RosterRow, buildRows, rowKey, rowName, rowSearchText } from './roster';
+import { type RosterPaper, type RosterRow, type ScoreEntry, buildRows, rowKey, rowName, rowSearchText } from './roster';
 import { type Selection, selectionActions, summaryCounts } from './selection';
 
 const shortDate = (iso: string) => new Date(`${iso}T00:00:00`).toLocaleDateString('en-GB', { day: 'numeric', month: 'short' });
@@ -107,12 +109,13 @@ function Workspace({ assessment: a, saving }: { assessment: Assessment; saving: 
           </Button>
         </Group>
       </Group>
-      {group && data.groups[0]?.data && (
-        <Text size="sm" data-testid="group-line">
-          {data.groups[0].data.length === 0
-            ? 'Group work · no groups yet'
-            : `Group work · ${data.groups[0].data.length === 1 ? '1 group' : `${data.groups[0].data.length} groups`}`}
-        </Text>
+      {group && data.groups[0]?.data && data.scores[0]?.data && (
+        <GroupLine
+          assessmentId={a.id}
+          groups={data.groups[0].data}
+          entries={data.scores[0].data.entries}
+          submissions={data.submissions[0]?.data ?? []}
+        />
       )}
       <SummaryBar counts={counts} busy={batchBusy} onStart={(list) => void batch(() => ops.startMany(papers(list)))} onStop={(list) => void batch(() => ops.stopMany(papers(list)))} />
       <Group align="start" gap="md" wrap="nowrap">
@@ -196,6 +199,25 @@ function Workspace({ assessment: a, saving }: { assessment: Assessment; saving: 
         </div>
       </Group>
     </Stack>
+  );
+}
+
+function GroupLine(props: { assessmentId: string; groups: WorkGroup[]; entries: ScoreEntry[]; submissions: RosterPaper[] }) {
+  const [open, setOpen] = useState(false);
+  const grouped = new Set(props.groups.flatMap((g) => g.members.map((m) => m.studentId)));
+  const line = groupLine(props.groups.length, props.entries.filter((e) => !grouped.has(e.studentId)).length);
+  return (
+    <>
+      <UnstyledButton onClick={() => setOpen(true)} data-testid="group-line">
+        <Text size="sm" fw={600}>
+          {line.title}
+        </Text>
+        <Text size="xs" c="dimmed">
+          {line.hint}
+        </Text>
+      </UnstyledButton>
+      <GroupsDialog opened={open} onClose={() => setOpen(false)} {...props} />
+    </>
   );
 }
 
