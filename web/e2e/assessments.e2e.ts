@@ -119,3 +119,23 @@ it('creates group work split into groups at once', async () => {
   await expect.poll(() => groups.getByRole('button', { name: /^Take .* out of / }).count()).toBe(before - 1);
   await groups.getByText('Not in a group · they hand in papers of their own').waitFor();
 });
+
+it('sets an assessment for another class, then deletes one copy while the other keeps its own', async () => {
+  const { page } = browser;
+  await page.goto(server.origin);
+  await page.getByRole('listitem').filter({ hasText: 'Chemistry Mock Exam' }).click();
+  await page.getByRole('button', { name: 'Set for more classes' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Set for more classes' });
+  await dialog.getByLabel(/^S6 PCB B/).check();
+  await dialog.getByRole('button', { name: 'Add class' }).click();
+  await page.getByText('Class added.').waitFor();
+
+  await page.getByRole('button', { name: 'Delete' }).click();
+  const confirm = page.getByRole('dialog', { name: 'Delete Chemistry Mock Exam?' });
+  await confirm.getByText('It goes from S6 PCB A only — S6 PCB B keeps theirs. Its scores leave the gradebook and report cards.').waitFor();
+  await confirm.getByRole('button', { name: 'Delete' }).click();
+  await page.getByText('Assessment deleted.').waitFor();
+  await page.getByRole('list', { name: 'Assessment list' }).waitFor();
+  const rows = page.getByRole('listitem').filter({ hasText: 'Chemistry Mock Exam' });
+  await expect.poll(async () => (await rows.count()) === 1 && !(await rows.textContent())?.includes('S6 PCB A')).toBe(true);
+});

@@ -9,6 +9,7 @@ import { useState } from 'react';
 import type { Assessment, WorkGroup } from '../api/types';
 import { groupLine } from './groupRules';
 import { GroupsDialog } from './GroupsDialog';
+import { DeleteAssessment, SetForMoreClasses } from './HeaderActions';
 import { papersText } from '../marking/batch';
 import { useMarkingOps } from '../marking/operations';
 import { PaperPanel } from '../marking/PaperPanel';
@@ -104,6 +105,8 @@ function Workspace({ assessment: a, saving }: { assessment: Assessment; saving: 
               {classNames.length === 0 ? 'Class —' : classNames.length === 1 ? `Class ${classNames[0]}` : `${classNames.length} classes`}
             </Text>
           </Tooltip>
+          {!saving && <SetForMoreClasses assessment={a} />}
+          {!saving && <DeleteAssessment assessment={a} />}
           <Button variant="subtle" onClick={() => void navigate({ to: '/' })}>
             All assessments
           </Button>

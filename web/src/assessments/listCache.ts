@@ -1,0 +1,38 @@
+/** Optimistic changes to the cached assessment lists: cancel their reads, keep them for undo, change them at once. */
+import type { InfiniteData, QueryClient, QueryKey } from '@tanstack/react-query';
+import type { Assessment, Paged } from '../api/types';
+import { keys } from './keys';
+
+type ListData = InfiniteData<Paged<Assessment>, number>;
+
+export async function changeLists(
+  client: QueryClient,
+  schoolId: string | null,
+  change: (a: Assessment) => Assessment | null,
+): Promise<() => void> {
+  await client.cancelQueries({ queryKey: keys.lists(schoolId) });
+  const kept: [QueryKey, ListData | undefined][] = client.getQueriesData<ListData>({ queryKey: keys.lists(schoolId) });
+  client.setQueriesData<ListData>({ queryKey: keys.lists(schoolId) }, (data) =>
+    data
+      ? {
+          ...data,
+          pages: data.pages.map((page) => ({ ...page, data: page.data.flatMap((a) => (change(a) ? [change(a)!] : [])) })),
+        }
+      : data,
+  );
+  return () => {
+    for (const [key, data] of kept) client.setQueryData(key, data);
+  };
+}
+
+/** "A", "A and B", "A, B and C". */
+export function englishList(names: readonly string[]): string {
+  if (names.length <= 1) return names.join('');
+  return `${names.slice(0, -1).join(', ')} and ${names.at(-1)}`;
+}
+
+export function deleteQuestion(name: string, className: string, others: readonly string[]): { title: string; body: string } {
+  const otherText =
+    others.length === 0 ? '' : `It goes from ${className} only — ${englishList(others)} ${others.length === 1 ? 'keeps' : 'keep'} theirs. `;
+  return { title: `Delete ${name}?`, body: `${otherText}Its scores leave the gradebook and report cards.` };
+}
