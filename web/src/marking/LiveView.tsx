@@ -2,7 +2,7 @@
 import { Alert, Badge, Collapse, Group, Loader, Paper, ScrollArea, Stack, Text, Title, UnstyledButton } from '@mantine/core';
 import { IconAlertTriangle } from '@tabler/icons-react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { useEffect, useRef, useState } from 'react';
+import { Suspense, lazy, useEffect, useRef, useState } from 'react';
 import { api } from '../api';
 import { profile } from '../lib/profile';
 import { useSchools } from '../shell/schools';
@@ -10,6 +10,9 @@ import { type LiveState, followRun } from './follower';
 import { rolledValue, runningScore, sectionBreaks } from './live';
 import { realtimeKey } from './operations';
 import { questionResult, resultLabel, scoreText } from './score';
+
+// The maths typesetter is large; it loads with the first question that needs it.
+const FormattedText = lazy(() => import('../review/FormattedText'));
 
 export const handlePollMs = 3000;
 export const handleKeepMs = 50 * 60_000;
@@ -166,8 +169,14 @@ export function LiveView(props: { submissionId: string; assessmentIds: readonly 
                       <Loader size="xs" />
                     )}
                     <Text fw={600}>{q.label}</Text>
-                    <Text size="sm" style={{ flex: 1 }}>
-                      {q.questionText ?? '…'}
+                    <Text size="sm" style={{ flex: 1 }} component="div">
+                      {q.questionText ? (
+                        <Suspense fallback={q.questionText}>
+                          <FormattedText text={q.questionText} />
+                        </Suspense>
+                      ) : (
+                        '…'
+                      )}
                     </Text>
                     {known && (
                       <Text size="sm">
