@@ -4,7 +4,7 @@ import { useDebouncedValue, useIntersection } from '@mantine/hooks';
 import { IconPlus, IconSearch } from '@tabler/icons-react';
 import { useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from '@tanstack/react-router';
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { messageWithFallback } from '../api';
 import type { Assessment } from '../api/types';
 import { AccountButton } from '../shell/account';
@@ -188,7 +188,7 @@ function BrowserRow(props: { lead: Assessment; copies: Assessment[]; showClasses
     void client.prefetchQuery(scoresQuery(schoolId, lead.id));
     void client.prefetchQuery(submissionsQuery(schoolId, lead.id));
   };
-  let hover: ReturnType<typeof setTimeout> | undefined;
+  const hover = useRef<ReturnType<typeof setTimeout>>(undefined);
   return (
     <Paper
       withBorder
@@ -196,8 +196,8 @@ function BrowserRow(props: { lead: Assessment; copies: Assessment[]; showClasses
       role="listitem"
       tabIndex={0}
       style={{ cursor: 'pointer' }}
-      onMouseEnter={() => (hover = setTimeout(readAhead, 200))}
-      onMouseLeave={() => clearTimeout(hover)}
+      onMouseEnter={() => (hover.current = setTimeout(readAhead, 200))}
+      onMouseLeave={() => clearTimeout(hover.current)}
       onFocus={readAhead}
       onPointerDown={readAhead}
       onClick={() => void navigate({ to: '/assessments/$assessmentId', params: { assessmentId: lead.id } })}
