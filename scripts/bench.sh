@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds everything and runs the benchmarks in bench/. Each prints its figure
+# as a ratio against a baseline measured in the same run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${BUILD_DIR:-$root/build}
+bin=$build_dir/bin
+
+bash "$root/scripts/build.sh"
+
+run() {
+  echo
+  echo "== $1"
+  shift
+  "$@"
+}
+
+run "serving the embedded bundle through the resolver" "$bin/gradewise-bench-resolver"
+run "update check: download, verify and unpack a 64 MiB signed bundle" "$bin/gradewise-bench-ota-update"
+run "streaming a 100-page scan into the page" "$bin/gradewise-bench-scan"
+run "taking 40 files from the scan folder" "$bin/gradewise-bench-intake"
+run "process start to the first page's load event" \
+  bash "$root/bench/startup/run.sh" "$bin/gradewise-e2e-host" "$bin/gradewise-bench-minimal-view"
+run "web client: bytes and time to the sign-in page" node "$root/bench/web/run.mjs"
