@@ -1,6 +1,15 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { z } from 'zod';
-import { NativeCommandError, NotInShellError, attachBridge, createChannel, hostWindow, insideShell, invoke } from './bridge';
+import {
+  NativeCommandError,
+  NotInShellError,
+  attachBridge,
+  createChannel,
+  hostFetch,
+  hostWindow,
+  insideShell,
+  invoke,
+} from './bridge';
 import { detectPlatform } from './platform';
 
 function fakeBridge(answers: Record<string, (args?: Record<string, unknown>) => Promise<unknown>>) {
@@ -56,6 +65,22 @@ describe('bridge client', () => {
     channel.onmessage({ n: 2 });
     expect(seen).toEqual([1, 2]);
     expect(warn).toHaveBeenCalledOnce();
+  });
+});
+
+describe('host fetch', () => {
+  it('hands the request to the host and refuses outside the shell', async () => {
+    await expect(hostFetch('https://api.jobs.invalid/x')).rejects.toBeInstanceOf(NotInShellError);
+    const fetch = vi.fn(() => Promise.resolve(new Response('ok')));
+    attachBridge({ ...fakeBridge({}), http: { fetch } });
+    const init = { method: 'POST', body: 'b' };
+    await expect((await hostFetch('https://api.jobs.invalid/x', init)).text()).resolves.toBe('ok');
+    expect(fetch).toHaveBeenCalledWith('https://api.jobs.invalid/x', init);
+  });
+
+  it('refuses when the host has no HTTP client', async () => {
+    attachBridge(fakeBridge({}));
+    await expect(hostFetch('https://api.jobs.invalid/x')).rejects.toBeInstanceOf(NotInShellError);
   });
 });
 

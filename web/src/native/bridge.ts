@@ -19,6 +19,7 @@ interface RawBridge {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   Channel: new <M = unknown>() => RawChannel<M>;
   window: Record<WindowOperation, (...args: never[]) => Promise<unknown>>;
+  http?: { fetch(input: string, init?: RequestInit): Promise<Response> };
 }
 
 type WindowOperation =
@@ -161,6 +162,16 @@ export function hostVersion(): string | null {
 
 export function hostPlatform(): HostPlatform | null {
   return bridge?.platform ?? null;
+}
+
+/**
+ * A fetch carried out by the host's HTTP client, for the job service's
+ * streams. The host refuses any address outside the job service's scope.
+ */
+export function hostFetch(input: string, init?: RequestInit): Promise<Response> {
+  const http = bridge?.http;
+  if (typeof http?.fetch !== 'function') return Promise.reject(new NotInShellError());
+  return http.fetch(input, init);
 }
 
 export function insideShell(): boolean {

@@ -3,6 +3,7 @@ export {
   NotInShellError,
   attachBridge,
   createChannel,
+  hostFetch,
   hostVersion,
   hostWindow,
   insideShell,
