@@ -15,14 +15,7 @@ demo_server=$(realpath -m "$2")
 email=teacher@host-e2e.demo
 password=host-e2e-pass-5310
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(cd "$(dirname "$0")/../../.." && pwd)/scripts/lib/e2e.sh"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -56,18 +49,7 @@ done
 pids+=($!)
 wait_for 300 grep -q 'listening on' "$work/demo.log" || fail "the demo server did not start"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
-mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
-export NO_AT_BRIDGE=1
-# Root in a container has no user namespaces for WebKit's sandbox and no GPU;
-# test harness only, never the product.
-export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 WEBKIT_DISABLE_COMPOSITING_MODE=1 LIBGL_ALWAYS_SOFTWARE=1
+e2e_start_display
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)

@@ -1,0 +1,39 @@
+# Shared set-up for the end-to-end scripts that run the real host: a work
+# folder, a list of started processes that is stopped on exit, a `fail` that
+# prints the logs, and a private virtual display with private home and data
+# folders, so nothing of the user's is touched.
+#   source scripts/lib/e2e.sh
+#   e2e_start_display        # sets DISPLAY, HOME and the XDG folders
+# Extra log files for `fail` go into the array e2e_logs.
+
+work=$(mktemp -d)
+pids=()
+e2e_logs=()
+e2e_cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$work"/*.log "${e2e_logs[@]}"; do [[ -s $f ]] && { echo "--- $f" >&2; tail -40 "$f" >&2; }; done
+  exit 1
+}
+
+e2e_start_display() {
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  exec 3>&-
+  for _ in $(seq 1 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+  [[ -s $work/display ]] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -1 "$work/display")"
+  export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+  mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
+  export NO_AT_BRIDGE=1
+  # Root in a container has no user namespaces for WebKit's sandbox and no
+  # GPU; test harness only, never the product.
+  export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 WEBKIT_DISABLE_COMPOSITING_MODE=1 LIBGL_ALWAYS_SOFTWARE=1
+}
