@@ -30,3 +30,20 @@ function(gradewise_test name)
   string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
 endfunction()
+
+# A build of the desktop program: the product's entry (or MAIN, a test entry
+# that calls gw::host::launch with its own options) with one embedded bundle.
+# DEVTOOLS turns on the inspector and writes the page's console to standard
+# output, which the end-to-end tests read.
+function(gradewise_host target bundle)
+  cmake_parse_arguments(ARG "DEVTOOLS" "MAIN" "" ${ARGN})
+  if(NOT ARG_MAIN)
+    set(ARG_MAIN "${CMAKE_SOURCE_DIR}/host/main.cpp")
+  endif()
+  add_executable(${target} "${ARG_MAIN}")
+  target_link_libraries(${target} PRIVATE gw_host_app ${bundle})
+  if(ARG_DEVTOOLS)
+    target_compile_definitions(${target} PRIVATE GW_DEVTOOLS=1)
+  endif()
+  gradewise_target(${target})
+endfunction()

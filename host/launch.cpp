@@ -1,0 +1,85 @@
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/log.h"
+#include "base/paths.h"
+#include "host/command_table.h"
+#include "host/config.h"
+#include "host/launch.h"
+#include "host/setup.h"
+#include "ota/embedded_bundle.h"
+#include "ota/resolver.h"
+#include "ota/settings.h"
+#include "shell/shell.h"
+
+namespace {
+
+bool has_display() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+}  // namespace
+
+namespace gw::host {
+
+int launch(const LaunchOptions& options) {
+  if (!has_display()) {
+    std::fputs("Gradewise needs a graphical display (no DISPLAY or WAYLAND_DISPLAY is set).\n", stderr);
+    return 1;
+  }
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fputs("Gradewise could not open the graphical display.\n", stderr);
+    return 1;
+  }
+
+  const auto& config = gw::host::host_config();
+  const auto& window = gw::host::main_window_config();
+  g_set_prgname(std::string(config.identifier).c_str());
+  g_set_application_name(std::string(config.product_name).c_str());
+
+  const auto& embedded = gw::ota::embedded_bundle();
+  auto settings = gw::ota::built_in_settings(embedded.id);
+  if (options.manifest_url) settings.manifest_url = *options.manifest_url;
+  gw::ota::ResolverOptions resolver_options;
+  if (options.first_check_delay) resolver_options.first_check_delay = *options.first_check_delay;
+  auto assets = gw::ota::make_asset_source(embedded, std::move(settings), std::move(resolver_options));
+
+  // The browser view's storage (IndexedDB, local storage) lives in the
+  // per-user data folder; without one WebKit keeps its own default place.
+  std::string web_data;
+  std::string web_cache;
+  if (auto data = gw::paths::data_dir()) {
+    web_data = (*data / "webview").string();
+    web_cache = (std::filesystem::path(g_get_user_cache_dir()) / config.identifier / "webview").string();
+  }
+
+  gw::shell::Shell shell({
+      .title = std::string(window.title),
+      .app_name = std::string(config.product_name),
+      .app_version = std::string(config.version),
+      .width = window.width,
+      .height = window.height,
+      .min_width = window.min_width,
+      .min_height = window.min_height,
+      .devtools = options.devtools == DevTools::On,
+      .data_dir = web_data,
+      .cache_dir = web_cache,
+      .csp = std::nullopt,
+      .assets = std::move(assets),
+      .commands = gw::host::command_table(),
+      .setup = gw::host::setup_hook,
+  });
+  if (auto started = shell.start(); !started) {
+    std::fprintf(stderr, "Gradewise could not start: %s\n", started.message().c_str());
+    return 1;
+  }
+  shell.run();
+  return 0;
+}
+
+}  // namespace gw::host
