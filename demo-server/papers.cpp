@@ -61,7 +61,7 @@ const std::vector<std::string> kAnswerBank = {
     "Photosynthesis needs light, water and CO2",
 };
 
-void draw_page(cairo_t* cr, const PaperFamily& family, const PaperSpec* spec, int page, int pages) {
+void draw_page(cairo_t* cr, const PaperFamily& family, const PaperSpec* entry, int page, int pages) {
   ink(cr, 1, 1, 1);
   cairo_paint(cr);
   ink(cr, 0.1, 0.1, 0.12);
@@ -80,15 +80,15 @@ void draw_page(cairo_t* cr, const PaperFamily& family, const PaperSpec* spec, in
     cairo_stroke(cr);
     bool group = family.key == "biology";
     text(cr, box.x * kWidth + 14, box.y * kHeight + 34, 22, group ? "Group members:" : "Name:", true);
-    if (spec && !spec->student.empty()) {
+    if (entry && !entry->student.empty()) {
       ink(cr, 0.05, 0.1, 0.45);
-      text(cr, box.x * kWidth + 110, box.y * kHeight + box.height * kHeight * 0.7, 48, spec->student, false, true);
+      text(cr, box.x * kWidth + 110, box.y * kHeight + box.height * kHeight * 0.7, 48, entry->student, false, true);
       ink(cr, 0.1, 0.1, 0.12);
     }
-    if (spec && !spec->members.empty()) {
+    if (entry && !entry->members.empty()) {
       ink(cr, 0.05, 0.1, 0.45);
       double y = box.y * kHeight + 80;
-      for (const auto& member : spec->members) {
+      for (const auto& member : entry->members) {
         text(cr, box.x * kWidth + 60, y, 38, member, false, true);
         y += 48;
       }
@@ -138,8 +138,8 @@ void draw_page(cairo_t* cr, const PaperFamily& family, const PaperSpec* spec, in
       }
       cairo_stroke(cr);
       ink(cr, 0.1, 0.1, 0.12);
-      if (spec && !spec->student.empty() && !spec->unreadable) {
-        std::uint32_t h = stable_hash(spec->name + "#" + std::to_string(index));
+      if (entry && !entry->student.empty() && !entry->unreadable) {
+        std::uint32_t h = stable_hash(entry->name + "#" + std::to_string(index));
         ink(cr, 0.05, 0.1, 0.45);
         text(cr, 130, y + 88, 34, kAnswerBank[h % kAnswerBank.size()], false, true);
         if (h % 3 == 0) text(cr, 130, y + 146, 34, kAnswerBank[(h / 7) % kAnswerBank.size()], false, true);
@@ -148,9 +148,9 @@ void draw_page(cairo_t* cr, const PaperFamily& family, const PaperSpec* spec, in
       y += 480;
     }
   }
-  if (spec && spec->unreadable) {
+  if (entry && entry->unreadable) {
     // A badly fed sheet: dark smears across the whole page.
-    std::uint32_t h = stable_hash(spec->name + std::to_string(page));
+    std::uint32_t h = stable_hash(entry->name + std::to_string(page));
     for (int i = 0; i < 40; ++i) {
       h = h * 1664525u + 1013904223u;
       cairo_set_source_rgba(cr, 0.3, 0.3, 0.3, 0.35);
@@ -238,21 +238,21 @@ Papers::Papers() {
       {"biology-field-project-group-3", "biology", 6, "", {"Irene Kamikazi", "Joel Nkurunziza", "Linda Uwamahoro"}, false},
   };
   // The sample papers are named by their pupil's name words, sorted.
-  for (auto& spec : m_specs) {
-    if (spec.family != "physics" || spec.student.empty()) continue;
-    std::string first = spec.student.substr(0, spec.student.find(' '));
-    std::string last = spec.student.substr(spec.student.find(' ') + 1);
+  for (auto& entry : m_specs) {
+    if (entry.family != "physics" || entry.student.empty()) continue;
+    std::string first = entry.student.substr(0, entry.student.find(' '));
+    std::string last = entry.student.substr(entry.student.find(' ') + 1);
     std::transform(first.begin(), first.end(), first.begin(), [](unsigned char c) { return std::tolower(c); });
     std::transform(last.begin(), last.end(), last.begin(), [](unsigned char c) { return std::tolower(c); });
-    spec.name = first < last ? first + "-" + last : last + "-" + first;
+    entry.name = first < last ? first + "-" + last : last + "-" + first;
   }
 }
 
 Papers::~Papers() { stop(); }
 
 const PaperSpec* Papers::find(const std::string& name) const {
-  for (const auto& spec : m_specs) {
-    if (spec.name == name) return &spec;
+  for (const auto& entry : m_specs) {
+    if (entry.name == name) return &entry;
   }
   return nullptr;
 }
@@ -264,16 +264,16 @@ const PaperFamily* Papers::family(const std::string& key) const {
   return nullptr;
 }
 
-const Papers::Drawn& Papers::drawn(const PaperSpec& spec, int page) {
-  std::string key = spec.name + "#" + std::to_string(page);
+const Papers::Drawn& Papers::drawn(const PaperSpec& entry, int page) {
+  std::string key = entry.name + "#" + std::to_string(page);
   {
     std::lock_guard lock(m_mutex);
     auto it = m_drawn.find(key);
     if (it != m_drawn.end()) return *it->second;
   }
-  const PaperFamily& fam = *family(spec.family);
+  const PaperFamily& fam = *family(entry.family);
   Surface s;
-  draw_page(s.cr, fam, spec.name.empty() ? nullptr : &spec, page, spec.pages);
+  draw_page(s.cr, fam, entry.name.empty() ? nullptr : &entry, page, entry.pages);
   cairo_surface_flush(s.surface);
   const unsigned char* data = cairo_image_surface_get_data(s.surface);
   int stride = cairo_image_surface_get_stride(s.surface);
@@ -299,9 +299,9 @@ const Papers::Drawn& Papers::drawn(const PaperSpec& spec, int page) {
 }
 
 std::optional<std::string> Papers::page_jpeg(const std::string& name, int page) {
-  const PaperSpec* spec = find(name);
-  if (!spec || page < 1 || page > spec->pages) return std::nullopt;
-  return drawn(*spec, page).jpeg;
+  const PaperSpec* entry = find(name);
+  if (!entry || page < 1 || page > entry->pages) return std::nullopt;
+  return drawn(*entry, page).jpeg;
 }
 
 std::vector<std::string> Papers::template_fingerprints(const std::string& key) {
@@ -335,9 +335,9 @@ std::optional<Recognised> Papers::recognise(const Grey& page, const Grey* focus)
   float best_first = -1;
   for (const auto& fam : m_families) {
     const PaperSpec* sample = nullptr;
-    for (const auto& spec : m_specs) {
-      if (spec.family == fam.key && !spec.unreadable) {
-        sample = &spec;
+    for (const auto& entry : m_specs) {
+      if (entry.family == fam.key && !entry.unreadable) {
+        sample = &entry;
         break;
       }
     }
@@ -361,13 +361,13 @@ std::optional<Recognised> Papers::recognise(const Grey& page, const Grey* focus)
   std::vector<float> name = name_signature(name_crop);
   const PaperSpec* best = nullptr;
   float top = -1, second = -1;
-  for (const auto& spec : m_specs) {
-    if (spec.family != best_family->key || spec.unreadable) continue;
-    float s = similarity(name, drawn(spec, 1).name);
+  for (const auto& entry : m_specs) {
+    if (entry.family != best_family->key || entry.unreadable) continue;
+    float s = similarity(name, drawn(entry, 1).name);
     if (s > top) {
       second = top;
       top = s;
-      best = &spec;
+      best = &entry;
     } else if (s > second) {
       second = s;
     }
@@ -392,10 +392,10 @@ std::optional<Recognised> Papers::recognise_url(const std::string& url) const {
       !std::isdigit(static_cast<unsigned char>(tail[1]))) {
     return std::nullopt;
   }
-  const PaperSpec* spec = find(name);
+  const PaperSpec* entry = find(name);
   int page = (tail[0] - '0') * 10 + (tail[1] - '0');
-  if (!spec || page < 1 || page > spec->pages) return std::nullopt;
-  return Recognised{spec, page, 0.96f};
+  if (!entry || page < 1 || page > entry->pages) return std::nullopt;
+  return Recognised{entry, page, 0.96f};
 }
 
 void Papers::warm_up_in_background() {
@@ -404,11 +404,11 @@ void Papers::warm_up_in_background() {
     // First pages and one whole paper per family are what recognition
     // compares with; other pages are drawn when first asked for.
     std::set<std::string> families;
-    for (const auto& spec : m_specs) {
-      bool whole = !spec.unreadable && families.insert(spec.family).second;
-      for (int page = 1; page <= (whole ? spec.pages : 1); ++page) {
+    for (const auto& entry : m_specs) {
+      bool whole = !entry.unreadable && families.insert(entry.family).second;
+      for (int page = 1; page <= (whole ? entry.pages : 1); ++page) {
         if (m_stopping) return;
-        (void)drawn(spec, page);
+        (void)drawn(entry, page);
       }
     }
   });

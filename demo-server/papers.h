@@ -55,7 +55,7 @@ class Papers {
   Papers(const Papers&) = delete;
   Papers& operator=(const Papers&) = delete;
 
-  [[nodiscard]] const std::vector<PaperSpec>& specs() const { return m_specs; }
+  [[nodiscard]] const std::vector<PaperSpec>& paper_list() const { return m_specs; }
   [[nodiscard]] const PaperSpec* find(const std::string& name) const;
   [[nodiscard]] const PaperFamily* family(const std::string& key) const;
 
@@ -74,7 +74,7 @@ class Papers {
 
  private:
   struct Drawn;
-  const Drawn& drawn(const PaperSpec& spec, int page);
+  const Drawn& drawn(const PaperSpec& entry, int page);
 
   std::vector<PaperFamily> m_families;
   std::vector<PaperSpec> m_specs;

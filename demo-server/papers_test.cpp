@@ -35,15 +35,15 @@ TEST(SamplePapers, TemplateSeparatesFirstPagesForSegmentation) {
 
 TEST(SamplePapers, RecognisesEachPupilsFirstPageOnly) {
   Papers papers;
-  for (const auto& spec : papers.specs()) {
-    if (spec.unreadable || spec.family != "chemistry") continue;
-    auto grey = decode_jpeg_grey(*papers.page_jpeg(spec.name, 1));
+  for (const auto& entry : papers.paper_list()) {
+    if (entry.unreadable || entry.family != "chemistry") continue;
+    auto grey = decode_jpeg_grey(*papers.page_jpeg(entry.name, 1));
     auto found = papers.recognise(*grey, nullptr);
-    ASSERT_TRUE(found) << spec.name;
-    ASSERT_TRUE(found->paper) << spec.name;
-    EXPECT_EQ(found->paper->name, spec.name);
-    auto later = papers.recognise(*decode_jpeg_grey(*papers.page_jpeg(spec.name, 4)), nullptr);
-    EXPECT_FALSE(later) << spec.name;
+    ASSERT_TRUE(found) << entry.name;
+    ASSERT_TRUE(found->paper) << entry.name;
+    EXPECT_EQ(found->paper->name, entry.name);
+    auto later = papers.recognise(*decode_jpeg_grey(*papers.page_jpeg(entry.name, 4)), nullptr);
+    EXPECT_FALSE(later) << entry.name;
   }
   EXPECT_FALSE(papers.page_jpeg("chemistry-mock-aline-uwase", 7));
   EXPECT_FALSE(papers.recognise_url("https://elsewhere.example/demo/gradewise-papers/nobody/page_01.jpg"));

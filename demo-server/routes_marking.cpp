@@ -150,11 +150,11 @@ json* pupil_named(Call& call, const json& assessment, const std::string& name) {
 
 json identify_answer(Call& call, const json& assessment, const std::optional<Recognised>& found) {
   if (!found || !found->paper || found->page != 1) return no_student();
-  const PaperSpec& spec = *found->paper;
-  if (!spec.members.empty()) {
+  const PaperSpec& entry = *found->paper;
+  if (!entry.members.empty()) {
     json ids = json::array();
     std::string names;
-    for (const auto& member : spec.members) {
+    for (const auto& member : entry.members) {
       if (json* pupil = pupil_named(call, assessment, member)) ids.push_back((*pupil)["id"]);
       names += (names.empty() ? "" : ", ") + member;
     }
@@ -164,11 +164,11 @@ json identify_answer(Call& call, const json& assessment, const std::optional<Rec
             {"extractedCode", ""},
             {"proposedMembers", ids}};
   }
-  if (spec.student.empty()) return no_student();
-  json* pupil = pupil_named(call, assessment, spec.student);
+  if (entry.student.empty()) return no_student();
+  json* pupil = pupil_named(call, assessment, entry.student);
   return {{"studentId", pupil ? (*pupil)["id"] : json()},
           {"confidence", pupil ? std::round(found->confidence * 100) / 100 : 0.0},
-          {"extractedName", spec.student},
+          {"extractedName", entry.student},
           {"extractedCode", ""}};
 }
 

@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
   // The program supplies every event-channel argument itself; channel ids are
   // the positions of those arguments in the command's declaration.
   std::vector<std::string> channel_keys;
-  if (const auto* spec = dispatcher.find(argv[1]); spec && args.is_object()) {
-    for (const auto& arg : spec->args) {
+  if (const auto* decl = dispatcher.find(argv[1]); decl && args.is_object()) {
+    for (const auto& arg : decl->args) {
       if (arg.type != gw::host::ArgType::Channel) continue;
       args[std::string(arg.key)] = {{gw::host::kChannelKey, static_cast<std::int64_t>(channel_keys.size())}};
       channel_keys.emplace_back(arg.key);

@@ -51,7 +51,7 @@ class ClosableChannel final : public Channel {
   bool m_closed = false;
 };
 
-void run_call(const CommandSpec& spec, Call& call) {
+void run_call(const CommandSpec& decl, Call& call) {
   std::vector<std::shared_ptr<ClosableChannel>> opened;
   auto resolver = [&](std::int64_t id) -> std::shared_ptr<Channel> {
     auto inner = call.channels ? call.channels(id) : nullptr;
@@ -60,18 +60,18 @@ void run_call(const CommandSpec& spec, Call& call) {
     opened.push_back(channel);
     return channel;
   };
-  auto args = read_args(spec, call.args, resolver);
+  auto args = read_args(decl, call.args, resolver);
   if (!args) {
     call.respond(args.error());
     return;
   }
   CommandResult result = [&]() -> CommandResult {
     try {
-      return spec.body(*args, call.context);
+      return decl.body(*args, call.context);
     } catch (const std::exception&) {
       // Bodies report failures as results; an escaped exception is a bug, but
       // the page still gets an answer instead of a call that never settles.
-      return fail(std::string("The command ") + std::string(spec.name) + " failed unexpectedly.");
+      return fail(std::string("The command ") + std::string(decl.name) + " failed unexpectedly.");
     }
   }();
   for (auto& channel : opened) channel->close();
@@ -87,13 +87,13 @@ std::shared_ptr<Channel> Args::channel(std::string_view key) const {
   return nullptr;
 }
 
-Result<Args> read_args(const CommandSpec& spec, const Json& args, const ChannelResolver& channels) {
-  const std::string command(spec.name);
+Result<Args> read_args(const CommandSpec& decl, const Json& args, const ChannelResolver& channels) {
+  const std::string command(decl.name);
   if (!args.is_object()) {
     return fail("The command " + command + " needs its arguments as an object.");
   }
   std::vector<std::pair<std::string, std::shared_ptr<Channel>>> resolved;
-  for (const auto& arg : spec.args) {
+  for (const auto& arg : decl.args) {
     const std::string key(arg.key);
     auto it = args.find(key);
     if (it == args.end()) {
@@ -114,19 +114,19 @@ Result<Args> read_args(const CommandSpec& spec, const Json& args, const ChannelR
 }
 
 const CommandSpec* Dispatcher::find(std::string_view name) const {
-  for (const auto& spec : m_table) {
-    if (spec.name == name) return &spec;
+  for (const auto& decl : m_table) {
+    if (decl.name == name) return &decl;
   }
   return nullptr;
 }
 
 bool Dispatcher::dispatch(Call call) {
-  const CommandSpec* spec = find(call.name);
-  if (!spec) return false;
-  if (spec->runs == Runs::OnCallingThread) {
-    run_call(*spec, call);
+  const CommandSpec* decl = find(call.name);
+  if (!decl) return false;
+  if (decl->runs == Runs::OnCallingThread) {
+    run_call(*decl, call);
   } else {
-    m_pool.submit([spec, call = std::move(call)]() mutable { run_call(*spec, call); });
+    m_pool.submit([decl, call = std::move(call)]() mutable { run_call(*decl, call); });
   }
   return true;
 }

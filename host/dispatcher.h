@@ -41,8 +41,8 @@ class Dispatcher {
   WorkerPool& m_pool;
 };
 
-// Checks a call's arguments against the spec. On success the Args carry the
+// Checks a call's arguments against the command's declaration. On success the Args carry the
 // values and the resolved channels.
-Result<Args> read_args(const CommandSpec& spec, const Json& args, const ChannelResolver& channels);
+Result<Args> read_args(const CommandSpec& decl, const Json& args, const ChannelResolver& channels);
 
 }  // namespace gw::host

@@ -89,7 +89,7 @@ TEST_F(DispatcherTest, NamesMatchExactlyIncludingCase) {
 
 TEST_F(DispatcherTest, TableHoldsTheThirteenCommands) {
   std::vector<std::string_view> names;
-  for (const auto& spec : command_table()) names.push_back(spec.name);
+  for (const auto& decl : command_table()) names.push_back(decl.name);
   EXPECT_EQ(names, (std::vector<std::string_view>{"scanner_list", "scanner_probe", "scanner_scan", "folder_pick",
                                                   "folder_take", "page_upright", "print_printers", "print_jobs",
                                                   "print_cancel", "print_restart", "print_page", "print_pdf",
@@ -125,8 +125,8 @@ TEST_F(DispatcherTest, BodyThatThrowsStillAnswers) {
 }
 
 TEST_F(DispatcherTest, OnlyGreetRunsOnTheCallingThread) {
-  for (const auto& spec : command_table()) {
-    EXPECT_EQ(spec.runs == Runs::OnCallingThread, spec.name == "greet") << spec.name;
+  for (const auto& decl : command_table()) {
+    EXPECT_EQ(decl.runs == Runs::OnCallingThread, decl.name == "greet") << decl.name;
   }
 }
 
