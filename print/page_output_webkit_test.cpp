@@ -132,7 +132,8 @@ class PageOutput : public ::testing::Test {
     for (const auto& argv : std::vector<std::vector<std::string>>{
              {"lpadmin", "-p", "office", "-v", "file:/dev/null", "-E", "-o", "job-hold-until-default=indefinite"},
              {"lpadmin", "-d", "office"}}) {
-      ASSERT_TRUE(s_cupsd->admin(argv));
+      auto done = s_cupsd->admin(argv);
+      ASSERT_TRUE(done) << done.message();
     }
     // GTK's print backends and the spooler layer both find the scheduler here.
     setenv("CUPS_SERVER", s_cupsd->server().c_str(), 1);
@@ -147,7 +148,9 @@ class PageOutput : public ::testing::Test {
     s_cupsd.reset();
   }
   void SetUp() override {
-    if (!s_shell) GTEST_SKIP();
+    // A set-up failure is reported above; each test fails rather than being
+    // skipped, so a broken set-up can never pass unnoticed.
+    if (!s_shell) GTEST_FAIL() << "the test browser view did not start";
     m_out = s_cupsd->dir() / "out";
   }
 

@@ -66,7 +66,7 @@ class CupsQueues : public ::testing::Test {
   static void TearDownTestSuite() { s_cupsd.reset(); }
 
   void SetUp() override {
-    if (!s_cupsd) GTEST_SKIP() << "no scheduler";
+    if (!s_cupsd) GTEST_FAIL() << "the private scheduler did not start";
   }
 
   static const PrivateCupsd& cupsd() { return *s_cupsd; }

@@ -121,7 +121,7 @@ class HttpViewTest : public ::testing::Test {
     s_storage = nullptr;
   }
   void SetUp() override {
-    if (!s_shell) GTEST_SKIP() << "needs a display";
+    if (!s_shell) GTEST_FAIL() << "the test browser view did not start (it needs a display)";
   }
 
   static Json eval(const std::string& expression) {

@@ -145,7 +145,7 @@ class ViewTest : public ::testing::Test {
     s_server = nullptr;
   }
   void SetUp() override {
-    if (!s_shell) GTEST_SKIP() << "needs a display";
+    if (!s_shell) GTEST_FAIL() << "the test browser view did not start (it needs a display)";
   }
 
   static WebKitWebView* view() { return s_shell->main_window()->view(); }

@@ -79,11 +79,13 @@ Result<std::unique_ptr<PrivateCupsd>> PrivateCupsd::start() {
   }
   cupsd->m_pid = pid;
 
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  // Generous: on a loaded machine (tests run two at a time, beside builds)
+  // the scheduler can take several seconds to come up.
+  for (int attempt = 0; attempt < 300; ++attempt) {
     if (cupsd->run({"lpstat", "-r"}).exit_code == 0) return cupsd;
     std::this_thread::sleep_for(100ms);
   }
-  return fail("cupsd did not answer within 10 seconds.");
+  return fail("cupsd did not answer within 30 seconds.");
 }
 
 PrivateCupsd::~PrivateCupsd() {
@@ -126,9 +128,15 @@ RunOutput PrivateCupsd::run(const std::vector<std::string>& argv) const {
 }
 
 Result<std::string> PrivateCupsd::admin(const std::vector<std::string>& argv) const {
-  auto output = run(argv);
-  if (output.exit_code != 0) return fail(argv.front() + " exited with " + std::to_string(output.exit_code));
-  return output.out;
+  // Right after start-up, and while other schedulers start beside it, cupsd
+  // may still refuse administration for a moment; a few retries ride that out.
+  RunOutput output;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    output = run(argv);
+    if (output.exit_code == 0) return output.out;
+    std::this_thread::sleep_for(250ms);
+  }
+  return fail(argv.front() + " exited with " + std::to_string(output.exit_code) + ": " + output.out);
 }
 
 }  // namespace gw::print::testing
