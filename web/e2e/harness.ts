@@ -11,7 +11,8 @@ import { fileURLToPath } from 'node:url';
 import { type BrowserContext, type Page, chromium } from 'playwright-core';
 
 export const teacher = { email: 'teacher@e2e.demo', password: 'e2e-pass-4821' };
-export const distDir = fileURLToPath(new URL('../dist', import.meta.url));
+/** The built client the demo server serves; GRADEWISE_WEB_DIST names another build (one per working copy). */
+export const distDir = process.env.GRADEWISE_WEB_DIST ?? fileURLToPath(new URL('../dist', import.meta.url));
 
 export interface DemoServer {
   origin: string;

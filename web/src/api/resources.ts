@@ -6,7 +6,6 @@
 import type { z } from 'zod/mini';
 import type { ApiClient, CallOptions } from './client';
 import { BrightfoldApiError } from './errors';
-import type { Query } from './request';
 import {
   type AcademicTerm,
   type AcademicYear,

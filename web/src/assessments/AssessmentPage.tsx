@@ -2,24 +2,19 @@
  * The page of one opened assessment: its header, the roster of its copies
  * with the summary bar and selection mode, and the chosen pupil's paper.
  */
-import { Alert, Badge, Button, Checkbox, Group, Loader, Paper, ScrollArea, Stack, Text, TextInput, Title, Tooltip, UnstyledButton } from '@mantine/core';
+import { Alert, Badge, Button, Checkbox, Group, Loader, Paper, ScrollArea, Stack, Text, TextInput, Tooltip } from '@mantine/core';
 import { IconPlayerStop, IconRefresh } from '@tabler/icons-react';
-import { useNavigate } from '@tanstack/react-router';
 import { useState } from 'react';
-import type { Assessment, WorkGroup } from '../api/types';
-import { groupLine } from './groupRules';
-import { GroupsDialog } from './GroupsDialog';
-import { DeleteAssessment, SetForMoreClasses } from './HeaderActions';
+import type { Assessment } from '../api/types';
+import { AssessmentHeader } from './AssessmentHeader';
 import { papersText } from '../marking/batch';
 import { useMarkingOps } from '../marking/operations';
 import { PaperPanel } from '../marking/PaperPanel';
 import { StatusBadge } from '../marking/StatusBadge';
 import { useCreation } from './creation';
 import { useAssessment, useCopiesData } from './queries';
-import { type RosterPaper, type RosterRow, type ScoreEntry, buildRows, rowKey, rowName, rowSearchText } from './roster';
+import { type RosterRow, buildRows, rowKey, rowName, rowSearchText } from './roster';
 import { type Selection, selectionActions, summaryCounts } from './selection';
-
-const shortDate = (iso: string) => new Date(`${iso}T00:00:00`).toLocaleDateString('en-GB', { day: 'numeric', month: 'short' });
 
 export function AssessmentPage({ assessmentId }: { assessmentId: string }) {
   const assessment = useAssessment(assessmentId);
@@ -39,7 +34,6 @@ function copiesOf(a: Assessment): { id: string; className: string }[] {
 }
 
 function Workspace({ assessment: a, saving }: { assessment: Assessment; saving: boolean }) {
-  const navigate = useNavigate();
   const ops = useMarkingOps();
   const copies = copiesOf(a);
   const ids = copies.map((c) => c.id);
@@ -77,49 +71,9 @@ function Workspace({ assessment: a, saving }: { assessment: Assessment; saving: 
   };
   const papers = (list: RosterRow[]) => list.flatMap((r) => (r.submission ? [r.submission] : []));
 
-  const detail = [
-    saving ? 'Saving…' : null,
-    a.subjectName,
-    a.categoryName,
-    a.maxScore != null ? `out of ${a.maxScore}` : null,
-    a.administeredOn ? shortDate(a.administeredOn) : null,
-  ].filter(Boolean);
-  const classNames = (a.classes ?? []).map((c) => c.className);
-
   return (
     <Stack p="md" gap="md">
-      <Group justify="space-between" align="start">
-        <div>
-          <Tooltip label="Edit the assessment">
-            <UnstyledButton disabled={saving} aria-label={a.name}>
-              <Title order={2}>{a.name}</Title>
-            </UnstyledButton>
-          </Tooltip>
-          <Text c="dimmed" data-testid="assessment-detail">
-            {detail.join(' · ')}
-          </Text>
-        </div>
-        <Group gap="xs">
-          <Tooltip label={classNames.join(', ')} disabled={classNames.length < 2}>
-            <Text size="sm">
-              {classNames.length === 0 ? 'Class —' : classNames.length === 1 ? `Class ${classNames[0]}` : `${classNames.length} classes`}
-            </Text>
-          </Tooltip>
-          {!saving && <SetForMoreClasses assessment={a} />}
-          {!saving && <DeleteAssessment assessment={a} />}
-          <Button variant="subtle" onClick={() => void navigate({ to: '/' })}>
-            All assessments
-          </Button>
-        </Group>
-      </Group>
-      {group && data.groups[0]?.data && data.scores[0]?.data && (
-        <GroupLine
-          assessmentId={a.id}
-          groups={data.groups[0].data}
-          entries={data.scores[0].data.entries}
-          submissions={data.submissions[0]?.data ?? []}
-        />
-      )}
+      <AssessmentHeader assessment={a} saving={saving} data={data} />
       <SummaryBar counts={counts} busy={batchBusy} onStart={(list) => void batch(() => ops.startMany(papers(list)))} onStop={(list) => void batch(() => ops.stopMany(papers(list)))} />
       <Group align="start" gap="md" wrap="nowrap">
         <Stack w={320} gap="xs">
@@ -202,25 +156,6 @@ function Workspace({ assessment: a, saving }: { assessment: Assessment; saving: 
         </div>
       </Group>
     </Stack>
-  );
-}
-
-function GroupLine(props: { assessmentId: string; groups: WorkGroup[]; entries: ScoreEntry[]; submissions: RosterPaper[] }) {
-  const [open, setOpen] = useState(false);
-  const grouped = new Set(props.groups.flatMap((g) => g.members.map((m) => m.studentId)));
-  const line = groupLine(props.groups.length, props.entries.filter((e) => !grouped.has(e.studentId)).length);
-  return (
-    <>
-      <UnstyledButton onClick={() => setOpen(true)} data-testid="group-line">
-        <Text size="sm" fw={600}>
-          {line.title}
-        </Text>
-        <Text size="xs" c="dimmed">
-          {line.hint}
-        </Text>
-      </UnstyledButton>
-      <GroupsDialog opened={open} onClose={() => setOpen(false)} {...props} />
-    </>
   );
 }
 
