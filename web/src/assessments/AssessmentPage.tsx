@@ -138,18 +138,7 @@ function Workspace({ assessment: a, saving }: { assessment: Assessment; saving: 
         </Stack>
         <div style={{ flex: 1, minWidth: 0 }}>
           {selected ? (
-            <PaperPanel
-              owner={{
-                name: rowName(selected),
-                assessmentId: selected.assessmentId,
-                studentId: selected.entry.studentId,
-                workGroupId: selected.workGroup?.id ?? null,
-                paper: selected.submission,
-                hasMark: selected.entry.marks !== null && selected.entry.marks !== undefined,
-              }}
-              assessmentIds={ids}
-              maxScore={maxScore}
-            />
+            <PaperPanel row={selected} assessmentIds={ids} maxScore={maxScore} assessmentName={a.name} onNext={null} />
           ) : (
             <Text c="dimmed">Pick a student to see their paper.</Text>
           )}

@@ -9,6 +9,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { messageWithFallback } from '../api';
 import type { Submission } from '../api/types';
 import { prepareForUpload } from '../capture/prepare';
+import { type RosterRow, rowName } from '../assessments/roster';
 import { useOnline } from '../shell/online';
 import { useSchools } from '../shell/schools';
 import { LiveView } from './LiveView';
@@ -25,7 +26,7 @@ type FullPaper = Submission & {
   questions?: { label?: string; pointsEarned?: number; pointsPossible?: number }[];
 };
 
-export interface PaperOwner {
+interface PaperOwner {
   name: string;
   assessmentId: string;
   studentId: string;
@@ -34,13 +35,35 @@ export interface PaperOwner {
   hasMark: boolean;
 }
 
+export interface PaperPanelProps {
+  /** The open pupil's (or work group's) roster row. */
+  row: RosterRow;
+  /** Every copy worked on together, for the lists a marking change re-reads. */
+  assessmentIds: readonly string[];
+  maxScore: number | null;
+  assessmentName: string;
+  /** Opens the next pupil to mark; null after the last row. */
+  onNext: (() => void) | null;
+}
+
+function ownerOf(row: RosterRow): PaperOwner {
+  return {
+    name: rowName(row),
+    assessmentId: row.assessmentId,
+    studentId: row.entry.studentId,
+    workGroupId: row.workGroup?.id ?? null,
+    paper: row.submission,
+    hasMark: row.entry.marks !== null && row.entry.marks !== undefined,
+  };
+}
+
 interface Pending {
   batch: number;
   urls: string[];
 }
 
-export function PaperPanel(props: { owner: PaperOwner; assessmentIds: readonly string[]; maxScore: number | null }) {
-  const { owner } = props;
+export function PaperPanel(props: PaperPanelProps) {
+  const owner = ownerOf(props.row);
   const ops = useMarkingOps();
   const client = useQueryClient();
   const { schoolId } = useSchools();
@@ -119,8 +142,15 @@ export function PaperPanel(props: { owner: PaperOwner; assessmentIds: readonly s
     <Stack gap="md">
       <Group justify="space-between">
         <Group gap="xs">
-          <Title order={3}>{owner.name}</Title>
-          {paper && <StatusBadge status={paper.status} error={paper.error} />}
+          <div>
+            <Group gap="xs">
+              <Title order={3}>{owner.name}</Title>
+              {paper && <StatusBadge status={paper.status} error={paper.error} />}
+            </Group>
+            <Text size="sm" c="dimmed">
+              {props.assessmentName}
+            </Text>
+          </div>
         </Group>
         <Group gap="xs">
           <FileButton onChange={onFiles} accept="image/*" multiple resetRef={resetFiles}>
@@ -144,6 +174,13 @@ export function PaperPanel(props: { owner: PaperOwner; assessmentIds: readonly s
             <Tooltip label="Mark this paper again — its current marks are replaced">
               <Button variant="light" leftSection={<IconRefresh size={16} />} disabled={held} onClick={() => void run(() => ops.remark(paper!))}>
                 {' Re-mark'}
+              </Button>
+            </Tooltip>
+          )}
+          {props.onNext && (
+            <Tooltip label="Open the next student to mark">
+              <Button variant="default" onClick={props.onNext}>
+                {'Next '}
               </Button>
             </Tooltip>
           )}
