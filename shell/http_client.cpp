@@ -244,6 +244,8 @@ Result<HttpClient::RequestId> HttpClient::send(HttpRequest request) {
   }
   request.headers = std::move(headers);
 
+  // The query may carry what the page would rather not see in a log.
+  gw::log::info("http: " + request.method + " " + request.url.substr(0, request.url.find_first_of("?#")));
   auto entry = std::make_shared<Request>();
   entry->request = std::move(request);
   RequestId id = 0;

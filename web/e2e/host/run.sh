@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# The web client inside the real host, under a private virtual display:
-# the sign-in page renders in the WebKitGTK view, the window shrinks to
-# 960x640 there and returns to 1100x720 after sign-in, and the client-drawn
-# window controls minimize, maximize/restore and close the window.
+# The web client inside the real host, under a private virtual display, with
+# the demo server on the demo profile's ports:
 #
-#   web/e2e/host/run.sh <gradewise> <gradewise-demo-server>
+#   web/e2e/host/run.sh window <gradewise> <gradewise-demo-server>
+#     the sign-in page renders in the WebKitGTK view, the window shrinks to
+#     960x640 there and returns to 1100x720 after sign-in, and the
+#     client-drawn window controls minimize, maximize/restore and close it.
+#   web/e2e/host/run.sh live-view <gradewise-web-e2e-host> <gradewise-demo-server>
+#     the driver build (driver.js) signs in, starts marking a draft paper and
+#     watches the live view fill; the job service's streams must have gone
+#     through the host's HTTP client, not the page's own fetch.
 #
 # The host must have been built with the current web/dist and the demo
 # profile: the page talks to the demo server at the profile's address
 # (127.0.0.1:8787, job service 8788), so those ports must be free.
 set -euo pipefail
-product=$(realpath -m "$1")
-demo_server=$(realpath -m "$2")
+case_name=$1
+product=$(realpath -m "$2")
+demo_server=$(realpath -m "$3")
 email=teacher@host-e2e.demo
 password=host-e2e-pass-5310
 
@@ -44,7 +50,7 @@ for port in 8787 8788; do
   if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then fail "port $port is taken; the demo profile needs it"; fi
 done
 
-"$demo_server" --data "$work/demo-data" --port 8787 --jobs-port 8788 \
+"$demo_server" --data "$work/demo-data" --port 8787 --jobs-port 8788 --pace-ms 300 \
   --teacher-email "$email" --teacher-password "$password" >"$work/demo.log" 2>&1 &
 pids+=($!)
 wait_for 300 grep -q 'listening on' "$work/demo.log" || fail "the demo server did not start"
@@ -71,43 +77,63 @@ not_blank() {
   python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) > 0.02 else 1)" "$deviation"
 }
 
-# The sign-in page: it has run its script (the window took the sign-in size) and drawn something.
-wait_for 300 size_is 960x640 || fail "the window is $(size), not 960x640, on the sign-in page"
-wait_for 100 not_blank || fail "the sign-in page stayed blank"
-echo "ok: sign-in page at 960x640"
-
-# The e-mail field has the focus when the page opens.
-sleep 1
-xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
-xdotool type --delay 20 "$email"
-xdotool key Tab
-xdotool type --delay 20 "$password"
-xdotool key Return
-wait_for 300 size_is 1100x720 || fail "the window is $(size), not 1100x720, after sign-in"
-echo "ok: signed in, window back at 1100x720"
-sleep 1
-
-# Window controls sit at the top right, 46 px each: Minimize, Maximize/Restore, Close.
-click_control() {  # click_control <index from the right, 1 = Close>
-  local width
-  width=$(size | cut -dx -f1)
-  xdotool mousemove --window "$id" $((width - 46 * $1 + 23)) 20 click 1
+live_view() {
+  # The driver reports each step on the page's console, which this build writes to its output.
+  wait_for 1800 grep -qE 'e2e: (PASS|FAIL)' "$work/host.log" || fail "the driver did not finish within three minutes"
+  grep 'e2e: ' "$work/host.log" | sed 's/^/  /'
+  grep -q 'e2e: PASS' "$work/host.log" || fail "the driver failed"
+  for stream in gradewise-marking gradewise-reasoning; do
+    grep -qE "http: GET http://127\.0\.0\.1:8788/realtime/v1/streams/[^/ ]+/$stream" "$work/host.log" ||
+      fail "the $stream stream did not go through the host's HTTP client"
+  done
+  echo "ok: the live view filled from both streams, read through the host's HTTP client"
 }
-iconic() { xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'Iconic'; }
 
-click_control 3
-wait_for 100 iconic || fail "Minimize did not minimize the window"
-xdotool windowactivate --sync "$id" >/dev/null 2>&1 || xdotool windowmap "$id"
-wait_for 100 sh -c "! xprop -id $id WM_STATE | grep -q Iconic" || fail "the window did not come back"
-echo "ok: minimize"
+window() {
+  # The sign-in page: it has run its script (the window took the sign-in size) and drawn something.
+  wait_for 300 size_is 960x640 || fail "the window is $(size), not 960x640, on the sign-in page"
+  wait_for 100 not_blank || fail "the sign-in page stayed blank"
+  echo "ok: sign-in page at 960x640"
 
-click_control 2
-wait_for 100 size_is 1600x1000 || fail "Maximize left the window at $(size)"
-sleep 0.5
-click_control 2
-wait_for 100 size_is 1100x720 || fail "Restore left the window at $(size)"
-echo "ok: maximize and restore"
+  # The e-mail field has the focus when the page opens.
+  sleep 1
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+  xdotool type --delay 20 "$email"
+  xdotool key Tab
+  xdotool type --delay 20 "$password"
+  xdotool key Return
+  wait_for 300 size_is 1100x720 || fail "the window is $(size), not 1100x720, after sign-in"
+  echo "ok: signed in, window back at 1100x720"
+  sleep 1
 
-click_control 1
-wait_for 100 sh -c "! kill -0 $host_pid 2>/dev/null" || fail "Close did not end the program"
-echo "ok: close"
+  # Window controls sit at the top right, 46 px each: Minimize, Maximize/Restore, Close.
+  click_control() {  # click_control <index from the right, 1 = Close>
+    local width
+    width=$(size | cut -dx -f1)
+    xdotool mousemove --window "$id" $((width - 46 * $1 + 23)) 20 click 1
+  }
+  iconic() { xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'Iconic'; }
+
+  click_control 3
+  wait_for 100 iconic || fail "Minimize did not minimize the window"
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || xdotool windowmap "$id"
+  wait_for 100 sh -c "! xprop -id $id WM_STATE | grep -q Iconic" || fail "the window did not come back"
+  echo "ok: minimize"
+
+  click_control 2
+  wait_for 100 size_is 1600x1000 || fail "Maximize left the window at $(size)"
+  sleep 0.5
+  click_control 2
+  wait_for 100 size_is 1100x720 || fail "Restore left the window at $(size)"
+  echo "ok: maximize and restore"
+
+  click_control 1
+  wait_for 100 sh -c "! kill -0 $host_pid 2>/dev/null" || fail "Close did not end the program"
+  echo "ok: close"
+}
+
+case $case_name in
+  window) window ;;
+  live-view) live_view ;;
+  *) fail "unknown case $case_name" ;;
+esac
