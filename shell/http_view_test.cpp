@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "shell/shell.h"
+#include "shell/testing/page_view.h"
 #include "shell/window.h"
 
 namespace gw::shell {
@@ -20,21 +21,12 @@ namespace {
 
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
+using page_test::spin_until;
 
 std::string event(int index) {
   return "id: " + std::to_string(index) + "\ndata: {\"n\":" + std::to_string(index) + ",\"t\":\"\xc3\xa9\"}\n\n";
 }
 
-class MapSource final : public ota::AssetSource {
- public:
-  void setup() override {}
-  std::optional<std::string> get(std::string_view key) override {
-    if (key == "/index.html") return "<!doctype html><title>http test</title><body>http test</body>";
-    return std::nullopt;
-  }
-  void iterate(const std::function<void(std::string_view, std::string_view)>&) override {}
-  std::vector<std::string> script_hashes(std::string_view) override { return {}; }
-};
 
 // A stand-in for the job service: finite and endless event streams, and an
 // echo of what a request carried.
@@ -93,15 +85,15 @@ class HttpViewTest : public ::testing::Test {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display || !gtk_init_check(nullptr, nullptr)) return;
     s_service = new JobService();
-    s_storage = g_dir_make_tmp("shell_http_view_test-XXXXXX", nullptr);
+    s_storage = new page_test::TempFolder("shell_http_view_test-XXXXXX");
     s_shell = new Shell({
         .title = "Gradewise",
         .app_name = "Gradewise",
         .app_version = "0.0.41",
-        .data_dir = std::string(s_storage) + "/data",
-        .cache_dir = std::string(s_storage) + "/cache",
+        .data_dir = s_storage->path() + "/data",
+        .cache_dir = s_storage->path() + "/cache",
         .http_scope = HttpScope{.api_host = s_service->origin(), .domain = "jobs.invalid"},
-        .assets = std::make_unique<MapSource>(),
+        .assets = std::make_unique<page_test::OnePageSource>("http test"),
         .commands = {},
         .setup = {},
     });
@@ -111,11 +103,7 @@ class HttpViewTest : public ::testing::Test {
   static void TearDownTestSuite() {
     delete s_shell;
     delete s_service;
-    if (s_storage) {
-      const std::string command = std::string("rm -rf '") + s_storage + "'";
-      (void)!std::system(command.c_str());
-      g_free(s_storage);
-    }
+    delete s_storage;
     s_shell = nullptr;
     s_service = nullptr;
     s_storage = nullptr;
@@ -124,44 +112,9 @@ class HttpViewTest : public ::testing::Test {
     if (!s_shell) GTEST_FAIL() << "the test browser view did not start (it needs a display)";
   }
 
-  static Json eval(const std::string& expression) {
-    struct Out {
-      bool done = false;
-      std::string text;
-    } out;
-    const std::string script = "JSON.stringify((" + expression + ") ?? null)";
-    webkit_web_view_evaluate_javascript(
-        s_shell->main_window()->view(), script.c_str(), -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          auto* state = static_cast<Out*>(data);
-          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-          if (value) {
-            gchar* text = jsc_value_to_string(value);
-            state->text = text;
-            g_free(text);
-            g_object_unref(value);
-          }
-          state->done = true;
-        },
-        &out);
-    spin_until([&] { return out.done; });
-    return Json::parse(out.text.empty() ? "null" : out.text, nullptr, false);
-  }
-
-  template <class Condition>
-  static bool spin_until(Condition done, std::chrono::milliseconds budget = 20s) {
-    const auto end = std::chrono::steady_clock::now() + budget;
-    for (;;) {
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      g_main_context_iteration(nullptr, FALSE);
-      std::this_thread::sleep_for(1ms);
-    }
-  }
-
-  static bool wait_for(const std::string& expression) {
-    return spin_until([&] { return eval(expression) == Json(true); });
-  }
+  static WebKitWebView* view() { return s_shell->main_window()->view(); }
+  static Json eval(const std::string& expression) { return page_test::evaluate(view(), expression); }
+  static bool wait_for(const std::string& expression) { return page_test::wait_for(view(), expression); }
 
   // Runs an async page function and answers what it resolved with, or
   // {"error": name, "message": ...} when it threw.
@@ -175,7 +128,7 @@ class HttpViewTest : public ::testing::Test {
 
   static inline Shell* s_shell = nullptr;
   static inline JobService* s_service = nullptr;
-  static inline gchar* s_storage = nullptr;
+  static inline page_test::TempFolder* s_storage = nullptr;
 };
 
 TEST_F(HttpViewTest, FetchStreamsServerSentEventsIntoThePage) {

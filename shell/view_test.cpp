@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "shell/shell.h"
+#include "shell/testing/page_view.h"
 #include "shell/window.h"
 
 namespace gw::shell {
@@ -23,6 +24,7 @@ namespace {
 
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
+using page_test::spin_until;
 
 const std::string kHostile = "\"</script><script>alert(1)</script>\u2028'";
 
@@ -37,16 +39,6 @@ const host::CommandSpec kCommands[] = {
     {"test_stream", {{"count", host::ArgType::Number}, {"onEvent", host::ArgType::Channel}}, test_stream},
 };
 
-class MapSource final : public ota::AssetSource {
- public:
-  void setup() override {}
-  std::optional<std::string> get(std::string_view key) override {
-    if (key == "/index.html") return "<!doctype html><title>view test</title><body>view test</body>";
-    return std::nullopt;
-  }
-  void iterate(const std::function<void(std::string_view, std::string_view)>&) override {}
-  std::vector<std::string> script_hashes(std::string_view) override { return {}; }
-};
 
 // Answers one request on a loopback port with permissive CORS headers and
 // remembers the Origin the page sent.
@@ -92,24 +84,13 @@ class LoopbackServer {
   std::thread m_thread;
 };
 
-void remove_tree(GFile* file) {
-  if (GFileEnumerator* children = g_file_enumerate_children(file, G_FILE_ATTRIBUTE_STANDARD_NAME,
-                                                            G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr)) {
-    GFileInfo* info = nullptr;
-    GFile* child = nullptr;
-    while (g_file_enumerator_iterate(children, &info, &child, nullptr, nullptr) && info) remove_tree(child);
-    g_object_unref(children);
-  }
-  g_file_delete(file, nullptr, nullptr);
-}
-
 class ViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display || !gtk_init_check(nullptr, nullptr)) return;
     s_server = new LoopbackServer();
-    s_storage = g_dir_make_tmp("shell_view_test-XXXXXX", nullptr);
+    s_storage = new page_test::TempFolder("shell_view_test-XXXXXX");
     CspSources csp{};
     csp.api_origin = "http://127.0.0.1:" + std::to_string(s_server->port());
     s_shell = new Shell({
@@ -121,10 +102,10 @@ class ViewTest : public ::testing::Test {
         .min_width = 800,
         .min_height = 600,
         .devtools = false,
-        .data_dir = std::string(s_storage) + "/data",
-        .cache_dir = std::string(s_storage) + "/cache",
+        .data_dir = s_storage->path() + "/data",
+        .cache_dir = s_storage->path() + "/cache",
         .csp = csp,
-        .assets = std::make_unique<MapSource>(),
+        .assets = std::make_unique<page_test::OnePageSource>("view test"),
         .commands = kCommands,
         .setup = {},
     });
@@ -134,12 +115,7 @@ class ViewTest : public ::testing::Test {
   static void TearDownTestSuite() {
     delete s_shell;
     delete s_server;
-    if (s_storage) {
-      GFile* storage = g_file_new_for_path(s_storage);
-      remove_tree(storage);
-      g_object_unref(storage);
-      g_free(s_storage);
-    }
+    delete s_storage;
     s_storage = nullptr;
     s_shell = nullptr;
     s_server = nullptr;
@@ -151,48 +127,12 @@ class ViewTest : public ::testing::Test {
   static WebKitWebView* view() { return s_shell->main_window()->view(); }
 
   // Evaluates an expression in the page and answers its JSON.
-  static Json eval(const std::string& expression) {
-    struct Out {
-      bool done = false;
-      std::string text;
-    } out;
-    const std::string script = "JSON.stringify((" + expression + ") ?? null)";
-    webkit_web_view_evaluate_javascript(
-        view(), script.c_str(), -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          auto* state = static_cast<Out*>(data);
-          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-          if (value) {
-            gchar* text = jsc_value_to_string(value);
-            state->text = text;
-            g_free(text);
-            g_object_unref(value);
-          }
-          state->done = true;
-        },
-        &out);
-    spin_until([&] { return out.done; });
-    return Json::parse(out.text.empty() ? "null" : out.text, nullptr, false);
-  }
-
-  template <class Condition>
-  static bool spin_until(Condition done, std::chrono::milliseconds budget = 20s) {
-    const auto end = std::chrono::steady_clock::now() + budget;
-    for (;;) {
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      g_main_context_iteration(nullptr, FALSE);
-      std::this_thread::sleep_for(1ms);
-    }
-  }
-
-  static bool wait_for(const std::string& expression) {
-    return spin_until([&] { return eval(expression) == Json(true); });
-  }
+  static Json eval(const std::string& expression) { return page_test::evaluate(view(), expression); }
+  static bool wait_for(const std::string& expression) { return page_test::wait_for(view(), expression); }
 
   static inline Shell* s_shell = nullptr;
   static inline LoopbackServer* s_server = nullptr;
-  static inline gchar* s_storage = nullptr;
+  static inline page_test::TempFolder* s_storage = nullptr;
 };
 
 TEST_F(ViewTest, ChannelMessagesArriveInOrderBeforeTheAnswer) {
@@ -298,7 +238,7 @@ bool answer_file_dialog(const std::string& folder, int response, Spin spin) {
 }
 
 TEST_F(ViewTest, DialogsAnswerWorkerThreads) {
-  const std::string folder = std::string(s_storage);
+  const std::string folder = s_storage->path();
   struct Case {
     bool save;
     int response;
