@@ -20,27 +20,18 @@
 #include <string>
 #include <vector>
 
+#include "bundle_tool.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace gw::tools;
 
 struct File {
   std::string key;
   std::string content;
 };
-
-[[noreturn]] void die(const std::string& message) {
-  std::cerr << "embed_bundle: " << message << "\n";
-  std::exit(1);
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) die("cannot read " + path.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string digest(const EVP_MD* md, const std::vector<std::string_view>& parts) {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
@@ -63,14 +54,6 @@ std::string hex(std::string_view bytes) {
   return out;
 }
 
-std::string base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
 std::string brotli(const std::string& content) {
   std::string out(BrotliEncoderMaxCompressedSize(content.size()), '\0');
   std::size_t size = out.size();
@@ -81,11 +64,6 @@ std::string brotli(const std::string& content) {
   }
   out.resize(size);
   return out;
-}
-
-bool is_script(const std::string& key) {
-  const auto ext = fs::path(key).extension().string();
-  return ext == ".js" || ext == ".mjs" || ext == ".cjs";
 }
 
 // A C++ string literal of the bytes. Octal escapes take at most three digits,
@@ -120,6 +98,7 @@ std::string cpp_string(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tool_name = "embed_bundle";
   if (argc != 4) die("usage: embed_bundle <bundle folder> <output .cpp> <output id file>");
   const fs::path root = argv[1];
   const fs::path output = argv[2];
@@ -160,7 +139,7 @@ int main(int argc, char** argv) {
     out << "constexpr char kData" << i << "[] =\n    ";
     write_literal(out, brotli(files[i].content));
     out << ";\n";
-    if (is_script(files[i].key)) hashes.push_back("'sha256-" + base64(digest(EVP_sha256(), {files[i].content})) + "'");
+    if (is_script(files[i].key)) hashes.push_back(sha256_token(files[i].content));
   }
   out << "\nconstexpr gw::ota::EmbeddedFile kFiles[] = {\n";
   for (std::size_t i = 0; i < files.size(); ++i) {

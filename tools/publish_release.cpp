@@ -28,47 +28,18 @@
 #include <string>
 #include <vector>
 
+#include "bundle_tool.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void die(const std::string& message) {
-  std::cerr << "gw_publish_release: " << message << "\n";
-  std::exit(1);
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) die("cannot read " + path.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using namespace gw::tools;
 
 void write_file(const fs::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
   if (!out) die("cannot write " + path.string());
-}
-
-std::string base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
-std::string sha256_token(std::string_view content) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(content.data(), content.size(), digest, &size, EVP_sha256(), nullptr);
-  return "'sha256-" + base64(std::string_view(reinterpret_cast<char*>(digest), size)) + "'";
-}
-
-bool is_script(const fs::path& path) {
-  const auto ext = path.extension().string();
-  return ext == ".js" || ext == ".mjs" || ext == ".cjs";
 }
 
 // The bodies of a document's inline <script> elements (those without src).
@@ -139,6 +110,7 @@ std::string pack(const std::vector<Entry>& entries) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tool_name = "gw_publish_release";
   std::map<std::string, std::string> options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
