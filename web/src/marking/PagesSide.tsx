@@ -61,8 +61,8 @@ export function PagesSide(props: PagesSideProps) {
   }, [shown, count]);
   const turn = (delta: number) => setShown((i) => Math.min(Math.max(i + delta, 0), Math.max(count - 1, 0)));
   const onKey = (e: KeyboardEvent) => {
-    if (e.key === 'ArrowLeft' || e.key === 'ArrowUp') turn(-1);
-    else if (e.key === 'ArrowRight' || e.key === 'ArrowDown') turn(1);
+    if (e.key === 'ArrowLeft') turn(-1);
+    else if (e.key === 'ArrowRight') turn(1);
     else return;
     e.preventDefault();
   };

@@ -6,7 +6,7 @@
 import { SimpleGrid, Stack } from '@mantine/core';
 import { useRef, useState } from 'react';
 import { useAssessment } from '../assessments/queries';
-import { type RosterRow, rowName } from '../assessments/roster';
+import { type RosterRow, rowKey, rowName } from '../assessments/roster';
 import type { PaperRecord } from '../review/paper';
 import { useCompact } from '../shell/layout';
 import { CompactFooter } from './CompactFooter';
@@ -98,13 +98,14 @@ export function PaperPanel(props: PaperPanelProps) {
       {groupWork && <GroupBand name={name} assessmentId={row.assessmentId} group={row.workGroup} paper={paper} maxScore={maxScore} />}
       {compact ? (
         <>
-          <CompactPages name={name} images={images} pending={uploads.pending} />
+          <CompactPages key={rowKey(row)} name={name} images={images} pending={uploads.pending} />
           {resultsSide}
           <CompactFooter status={status} uploading={uploads.uploading} busy={busy > 0} onAction={(a) => void act(a)} onPhotos={uploads.add} />
         </>
       ) : (
         <SimpleGrid type="container" cols={{ base: 1, '760px': 2 }} spacing="md">
-          <PagesSide name={name} images={images} pending={uploads.pending} onAdd={uploads.add} addDisabled={busy > 0} />
+          {/* Another pupil's paper opens at its first page. */}
+          <PagesSide key={rowKey(row)} name={name} images={images} pending={uploads.pending} onAdd={uploads.add} addDisabled={busy > 0} />
           {resultsSide}
         </SimpleGrid>
       )}
