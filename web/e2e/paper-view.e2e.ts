@@ -45,7 +45,7 @@ async function openAssessment(page: Page, className: RegExp, assessment: string)
 
 const openPupil = (page: Page, name: string) => page.getByRole('list', { name: 'Students' }).getByRole('listitem').filter({ hasText: name }).click();
 
-it('shows a graded paper: its summary, questions with typeset maths, and pages turned with the arrow keys', async () => {
+it('shows a graded paper (summary, questions with typeset maths, pages turned with the arrow keys) and a gradebook-only mark', async () => {
   const { page } = browser;
   // The demo marker writes plain questions; give the first question of every marked paper some maths.
   await page.route(
@@ -89,9 +89,16 @@ it('shows a graded paper: its summary, questions with typeset maths, and pages t
   await at('Page 2 of 10');
   await page.getByRole('button', { name: 'Go to page 10' }).click();
   await at('Page 10 of 10');
+
+  // A pupil with only a gradebook mark shows that mark, not a Gradewise result.
+  await openPupil(page, 'Kevin Manzi');
+  const recorded = page.getByLabel('Results');
+  await recorded.getByText('Recorded score').waitFor();
+  expect(await recorded.getByTestId('recorded-score').textContent()).toBe('41');
+  await recorded.getByText('Entered directly in the gradebook — not marked with Gradewise.').waitFor();
 });
 
-it('saves, shows and removes a work-group member’s adjustment, and refuses one out of range', async () => {
+it('saves, shows and removes a work-group member’s adjustment, refuses one out of range, and tells a pupil in no group', async () => {
   const { page } = browser;
   await openAssessment(page, /^S5 PCB/, 'Biology Field Project');
   await openPupil(page, 'Group 1');
@@ -121,6 +128,9 @@ it('saves, shows and removes a work-group member’s adjustment, and refuses one
   await page.getByText('Adjustment removed.').waitFor();
   await expect.poll(() => chip.getByTestId('member-adjustment').count(), { timeout: 10_000 }).toBe(0);
   await chip.getByText(`${total}/30`).waitFor();
+
+  await openPupil(page, 'Paul Kagame');
+  await band.getByText('Not in a group — this paper counts for Paul Kagame only.').waitFor();
 });
 
 it('offers "Add pages to mark" in the compact footer until pages are added, then "Start Marking"', async () => {
