@@ -34,7 +34,7 @@ export function PaperPanel(props: PaperPanelProps) {
   const { row, maxScore } = props;
   const compact = useCompact();
   const ops = useMarkingOps();
-  const groupWork = useAssessment(row.assessmentId).data?.workMode === 'group';
+  const groupWork = useAssessment(row.assessmentId).data?.workMode === 'group' || row.workGroup !== null;
   const [busy, setBusy] = useState(0);
   const results = useRef<HTMLDivElement>(null);
   const name = rowName(row);
