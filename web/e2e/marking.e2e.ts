@@ -61,7 +61,7 @@ it('adds image pages to a pupil, marks the draft live question by question and s
   await openLakeside(page);
   await openPhysicsB(page);
   await addPages(page, 'Yves Gatete');
-  await expect.poll(() => page.getByRole('img', { name: /^Page \d$/ }).count()).toBe(2);
+  await expect.poll(() => page.getByRole('button', { name: /^Go to page \d$/ }).count()).toBe(2);
 
   await page.getByRole('button', { name: 'Start Marking' }).first().click();
   await page.getByText('Marking started.').waitFor();

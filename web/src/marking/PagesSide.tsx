@@ -1,0 +1,170 @@
+/**
+ * The pages of a paper: the page shown fitted into the area with the arrow
+ * keys turning it, the thumbnails with pages still going up, and the ways to
+ * add more. Only the shown page and its neighbours load at once.
+ */
+import { ActionIcon, Button, Group, Image, Paper, ScrollArea, Stack, Text, UnstyledButton } from '@mantine/core';
+import { IconChevronLeft, IconChevronRight, IconPlus } from '@tabler/icons-react';
+import { type KeyboardEvent, useEffect, useState } from 'react';
+import { useOnline } from '../shell/online';
+import { PhotoPicker } from './PhotoPicker';
+
+export interface PageImage {
+  id: string;
+  url: string;
+}
+
+export interface PagesSideProps {
+  name: string;
+  /** In `order`. */
+  images: readonly PageImage[];
+  pending: readonly string[];
+  /** Absent where this paper takes no pages. */
+  onAdd: ((files: File[]) => void) | null;
+  addDisabled: boolean;
+}
+
+/** The shown page's neighbours load with it, through their thumbnails, so that turning to them is instant. */
+const near = (i: number, shown: number) => Math.abs(i - shown) <= 1;
+
+function AddPagesButton(props: { onAdd: (files: File[]) => void; disabled: boolean }) {
+  return (
+    <PhotoPicker onFiles={props.onAdd}>
+      {(p) => (
+        <Button {...p} variant="default" size="xs" leftSection={<IconPlus size={14} />} disabled={props.disabled}>
+          {' Add pages'}
+        </Button>
+      )}
+    </PhotoPicker>
+  );
+}
+
+export function PendingTile({ url }: { url: string }) {
+  const online = useOnline();
+  return (
+    <Paper withBorder w={72} data-testid="pending-page" aria-label="Uploading page" style={{ flex: 'none' }}>
+      <Image src={url} alt="" h={88} fit="contain" opacity={0.5} />
+      <Text size="xs" ta="center" lh={1.2}>
+        {online ? 'Uploading…' : 'Waiting for a connection…'}
+      </Text>
+    </Paper>
+  );
+}
+
+export function PagesSide(props: PagesSideProps) {
+  const { images, pending, name } = props;
+  const [shown, setShown] = useState(0);
+  const count = images.length;
+  // Pages removed elsewhere must not leave the view past the last page.
+  useEffect(() => {
+    if (shown > 0 && shown >= count) setShown(Math.max(0, count - 1));
+  }, [shown, count]);
+  const turn = (delta: number) => setShown((i) => Math.min(Math.max(i + delta, 0), Math.max(count - 1, 0)));
+  const onKey = (e: KeyboardEvent) => {
+    if (e.key === 'ArrowLeft') turn(-1);
+    else if (e.key === 'ArrowRight') turn(1);
+    else return;
+    e.preventDefault();
+  };
+
+  if (count === 0 && pending.length === 0) {
+    return (
+      <Paper withBorder p="xl" aria-label="Pages">
+        {props.onAdd ? (
+          <Stack align="center" gap="xs" ta="center">
+            <Text fw={600}>{`Add ${name}'s paper`}</Text>
+            <Text size="sm" c="dimmed">
+              Scan it, or choose photos or a PDF. Then press Start Marking.
+            </Text>
+            <AddPagesButton onAdd={props.onAdd} disabled={props.addDisabled} />
+          </Stack>
+        ) : (
+          <Stack align="center" gap="xs" ta="center">
+            <Text fw={600}>No answer-sheet pages</Text>
+            <Text size="sm" c="dimmed">
+              This paper has no scanned pages — it may be an online submission.
+            </Text>
+          </Stack>
+        )}
+      </Paper>
+    );
+  }
+
+  const current = images[Math.min(shown, count - 1)];
+  return (
+    <Paper withBorder p="sm" aria-label="Pages">
+      <Group justify="space-between" mb="xs">
+        <Text fw={600} size="sm" data-testid="page-position">
+          {count > 0 ? `Page ${Math.min(shown, count - 1) + 1} of ${count}` : 'No pages yet'}
+        </Text>
+        {props.onAdd && <AddPagesButton onAdd={props.onAdd} disabled={props.addDisabled} />}
+      </Group>
+      {current && (
+        <Group
+          gap={4}
+          wrap="nowrap"
+          tabIndex={0}
+          role="group"
+          aria-label="Pages — use the arrow keys to turn"
+          onKeyDown={onKey}
+          style={{ outlineOffset: 2 }}
+        >
+          <ActionIcon variant="subtle" aria-label="Previous page" disabled={shown <= 0} onClick={() => turn(-1)}>
+            <IconChevronLeft />
+          </ActionIcon>
+          <div style={{ flex: 1, minWidth: 0, display: 'flex', justifyContent: 'center' }}>
+            <img
+              key={current.id}
+              src={current.url}
+              alt={`${name} — page ${shown + 1}`}
+              loading="eager"
+              style={{ maxWidth: '100%', maxHeight: '70vh', objectFit: 'contain', display: 'block' }}
+            />
+          </div>
+          <ActionIcon variant="subtle" aria-label="Next page" disabled={shown >= count - 1} onClick={() => turn(1)}>
+            <IconChevronRight />
+          </ActionIcon>
+        </Group>
+      )}
+      <ScrollArea mt="xs" scrollbars="x" type="auto">
+        <Group gap="xs" wrap="nowrap" pb={4} aria-label="Thumbnails">
+          {images.map((img, i) => (
+            <UnstyledButton
+              key={img.id}
+              aria-label={`Go to page ${i + 1}`}
+              aria-current={i === shown ? 'page' : undefined}
+              onClick={() => setShown(i)}
+              style={{
+                flex: 'none',
+                borderRadius: 4,
+                outline: i === shown ? '2px solid var(--mantine-primary-color-filled)' : '1px solid var(--mantine-color-default-border)',
+              }}
+            >
+              <img src={img.url} alt="" loading={near(i, shown) ? 'eager' : 'lazy'} style={{ width: 72, height: 100, objectFit: 'contain', display: 'block' }} />
+            </UnstyledButton>
+          ))}
+          {pending.map((url) => (
+            <PendingTile key={url} url={url} />
+          ))}
+          {props.onAdd && (
+            <PhotoPicker onFiles={props.onAdd}>
+              {(p) => (
+                <UnstyledButton
+                  {...p}
+                  aria-label="Add pages"
+                  disabled={props.addDisabled}
+                  style={{ flex: 'none', width: 72, height: 100, border: '1px dashed var(--mantine-color-default-border)', borderRadius: 4 }}
+                >
+                  <Stack align="center" gap={2}>
+                    <IconPlus size={18} />
+                    <Text size="xs">Add</Text>
+                  </Stack>
+                </UnstyledButton>
+              )}
+            </PhotoPicker>
+          )}
+        </Group>
+      </ScrollArea>
+    </Paper>
+  );
+}

@@ -1,0 +1,90 @@
+/** The bar over a pupil's paper: who it is, where the paper stands, its marking action and the way on. */
+import { Avatar, Badge, Button, Group, Text, Title, Tooltip } from '@mantine/core';
+import { IconArrowRight, IconPlayerStop, IconRefresh, IconUsersGroup } from '@tabler/icons-react';
+import { initials } from '../lib/format';
+import { type MarkingAction, type Pill, actionLabel } from './paperActions';
+import { StatusBadge } from './StatusBadge';
+
+export function PillBadge({ pill, error }: { pill: Pill; error?: string | null | undefined }) {
+  if (pill.kind === 'status') return <StatusBadge status={pill.status} error={error} />;
+  if (pill.kind === 'unmarked') {
+    return (
+      <Badge color="gray" variant="outline">
+        Not marked
+      </Badge>
+    );
+  }
+  return (
+    <Badge color="green" variant="filled">
+      {pill.text}
+    </Badge>
+  );
+}
+
+export function MarkingActionButton(props: { action: MarkingAction; disabled: boolean; onClick: () => void }) {
+  const { action } = props;
+  if (action === 'start') {
+    return (
+      <Button disabled={props.disabled} onClick={props.onClick}>
+        {actionLabel.start}
+      </Button>
+    );
+  }
+  if (action === 'stop') {
+    return (
+      <Button color="red" variant="light" leftSection={<IconPlayerStop size={16} />} disabled={props.disabled} onClick={props.onClick}>
+        {actionLabel.stop}
+      </Button>
+    );
+  }
+  return (
+    <Tooltip label="Mark this paper again — its current marks are replaced">
+      <Button variant="light" leftSection={<IconRefresh size={16} />} disabled={props.disabled} onClick={props.onClick}>
+        {actionLabel.remark}
+      </Button>
+    </Tooltip>
+  );
+}
+
+export function PaperBar(props: {
+  name: string;
+  group: boolean;
+  pill: Pill;
+  error?: string | null | undefined;
+  /** Members' first names and the assessment's name. */
+  line: string;
+  action: React.ReactNode;
+  onNext: (() => void) | null;
+  marked: boolean;
+}) {
+  return (
+    <Group justify="space-between" wrap="wrap" gap="sm">
+      <Group gap="sm" wrap="nowrap" style={{ minWidth: 0 }}>
+        <Avatar color="indigo" radius="xl" aria-hidden>
+          {props.group ? <IconUsersGroup size={20} /> : initials(props.name)}
+        </Avatar>
+        <div style={{ minWidth: 0 }}>
+          <Group gap="xs" wrap="nowrap">
+            <Title order={3} lineClamp={1}>
+              {props.name}
+            </Title>
+            <PillBadge pill={props.pill} error={props.error} />
+          </Group>
+          <Text size="sm" c="dimmed" truncate>
+            {props.line}
+          </Text>
+        </div>
+      </Group>
+      <Group gap="xs">
+        {props.action}
+        {props.onNext && (
+          <Tooltip label="Open the next student to mark">
+            <Button variant={props.marked ? 'filled' : 'default'} rightSection={<IconArrowRight size={16} />} onClick={props.onNext}>
+              {'Next '}
+            </Button>
+          </Tooltip>
+        )}
+      </Group>
+    </Group>
+  );
+}

@@ -1,0 +1,20 @@
+/** The results side of a marked (or applied) paper, read-only. */
+import { Stack } from '@mantine/core';
+import type { RowGroup } from '../assessments/roster';
+import { GroupMarks } from './GroupMarks';
+import classes from './MarkedResults.module.css';
+import { OverallFeedback } from './OverallFeedback';
+import { type PaperRecord, memberMarks } from './paper';
+import { QuestionList } from './QuestionList';
+import { ResultsSummary } from './ResultsSummary';
+
+export function MarkedResults({ paper, maxScore, group }: { paper: PaperRecord; maxScore: number | null; group: RowGroup | null }) {
+  return (
+    <Stack gap="md" aria-label="Results" className={classes.results}>
+      <ResultsSummary paper={paper} maxScore={maxScore} />
+      {group && <GroupMarks groupName={group.name} members={memberMarks(group, paper, maxScore)} maxScore={maxScore} />}
+      <OverallFeedback overall={paper.overall} />
+      <QuestionList questions={Array.isArray(paper.questions) ? paper.questions : []} />
+    </Stack>
+  );
+}
