@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { adjustmentBody, adjustmentChars, adjustmentPreview, canTakeOut, groupLine, readAdjustment, splitCount } from './groupRules';
+import { adjustmentBody, adjustmentChars, canTakeOut, groupLine, readAdjustment, splitCount } from './groupRules';
 
 describe('work groups', () => {
   it.each([
@@ -47,10 +47,5 @@ describe('adjustments', () => {
     expect(adjustmentBody(null, 'absent')).toEqual({ adjustment: null, reason: null });
     expect(adjustmentBody(-2, '  absent ')).toEqual({ adjustment: -2, reason: 'absent' });
     expect(adjustmentBody(2, '  ')).toEqual({ adjustment: 2, reason: null });
-  });
-
-  it('previews a negative adjustment with a minus sign', () => {
-    expect(adjustmentPreview(20, -2, 30)).toBe('20 for the group − 2 = 18/30');
-    expect(adjustmentPreview(20, 1.5, 30)).toBe('20 for the group + 1.5 = 21.5/30');
   });
 });

@@ -39,11 +39,5 @@ export function adjustmentBody(adjustment: number | null, reason: string): { adj
   return { adjustment, reason: adjustment === null || trimmed === '' ? null : trimmed };
 }
 
-export function adjustmentPreview(groupMark: number, adjustment: number, max: number | null): string {
-  const sign = adjustment < 0 ? '−' : '+';
-  const total = groupMark + adjustment;
-  return `${groupMark} for the group ${sign} ${Math.abs(adjustment)} = ${total}/${max ?? '—'}`;
-}
-
 /** A group with a paper keeps at least one member. */
 export const canTakeOut = (memberCount: number, hasPaper: boolean): boolean => !(hasPaper && memberCount <= 1);
