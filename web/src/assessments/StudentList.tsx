@@ -210,7 +210,7 @@ function StudentRow(props: {
           {row.workGroup ? <IconUsersGroup size={18} aria-label="Work group" /> : initials(name)}
         </Avatar>
         <div style={{ flex: 1, minWidth: 0 }}>
-          <Text size="sm" fw={500} truncate>
+          <Text size="sm" fw={500} truncate data-testid="student-name">
             {name}
           </Text>
           {detail && (
