@@ -37,7 +37,7 @@ it('lists the pupils with tabs, sort and search, shows the class overview, and o
   const students = await openPhysics(page);
 
   for (const [tab, count] of [['All', 18], ['Marked', 3], ['Unmarked', 15]] as const) {
-    expect(await page.getByRole('tab', { name: new RegExp(`^${tab}`) }).textContent()).toBe(`${tab}${count}`);
+    expect(await page.getByRole('tab', { name: new RegExp(`^${tab}`) }).textContent()).toBe(`${tab} ${count}`);
   }
   await page.getByRole('tab', { name: /^Marked/ }).click();
   expect((await rowNames(students)).sort()).toEqual(['Aline Uwase', 'Eric Habimana', 'Kevin Manzi']);

@@ -84,8 +84,11 @@ export function StudentList(props: StudentListProps) {
       <Tabs value={view.tab} onChange={(tab) => tab && props.onView({ ...view, tab: tab as Tab })}>
         <Tabs.List grow>
           {(Object.keys(tabLabels) as Tab[]).map((tab) => (
-            <Tabs.Tab key={tab} value={tab} rightSection={<Badge size="xs" variant="light" color="gray">{counts[tab]}</Badge>}>
-              {tabLabels[tab]}
+            <Tabs.Tab key={tab} value={tab} px="xs">
+              {tabLabels[tab]}{' '}
+              <Text span size="xs" c="dimmed" fw={600}>
+                {counts[tab]}
+              </Text>
             </Tabs.Tab>
           ))}
         </Tabs.List>
