@@ -30,9 +30,19 @@ export function AssessmentPage({ assessmentId }: { assessmentId: string }) {
   const assessment = useAssessment(assessmentId);
   const saving = useCreation((s) => s.states[assessmentId] === 'saving');
   const { schoolId } = useSchools();
+  const navigate = useNavigate();
   const a = assessment.data;
   if (!a) {
-    if (assessment.isError) return <Alert color="red" m="md" title="Couldn't load the assessment">{assessment.error.message}</Alert>;
+    if (assessment.isError) {
+      return (
+        <Stack m="md" gap="sm">
+          <BackButton label=" Assessments" onClick={() => void navigate({ to: '/' })} />
+          <Alert color="red" title="Couldn't load the assessment">
+            {assessment.error.message}
+          </Alert>
+        </Stack>
+      );
+    }
     return <Loader m="xl" />;
   }
   // Another school's pupils start from a closed, unfiltered list.
@@ -116,7 +126,7 @@ function Workspace({ assessment: a, saving }: { assessment: Assessment; saving: 
         )}
         pupilPage={
           open && (
-            <Stack gap="md" p="md">
+            <TopOnChange openKey={openKey}>
               <Group justify="space-between" wrap="nowrap">
                 <BackButton label="Students" onClick={() => openRow(null)} />
                 <Button variant="light" rightSection={<IconChevronRight size={16} />} disabled={!onNext} onClick={onNext ?? undefined}>
@@ -124,7 +134,7 @@ function Workspace({ assessment: a, saving }: { assessment: Assessment; saving: 
                 </Button>
               </Group>
               {paperOf(open, false)}
-            </Stack>
+            </TopOnChange>
           )
         }
       />
@@ -165,6 +175,23 @@ function WorkArea({ openKey, children }: { openKey: string | null; children: Rea
     <div ref={ref} className={classes.work}>
       {children}
     </div>
+  );
+}
+
+/** The compact pupil page starts at its top for every pupil "Next student" brings up. */
+function TopOnChange({ openKey, children }: { openKey: string | null; children: ReactNode }) {
+  const ref = useRef<HTMLDivElement>(null);
+  const shown = useRef(openKey);
+  useEffect(() => {
+    // Not on arrival: the page is still sliding in, and a fresh page is at its top anyway.
+    if (shown.current === openKey) return;
+    shown.current = openKey;
+    ref.current?.scrollIntoView?.({ block: 'start' });
+  }, [openKey]);
+  return (
+    <Stack ref={ref} gap="md" p="md">
+      {children}
+    </Stack>
   );
 }
 

@@ -9,8 +9,13 @@ export interface SheetOption {
   hint?: string | null;
 }
 
-/** Lists longer than this get a search field. */
-export const searchableFrom = 9;
+/** More than eight options get a search field; the search keeps the options whose label contains it. */
+export function sheetOptions(options: readonly SheetOption[], query: string): { searchable: boolean; shown: readonly SheetOption[] } {
+  const searchable = options.length > 8;
+  const needle = query.trim().toLowerCase();
+  if (!searchable || needle === '') return { searchable, shown: options };
+  return { searchable, shown: options.filter((o) => o.label.toLowerCase().includes(needle)) };
+}
 
 export function ChoiceSheet(props: {
   opened: boolean;
@@ -21,9 +26,7 @@ export function ChoiceSheet(props: {
   onChange: (value: string | null) => void;
 }) {
   const [query, setQuery] = useState('');
-  const searchable = props.options.length >= searchableFrom;
-  const needle = query.trim().toLowerCase();
-  const shown = searchable && needle ? props.options.filter((o) => o.label.toLowerCase().includes(needle)) : props.options;
+  const { searchable, shown } = sheetOptions(props.options, query);
   const close = () => {
     setQuery('');
     props.onClose();
