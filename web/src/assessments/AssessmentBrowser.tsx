@@ -1,16 +1,19 @@
 /** The assessment browser: filters, the list read 30 at a time as it scrolls, and the create button. */
-import { Button, Group, Loader, Paper, RingProgress, Select, Skeleton, Stack, Text, TextInput, Title, Tooltip } from '@mantine/core';
+import { Button, Group, Loader, Paper, RingProgress, Select, Skeleton, Stack, Text, TextInput, Title, Tooltip, UnstyledButton } from '@mantine/core';
 import { useDebouncedValue, useIntersection } from '@mantine/hooks';
-import { IconPlus, IconSearch } from '@tabler/icons-react';
+import { IconChevronDown, IconPlus, IconSearch } from '@tabler/icons-react';
 import { useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from '@tanstack/react-router';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { messageWithFallback } from '../api';
 import type { Assessment } from '../api/types';
 import { AccountButton } from '../shell/account';
+import { ChoiceSheet } from '../ui/ChoiceSheet';
 import { useCompact } from '../shell/layout';
 import { useSchools } from '../shell/schools';
+import classes from './AssessmentBrowser.module.css';
 import { CreateAssessmentDialog } from './AssessmentForm';
+import { useBrowserFilters } from './browserFilters';
 import { keys } from './keys';
 import { scoresQuery, submissionsQuery, useAssessmentList, useProgresses, useStructure } from './queries';
 import { classHint, classSubjects } from './structure';
@@ -19,11 +22,10 @@ export function AssessmentBrowser() {
   const compact = useCompact();
   const { active } = useSchools();
   const structure = useStructure();
-  const [classId, setClassId] = useState<string | null>(null);
-  const [subjectName, setSubjectName] = useState<string | null>(null);
-  const [search, setSearch] = useState('');
+  const { classId, subjectName, search, setClassId, setSubjectName, setSearch } = useBrowserFilters(structure.schoolId);
   const [q] = useDebouncedValue(search.trim(), 250);
   const [creating, setCreating] = useState(false);
+  const [sheet, setSheet] = useState<'class' | 'subject' | null>(null);
 
   const shownClasses = classId ? structure.classes.filter((c) => c.id === classId) : structure.classes;
   const subjectNames = useMemo(() => {
@@ -73,49 +75,31 @@ export function AssessmentBrowser() {
   const cannotCreate = structure.creatable.length === 0;
   const createButton = (
     <Tooltip label="None of your classes use a marks scheme" disabled={!cannotCreate}>
-      <Button leftSection={<IconPlus size={16} />} disabled={cannotCreate} onClick={() => setCreating(true)}>
+      <Button leftSection={<IconPlus size={16} />} disabled={cannotCreate} fullWidth={compact} onClick={() => setCreating(true)}>
         {' Create assessment'}
       </Button>
     </Tooltip>
   );
-
-  return (
-    <Stack p="md" gap="md" maw={960} mx="auto">
-      <Group justify="space-between">
-        <div>
-          <Title order={2}>Assessments</Title>
-          <Text c="dimmed" data-testid="active-school">
-            {active ? active.name : 'No schools'}
-          </Text>
-        </div>
-        {compact ? <AccountButton /> : createButton}
-      </Group>
-      <Group gap="sm">
-        <Select
-          aria-label="Class"
-          data={[
-            { value: '', label: 'All classes' },
-            ...structure.classes.map((c) => ({ value: c.id, label: `${c.name}${classHint(c, structure.programs) ? ` · ${classHint(c, structure.programs)}` : ''}` })),
-          ]}
-          value={classId ?? ''}
-          onChange={(v) => setClassId(v || null)}
-          allowDeselect={false}
-        />
-        <Select
-          aria-label="Subject"
-          data={[{ value: '', label: 'All subjects' }, ...subjectNames.map((n) => ({ value: n, label: n }))]}
-          value={subjectName ?? ''}
-          onChange={(v) => setSubjectName(v || null)}
-          allowDeselect={false}
-        />
-        <TextInput
-          leftSection={<IconSearch size={16} />}
-          placeholder="Search"
-          aria-label="Search assessments"
-          value={search}
-          onChange={(e) => setSearch(e.currentTarget.value)}
-        />
-      </Group>
+  const classOptions = structure.classes.map((c) => ({ value: c.id, label: c.name, hint: classHint(c, structure.programs) }));
+  const searchField = (
+    <TextInput
+      leftSection={<IconSearch size={16} />}
+      placeholder="Search"
+      aria-label="Search assessments"
+      value={search}
+      onChange={(e) => setSearch(e.currentTarget.value)}
+    />
+  );
+  const title = (
+    <div>
+      <Title order={2}>Assessments</Title>
+      <Text c="dimmed" data-testid="active-school">
+        {active ? active.name : 'No schools'}
+      </Text>
+    </div>
+  );
+  const body = (
+    <>
       {list.isPending ? (
         <Stack gap="xs">
           {[0, 1, 2].map((i) => (
@@ -133,7 +117,7 @@ export function AssessmentBrowser() {
         ) : (
           <Stack align="center" p="xl">
             <Text fw={600}>No assessments yet</Text>
-            {createButton}
+            {!compact && createButton}
           </Stack>
         )
       ) : (
@@ -145,14 +129,93 @@ export function AssessmentBrowser() {
           {list.isFetchingNextPage && <Loader size="sm" mx="auto" />}
         </Stack>
       )}
-      {compact && createButton}
       <CreateAssessmentDialog
         opened={creating}
         onClose={() => setCreating(false)}
         filterClassId={classId}
         filterSubjectName={subjectName}
       />
+    </>
+  );
+
+  if (compact) {
+    return (
+      <Stack gap="md" mih="100%" p="md" pb={0}>
+        <Group justify="space-between" wrap="nowrap">
+          {title}
+          <AccountButton />
+        </Group>
+        <Group grow gap="sm">
+          <SheetButton caption="Class" value={structure.classes.find((c) => c.id === classId)?.name ?? 'All classes'} onClick={() => setSheet('class')} />
+          <SheetButton caption="Subject" value={subjectName ?? 'All subjects'} onClick={() => setSheet('subject')} />
+        </Group>
+        {searchField}
+        <div style={{ flex: 1 }}>{body}</div>
+        <div className={classes.foot}>{createButton}</div>
+        <ChoiceSheet
+          opened={sheet === 'class'}
+          onClose={() => setSheet(null)}
+          title="Class"
+          options={[{ value: null, label: 'All classes' }, ...classOptions]}
+          value={classId}
+          onChange={setClassId}
+        />
+        <ChoiceSheet
+          opened={sheet === 'subject'}
+          onClose={() => setSheet(null)}
+          title="Subject"
+          options={[{ value: null, label: 'All subjects' }, ...subjectNames.map((n) => ({ value: n, label: n }))]}
+          value={subjectName}
+          onChange={setSubjectName}
+        />
+      </Stack>
+    );
+  }
+
+  return (
+    <Stack p="md" gap="md" maw={960} mx="auto">
+      <Group justify="space-between">
+        {title}
+        {createButton}
+      </Group>
+      <Group gap="sm">
+        <Select
+          aria-label="Class"
+          data={[{ value: '', label: 'All classes' }, ...classOptions.map((c) => ({ value: c.value, label: c.hint ? `${c.label} · ${c.hint}` : c.label }))]}
+          value={classId ?? ''}
+          onChange={(v) => setClassId(v || null)}
+          allowDeselect={false}
+        />
+        <Select
+          aria-label="Subject"
+          data={[{ value: '', label: 'All subjects' }, ...subjectNames.map((n) => ({ value: n, label: n }))]}
+          value={subjectName ?? ''}
+          onChange={(v) => setSubjectName(v || null)}
+          allowDeselect={false}
+        />
+        {searchField}
+      </Group>
+      {body}
     </Stack>
+  );
+}
+
+/** A compact filter: what it filters by, and the current choice. */
+function SheetButton(props: { caption: string; value: string; onClick: () => void }) {
+  return (
+    <UnstyledButton className={classes.sheetButton} onClick={props.onClick}>
+      <Group justify="space-between" wrap="nowrap" gap={4}>
+        <div style={{ minWidth: 0 }}>
+          <Text size="xs" c="dimmed">
+            {props.caption}
+          </Text>
+          <Text size="sm" fw={500} truncate>
+            {props.value}
+          </Text>
+        </div>
+        <IconChevronDown size={16} aria-hidden />
+      </Group>
+    </UnstyledButton>
   );
 }
 

@@ -1,30 +1,52 @@
 /**
- * The page of one opened assessment: its header, the roster of its copies
- * with the summary bar and selection mode, and the chosen pupil's paper.
+ * The page of one opened assessment. On the desktop: a column with the way
+ * back, the header and the pupil list, beside (or, on narrower windows,
+ * above) the work area with the open pupil's paper or the class overview.
+ * In the compact layout the same as a stack of pages: assessment list →
+ * assessment → pupil.
  */
-import { Alert, Badge, Button, Checkbox, Group, Loader, Paper, ScrollArea, Stack, Text, TextInput, Tooltip } from '@mantine/core';
-import { IconPlayerStop, IconRefresh } from '@tabler/icons-react';
-import { useState } from 'react';
+import { Alert, Button, Group, Loader, Stack } from '@mantine/core';
+import { IconArrowLeft, IconChevronLeft, IconChevronRight } from '@tabler/icons-react';
+import { useNavigate } from '@tanstack/react-router';
+import { type ReactNode, useEffect, useRef, useState } from 'react';
+import { messageWithFallback } from '../api';
 import type { Assessment } from '../api/types';
-import { AssessmentHeader } from './AssessmentHeader';
-import { papersText } from '../marking/batch';
-import { useMarkingOps } from '../marking/operations';
 import { PaperPanel } from '../marking/PaperPanel';
-import { StatusBadge } from '../marking/StatusBadge';
+import { useCompact } from '../shell/layout';
+import { useSchools } from '../shell/schools';
+import { PageStack, type StackPage } from '../ui/PageStack';
+import { AssessmentBrowser } from './AssessmentBrowser';
+import { AssessmentHeader } from './AssessmentHeader';
+import classes from './AssessmentPage.module.css';
+import { ClassOverview } from './ClassOverview';
 import { useCreation } from './creation';
 import { useAssessment, useCopiesData } from './queries';
-import { type RosterRow, buildRows, rowKey, rowName, rowSearchText } from './roster';
-import { type Selection, selectionActions, summaryCounts } from './selection';
+import { type RosterRow, buildRows, rowKey } from './roster';
+import { nextRow } from './rosterOrder';
+import type { Selection } from './selection';
+import { type ListState, type ListView, StudentList, initialListView } from './StudentList';
 
 export function AssessmentPage({ assessmentId }: { assessmentId: string }) {
   const assessment = useAssessment(assessmentId);
   const saving = useCreation((s) => s.states[assessmentId] === 'saving');
+  const { schoolId } = useSchools();
+  const navigate = useNavigate();
   const a = assessment.data;
   if (!a) {
-    if (assessment.isError) return <Alert color="red" m="md" title="Couldn't load the assessment">{assessment.error.message}</Alert>;
+    if (assessment.isError) {
+      return (
+        <Stack m="md" gap="sm">
+          <BackButton label=" Assessments" onClick={() => void navigate({ to: '/' })} />
+          <Alert color="red" title="Couldn't load the assessment">
+            {assessment.error.message}
+          </Alert>
+        </Stack>
+      );
+    }
     return <Loader m="xl" />;
   }
-  return <Workspace assessment={a} saving={saving} />;
+  // Another school's pupils start from a closed, unfiltered list.
+  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} />;
 }
 
 function copiesOf(a: Assessment): { id: string; className: string }[] {
@@ -34,222 +56,179 @@ function copiesOf(a: Assessment): { id: string; className: string }[] {
 }
 
 function Workspace({ assessment: a, saving }: { assessment: Assessment; saving: boolean }) {
-  const ops = useMarkingOps();
+  const compact = useCompact();
+  const navigate = useNavigate();
   const copies = copiesOf(a);
   const ids = copies.map((c) => c.id);
-  const group = a.workMode === 'group';
-  const data = useCopiesData(ids, group, saving);
+  const data = useCopiesData(ids, a.workMode === 'group', saving);
   const maxScore = data.scores[0]?.data?.assessment.maxScore ?? a.maxScore ?? null;
   const rows = copies.flatMap((c, i) =>
-        data.scores[i]?.data
-          ? buildRows(
-              {
-                assessmentId: c.id,
-                className: c.className,
-                entries: data.scores[i]!.data!.entries,
-                submissions: data.submissions[i]?.data ?? [],
-                workGroups: data.groups[i]?.data,
-              },
-              a.workMode ?? 'individual',
-            )
-          : [],
+    data.scores[i]?.data
+      ? buildRows(
+          {
+            assessmentId: c.id,
+            className: c.className,
+            entries: data.scores[i]!.data!.entries,
+            submissions: data.submissions[i]?.data ?? [],
+            workGroups: data.groups[i]?.data,
+          },
+          a.workMode ?? 'individual',
+        )
+      : [],
   );
-  const [search, setSearch] = useState('');
-  const [selectedKey, setSelectedKey] = useState<string | null>(null);
+  const failed = data.scores.find((q) => q.isError);
+  const listState: ListState = failed
+    ? { kind: 'error', message: messageWithFallback(failed.error, "Couldn't load students.") }
+    : saving || data.scores.some((q) => q.isPending)
+      ? { kind: 'loading' }
+      : { kind: 'ready' };
+
+  const [view, setView] = useState<ListView>(initialListView);
   const [selection, setSelection] = useState<Selection | null>(null);
-  const [batchBusy, setBatchBusy] = useState(false);
-  const shown = rows.filter((r) => rowSearchText(r).includes(search.trim().toLowerCase()));
-  const selected = rows.find((r) => rowKey(r) === selectedKey) ?? null;
-  const counts = summaryCounts(rows);
-  const batch = async (work: () => Promise<unknown>) => {
-    setBatchBusy(true);
-    try {
-      await work();
-    } finally {
-      setBatchBusy(false);
-    }
-  };
-  const papers = (list: RosterRow[]) => list.flatMap((r) => (r.submission ? [r.submission] : []));
+  const [openKey, setOpenKey] = useState<string | null>(null);
+  const open = rows.find((r) => rowKey(r) === openKey) ?? null;
+  const next = open ? nextRow(rows, rowKey(open)) : null;
+  const openRow = (r: RosterRow | null) => setOpenKey(r ? rowKey(r) : null);
+  const onNext = next ? () => openRow(next) : null;
+
+  const backToBrowser = () => void navigate({ to: '/' });
+  const header = <AssessmentHeader assessment={a} saving={saving} data={data} />;
+  const list = (
+    <StudentList
+      rows={rows}
+      state={listState}
+      severalCopies={copies.length > 1}
+      maxScore={maxScore}
+      openKey={open ? openKey : null}
+      onOpen={openRow}
+      view={view}
+      onView={setView}
+      selection={selection}
+      onSelection={setSelection}
+    />
+  );
+  const paperOf = (row: RosterRow, withNext: boolean) => (
+    <PaperPanel row={row} assessmentIds={ids} maxScore={maxScore} assessmentName={a.name} onNext={withNext ? onNext : null} />
+  );
+
+  if (compact) {
+    return (
+      <CompactStack
+        open={open !== null}
+        onClose={() => openRow(null)}
+        onLeave={backToBrowser}
+        assessmentPage={(goBack) => (
+          <Stack gap="md" p="md">
+            <BackButton label=" Assessments" onClick={goBack} />
+            {header}
+            {list}
+          </Stack>
+        )}
+        pupilPage={
+          open && (
+            <TopOnChange openKey={openKey}>
+              <Group justify="space-between" wrap="nowrap">
+                <BackButton label="Students" onClick={() => openRow(null)} />
+                <Button variant="light" rightSection={<IconChevronRight size={16} />} disabled={!onNext} onClick={onNext ?? undefined}>
+                  Next student
+                </Button>
+              </Group>
+              {paperOf(open, false)}
+            </TopOnChange>
+          )
+        }
+      />
+    );
+  }
 
   return (
-    <Stack p="md" gap="md">
-      <AssessmentHeader assessment={a} saving={saving} data={data} />
-      <SummaryBar counts={counts} busy={batchBusy} onStart={(list) => void batch(() => ops.startMany(papers(list)))} onStop={(list) => void batch(() => ops.stopMany(papers(list)))} />
-      <Group align="start" gap="md" wrap="nowrap">
-        <Stack w={320} gap="xs">
-          <Group gap="xs">
-            <TextInput placeholder="Search" aria-label="Search students" value={search} onChange={(e) => setSearch(e.currentTarget.value)} style={{ flex: 1 }} />
-            {selection ? null : (
-              <Tooltip label="Select students to mark or print together">
-                <Button variant="default" onClick={() => setSelection(new Set())}>
-                  {' Select'}
-                </Button>
-              </Tooltip>
-            )}
-          </Group>
-          {selection && (
-            <SelectionBar
-              rows={rows}
-              selection={selection}
-              setSelection={setSelection}
-              busy={batchBusy}
-              onMark={(list) =>
-                void batch(async () => {
-                  if (await ops.startMany(papers(list))) setSelection(new Set());
-                })
-              }
-            />
-          )}
-          <ScrollArea.Autosize mah="70vh">
-            <Stack gap={4} role="list" aria-label="Students">
-              {shown.map((r) => (
-                <Paper
-                  key={rowKey(r)}
-                  role="listitem"
-                  withBorder
-                  p="xs"
-                  bg={rowKey(r) === selectedKey ? 'var(--mantine-color-indigo-light)' : undefined}
-                  style={{ cursor: 'pointer' }}
-                  onClick={() => setSelectedKey(rowKey(r))}
-                >
-                  <Group gap="xs" wrap="nowrap">
-                    {selection && (
-                      <Checkbox
-                        aria-label={`Select ${rowName(r)}`}
-                        checked={selection.has(rowKey(r))}
-                        onClick={(e) => e.stopPropagation()}
-                        onChange={(e) => {
-                          const next = new Set(selection);
-                          if (e.currentTarget.checked) next.add(rowKey(r));
-                          else next.delete(rowKey(r));
-                          setSelection(next);
-                        }}
-                      />
-                    )}
-                    <Text size="sm" style={{ flex: 1 }} truncate>
-                      {rowName(r)}
-                    </Text>
-                    {r.submission ? <StatusBadge status={r.submission.status} error={r.submission.error} /> : r.marked ? <Badge variant="outline">{r.entry.marks}</Badge> : null}
-                  </Group>
-                </Paper>
-              ))}
-            </Stack>
-          </ScrollArea.Autosize>
+    <div className={classes.page}>
+      <div className={classes.column}>
+        <Stack gap="md" p="md">
+          <Button variant="subtle" leftSection={<IconArrowLeft size={16} />} onClick={backToBrowser} style={{ alignSelf: 'flex-start' }}>
+            {' Assessments'}
+          </Button>
+          {header}
+          {list}
         </Stack>
-        <div style={{ flex: 1, minWidth: 0 }}>
-          {selected ? (
-            <PaperPanel row={selected} assessmentIds={ids} maxScore={maxScore} assessmentName={a.name} onNext={null} />
-          ) : (
-            <Text c="dimmed">Pick a student to see their paper.</Text>
-          )}
-        </div>
-      </Group>
+      </div>
+      <WorkArea openKey={open ? openKey : null}>
+        {open ? (
+          paperOf(open, true)
+        ) : listState.kind === 'ready' ? (
+          <ClassOverview rows={rows} assessmentName={a.name} onOpen={openRow} />
+        ) : listState.kind === 'loading' ? (
+          <Loader m="xl" />
+        ) : null}
+      </WorkArea>
+    </div>
+  );
+}
+
+/** The work area comes into view whenever a pupil is opened, which matters when it sits below the list. */
+function WorkArea({ openKey, children }: { openKey: string | null; children: ReactNode }) {
+  const ref = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (openKey) ref.current?.scrollIntoView?.({ behavior: 'smooth', block: 'start' });
+  }, [openKey]);
+  return (
+    <div ref={ref} className={classes.work}>
+      {children}
+    </div>
+  );
+}
+
+/** The compact pupil page starts at its top for every pupil "Next student" brings up. */
+function TopOnChange({ openKey, children }: { openKey: string | null; children: ReactNode }) {
+  const ref = useRef<HTMLDivElement>(null);
+  const shown = useRef(openKey);
+  useEffect(() => {
+    // Not on arrival: the page is still sliding in, and a fresh page is at its top anyway.
+    if (shown.current === openKey) return;
+    shown.current = openKey;
+    ref.current?.scrollIntoView?.({ block: 'start' });
+  }, [openKey]);
+  return (
+    <Stack ref={ref} gap="md" p="md">
+      {children}
     </Stack>
   );
 }
 
-function SummaryBar(props: {
-  counts: ReturnType<typeof summaryCounts>;
-  busy: boolean;
-  onStart: (rows: RosterRow[]) => void;
-  onStop: (rows: RosterRow[]) => void;
-}) {
-  const { drafts, retry, grading, waiting } = props.counts;
-  if (drafts.length + retry.length + grading.length + waiting.length === 0) return null;
+function BackButton({ label, onClick }: { label: string; onClick: () => void }) {
   return (
-    <Paper withBorder p="xs" aria-label="Marking summary">
-      <Stack gap={4}>
-        {drafts.length > 0 && (
-          <Group justify="space-between">
-            <Text size="sm">{`${papersText(drafts.length)} saved, not marked`}</Text>
-            <Button size="xs" disabled={props.busy} onClick={() => props.onStart(drafts)}>
-              {`Mark ${drafts.length}`}
-            </Button>
-          </Group>
-        )}
-        {retry.length > 0 && (
-          <Group justify="space-between">
-            <Text size="sm">{`${papersText(retry.length)} failed or stopped`}</Text>
-            <Tooltip label="Mark these papers again">
-              <Button size="xs" variant="light" leftSection={<IconRefresh size={14} />} disabled={props.busy} onClick={() => props.onStart(retry)}>
-                {` Retry ${retry.length}`}
-              </Button>
-            </Tooltip>
-          </Group>
-        )}
-        {grading.length > 0 && (
-          <Group justify="space-between">
-            <Text size="sm">{`${papersText(grading.length)} marking now`}</Text>
-            <Button size="xs" color="red" variant="light" leftSection={<IconPlayerStop size={14} />} disabled={props.busy} onClick={() => props.onStop(grading)}>
-              {' Stop'}
-            </Button>
-          </Group>
-        )}
-        {waiting.length > 0 && (
-          <Group justify="space-between">
-            <Text size="sm">
-              {waiting.length === 1
-                ? "1 paper queued: the AI service is at capacity, and it'll be marked automatically"
-                : `${waiting.length} papers queued: the AI service is at capacity, and they'll be marked automatically`}
-            </Text>
-            <Button size="xs" color="red" variant="light" leftSection={<IconPlayerStop size={14} />} disabled={props.busy} onClick={() => props.onStop(waiting)}>
-              {' Stop'}
-            </Button>
-          </Group>
-        )}
-      </Stack>
-    </Paper>
+    <Button variant="subtle" px="xs" leftSection={<IconChevronLeft size={18} />} onClick={onClick} style={{ alignSelf: 'flex-start' }}>
+      {label}
+    </Button>
   );
 }
 
-function SelectionBar(props: {
-  rows: RosterRow[];
-  selection: Selection;
-  setSelection: (s: Selection | null) => void;
-  busy: boolean;
-  onMark: (rows: RosterRow[]) => void;
+/**
+ * The compact pages. Going back to the list first lets the assessment page
+ * slide away, then changes the route, so the list it uncovers is the one the
+ * route shows.
+ */
+function CompactStack(props: {
+  open: boolean;
+  onClose: () => void;
+  onLeave: () => void;
+  assessmentPage: (goBack: () => void) => ReactNode;
+  pupilPage: ReactNode;
 }) {
-  const actions = selectionActions(props.rows, props.selection);
-  const pick = (filter: (r: RosterRow) => boolean) => props.setSelection(new Set(props.rows.filter(filter).map(rowKey)));
+  const [leaving, setLeaving] = useState(false);
+  const leave = () => setLeaving(true);
+  const pages: StackPage[] = [{ key: 'assessments', content: <AssessmentBrowser /> }];
+  if (!leaving) {
+    pages.push({ key: 'assessment', content: props.assessmentPage(leave) });
+    if (props.open) pages.push({ key: 'student', content: props.pupilPage });
+  }
   return (
-    <Paper withBorder p="xs" aria-label="Selection">
-      <Stack gap={4}>
-        <Group gap={4}>
-          <Text size="sm" fw={600}>{`${props.selection.size} selected`}</Text>
-          <Button size="compact-xs" variant="subtle" onClick={() => pick(() => true)}>
-            All
-          </Button>
-          <Button size="compact-xs" variant="subtle" onClick={() => pick((r) => r.lane === 'draft')}>
-            Drafts
-          </Button>
-          <Button size="compact-xs" variant="subtle" onClick={() => pick((r) => r.marked)}>
-            Marked
-          </Button>
-          <Button size="compact-xs" variant="subtle" onClick={() => pick(() => false)}>
-            None
-          </Button>
-        </Group>
-        <Group gap={4}>
-          {actions.remark.length > 0 && (
-            <Tooltip label="Mark these papers again — their current marks are replaced">
-              <Button size="xs" variant="light" disabled={props.busy} onClick={() => props.onMark(actions.remark)}>
-                {` Re-mark ${actions.remark.length}`}
-              </Button>
-            </Tooltip>
-          )}
-          <Button size="xs" disabled={props.busy || actions.mark.length === 0} onClick={() => props.onMark(actions.mark)}>
-            {actions.mark.length > 0 ? `Mark ${actions.mark.length}` : 'Mark'}
-          </Button>
-          <Button size="xs" variant="default" onClick={() => props.setSelection(null)}>
-            Done
-          </Button>
-        </Group>
-        {actions.noPaper > 0 && (
-          <Text size="xs" c="dimmed">
-            {actions.noPaper === 1 ? '1 student has no paper yet — scan theirs first.' : `${actions.noPaper} students have no paper yet — scan theirs first.`}
-          </Text>
-        )}
-      </Stack>
-    </Paper>
+    <PageStack
+      pages={pages}
+      onBack={props.open && !leaving ? props.onClose : leave}
+      onExited={(key) => {
+        if (key === 'assessment') props.onLeave();
+      }}
+    />
   );
 }

@@ -1,0 +1,41 @@
+/** Roster rows for the tests of the list, order and overview rules. */
+import type { SubmissionStatus } from '../api/types';
+import type { RosterPaper, RosterRow } from './roster';
+
+export interface RowSpec {
+  first: string;
+  last?: string;
+  status?: SubmissionStatus | null;
+  gradebook?: number | null;
+  applied?: number | null;
+  earned?: number | null;
+  group?: string[];
+}
+
+export function testRow(spec: RowSpec): RosterRow {
+  const id = `${spec.first}-${spec.last ?? ''}`;
+  const status = spec.status ?? null;
+  const submission: RosterPaper | null = status
+    ? { id: `p_${id}`, assessmentId: 'a', studentId: id, status, updatedAt: '', appliedMarks: spec.applied ?? null, totalEarned: spec.earned ?? null }
+    : null;
+  const lane = status ?? 'unmarked';
+  const entry = { studentId: id, firstName: spec.first, lastName: spec.last ?? '', marks: spec.gradebook ?? null, comment: null };
+  return {
+    entry,
+    submission,
+    lane,
+    marked: lane === 'graded' || lane === 'applied' || entry.marks !== null,
+    workGroup: spec.group
+      ? {
+          id: `g_${id}`,
+          name: spec.first,
+          info: { id: `g_${id}`, name: spec.first, members: [] },
+          members: spec.group.map((m) => ({ studentId: m, firstName: m, lastName: 'X', marks: null, comment: null })),
+        }
+      : null,
+    assessmentId: 'a',
+    className: 'S6 A',
+  };
+}
+
+export const names = (rows: readonly RosterRow[]) => rows.map((r) => `${r.entry.firstName} ${r.entry.lastName}`.trim());
