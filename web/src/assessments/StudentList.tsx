@@ -2,12 +2,12 @@
  * The pupil list "Students": selection mode, tabs with counts, search and
  * sort, the summary bar, and one row per pupil or work group.
  */
-import { Avatar, Badge, Button, Checkbox, Group, Paper, Skeleton, Stack, Tabs, Text, TextInput, Tooltip } from '@mantine/core';
+import { Avatar, Button, Checkbox, Group, Paper, Skeleton, Stack, Tabs, Text, TextInput, Tooltip } from '@mantine/core';
 import { IconArrowsSort, IconChecklist, IconSearch, IconUsersGroup } from '@tabler/icons-react';
 import { useState } from 'react';
 import { initials } from '../lib/format';
 import { useMarkingOps } from '../marking/operations';
-import { StatusBadge } from '../marking/StatusBadge';
+import { StatusPillBadge } from '../marking/StatusBadge';
 import { SelectionBar, SummaryBar } from './BatchBars';
 import { type RosterRow, rowKey, rowName } from './roster';
 import { type SortOrder, nextSort, sortLabels } from './rosterOrder';
@@ -227,25 +227,9 @@ function StudentRow(props: {
             </Text>
           )}
         </div>
-        <Pill row={row} maxScore={props.maxScore} />
+        <StatusPillBadge pill={statusPill(row, props.maxScore)} />
       </Group>
     </Paper>
   );
 }
 
-function Pill({ row, maxScore }: { row: RosterRow; maxScore: number | null }) {
-  const pill = statusPill(row, maxScore);
-  if (pill.kind === 'badge') return <StatusBadge status={pill.status} error={pill.error} />;
-  if (pill.kind === 'notMarked') {
-    return (
-      <Badge variant="outline" color="gray">
-        Not marked
-      </Badge>
-    );
-  }
-  return (
-    <Badge variant="filled" color="teal" data-testid="score-pill">
-      {pill.text}
-    </Badge>
-  );
-}

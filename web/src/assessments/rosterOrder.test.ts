@@ -12,8 +12,8 @@ describe('recorded score', () => {
     ['graded total is not used once applied', { first: 'A', status: 'applied', earned: 17.5 }, null],
     ['a draft has none', { first: 'A', status: 'draft', earned: 9 }, null],
     ['no paper, no mark', { first: 'A' }, null],
-  ])('%s', (_label, spec, score) => {
-    expect(recordedScore(testRow(spec))).toBe(score);
+  ])('%s', (_label, given, score) => {
+    expect(recordedScore(testRow(given))).toBe(score);
   });
 });
 

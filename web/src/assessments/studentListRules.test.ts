@@ -35,8 +35,8 @@ describe('status pill', () => {
     ['no paper, no mark', { first: 'A' }, 50, { kind: 'notMarked' }],
     ['no paper but a gradebook mark', { first: 'A', gradebook: 0 }, 20, { kind: 'score', text: '0/20' }],
     ['no maximum known', { first: 'A', gradebook: 7 }, null, { kind: 'score', text: '7/—' }],
-  ])('%s', (_label, spec, max, pill) => {
-    expect(statusPill(testRow(spec), max)).toEqual(pill);
+  ])('%s', (_label, given, max, pill) => {
+    expect(statusPill(testRow(given), max)).toEqual(pill);
   });
 });
 

@@ -12,25 +12,25 @@ export interface RowSpec {
   group?: string[];
 }
 
-export function testRow(spec: RowSpec): RosterRow {
-  const id = `${spec.first}-${spec.last ?? ''}`;
-  const status = spec.status ?? null;
+export function testRow(row: RowSpec): RosterRow {
+  const id = `${row.first}-${row.last ?? ''}`;
+  const status = row.status ?? null;
   const submission: RosterPaper | null = status
-    ? { id: `p_${id}`, assessmentId: 'a', studentId: id, status, updatedAt: '', appliedMarks: spec.applied ?? null, totalEarned: spec.earned ?? null }
+    ? { id: `p_${id}`, assessmentId: 'a', studentId: id, status, updatedAt: '', appliedMarks: row.applied ?? null, totalEarned: row.earned ?? null }
     : null;
   const lane = status ?? 'unmarked';
-  const entry = { studentId: id, firstName: spec.first, lastName: spec.last ?? '', marks: spec.gradebook ?? null, comment: null };
+  const entry = { studentId: id, firstName: row.first, lastName: row.last ?? '', marks: row.gradebook ?? null, comment: null };
   return {
     entry,
     submission,
     lane,
     marked: lane === 'graded' || lane === 'applied' || entry.marks !== null,
-    workGroup: spec.group
+    workGroup: row.group
       ? {
           id: `g_${id}`,
-          name: spec.first,
-          info: { id: `g_${id}`, name: spec.first, members: [] },
-          members: spec.group.map((m) => ({ studentId: m, firstName: m, lastName: 'X', marks: null, comment: null })),
+          name: row.first,
+          info: { id: `g_${id}`, name: row.first, members: [] },
+          members: row.group.map((m) => ({ studentId: m, firstName: m, lastName: 'X', marks: null, comment: null })),
         }
       : null,
     assessmentId: 'a',

@@ -1,25 +1,10 @@
 /** The bar over a pupil's paper: who it is, where the paper stands, its marking action and the way on. */
-import { Avatar, Badge, Button, Group, Text, Title, Tooltip } from '@mantine/core';
+import { Avatar, Button, Group, Text, Title, Tooltip } from '@mantine/core';
 import { IconArrowRight, IconPlayerStop, IconRefresh, IconUsersGroup } from '@tabler/icons-react';
 import { initials } from '../lib/format';
-import { type MarkingAction, type Pill, actionLabel } from './paperActions';
-import { StatusBadge } from './StatusBadge';
-
-export function PillBadge({ pill, error }: { pill: Pill; error?: string | null | undefined }) {
-  if (pill.kind === 'status') return <StatusBadge status={pill.status} error={error} />;
-  if (pill.kind === 'unmarked') {
-    return (
-      <Badge color="gray" variant="outline">
-        Not marked
-      </Badge>
-    );
-  }
-  return (
-    <Badge color="green" variant="filled">
-      {pill.text}
-    </Badge>
-  );
-}
+import type { StatusPill } from '../assessments/studentListRules';
+import { type MarkingAction, actionLabel } from './paperActions';
+import { StatusPillBadge } from './StatusBadge';
 
 export function MarkingActionButton(props: { action: MarkingAction; disabled: boolean; onClick: () => void }) {
   const { action } = props;
@@ -49,8 +34,7 @@ export function MarkingActionButton(props: { action: MarkingAction; disabled: bo
 export function PaperBar(props: {
   name: string;
   group: boolean;
-  pill: Pill;
-  error?: string | null | undefined;
+  pill: StatusPill;
   /** Members' first names and the assessment's name. */
   line: string;
   action: React.ReactNode;
@@ -68,7 +52,7 @@ export function PaperBar(props: {
             <Title order={3} lineClamp={1}>
               {props.name}
             </Title>
-            <PillBadge pill={props.pill} error={props.error} />
+            <StatusPillBadge pill={props.pill} />
           </Group>
           <Text size="sm" c="dimmed" truncate>
             {props.line}

@@ -15,7 +15,8 @@ import { GroupBand } from './GroupBand';
 import { useMarkingOps } from './operations';
 import { PagesSide } from './PagesSide';
 import { MarkingActionButton, PaperBar } from './PaperBar';
-import { type MarkingAction, markingAction, statusPill } from './paperActions';
+import { type MarkingAction, markingAction } from './paperActions';
+import { statusPill } from '../assessments/studentListRules';
 import { ResultsSide } from './ResultsSide';
 import { usePageUploads } from './usePageUploads';
 
@@ -88,8 +89,7 @@ export function PaperPanel(props: PaperPanelProps) {
       <PaperBar
         name={name}
         group={row.workGroup !== null}
-        pill={statusPill(paper, recorded, maxScore)}
-        error={paper?.error}
+        pill={statusPill(row, maxScore)}
         line={line}
         action={!compact && action ? <MarkingActionButton action={action} disabled={held} onClick={() => void act(action)} /> : null}
         onNext={props.onNext}

@@ -1,6 +1,7 @@
 /** A paper's status as a badge, and its long label. */
 import { Badge, Tooltip } from '@mantine/core';
 import type { SubmissionStatus } from '../api/types';
+import type { StatusPill } from '../assessments/studentListRules';
 
 const badge: Record<SubmissionStatus, { label: string; color: string }> = {
   draft: { label: 'Draft', color: 'gray' },
@@ -37,5 +38,22 @@ export function StatusBadge({ status, error }: { status: SubmissionStatus; error
         {label}
       </Badge>
     </Tooltip>
+  );
+}
+
+/** The pill beside a pupil's name, in the list and over their paper. */
+export function StatusPillBadge({ pill }: { pill: StatusPill }) {
+  if (pill.kind === 'badge') return <StatusBadge status={pill.status} error={pill.error} />;
+  if (pill.kind === 'notMarked') {
+    return (
+      <Badge variant="outline" color="gray">
+        Not marked
+      </Badge>
+    );
+  }
+  return (
+    <Badge variant="filled" color="teal" data-testid="score-pill">
+      {pill.text}
+    </Badge>
   );
 }

@@ -1,6 +1,5 @@
 /** Which single-paper action a paper's state offers, and what the compact footer's main button says. */
 import type { SubmissionStatus } from '../api/types';
-import { scoreText } from './score';
 
 export type MarkingAction = 'start' | 'stop' | 'remark';
 
@@ -39,20 +38,4 @@ export function footerButton(status: SubmissionStatus | undefined, uploading: bo
   if (uploading) return { label: 'Uploading…', action: null };
   if (action === 'start') return { label: actionLabel.start, action };
   return { label: 'Add pages to mark', action: null };
-}
-
-export type Pill = { kind: 'score'; text: string } | { kind: 'status'; status: SubmissionStatus } | { kind: 'unmarked' };
-
-/** The pill beside a pupil's name: the applied score, else the paper's status, else the gradebook mark. */
-export function statusPill(
-  paper: { status: SubmissionStatus; appliedMarks?: number | null } | null,
-  gradebookMark: number | null | undefined,
-  maxScore: number | null | undefined,
-): Pill {
-  const score = (mark: number | null | undefined) => ({ kind: 'score' as const, text: `${scoreText(mark)}/${scoreText(maxScore)}` });
-  const recorded = typeof gradebookMark === 'number' ? gradebookMark : null;
-  if (paper?.status === 'applied') return score(recorded ?? paper.appliedMarks);
-  if (paper) return { kind: 'status', status: paper.status };
-  if (recorded === null) return { kind: 'unmarked' };
-  return score(recorded);
 }
