@@ -115,7 +115,8 @@ function EditForm({ assessment: a, onClose }: Props) {
     const changes = editPatch(a, { ...v, subjectId: subject.subjectId, guide });
     onClose();
     if (Object.keys(changes).length === 0) return;
-    const open = (id: string) => void navigate({ to: '/assessments/$assessmentId', params: { assessmentId: id } });
+    // The removed copy's page has nothing to go back to.
+    const open = (id: string) => void navigate({ to: '/assessments/$assessmentId', params: { assessmentId: id }, replace: true });
     const openedRemoved = removed.some((c) => c.assessmentId === a.id);
     if (openedRemoved && others[0]) open(others[0].assessmentId);
     const saved = await updateAssessment(client, {
