@@ -41,12 +41,12 @@ async function editForm(page: Page, name: string) {
   return page.getByRole('dialog', { name: 'Edit assessment' });
 }
 
-/** Clicks and waits for a notice shown by that click (an earlier one with the same text may still be on screen). */
+/** Clicks and waits for the notice that click brings; an earlier one with the same text is let go first. */
 async function clickForNotice(page: Page, button: Locator, text: string) {
   const notices = page.getByText(text, { exact: true });
-  const before = await notices.count();
+  await expect.poll(() => notices.count(), { timeout: 15_000 }).toBe(0);
   await button.click();
-  await expect.poll(() => notices.count()).toBeGreaterThan(before);
+  await notices.first().waitFor();
 }
 
 const browserRows = (page: Page, name: string) => page.getByRole('list', { name: 'Assessment list' }).getByRole('listitem').filter({ hasText: name });
@@ -61,6 +61,29 @@ it('saves a new name and maximum, and the header shows them', async () => {
   await clickForNotice(page, dialog.getByRole('button', { name: 'Save', exact: true }), 'Assessment updated.');
   await page.getByRole('heading', { name: 'Chemistry Final' }).waitFor();
   await expect.poll(() => page.getByTestId('assessment-detail').textContent()).toContain('out of 60');
+});
+
+it('attaches a marking guide, which then shows as saved and opens in its own dialog', async () => {
+  const { page } = browser;
+  await page.getByRole('heading', { name: 'Chemistry Final' }).waitFor();
+  let dialog = await editForm(page, 'Chemistry Final');
+  await dialog.locator('input[type=file]').setInputFiles({ name: 'key.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n%%EOF\n') });
+  await dialog.getByText('key.pdf · 1 KB').waitFor();
+  await dialog.getByText('Papers already marked keep their marks — mark them again to use the change.').waitFor();
+  await clickForNotice(page, dialog.getByRole('button', { name: 'Save', exact: true }), 'Assessment updated.');
+
+  dialog = await editForm(page, 'Chemistry Final');
+  await dialog.getByText('key.pdf', { exact: true }).waitFor();
+  await dialog.getByRole('button', { name: 'Replace' }).waitFor();
+  await dialog.getByRole('button', { name: '1 KB · attached' }).click();
+  const viewer = page.getByRole('dialog', { name: 'key.pdf' });
+  await viewer.getByText('The marking guide Gradewise marks every paper with.').waitFor();
+  expect(await viewer.locator('iframe').getAttribute('src')).toMatch(/^http:\/\/127\.0\.0\.1:\d+\//);
+  // Escape closes the guide's dialog only, leaving the form open.
+  await page.keyboard.press('Escape');
+  await expect.poll(() => viewer.count()).toBe(0);
+  await dialog.getByText('key.pdf', { exact: true }).waitFor();
+  await dialog.getByRole('button', { name: 'Cancel' }).click();
 });
 
 it('unticking the opened class warns about its marked students, removes its copy and opens the one that stays', async () => {
@@ -121,4 +144,30 @@ it('deletes from the edit form', async () => {
   await clickForNotice(page, confirm.getByRole('button', { name: 'Delete' }), 'Assessment deleted.');
   await page.getByRole('list', { name: 'Assessment list' }).waitFor();
   await expect.poll(() => browserRows(page, 'Chemistry Final').count()).toBe(0);
+});
+
+it('group work set for several classes offers a chooser of its copies', async () => {
+  const { page } = browser;
+  await openFromBrowser(page, 'Physics Paper 1');
+  let dialog = await editForm(page, 'Physics Paper 1');
+  await dialog.getByLabel('Each group').check();
+  await dialog.getByLabel("I'll make the groups myself").check();
+  await clickForNotice(page, dialog.getByRole('button', { name: 'Save', exact: true }), 'This is group work now.');
+  await page.getByTestId('group-line').getByText('Group work · no groups yet').waitFor();
+
+  await page.getByRole('button', { name: 'Set for more classes' }).click();
+  const more = page.getByRole('dialog', { name: 'Set for more classes' });
+  await more.getByLabel(/^S6 PCB A/).check();
+  await clickForNotice(page, more.getByRole('button', { name: 'Add class' }), 'Class added.');
+  const from = page.url();
+  await page.getByRole('combobox', { name: 'Class · 2 sitting it' }).click();
+  await page.getByRole('option', { name: 'S6 PCB A' }).click();
+  await expect.poll(() => page.url()).not.toBe(from);
+  await expect.poll(() => page.getByRole('combobox', { name: 'Class · 2 sitting it' }).inputValue()).toBe('S6 PCB A');
+
+  dialog = await editForm(page, 'Physics Paper 1');
+  await dialog.getByLabel('Each student').check();
+  await dialog.getByText('The groups will be removed — each student hands in their own paper.').waitFor();
+  await dialog.getByText('Changes apply to S6 PCB B too, except the date.').waitFor();
+  await dialog.getByRole('button', { name: 'Cancel' }).click();
 });

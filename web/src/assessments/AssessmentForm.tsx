@@ -3,10 +3,10 @@
  * and the subject change that keeps the other choices consistent, and the
  * "New assessment" form that creates from them.
  */
-import { Button, Chip, Group, Modal, NumberInput, Radio, Select, Stack, Text, TextInput, Textarea } from '@mantine/core';
+import { Button, Chip, FileButton, Group, Modal, NumberInput, Radio, Select, Stack, Text, TextInput, Textarea } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from '@tanstack/react-router';
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { AssessmentFieldsIn } from '../api/types';
 import { createAssessment } from './createAssessment';
 import { type SavedGuide, SavedGuideLink } from './EditSavedGuide';
@@ -248,21 +248,25 @@ function PagesField({ form }: { form: FieldState }) {
 }
 
 function FilePick({ form, label }: { form: FieldState; label: string }) {
+  // Cleared after every pick, so choosing the same file again after removing it still counts.
+  const reset = useRef<() => void>(null);
   return (
-    <Button component="label" size="xs" variant="default">
-      {label}
-      <input
-        hidden
-        type="file"
-        accept="application/pdf,image/jpeg,image/png,image/webp"
-        onChange={(e) => {
-          const file = e.currentTarget.files?.[0];
-          if (!file) return;
-          const message = guideError(file);
-          form.set(message ? { guideMessage: message } : { guideMessage: null, guide: file });
-        }}
-      />
-    </Button>
+    <FileButton
+      resetRef={reset}
+      accept="application/pdf,image/jpeg,image/png,image/webp"
+      onChange={(file) => {
+        reset.current?.();
+        if (!file) return;
+        const message = guideError(file);
+        form.set(message ? { guideMessage: message } : { guideMessage: null, guide: file });
+      }}
+    >
+      {(props) => (
+        <Button {...props} size="xs" variant="default">
+          {label}
+        </Button>
+      )}
+    </FileButton>
   );
 }
 

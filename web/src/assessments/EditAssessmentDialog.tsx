@@ -3,7 +3,7 @@
  * what saving will do to other classes and marked papers, and the save that
  * sends only what changed.
  */
-import { Alert, Button, Group, Modal, Stack, Text } from '@mantine/core';
+import { Alert, Button, Group, Loader, Modal, Stack, Text } from '@mantine/core';
 import { useQueries, useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from '@tanstack/react-router';
 import { useMemo, useState } from 'react';
@@ -38,10 +38,15 @@ interface Props {
 }
 
 export function EditAssessmentDialog(props: Props) {
+  const structure = useStructure();
+  // A stack, so that Escape in the guide's own dialog closes only that one.
   return (
-    <Modal opened={props.opened} onClose={props.onClose} title="Edit assessment" size="lg">
-      {props.opened && <EditForm {...props} />}
-    </Modal>
+    <Modal.Stack>
+      <Modal stackId="edit-assessment" opened={props.opened} onClose={props.onClose} title="Edit assessment" size="lg">
+        {/* The form starts from the school's structure, so it waits for it rather than start from an empty one. */}
+        {props.opened && (structure.loading ? <Loader m="md" /> : <EditForm {...props} />)}
+      </Modal>
+    </Modal.Stack>
   );
 }
 

@@ -14,7 +14,7 @@ export function SavedGuideLink({ guide }: { guide: SavedGuide }) {
       <Button size="compact-xs" variant="subtle" onClick={() => setOpen(true)}>
         {label}
       </Button>
-      <Modal opened={open} onClose={() => setOpen(false)} title={guide.fileName} size="xl">
+      <Modal stackId="marking-guide" opened={open} onClose={() => setOpen(false)} title={guide.fileName} size="xl">
         <Text size="sm" c="dimmed" mb="sm">
           The marking guide Gradewise marks every paper with.
         </Text>

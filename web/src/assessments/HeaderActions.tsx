@@ -1,5 +1,5 @@
 /** Actions reached from the assessment header: setting it for more classes, and (from the edit form) deleting this copy. */
-import { Button, Checkbox, Group, Modal, Stack, Text, Tooltip } from '@mantine/core';
+import { Button, Checkbox, Group, Modal, Stack, Text, Tooltip, getDefaultZIndex } from '@mantine/core';
 import { modals } from '@mantine/modals';
 import { notifications } from '@mantine/notifications';
 import { IconPlus, IconTrash } from '@tabler/icons-react';
@@ -104,6 +104,8 @@ export function DeleteAssessment({ assessment, onDeleting }: { assessment: Asses
           children: <Text size="sm">{question.body}</Text>,
           labels: { confirm: 'Delete', cancel: 'Cancel' },
           confirmProps: { color: 'red' },
+          // Above the edit form it is asked from, which sits in a stack of its own.
+          zIndex: getDefaultZIndex('popover'),
           onConfirm: () => void remove(),
         })
       }
