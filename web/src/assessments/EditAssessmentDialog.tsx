@@ -88,21 +88,17 @@ function EditForm({ assessment: a, onClose }: Props) {
 
   const progress = useProgresses(copies.map((c) => c.assessmentId));
   const groupPapers = useQueries({ queries: copies.map((c) => submissionsQuery(schoolId, c.assessmentId, originalMode === 'group')) });
-  const locked = individualLocked(
-    originalMode,
-    groupPapers.flatMap((q) => q.data ?? []),
-  );
+  const locked = individualLocked(originalMode, groupPapers.flatMap((q) => q.data ?? []));
 
   const removed = removedCopies(a, v.classIds);
   const others = remainingOthers(a, v.classIds);
+  // Marked pupils of the copies that would go, from their progress records.
   const markedInRemoved = removed.reduce((sum, c) => sum + (progress.find((p) => p?.assessmentId === c.assessmentId)?.marked ?? 0), 0);
   const guideChanged = v.guide !== null || (!!a.markingGuide && !v.savedGuideKept);
   const notesChanged = v.notes.trim() !== (a.markingNotes ?? '').trim();
+  const removedNames = removed.map((c) => c.className);
   const notes = [
-    removalNote(
-      removed.map((c) => c.className),
-      markedInRemoved,
-    ),
+    removalNote(removedNames, markedInRemoved),
     marks && (guideChanged || notesChanged) ? remarkNote : null,
     sharedNote(others.map((c) => c.className)),
   ].filter((n): n is string => n !== null);
@@ -175,10 +171,7 @@ function EditForm({ assessment: a, onClose }: Props) {
             Cancel
           </Button>
           <Button color={removed.length > 0 ? 'red' : undefined} onClick={() => void submit()} disabled={saving}>
-            {saveLabel(
-              removed.map((c) => c.className),
-              saving,
-            )}
+            {saveLabel(removedNames, saving)}
           </Button>
         </Group>
       </Group>

@@ -4,12 +4,12 @@
  * accepted, and a refusal puts back everything as it was.
  */
 import { notifications } from '@mantine/notifications';
-import type { QueryClient, QueryKey } from '@tanstack/react-query';
+import type { QueryClient } from '@tanstack/react-query';
 import { api, messageWithFallback } from '../api';
 import type { Assessment, AssessmentChanges } from '../api/types';
 import { resetLists } from './createAssessment';
 import { keys } from './keys';
-import { changeLists } from './listCache';
+import { changeLists, changeRecords } from './listCache';
 import { type DerivedNames, applyChanges, updateNotice } from './updateRules';
 
 export interface UpdateRequest {
@@ -66,25 +66,4 @@ export async function updateAssessment(client: QueryClient, request: UpdateReque
   if (notice.success) notifications.show({ color: 'green', message: notice.success });
   await resetLists(client, schoolId);
   return saved;
-}
-
-/** The same optimistic change for the single-assessment records, which the open page reads. */
-async function changeRecords(
-  client: QueryClient,
-  schoolId: string | null,
-  ids: readonly string[],
-  change: (a: Assessment) => Assessment,
-): Promise<() => void> {
-  const kept: [QueryKey, Assessment][] = [];
-  for (const id of ids) {
-    const key = keys.one(schoolId, id);
-    await client.cancelQueries({ queryKey: key });
-    const record = client.getQueryData<Assessment>(key);
-    if (!record) continue;
-    kept.push([key, record]);
-    client.setQueryData(key, change(record));
-  }
-  return () => {
-    for (const [key, record] of kept) client.setQueryData(key, record);
-  };
 }
