@@ -130,7 +130,8 @@ it('sets an assessment for another class, then deletes one copy while the other 
   await dialog.getByRole('button', { name: 'Add class' }).click();
   await page.getByText('Class added.').waitFor();
 
-  await page.getByRole('button', { name: 'Delete' }).click();
+  await page.getByRole('button', { name: 'Chemistry Mock Exam', exact: true }).click();
+  await page.getByRole('dialog', { name: 'Edit assessment' }).getByRole('button', { name: 'Delete' }).click();
   const confirm = page.getByRole('dialog', { name: 'Delete Chemistry Mock Exam?' });
   await confirm.getByText('It goes from S6 PCB A only — S6 PCB B keeps theirs. Its scores leave the gradebook and report cards.').waitFor();
   await confirm.getByRole('button', { name: 'Delete' }).click();

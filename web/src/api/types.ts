@@ -76,7 +76,7 @@ export interface Assessment {
   maxScore: number;
   gradingType?: string;
   administeredOn?: string | null;
-  markingGuide?: { url: string; fileName: string; contentType: string } | null;
+  markingGuide?: { url: string; fileName: string; contentType: string; size?: number } | null;
   markingNotes?: string | null;
   expectedPaper?: { pageCount: number; updatedAt?: string; pages?: { fingerprint: string }[]; identityRegion?: unknown } | null;
   totalStyle?: string;

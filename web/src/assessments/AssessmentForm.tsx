@@ -1,22 +1,57 @@
-/** The "New assessment" form: its fields, the rules' messages after the first attempt, and the create. */
-import { Button, Chip, Group, Modal, NumberInput, Radio, Select, Stack, Text, TextInput, Textarea } from '@mantine/core';
+/**
+ * The fields "New assessment" and "Edit assessment" share, with their rules
+ * and the subject change that keeps the other choices consistent, and the
+ * "New assessment" form that creates from them.
+ */
+import { Button, Chip, FileButton, Group, Modal, NumberInput, Radio, Select, Stack, Text, TextInput, Textarea } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from '@tanstack/react-router';
-import { useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { AssessmentFieldsIn } from '../api/types';
 import { createAssessment } from './createAssessment';
-import { defaultTerm, digitsOnly, formErrors, guideError, localDate, pagesFromText, sizeText } from './formRules';
+import { type SavedGuide, SavedGuideLink } from './EditSavedGuide';
+import { type FormErrors, defaultTerm, digitsOnly, formErrors, guideError, localDate, pagesFromText, sizeText } from './formRules';
 import { useStructure, useTerms } from './queries';
-import { defaultSubject } from './structure';
+import { type CreatableSubject, defaultSubject } from './structure';
 
-interface Props {
-  opened: boolean;
-  onClose: () => void;
-  filterClassId: string | null;
-  filterSubjectName: string | null;
+export interface FieldValues {
+  subjectKey: string | null;
+  name: string;
+  outOf: string;
+  classIds: string[];
+  termId: string | null;
+  categoryKey: string | null;
+  date: string;
+  workMode: 'individual' | 'group';
+  groupChoice: 'split' | 'manual';
+  groupSize: number;
+  pages: number | null;
+  /** A newly chosen guide file. */
+  guide: File | null;
+  /** Why the last chosen file was refused. */
+  guideMessage: string | null;
+  /** Whether the guide the server keeps stays (editing only). */
+  savedGuideKept: boolean;
+  notes: string;
 }
 
-function readDataUrl(file: File): Promise<string> {
+export function useFieldValues(initial: () => FieldValues) {
+  const [values, setValues] = useState(initial);
+  const set = useCallback((patch: Partial<FieldValues>) => setValues((v) => ({ ...v, ...patch })), []);
+  return useMemo(() => ({ values, set }), [values, set]);
+}
+export type FieldState = ReturnType<typeof useFieldValues>;
+
+/** The rules' messages; the term counts only where the form lets the teacher pick one. */
+export function useFieldErrors(values: FieldValues, termShown: boolean): FormErrors {
+  const { name, outOf, classIds, termId, notes } = values;
+  return useMemo(
+    () => formErrors({ name, outOf, classIds, termId: termShown ? termId : 'unchanged', notes }),
+    [name, outOf, classIds, termId, notes, termShown],
+  );
+}
+
+export function readDataUrl(file: File): Promise<string> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
     reader.onload = () => resolve(String(reader.result));
@@ -25,106 +60,62 @@ function readDataUrl(file: File): Promise<string> {
   });
 }
 
-export function CreateAssessmentDialog(props: Props) {
-  return (
-    <Modal opened={props.opened} onClose={props.onClose} title="New assessment" size="lg">
-      {props.opened && <CreateForm {...props} />}
-    </Modal>
-  );
+export interface FieldsProps {
+  form: FieldState;
+  subjects: readonly CreatableSubject[];
+  yearId: string | null;
+  yearName: string;
+  termShown: boolean;
+  /** Messages to show (none before the first attempt to submit). */
+  errors: FormErrors;
+  onEnter: () => void;
+  /** The guide, instructions, pages and work mode belong to assessments marked with marks. */
+  marks: boolean;
+  savedGuide: SavedGuide | null;
+  workModeNote: string | null;
+  individualLockNote: string | null;
+  offerSplit: boolean;
 }
 
-function CreateForm({ onClose, filterClassId, filterSubjectName }: Props) {
-  const structure = useStructure();
-  const client = useQueryClient();
-  const navigate = useNavigate();
-  const initial = defaultSubject(structure.creatable, filterClassId, filterSubjectName);
-  const [subjectKey, setSubjectKey] = useState(initial?.key ?? null);
-  const subject = structure.creatable.find((s) => s.key === subjectKey);
-  const [name, setName] = useState('');
-  const [outOf, setOutOf] = useState('100');
-  const [classIds, setClassIds] = useState<string[]>(
-    filterClassId && initial?.classes.some((c) => c.id === filterClassId) ? [filterClassId] : [],
-  );
-  const [termId, setTermId] = useState<string | null>(null);
-  const [categoryKey, setCategoryKey] = useState<string | null>(null);
-  const [date, setDate] = useState('');
-  const [workMode, setWorkMode] = useState<'individual' | 'group'>('individual');
-  const [groupChoice, setGroupChoice] = useState<'split' | 'manual'>('split');
-  const [groupSize, setGroupSize] = useState(4);
-  const [pages, setPages] = useState<number | null>(null);
-  const [guide, setGuide] = useState<File | null>(null);
-  const [guideMessage, setGuideMessage] = useState<string | null>(null);
-  const [notes, setNotes] = useState('');
-  const [attempted, setAttempted] = useState(false);
-  const [submitting, setSubmitting] = useState(false);
-
-  const terms = useTerms(structure.yearId, subject?.programId ?? null);
-  const termList = terms.data?.data ?? [];
+export function AssessmentFields(props: FieldsProps) {
+  const { form, subjects, errors } = props;
+  const v = form.values;
+  const subject = subjects.find((s) => s.key === v.subjectKey);
+  const terms = useTerms(props.yearId, subject?.programId ?? null);
+  const termList = useMemo(() => terms.data?.data ?? [], [terms.data]);
+  const { set } = form;
   useEffect(() => {
-    if (termId === null && termList.length > 0) setTermId(defaultTerm(termList, localDate(new Date()))?.id ?? null);
-  }, [termId, termList]);
-
-  const errors = useMemo(() => formErrors({ name, outOf, classIds, termId, notes }), [name, outOf, classIds, termId, notes]);
-  const shown = attempted ? errors : {};
+    if (v.termId === null && termList.length > 0) set({ termId: defaultTerm(termList, localDate(new Date()))?.id ?? null });
+  }, [v.termId, termList, set]);
 
   const changeSubject = (key: string | null) => {
-    const next = structure.creatable.find((s) => s.key === key);
+    const next = subjects.find((s) => s.key === key);
     if (!next) return;
-    setClassIds((ids) => ids.filter((id) => next.classes.some((c) => c.id === id)));
-    if (next.programId !== subject?.programId) setTermId(null);
-    if (!next.categories.some((c) => c.key === categoryKey)) setCategoryKey(null);
-    setSubjectKey(key);
-  };
-
-  const submit = async () => {
-    if (submitting || !structure.schoolId) return;
-    setAttempted(true);
-    if (Object.keys(errors).length > 0 || guideMessage || !subject || !termId) return;
-    setSubmitting(true);
-    const body: AssessmentFieldsIn = {
-      subjectId: subject.subjectId,
-      termId,
-      name: name.trim(),
-      maxScore: Number(outOf),
-      workMode,
-      ...(categoryKey ? { categoryKey } : {}),
-      ...(date ? { administeredOn: date } : {}),
-      ...(guide ? { markingGuide: { data: await readDataUrl(guide), contentType: guide.type, fileName: guide.name } } : {}),
-      ...(notes.trim() ? { markingNotes: notes.trim() } : {}),
-      ...(pages ? { expectedPaper: { pageCount: pages } } : {}),
-    };
-    const classes = subject.classes.filter((c) => classIds.includes(c.id)).map((c) => ({ id: c.id, name: c.name }));
-    onClose();
-    void createAssessment(client, {
-      schoolId: structure.schoolId,
-      body,
-      classes,
-      subjectName: subject.name,
-      categoryName: subject.categories.find((c) => c.key === categoryKey)?.name ?? null,
-      split: workMode === 'group' && groupChoice === 'split' ? { size: groupSize } : null,
-      open: (id) => void navigate({ to: '/assessments/$assessmentId', params: { assessmentId: id } }),
-      close: () => void navigate({ to: '/' }),
+    form.set({
+      subjectKey: next.key,
+      classIds: v.classIds.filter((id) => next.classes.some((c) => c.id === id)),
+      termId: next.programId === subject?.programId ? v.termId : null,
+      categoryKey: next.categories.some((c) => c.key === v.categoryKey) ? v.categoryKey : null,
     });
   };
   const onEnter = (e: React.KeyboardEvent) => {
-    if (e.key === 'Enter') void submit();
+    if (e.key === 'Enter') props.onEnter();
   };
-
   const sharedNames = new Map<string, number>();
-  for (const s of structure.creatable) sharedNames.set(s.name, (sharedNames.get(s.name) ?? 0) + 1);
+  for (const s of subjects) sharedNames.set(s.name, (sharedNames.get(s.name) ?? 0) + 1);
 
   return (
-    <Stack gap="sm">
-      <TextInput label="Name" placeholder="e.g. Mid-term test" value={name} onChange={(e) => setName(e.currentTarget.value)} onKeyDown={onEnter} error={shown.name} />
-      <TextInput label="Out of" inputMode="numeric" value={outOf} onChange={(e) => setOutOf(digitsOnly(e.currentTarget.value))} onKeyDown={onEnter} error={shown.outOf} />
-      {structure.creatable.length > 1 && (
+    <>
+      <TextInput label="Name" placeholder="e.g. Mid-term test" value={v.name} onChange={(e) => form.set({ name: e.currentTarget.value })} onKeyDown={onEnter} error={errors.name} />
+      <TextInput label="Out of" inputMode="numeric" value={v.outOf} onChange={(e) => form.set({ outOf: digitsOnly(e.currentTarget.value) })} onKeyDown={onEnter} error={errors.outOf} />
+      {subjects.length > 1 && (
         <Select
           label="Subject"
-          data={structure.creatable.map((s) => ({
+          data={subjects.map((s) => ({
             value: s.key,
             label: (sharedNames.get(s.name) ?? 0) > 1 ? `${s.name} (${s.classes.map((c) => c.name).join(', ')})` : s.name,
           }))}
-          value={subjectKey}
+          value={v.subjectKey}
           onChange={changeSubject}
           allowDeselect={false}
         />
@@ -133,7 +124,7 @@ function CreateForm({ onClose, filterClassId, filterSubjectName }: Props) {
         <Text size="sm" fw={500}>
           Classes
         </Text>
-        <Chip.Group multiple value={classIds} onChange={setClassIds}>
+        <Chip.Group multiple value={v.classIds} onChange={(classIds) => form.set({ classIds })}>
           <Group gap="xs" mt={4}>
             {subject?.classes.map((c) => (
               <Chip key={c.id} value={c.id}>
@@ -143,47 +134,87 @@ function CreateForm({ onClose, filterClassId, filterSubjectName }: Props) {
             ))}
           </Group>
         </Chip.Group>
-        {shown.classes && (
+        {errors.classes && (
           <Text size="xs" c="red">
-            {shown.classes}
+            {errors.classes}
           </Text>
         )}
       </div>
-      <Select
-        label={`Term · ${structure.year?.name ?? ''}`}
-        data={termList.map((t) => ({ value: t.id, label: t.name }))}
-        value={termId}
-        onChange={setTermId}
-        error={shown.term}
-      />
+      {props.termShown && (
+        <Select
+          label={`Term · ${props.yearName}`}
+          data={termList.map((t) => ({ value: t.id, label: t.name }))}
+          value={v.termId}
+          onChange={(termId) => form.set({ termId })}
+          error={errors.term}
+        />
+      )}
       {subject && subject.categories.length > 0 && (
         <Select
           label="Category"
           data={[{ value: '', label: 'None' }, ...subject.categories.map((c) => ({ value: c.key, label: c.name }))]}
-          value={categoryKey ?? ''}
-          onChange={(v) => setCategoryKey(v || null)}
+          value={v.categoryKey ?? ''}
+          onChange={(key) => form.set({ categoryKey: key || null })}
           allowDeselect={false}
         />
       )}
-      <TextInput label="Date" type="date" value={date} onChange={(e) => setDate(e.currentTarget.value)} />
-      <Radio.Group label="Who hands in a paper" value={workMode} onChange={(v) => setWorkMode(v as 'individual' | 'group')}>
+      <TextInput label="Date" type="date" value={v.date} onChange={(e) => form.set({ date: e.currentTarget.value })} />
+      {props.marks && <WorkModeField {...props} />}
+      {props.marks && <PagesField form={form} />}
+      {props.marks && <GuideField form={form} savedGuide={props.savedGuide} />}
+      {props.marks && (
+        <Textarea
+          label="Marking instructions (optional)"
+          rows={3}
+          placeholder="e.g. Accept g = 9.8 or 10. Half marks for the right method with a wrong answer."
+          value={v.notes}
+          onChange={(e) => form.set({ notes: e.currentTarget.value })}
+          error={errors.notes}
+        />
+      )}
+    </>
+  );
+}
+
+function WorkModeField({ form, workModeNote, individualLockNote, offerSplit }: FieldsProps) {
+  const v = form.values;
+  return (
+    <>
+      <Radio.Group label="Who hands in a paper" value={v.workMode} onChange={(mode) => form.set({ workMode: mode as FieldValues['workMode'] })}>
         <Group mt={4}>
-          <Radio value="individual" label="Each student" />
+          <Radio value="individual" label="Each student" disabled={individualLockNote !== null} />
           <Radio value="group" label="Each group" />
         </Group>
       </Radio.Group>
-      {workMode === 'group' && (
-        <Radio.Group value={groupChoice} onChange={(v) => setGroupChoice(v as 'split' | 'manual')}>
+      {individualLockNote && (
+        <Text size="xs" c="dimmed">
+          {individualLockNote}
+        </Text>
+      )}
+      {workModeNote && (
+        <Text size="xs" c="orange">
+          {workModeNote}
+        </Text>
+      )}
+      {offerSplit && (
+        <Radio.Group value={v.groupChoice} onChange={(choice) => form.set({ groupChoice: choice as FieldValues['groupChoice'] })}>
           <Stack gap={4}>
             <Group gap="xs">
               <Radio value="split" label="Put the class in groups of" />
-              <NumberInput w={80} min={2} max={12} value={groupSize} onChange={(v) => setGroupSize(Math.min(12, Math.max(2, Number(v) || 2)))} aria-label="Group size" />
+              <NumberInput
+                w={80}
+                min={2}
+                max={12}
+                value={v.groupSize}
+                onChange={(size) => form.set({ groupSize: Math.min(12, Math.max(2, Number(size) || 2)) })}
+                aria-label="Group size"
+              />
               <Text size="sm" c="dimmed">
                 (random — change them later)
               </Text>
             </Group>
             <Radio value="manual" label="I'll make the groups myself" />
-            {groupChoice === 'manual' && (
+            {v.groupChoice === 'manual' && (
               <Text size="xs" c="dimmed">
                 Or turn on Auto and scan all the papers together — Gradewise reads the names on each group's first page.
               </Text>
@@ -191,64 +222,184 @@ function CreateForm({ onClose, filterClassId, filterSubjectName }: Props) {
           </Stack>
         </Radio.Group>
       )}
-      <Group gap="xs" align="end">
-        <Button variant="default" aria-label="One page fewer" onClick={() => setPages((p) => (p === null || p <= 1 ? null : p - 1))}>
-          −
+    </>
+  );
+}
+
+function PagesField({ form }: { form: FieldState }) {
+  const pages = form.values.pages;
+  return (
+    <Group gap="xs" align="end">
+      <Button variant="default" aria-label="One page fewer" onClick={() => form.set({ pages: pages === null || pages <= 1 ? null : pages - 1 })}>
+        −
+      </Button>
+      <TextInput
+        label="Pages per student"
+        placeholder="—"
+        w={120}
+        value={pages === null ? '' : String(pages)}
+        onChange={(e) => form.set({ pages: pagesFromText(e.currentTarget.value) })}
+      />
+      <Button variant="default" aria-label="One page more" onClick={() => form.set({ pages: Math.min(40, (pages ?? 0) + 1) })}>
+        +
+      </Button>
+    </Group>
+  );
+}
+
+function FilePick({ form, label }: { form: FieldState; label: string }) {
+  // Cleared after every pick, so choosing the same file again after removing it still counts.
+  const reset = useRef<() => void>(null);
+  return (
+    <FileButton
+      resetRef={reset}
+      accept="application/pdf,image/jpeg,image/png,image/webp"
+      onChange={(file) => {
+        reset.current?.();
+        if (!file) return;
+        const message = guideError(file);
+        form.set(message ? { guideMessage: message } : { guideMessage: null, guide: file });
+      }}
+    >
+      {(props) => (
+        <Button {...props} size="xs" variant="default">
+          {label}
         </Button>
-        <TextInput
-          label="Pages per student"
-          placeholder="—"
-          w={120}
-          value={pages === null ? '' : String(pages)}
-          onChange={(e) => setPages(pagesFromText(e.currentTarget.value))}
-        />
-        <Button variant="default" aria-label="One page more" onClick={() => setPages((p) => Math.min(40, (p ?? 0) + 1))}>
-          +
-        </Button>
-      </Group>
-      <div>
-        <Text size="sm" fw={500}>
-          Marking guide (optional)
-        </Text>
-        {guide ? (
-          <Group gap="xs">
-            <Text size="sm">
-              {guide.name} · {sizeText(guide.size)}
-            </Text>
-            <Button size="xs" variant="subtle" aria-label="Remove marking guide" onClick={() => setGuide(null)}>
-              Remove
-            </Button>
-          </Group>
-        ) : (
-          <Button component="label" size="xs" variant="default">
-            Attach PDF or photo
-            <input
-              hidden
-              type="file"
-              accept="application/pdf,image/jpeg,image/png,image/webp"
-              onChange={(e) => {
-                const file = e.currentTarget.files?.[0];
-                if (!file) return;
-                const message = guideError(file);
-                setGuideMessage(message);
-                if (!message) setGuide(file);
-              }}
-            />
-          </Button>
-        )}
-        {guideMessage && (
-          <Text size="xs" c="red">
-            {guideMessage}
+      )}
+    </FileButton>
+  );
+}
+
+function GuideField({ form, savedGuide }: { form: FieldState; savedGuide: SavedGuide | null }) {
+  const { guide, guideMessage, savedGuideKept } = form.values;
+  const saved = savedGuide && savedGuideKept ? savedGuide : null;
+  return (
+    <div>
+      <Text size="sm" fw={500}>
+        Marking guide (optional)
+      </Text>
+      {guide ? (
+        <Group gap="xs">
+          <Text size="sm">
+            {guide.name} · {sizeText(guide.size)}
           </Text>
-        )}
-      </div>
-      <Textarea
-        label="Marking instructions (optional)"
-        rows={3}
-        placeholder="e.g. Accept g = 9.8 or 10. Half marks for the right method with a wrong answer."
-        value={notes}
-        onChange={(e) => setNotes(e.currentTarget.value)}
-        error={shown.notes}
+          <Button size="xs" variant="subtle" aria-label="Remove marking guide" onClick={() => form.set({ guide: null })}>
+            Remove
+          </Button>
+        </Group>
+      ) : saved ? (
+        <Group gap="xs">
+          <Text size="sm">{saved.fileName}</Text>
+          <SavedGuideLink guide={saved} />
+          <FilePick form={form} label="Replace" />
+          <Button size="xs" variant="subtle" aria-label="Remove marking guide" onClick={() => form.set({ savedGuideKept: false })}>
+            Remove
+          </Button>
+        </Group>
+      ) : (
+        <FilePick form={form} label="Attach PDF or photo" />
+      )}
+      {guideMessage && (
+        <Text size="xs" c="red">
+          {guideMessage}
+        </Text>
+      )}
+    </div>
+  );
+}
+
+interface CreateProps {
+  opened: boolean;
+  onClose: () => void;
+  filterClassId: string | null;
+  filterSubjectName: string | null;
+}
+
+export function CreateAssessmentDialog(props: CreateProps) {
+  return (
+    <Modal opened={props.opened} onClose={props.onClose} title="New assessment" size="lg">
+      {props.opened && <CreateForm {...props} />}
+    </Modal>
+  );
+}
+
+function CreateForm({ onClose, filterClassId, filterSubjectName }: CreateProps) {
+  const structure = useStructure();
+  const client = useQueryClient();
+  const navigate = useNavigate();
+  const form = useFieldValues(() => {
+    const initial = defaultSubject(structure.creatable, filterClassId, filterSubjectName);
+    return {
+      subjectKey: initial?.key ?? null,
+      name: '',
+      outOf: '100',
+      classIds: filterClassId && initial?.classes.some((c) => c.id === filterClassId) ? [filterClassId] : [],
+      termId: null,
+      categoryKey: null,
+      date: '',
+      workMode: 'individual',
+      groupChoice: 'split',
+      groupSize: 4,
+      pages: null,
+      guide: null,
+      guideMessage: null,
+      savedGuideKept: false,
+      notes: '',
+    };
+  });
+  const v = form.values;
+  const subject = structure.creatable.find((s) => s.key === v.subjectKey);
+  const [attempted, setAttempted] = useState(false);
+  const [submitting, setSubmitting] = useState(false);
+  const errors = useFieldErrors(v, true);
+
+  const submit = async () => {
+    if (submitting || !structure.schoolId) return;
+    setAttempted(true);
+    if (Object.keys(errors).length > 0 || v.guideMessage || !subject || !v.termId) return;
+    setSubmitting(true);
+    const notes = v.notes.trim();
+    const body: AssessmentFieldsIn = {
+      subjectId: subject.subjectId,
+      termId: v.termId,
+      name: v.name.trim(),
+      maxScore: Number(v.outOf),
+      workMode: v.workMode,
+      ...(v.categoryKey ? { categoryKey: v.categoryKey } : {}),
+      ...(v.date ? { administeredOn: v.date } : {}),
+      ...(v.guide ? { markingGuide: { data: await readDataUrl(v.guide), contentType: v.guide.type, fileName: v.guide.name } } : {}),
+      ...(notes ? { markingNotes: notes } : {}),
+      ...(v.pages ? { expectedPaper: { pageCount: v.pages } } : {}),
+    };
+    const classes = subject.classes.filter((c) => v.classIds.includes(c.id)).map((c) => ({ id: c.id, name: c.name }));
+    onClose();
+    void createAssessment(client, {
+      schoolId: structure.schoolId,
+      body,
+      classes,
+      subjectName: subject.name,
+      categoryName: subject.categories.find((c) => c.key === v.categoryKey)?.name ?? null,
+      split: v.workMode === 'group' && v.groupChoice === 'split' ? { size: v.groupSize } : null,
+      open: (id) => void navigate({ to: '/assessments/$assessmentId', params: { assessmentId: id } }),
+      close: () => void navigate({ to: '/' }),
+    });
+  };
+
+  return (
+    <Stack gap="sm">
+      <AssessmentFields
+        form={form}
+        subjects={structure.creatable}
+        yearId={structure.yearId}
+        yearName={structure.year?.name ?? ''}
+        termShown
+        errors={attempted ? errors : {}}
+        onEnter={() => void submit()}
+        marks
+        savedGuide={null}
+        workModeNote={null}
+        individualLockNote={null}
+        offerSplit={v.workMode === 'group'}
       />
       <Group justify="flex-end">
         <Button variant="default" onClick={onClose}>

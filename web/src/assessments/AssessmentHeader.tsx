@@ -1,18 +1,19 @@
-/** The top of the assessment page: its name and details, its classes, and for group work the group-work line. */
-import { Button, Group, Stack, Text, Title, Tooltip, UnstyledButton } from '@mantine/core';
+/** The top of the assessment page: its name (which opens the edit form) and details, its classes, and for group work the group-work line. */
+import { Group, Select, Stack, Text, Title, Tooltip, UnstyledButton } from '@mantine/core';
 import { useNavigate } from '@tanstack/react-router';
 import { useState } from 'react';
 import type { Assessment, WorkGroup } from '../api/types';
+import { EditAssessmentDialog } from './EditAssessmentDialog';
 import { groupLine } from './groupRules';
 import { GroupsDialog } from './GroupsDialog';
-import { DeleteAssessment, SetForMoreClasses } from './HeaderActions';
+import { SetForMoreClasses } from './HeaderActions';
 import type { useCopiesData } from './queries';
 import type { RosterPaper, ScoreEntry } from './roster';
 
 const shortDate = (iso: string) => new Date(`${iso}T00:00:00`).toLocaleDateString('en-GB', { day: 'numeric', month: 'short' });
 
 export function AssessmentHeader({ assessment: a, saving, data }: { assessment: Assessment; saving: boolean; data: ReturnType<typeof useCopiesData> }) {
-  const navigate = useNavigate();
+  const [editing, setEditing] = useState(false);
   const group = a.workMode === 'group';
   const detail = [
     saving ? 'Saving…' : null,
@@ -21,14 +22,13 @@ export function AssessmentHeader({ assessment: a, saving, data }: { assessment: 
     a.maxScore != null ? `out of ${a.maxScore}` : null,
     a.administeredOn ? shortDate(a.administeredOn) : null,
   ].filter(Boolean);
-  const classNames = (a.classes ?? []).map((c) => c.className);
 
   return (
     <Stack gap="md">
       <Group justify="space-between" align="start">
         <div>
           <Tooltip label="Edit the assessment">
-            <UnstyledButton disabled={saving} aria-label={a.name}>
+            <UnstyledButton disabled={saving} aria-label={a.name} onClick={() => setEditing(true)}>
               <Title order={2}>{a.name}</Title>
             </UnstyledButton>
           </Tooltip>
@@ -36,17 +36,9 @@ export function AssessmentHeader({ assessment: a, saving, data }: { assessment: 
             {detail.join(' · ')}
           </Text>
         </div>
-        <Group gap="xs">
-          <Tooltip label={classNames.join(', ')} disabled={classNames.length < 2}>
-            <Text size="sm">
-              {classNames.length === 0 ? 'Class —' : classNames.length === 1 ? `Class ${classNames[0]}` : `${classNames.length} classes`}
-            </Text>
-          </Tooltip>
+        <Group gap="xs" align="end">
+          <HeaderClasses assessment={a} />
           {!saving && <SetForMoreClasses assessment={a} />}
-          {!saving && <DeleteAssessment assessment={a} />}
-          <Button variant="subtle" onClick={() => void navigate({ to: '/' })}>
-            All assessments
-          </Button>
         </Group>
       </Group>
       {group && data.groups[0]?.data && data.scores[0]?.data && (
@@ -57,7 +49,48 @@ export function AssessmentHeader({ assessment: a, saving, data }: { assessment: 
           submissions={data.submissions[0]?.data ?? []}
         />
       )}
+      <EditAssessmentDialog assessment={a} opened={editing} onClose={() => setEditing(false)} />
     </Stack>
+  );
+}
+
+/**
+ * Individual work is worked on across all its classes at once, so the header
+ * names them; group work shows one class at a time and lets the teacher move
+ * between the copies.
+ */
+function HeaderClasses({ assessment: a }: { assessment: Assessment }) {
+  const navigate = useNavigate();
+  const classes = a.classes ?? [];
+  const names = classes.map((c) => c.className);
+  if (a.workMode === 'group' && classes.length > 1) {
+    return (
+      <Select
+        size="xs"
+        w={200}
+        label={`Class · ${classes.length} sitting it`}
+        data={classes.map((c) => ({ value: c.assessmentId, label: c.className }))}
+        value={a.id}
+        allowDeselect={false}
+        onChange={(id) => {
+          if (id && id !== a.id) void navigate({ to: '/assessments/$assessmentId', params: { assessmentId: id } });
+        }}
+      />
+    );
+  }
+  const label = names.length > 1 ? `${names.length} classes` : 'Class';
+  const value = names.length === 0 ? '—' : names.join(', ');
+  return (
+    <Tooltip label={value} disabled={names.length < 2}>
+      <div data-testid="assessment-classes">
+        <Text size="xs" c="dimmed">
+          {label}
+        </Text>
+        <Text size="sm" maw={240} truncate>
+          {value}
+        </Text>
+      </div>
+    </Tooltip>
   );
 }
 

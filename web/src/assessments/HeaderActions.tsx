@@ -1,5 +1,5 @@
-/** Actions of the assessment header: setting it for more classes, and deleting this copy. */
-import { Button, Checkbox, Group, Modal, Stack, Text, Tooltip } from '@mantine/core';
+/** Actions reached from the assessment header: setting it for more classes, and (from the edit form) deleting this copy. */
+import { Button, Checkbox, Group, Modal, Stack, Text, Tooltip, getDefaultZIndex } from '@mantine/core';
 import { modals } from '@mantine/modals';
 import { notifications } from '@mantine/notifications';
 import { IconPlus, IconTrash } from '@tabler/icons-react';
@@ -69,7 +69,8 @@ export function SetForMoreClasses({ assessment }: { assessment: Assessment }) {
   );
 }
 
-export function DeleteAssessment({ assessment }: { assessment: Assessment }) {
+/** `onDeleting` runs once the teacher has confirmed, so the form the button sits in can close. */
+export function DeleteAssessment({ assessment, onDeleting }: { assessment: Assessment; onDeleting?: () => void }) {
   const client = useQueryClient();
   const navigate = useNavigate();
   const { schoolId } = useSchools();
@@ -77,6 +78,7 @@ export function DeleteAssessment({ assessment }: { assessment: Assessment }) {
   const others = (assessment.classes ?? []).filter((c) => c.assessmentId !== assessment.id).map((c) => c.className);
   const question = deleteQuestion(assessment.name, own, others);
   const remove = async () => {
+    onDeleting?.();
     void navigate({ to: '/' });
     const undo = await changeLists(client, schoolId, (a) => (a.id === assessment.id ? null : a));
     try {
@@ -102,6 +104,8 @@ export function DeleteAssessment({ assessment }: { assessment: Assessment }) {
           children: <Text size="sm">{question.body}</Text>,
           labels: { confirm: 'Delete', cancel: 'Cancel' },
           confirmProps: { color: 'red' },
+          // Above the edit form it is asked from, which sits in a stack of its own.
+          zIndex: getDefaultZIndex('popover'),
           onConfirm: () => void remove(),
         })
       }

@@ -98,15 +98,19 @@ export async function createAssessment(client: QueryClient, request: CreateReque
   });
 
   if (body.workMode === 'group' && request.split) {
-    const size = request.split.size;
-    const outcomes = await Promise.allSettled(created.map((a) => api.assessments.workGroups.autoSplit(a.id, { size, order: 'random' })));
-    const failure = outcomes.find((o): o is PromiseRejectedResult => o.status === 'rejected');
-    if (failure) {
-      notifications.show({
-        color: 'red',
-        message: `Couldn't split every class into groups. ${messageWithFallback(failure.reason, 'Set them up from the assessment.')}`,
-      });
-    }
-    for (const a of created) void client.invalidateQueries({ queryKey: keys.workGroups(schoolId, a.id) });
+    await splitCopies(client, schoolId, created.map((a) => a.id), request.split.size);
   }
+}
+
+/** Puts every class of new group work into random groups of the chosen size, then reads their groups again. */
+export async function splitCopies(client: QueryClient, schoolId: string | null, ids: readonly string[], size: number): Promise<void> {
+  const outcomes = await Promise.allSettled(ids.map((id) => api.assessments.workGroups.autoSplit(id, { size, order: 'random' })));
+  const failure = outcomes.find((o): o is PromiseRejectedResult => o.status === 'rejected');
+  if (failure) {
+    notifications.show({
+      color: 'red',
+      message: `Couldn't split every class into groups. ${messageWithFallback(failure.reason, 'Set them up from the assessment.')}`,
+    });
+  }
+  for (const id of ids) void client.invalidateQueries({ queryKey: keys.workGroups(schoolId, id) });
 }

@@ -1,4 +1,4 @@
-/** Optimistic changes to the cached assessment lists: cancel their reads, keep them for undo, change them at once. */
+/** Optimistic changes to the cached assessment lists and records: cancel their reads, keep them for undo, change them at once. */
 import type { InfiniteData, QueryClient, QueryKey } from '@tanstack/react-query';
 import type { Assessment, Paged } from '../api/types';
 import { keys } from './keys';
@@ -22,6 +22,27 @@ export async function changeLists(
   );
   return () => {
     for (const [key, data] of kept) client.setQueryData(key, data);
+  };
+}
+
+/** The same for single-assessment records, which the open page reads; records not cached are left alone. */
+export async function changeRecords(
+  client: QueryClient,
+  schoolId: string | null,
+  ids: readonly string[],
+  change: (a: Assessment) => Assessment,
+): Promise<() => void> {
+  const kept: [QueryKey, Assessment][] = [];
+  for (const id of ids) {
+    const key = keys.one(schoolId, id);
+    await client.cancelQueries({ queryKey: key });
+    const record = client.getQueryData<Assessment>(key);
+    if (!record) continue;
+    kept.push([key, record]);
+    client.setQueryData(key, change(record));
+  }
+  return () => {
+    for (const [key, record] of kept) client.setQueryData(key, record);
   };
 }
 
