@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include <sodium.h>
+#include <unistd.h>
 
 #include "demo-server/test_server.h"
 
@@ -231,6 +233,39 @@ TEST(DemoServerWire, CorsForTheAppOriginOnly) {
   EXPECT_NE(answer->get_header_value("Access-Control-Expose-Headers").find("set-auth-token"), std::string::npos);
   auto foreign = client.Get("/api/auth/guest", {{"Origin", "https://evil.example"}});
   EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Origin"));
+}
+
+// The client's page /assessments/<id> shares its path with the API: a browser
+// loading it gets the client, the client's own calls get the API.
+TEST(DemoServerWire, PageLoadsGetTheClientAndApiCallsTheApi) {
+  const auto client_dir = std::filesystem::temp_directory_path() / ("gw-demo-client-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(client_dir / "assets");
+  std::ofstream(client_dir / "index.html") << "<!doctype html><title>client</title>";
+  std::ofstream(client_dir / "assets" / "app.js") << "export {};";
+  TestServer server({.client_dir = client_dir});
+  auto client = server.api();
+  struct Case {
+    const char* path;
+    httplib::Headers headers;
+    int status;
+    const char* body_start;
+  };
+  const Case cases[] = {
+      {"/assessments/asm_physics_s6a", {{"Sec-Fetch-Dest", "document"}, {"Accept", "text/html"}}, 200, "<!doctype html>"},
+      {"/assessments/asm_physics_s6a", {{"Accept", "text/html,application/xhtml+xml"}}, 200, "<!doctype html>"},
+      {"/login", {{"Sec-Fetch-Dest", "document"}}, 200, "<!doctype html>"},
+      {"/assessments/asm_physics_s6a", {{"Sec-Fetch-Dest", "empty"}, {"Accept", "*/*"}}, 401, "{"},
+      {"/assessments/asm_physics_s6a", {{"Accept", "application/json"}}, 401, "{"},
+      {"/assets/app.js", {{"Sec-Fetch-Dest", "script"}}, 200, "export"},
+      {"/demo/gradewise-papers/aline-uwase/page_01.jpg", {{"Sec-Fetch-Dest", "document"}}, 200, "\xff\xd8"},
+  };
+  for (const auto& c : cases) {
+    auto answer = client.Get(c.path, c.headers);
+    ASSERT_TRUE(answer) << c.path;
+    EXPECT_EQ(answer->status, c.status) << c.path << " " << c.headers.begin()->second;
+    EXPECT_EQ(answer->body.rfind(c.body_start, 0), 0u) << c.path << ": " << answer->body.substr(0, 40);
+  }
+  std::filesystem::remove_all(client_dir);
 }
 
 TEST(DemoServerAssessments, CopiesForSeveralClassesShareChangesButNotTheDate) {

@@ -149,9 +149,35 @@ void register_static_routes(httplib::Server& server, World& world) {
   });
 }
 
+// A browser loading one of the client's pages, as opposed to the client
+// calling the API: the client's routes share paths with the API
+// (/assessments/<id>), and only a page load asks for a document.
+bool is_page_load(const httplib::Request& req) {
+  if (req.method != "GET") return false;
+  const std::string dest = req.get_header_value("Sec-Fetch-Dest");
+  if (!dest.empty()) return dest == "document";
+  return req.get_header_value("Accept").rfind("text/html", 0) == 0;
+}
+
 // The built web client at "/", with its routes falling back to index.html for
-// page loads; registered last so that no API path is shadowed.
+// page loads; registered last so that no API path is shadowed. Page loads of
+// paths the API also answers get the client before routing; the files the
+// server hands out (page images, guides, releases) stay themselves.
 void register_client_routes(httplib::Server& server, World& world) {
+  if (!world.options.client_dir.empty()) {
+    server.set_pre_routing_handler([&world](const httplib::Request& req, httplib::Response& res) {
+      if (preflight(req, res) == httplib::Server::HandlerResponse::Handled) return httplib::Server::HandlerResponse::Handled;
+      for (const char* own : {"/files/", "/demo/", "/releases/"}) {
+        if (req.path.rfind(own, 0) == 0) return httplib::Server::HandlerResponse::Unhandled;
+      }
+      if (!is_page_load(req) || file_under(world.options.client_dir, req.path.substr(1))) {
+        return httplib::Server::HandlerResponse::Unhandled;
+      }
+      auto index = file_under(world.options.client_dir, "index.html");
+      if (!index || !send_file(res, *index, "no-cache")) return httplib::Server::HandlerResponse::Unhandled;
+      return httplib::Server::HandlerResponse::Handled;
+    });
+  }
   server.Get(R"(/(.*))", [&world](const httplib::Request& req, httplib::Response& res) {
     if (world.options.client_dir.empty()) {
       if (req.path == "/") {
@@ -167,9 +193,6 @@ void register_client_routes(httplib::Server& server, World& world) {
       send_file(res, *path, hashed ? "public, max-age=31536000, immutable" : "no-cache");
       return;
     }
-    bool page_load = req.get_header_value("Accept").find("text/html") != std::string::npos;
-    auto index = file_under(world.options.client_dir, "index.html");
-    if (page_load && index && send_file(res, *index, "no-cache")) return;
     send_not_found(res);
   });
 }

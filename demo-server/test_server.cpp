@@ -28,6 +28,7 @@ void TestServer::start() {
   o.pace_ms = m_options.pace_ms;
   o.capacity = m_options.capacity;
   o.max_body_bytes = m_options.max_body_bytes;
+  o.client_dir = m_options.client_dir;
   o.draw_papers_in_background = false;
   auto server = DemoServer::create(o);
   if (!server) throw std::runtime_error(server.message());

@@ -20,6 +20,7 @@ struct TestServerOptions {
   int pace_ms = 15;
   int capacity = 2;
   std::size_t max_body_bytes = std::size_t{4} << 20;
+  std::filesystem::path client_dir;  // a built web client to serve, if any
 };
 
 class TestServer {
