@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { type Browser, type DemoServer, closeChromium, launchBrowser, signIn, startDemoServer } from './harness';
+import { type Browser, type DemoServer, closeChromium, launchBrowser, openLakeside, signIn, startDemoServer } from './harness';
 
 let server: DemoServer;
 let browser: Browser;
@@ -19,9 +19,7 @@ it('shows recent papers, retries a failed one and stops it while it marks', asyn
   const { page } = browser;
   await signIn(page, server.origin);
   // The seeded papers belong to the Lakeside school.
-  await page.getByRole('button', { name: 'Switch school' }).click();
-  await page.getByRole('menuitem', { name: /Lakeside Demo School/ }).click();
-  await page.getByTestId('active-school').getByText('Lakeside Demo School').waitFor();
+  await openLakeside(page);
   await page.getByRole('button', { name: 'Account menu' }).click();
   await page.getByRole('menuitem', { name: 'Marking activity' }).click();
   const dialog = page.getByRole('dialog', { name: /Marking activity/ });

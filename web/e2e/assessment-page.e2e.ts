@@ -1,24 +1,8 @@
 import type { Locator, Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { type Browser, type DemoServer, closeChromium, launchBrowser, signIn, startDemoServer } from './harness';
+import { expect, it } from 'vitest';
+import { sharedLakesideSession } from './harness';
 
-let server: DemoServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await startDemoServer();
-  browser = await launchBrowser();
-  const { page } = browser;
-  await signIn(page, server.origin);
-  await page.getByRole('button', { name: 'Switch school' }).click();
-  await page.getByRole('menuitem', { name: /Lakeside Demo School/ }).click();
-  await page.getByTestId('active-school').getByText('Lakeside Demo School').waitFor();
-});
-afterAll(async () => {
-  await browser?.close();
-  await closeChromium();
-  await server?.stop();
-});
+const session = sharedLakesideSession();
 
 // Physics Paper 1 is set for S6 PCB A (10 pupils) and S6 PCB B (8), worked on together. Seeded: Aline Uwase
 // graded, Eric Habimana applied, Divine Ingabire draft, Samuel Bizimana failed, Kevin Manzi a gradebook mark only.
@@ -32,8 +16,8 @@ async function openPhysics(page: Page) {
 }
 
 it('lists the pupils with tabs, sort and search, shows the class overview, and opens the next pupil to mark', async () => {
-  const { page } = browser;
-  await page.goto(server.origin);
+  const { page } = session.browser;
+  await page.goto(session.server.origin);
   const students = await openPhysics(page);
 
   for (const [tab, count] of [['All', 18], ['Marked', 3], ['Unmarked', 15]] as const) {
@@ -85,9 +69,9 @@ it('lists the pupils with tabs, sort and search, shows the class overview, and o
 });
 
 it('works as a stack of pages in a small window: sheets for the filters, the pupil page, and going back', async () => {
-  const { page } = browser;
+  const { page } = session.browser;
   await page.setViewportSize({ width: 420, height: 800 });
-  await page.goto(server.origin);
+  await page.goto(session.server.origin);
   await page.getByRole('heading', { name: 'Assessments' }).waitFor();
   await page.getByTestId('active-school').getByText('Lakeside Demo School').waitFor();
   await page.getByRole('button', { name: 'Account' }).waitFor();

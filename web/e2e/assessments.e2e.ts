@@ -1,24 +1,8 @@
 import type { Page, Route } from 'playwright-core';
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { type Browser, type DemoServer, closeChromium, launchBrowser, signIn, startDemoServer } from './harness';
+import { expect, it } from 'vitest';
+import { sharedLakesideSession } from './harness';
 
-let server: DemoServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await startDemoServer();
-  browser = await launchBrowser();
-  const { page } = browser;
-  await signIn(page, server.origin);
-  await page.getByRole('button', { name: 'Switch school' }).click();
-  await page.getByRole('menuitem', { name: /Lakeside Demo School/ }).click();
-  await page.getByTestId('active-school').getByText('Lakeside Demo School').waitFor();
-});
-afterAll(async () => {
-  await browser?.close();
-  await closeChromium();
-  await server?.stop();
-});
+const session = sharedLakesideSession();
 
 async function fillPhysicsForThree(page: Page, name: string, group = false) {
   await page.getByRole('button', { name: 'Create assessment' }).first().click();
@@ -36,7 +20,7 @@ function hold(page: Page, path: string) {
   const seen: { body: unknown; route: Route }[] = [];
   let arrived: () => void = () => {};
   const first = new Promise<void>((r) => (arrived = r));
-  void page.route(`${server.origin}${path}`, (route) => {
+  void page.route(`${session.server.origin}${path}`, (route) => {
     if (route.request().method() !== 'POST') return route.fallback();
     seen.push({ body: route.request().postDataJSON(), route });
     arrived();
@@ -45,7 +29,7 @@ function hold(page: Page, path: string) {
 }
 
 it('checks the form rules after the first attempt', async () => {
-  const { page } = browser;
+  const { page } = session.browser;
   await page.getByRole('button', { name: 'Create assessment' }).first().click();
   const dialog = page.getByRole('dialog', { name: 'New assessment' });
   await dialog.getByLabel('Out of').fill('12a');
@@ -63,7 +47,7 @@ it('checks the form rules after the first attempt', async () => {
 });
 
 it('creates for three classes in one request with client-made ids, opening the first copy before the answer', async () => {
-  const { page } = browser;
+  const { page } = session.browser;
   const held = hold(page, '/assessments/group');
   const dialog = await fillPhysicsForThree(page, 'Forces quiz');
   await dialog.getByRole('button', { name: 'Create assessment' }).click();
@@ -79,13 +63,13 @@ it('creates for three classes in one request with client-made ids, opening the f
   await held.seen[0]!.route.continue();
   await page.getByText('Assessment added for 3 classes.').waitFor();
   await expect.poll(() => page.getByTestId('assessment-detail').textContent()).not.toContain('Saving…');
-  await page.unroute(`${server.origin}/assessments/group`);
+  await page.unroute(`${session.server.origin}/assessments/group`);
   expect(held.seen).toHaveLength(1);
 });
 
 it('removes the previews and closes the copy when the create fails', async () => {
-  const { page } = browser;
-  await page.goto(server.origin);
+  const { page } = session.browser;
+  await page.goto(session.server.origin);
   await page.getByRole('list', { name: 'Assessment list' }).waitFor();
   const held = hold(page, '/assessments/group');
   const dialog = await fillPhysicsForThree(page, 'Doomed test');
@@ -96,12 +80,12 @@ it('removes the previews and closes the copy when the create fails', async () =>
   await page.getByRole('list', { name: 'Assessment list' }).waitFor();
   await page.getByText(/Couldn't add the assessment|connection/i).first().waitFor();
   await expect.poll(() => page.getByRole('listitem').filter({ hasText: 'Doomed test' }).count()).toBe(0);
-  await page.unroute(`${server.origin}/assessments/group`);
+  await page.unroute(`${session.server.origin}/assessments/group`);
 });
 
 it('creates group work split into groups at once', async () => {
-  const { page } = browser;
-  await page.goto(server.origin);
+  const { page } = session.browser;
+  await page.goto(session.server.origin);
   await page.getByRole('list', { name: 'Assessment list' }).waitFor();
   const dialog = await fillPhysicsForThree(page, 'Group lab', true);
   await dialog.getByLabel('Put the class in groups of').check();
@@ -121,8 +105,8 @@ it('creates group work split into groups at once', async () => {
 });
 
 it('sets an assessment for another class, then deletes one copy while the other keeps its own', async () => {
-  const { page } = browser;
-  await page.goto(server.origin);
+  const { page } = session.browser;
+  await page.goto(session.server.origin);
   await page.getByRole('listitem').filter({ hasText: 'Chemistry Mock Exam' }).click();
   await page.getByRole('button', { name: 'Set for more classes' }).click();
   const dialog = page.getByRole('dialog', { name: 'Set for more classes' });

@@ -1,24 +1,8 @@
 import type { Locator, Page } from 'playwright-core';
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { type Browser, type DemoServer, closeChromium, launchBrowser, signIn, startDemoServer } from './harness';
+import { expect, it } from 'vitest';
+import { sharedLakesideSession } from './harness';
 
-let server: DemoServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await startDemoServer();
-  browser = await launchBrowser();
-  const { page } = browser;
-  await signIn(page, server.origin);
-  await page.getByRole('button', { name: 'Switch school' }).click();
-  await page.getByRole('menuitem', { name: /Lakeside Demo School/ }).click();
-  await page.getByTestId('active-school').getByText('Lakeside Demo School').waitFor();
-});
-afterAll(async () => {
-  await browser?.close();
-  await closeChromium();
-  await server?.stop();
-});
+const session = sharedLakesideSession();
 
 /**
  * Moves within the app (history back) rather than reloading, so the page never
@@ -52,7 +36,7 @@ async function clickForNotice(page: Page, button: Locator, text: string) {
 const browserRows = (page: Page, name: string) => page.getByRole('list', { name: 'Assessment list' }).getByRole('listitem').filter({ hasText: name });
 
 it('saves a new name and maximum, and the header shows them', async () => {
-  const { page } = browser;
+  const { page } = session.browser;
   await openFromBrowser(page, 'Chemistry Mock Exam');
   const dialog = await editForm(page, 'Chemistry Mock Exam');
   expect(await dialog.getByLabel('Name').inputValue()).toBe('Chemistry Mock Exam');
@@ -64,7 +48,7 @@ it('saves a new name and maximum, and the header shows them', async () => {
 });
 
 it('attaches a marking guide, which then shows as saved and opens in its own dialog', async () => {
-  const { page } = browser;
+  const { page } = session.browser;
   await page.getByRole('heading', { name: 'Chemistry Final' }).waitFor();
   let dialog = await editForm(page, 'Chemistry Final');
   await dialog.locator('input[type=file]').setInputFiles({ name: 'key.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n%%EOF\n') });
@@ -87,7 +71,7 @@ it('attaches a marking guide, which then shows as saved and opens in its own dia
 });
 
 it('unticking the opened class warns about its marked students, removes its copy and opens the one that stays', async () => {
-  const { page } = browser;
+  const { page } = session.browser;
   await toBrowser(page);
   await page.getByRole('combobox', { name: 'Class' }).click();
   await page.getByRole('option', { name: /^S6 PCB A/ }).click();
@@ -113,7 +97,7 @@ it('unticking the opened class warns about its marked students, removes its copy
 });
 
 it('switching to group work splits the class and shows the group-work line', async () => {
-  const { page } = browser;
+  const { page } = session.browser;
   await openFromBrowser(page, 'Chemistry Final');
   expect(await page.getByTestId('group-line').count()).toBe(0);
   const dialog = await editForm(page, 'Chemistry Final');
@@ -125,7 +109,7 @@ it('switching to group work splits the class and shows the group-work line', asy
 });
 
 it('keeps group work once a group has handed in a paper', async () => {
-  const { page } = browser;
+  const { page } = session.browser;
   await openFromBrowser(page, 'Biology Field Project');
   const dialog = await editForm(page, 'Biology Field Project');
   await dialog.getByText('Groups have handed in papers, so it stays group work.').waitFor();
@@ -135,7 +119,7 @@ it('keeps group work once a group has handed in a paper', async () => {
 });
 
 it('deletes from the edit form', async () => {
-  const { page } = browser;
+  const { page } = session.browser;
   await openFromBrowser(page, 'Chemistry Final');
   const dialog = await editForm(page, 'Chemistry Final');
   await dialog.getByRole('button', { name: 'Delete' }).click();
@@ -147,7 +131,7 @@ it('deletes from the edit form', async () => {
 });
 
 it('group work set for several classes offers a chooser of its copies', async () => {
-  const { page } = browser;
+  const { page } = session.browser;
   await openFromBrowser(page, 'Physics Paper 1');
   let dialog = await editForm(page, 'Physics Paper 1');
   await dialog.getByLabel('Each group').check();

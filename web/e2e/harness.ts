@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { type BrowserContext, type Page, chromium } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
 
 export const teacher = { email: 'teacher@e2e.demo', password: 'e2e-pass-4821' };
 /** The built client the demo server serves; GRADEWISE_WEB_DIST names another build (one per working copy). */
@@ -124,4 +125,32 @@ export function readPersistedCache(page: Page): Promise<unknown> {
         };
       }),
   );
+}
+
+/** Makes the Lakeside demo school (where the seeded assessments and papers are) the active one. */
+export async function openLakeside(page: Page): Promise<void> {
+  await page.getByRole('button', { name: 'Switch school' }).click();
+  await page.getByRole('menuitem', { name: /Lakeside Demo School/ }).click();
+  await page.getByTestId('active-school').getByText('Lakeside Demo School').waitFor();
+}
+
+/**
+ * For a file whose tests share one page signed in at Lakeside: starts a demo
+ * server and a browser before the tests and stops both after them. The
+ * fields are set once the file's tests start.
+ */
+export function sharedLakesideSession(options: { paceMs?: number } = {}): { server: DemoServer; browser: Browser } {
+  const session = {} as { server: DemoServer; browser: Browser };
+  beforeAll(async () => {
+    session.server = await startDemoServer(options);
+    session.browser = await launchBrowser();
+    await signIn(session.browser.page, session.server.origin);
+    await openLakeside(session.browser.page);
+  });
+  afterAll(async () => {
+    await session.browser?.close();
+    await closeChromium();
+    await session.server?.stop();
+  });
+  return session;
 }

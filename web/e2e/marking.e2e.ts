@@ -3,7 +3,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { type Browser, type DemoServer, closeChromium, launchBrowser, signIn, startDemoServer } from './harness';
+import { type Browser, type DemoServer, closeChromium, launchBrowser, openLakeside, signIn, startDemoServer } from './harness';
 
 let server: DemoServer;
 let browser: Browser;
@@ -30,13 +30,6 @@ async function routeJobService(page: Page, jobsOrigin: string) {
   await page.route('http://127.0.0.1:8788/**', (route) => route.continue({ url: route.request().url().replace('http://127.0.0.1:8788', jobsOrigin) }));
 }
 
-async function openLakeside(page: Page) {
-  await signIn(page, server.origin);
-  await page.getByRole('button', { name: 'Switch school' }).click();
-  await page.getByRole('menuitem', { name: /Lakeside Demo School/ }).click();
-  await page.getByTestId('active-school').getByText('Lakeside Demo School').waitFor();
-}
-
 async function openPhysicsB(page: Page) {
   await page.getByRole('combobox', { name: 'Class' }).click();
   await page.getByRole('option', { name: /^S6 PCB B/ }).click();
@@ -58,6 +51,7 @@ async function addPages(page: Page, pupil: string) {
 it('adds image pages to a pupil, marks the draft live question by question and shows the result', async () => {
   const { page } = browser;
   await routeJobService(page, server.jobsOrigin);
+  await signIn(page, server.origin);
   await openLakeside(page);
   await openPhysicsB(page);
   await addPages(page, 'Yves Gatete');

@@ -3,7 +3,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
-import { type Browser, type DemoServer, closeChromium, launchBrowser, signIn, startDemoServer } from './harness';
+import { type Browser, type DemoServer, closeChromium, launchBrowser, openLakeside, signIn, startDemoServer } from './harness';
 
 let server: DemoServer;
 let browser: Browser;
@@ -31,9 +31,7 @@ afterEach(async () => {
 
 async function openAssessment(page: Page, className: RegExp, assessment: string) {
   await signIn(page, server.origin);
-  await page.getByRole('button', { name: 'Switch school' }).click();
-  await page.getByRole('menuitem', { name: /Lakeside Demo School/ }).click();
-  await page.getByTestId('active-school').getByText('Lakeside Demo School').waitFor();
+  await openLakeside(page);
   await page.getByRole('combobox', { name: 'Class' }).click();
   await page.getByRole('option', { name: className }).click();
   // The previous list stays on screen, dimmed, until the class's own list arrives.
