@@ -89,9 +89,12 @@ it('creates group work split into groups at once', async () => {
   await page.getByRole('list', { name: 'Assessment list' }).waitFor();
   const dialog = await fillPhysicsForThree(page, 'Group lab', true);
   await dialog.getByLabel('Put the class in groups of').check();
+  // Groups of 5 instead of 4: S6 PCB A's ten pupils make two groups.
+  await dialog.getByRole('button', { name: 'More per group' }).click();
+  await expect.poll(() => dialog.getByLabel('Group size').textContent()).toBe('5');
   await dialog.getByRole('button', { name: 'Create assessment' }).click();
   await page.getByText('Assessment added for 3 classes.').waitFor();
-  await page.getByTestId('group-line').getByText(/Group work · \d+ groups?/).waitFor({ timeout: 15_000 });
+  await page.getByTestId('group-line').getByText('Group work · 2 groups').waitFor({ timeout: 15_000 });
   await page.getByTestId('group-line').getByText('Everyone is in a group').waitFor();
 
   // Taking a member out of a group without a paper just sends the others.

@@ -3,11 +3,12 @@
  * and the subject change that keeps the other choices consistent, and the
  * "New assessment" form that creates from them.
  */
-import { Button, Chip, FileButton, Group, Modal, NumberInput, Radio, Select, Stack, Text, TextInput, Textarea } from '@mantine/core';
+import { Button, Chip, FileButton, Group, Modal, Radio, Select, Stack, Text, TextInput, Textarea } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from '@tanstack/react-router';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { AssessmentFieldsIn } from '../api/types';
+import { GroupSizeStepper } from '../ui/GroupSizeStepper';
 import { createAssessment } from './createAssessment';
 import { type SavedGuide, SavedGuideLink } from './EditSavedGuide';
 import { type FormErrors, defaultTerm, digitsOnly, formErrors, guideError, localDate, pagesFromText, sizeText } from './formRules';
@@ -201,14 +202,7 @@ function WorkModeField({ form, workModeNote, individualLockNote, offerSplit }: F
           <Stack gap={4}>
             <Group gap="xs">
               <Radio value="split" label="Put the class in groups of" />
-              <NumberInput
-                w={80}
-                min={2}
-                max={12}
-                value={v.groupSize}
-                onChange={(size) => form.set({ groupSize: Math.min(12, Math.max(2, Number(size) || 2)) })}
-                aria-label="Group size"
-              />
+              <GroupSizeStepper value={v.groupSize} onChange={(groupSize) => form.set({ groupSize })} />
               <Text size="sm" c="dimmed">
                 (random — change them later)
               </Text>

@@ -1,5 +1,5 @@
 /** The "Groups" dialog of group work: automatic split, and forming, renaming, changing and removing groups. */
-import { ActionIcon, Button, Group, Modal, NumberInput, Paper, SegmentedControl, Select, Stack, Text, TextInput, Tooltip } from '@mantine/core';
+import { ActionIcon, Button, Group, Modal, Paper, SegmentedControl, Select, Stack, Text, TextInput, Tooltip } from '@mantine/core';
 import { modals } from '@mantine/modals';
 import { notifications } from '@mantine/notifications';
 import { IconPlus, IconTrash, IconX } from '@tabler/icons-react';
@@ -9,6 +9,7 @@ import { api, messageWithFallback } from '../api';
 import type { WorkGroup } from '../api/types';
 import { StatusBadge } from '../marking/StatusBadge';
 import { useSchools } from '../shell/schools';
+import { GroupSizeStepper } from '../ui/GroupSizeStepper';
 import { canTakeOut, groupsText, splitCount } from './groupRules';
 import { keys } from './keys';
 import { type RosterPaper, type ScoreEntry, personName } from './roster';
@@ -118,7 +119,7 @@ export function GroupsDialog(props: Props) {
           <Paper withBorder p="sm">
             <Group gap="xs">
               <Text size="sm">{`Put the ${looseWithoutPaper.length} students not in a group into groups of`}</Text>
-              <NumberInput w={80} min={2} max={12} value={size} onChange={(v) => setSize(Math.min(12, Math.max(2, Number(v) || 2)))} aria-label="Group size" />
+              <GroupSizeStepper value={size} onChange={setSize} />
               <SegmentedControl
                 size="xs"
                 value={order}
