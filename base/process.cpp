@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 extern char** environ;
@@ -96,6 +97,18 @@ Result<Process> Process::spawn(const SpawnOptions& options) {
   for (int fd : {process.m_out, process.m_err}) {
     if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
+  if (options.stop.stop_possible()) {
+    process.m_guard = std::make_shared<StopGuard>();
+    process.m_guard->pid = pid;
+    // Runs at once when the stop was requested before the child started.
+    process.m_on_stop = std::make_unique<std::stop_callback<std::function<void()>>>(
+        options.stop, std::function<void()>([guard = process.m_guard] {
+          std::lock_guard lock(guard->mutex);
+          if (guard->reaped) return;
+          ::kill(-guard->pid, SIGKILL);
+          ::kill(guard->pid, SIGKILL);
+        }));
+  }
   return process;
 }
 
@@ -106,6 +119,8 @@ Process& Process::operator=(Process&& other) noexcept {
     release();
     m_pid = std::exchange(other.m_pid, -1);
     m_reaped = other.m_reaped;
+    m_guard = std::move(other.m_guard);
+    m_on_stop = std::move(other.m_on_stop);
     m_exit_code = other.m_exit_code;
     m_out = std::exchange(other.m_out, -1);
     m_err = std::exchange(other.m_err, -1);
@@ -118,6 +133,8 @@ Process& Process::operator=(Process&& other) noexcept {
 Process::~Process() { release(); }
 
 void Process::release() {
+  // Waits for a stop callback running on another thread; none runs after this.
+  m_on_stop.reset();
   if (m_pid > 0 && !m_reaped) {
     kill();
     int status = 0;
@@ -210,7 +227,14 @@ Result<int> Process::wait() {
   if (m_pid <= 0) return fail(system_text(ECHILD));
   while (!m_reaped) {
     int status = 0;
-    pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+    pid_t done = -1;
+    {
+      // Reaping and the stop callback's kill never overlap.
+      std::unique_lock<std::mutex> lock;
+      if (m_guard) lock = std::unique_lock(m_guard->mutex);
+      done = ::waitpid(m_pid, &status, WNOHANG);
+      if (done == m_pid && m_guard) m_guard->reaped = true;
+    }
     if (done < 0) {
       if (errno == EINTR) continue;
       return fail(system_text(errno));

@@ -10,6 +10,10 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,9 @@ struct SpawnOptions {
   // argv[0] is looked up on PATH unless it contains a slash.
   std::vector<std::string> argv;
   ErrorOutput error_output = ErrorOutput::Capture;
+  // When a stop is requested (from any thread), the child and its process
+  // group are killed, so whatever waits on its output ends at once.
+  std::stop_token stop;
 };
 
 class Process {
@@ -72,8 +79,18 @@ class Process {
   // poll failure (error text in `error`).
   bool pump(Clock::time_point deadline, std::string& error);
 
+  // Shared with the stop callback, which may run on another thread: it kills
+  // only while the child is not yet reaped, so a reused process id is never hit.
+  struct StopGuard {
+    std::mutex mutex;
+    pid_t pid = -1;
+    bool reaped = false;
+  };
+
   pid_t m_pid = -1;
   bool m_reaped = false;
+  std::shared_ptr<StopGuard> m_guard;
+  std::unique_ptr<std::stop_callback<std::function<void()>>> m_on_stop;
   int m_exit_code = 0;
   int m_out = -1;
   int m_err = -1;

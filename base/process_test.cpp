@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <stop_token>
+#include <thread>
 
 namespace {
 
@@ -69,6 +71,28 @@ TEST(Process, SilentChildTimesOutAndKillEndsItsWholeGroup) {
   EXPECT_EQ(child.read_to_end(soon()).status, Process::Read::End);
   EXPECT_EQ(*child.wait(), 128 + SIGKILL);
   EXPECT_LT(Process::Clock::now() - started, 10s);
+}
+
+// A stop requested from another thread (the page that made the call went
+// away) ends the child's whole group while its owner waits on the output; a
+// stop requested before the start ends the child at once.
+TEST(Process, StopEndsTheWholeGroupFromAnotherThread) {
+  for (const bool early : {false, true}) {
+    std::stop_source stop;
+    if (early) stop.request_stop();
+    auto process = Process::spawn({.argv = {"/bin/sh", "-c", "echo ready; sleep 30 & sleep 30; echo never"}, .stop = stop.get_token()});
+    ASSERT_TRUE(process.ok());
+    Process child = std::move(process).value();
+    std::thread stopper;
+    if (!early) {
+      ASSERT_EQ(child.read_line(soon()).text, "ready");
+      stopper = std::thread([&] { stop.request_stop(); });
+    }
+    // The background sleep holds the output pipe too; its end arrives only when the group is gone.
+    EXPECT_EQ(child.read_to_end(soon()).status, Process::Read::End) << "early " << early;
+    EXPECT_EQ(*child.wait(), 128 + SIGKILL) << "early " << early;
+    if (stopper.joinable()) stopper.join();
+  }
 }
 
 TEST(Process, DroppedWhileRunningKillsAndReapsTheChild) {

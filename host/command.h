@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,9 +50,12 @@ class Args {
 };
 
 // Everything a body gets besides its arguments. `app` is null when no window
-// exists (gradewise-call).
+// exists (gradewise-call). `abandoned` is requested when the call can no
+// longer be answered (the page that made it has gone or the window closed);
+// a body that runs external programs passes it on so they are ended.
 struct Context {
   App* app = nullptr;
+  std::stop_token abandoned;
 };
 
 using CommandResult = Result<Json>;

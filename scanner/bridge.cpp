@@ -77,7 +77,7 @@ std::optional<std::string> run_script(const BridgeOptions& options, const std::v
                                       const LineHandler& on_line) {
   auto path = prepare_script(options);
   if (!path) return path.message();
-  SpawnOptions spawn{.argv = options.script.command, .error_output = ErrorOutput::Capture};
+  SpawnOptions spawn{.argv = options.script.command, .error_output = ErrorOutput::Capture, .stop = options.stop};
   spawn.argv.push_back(path->string());
   spawn.argv.insert(spawn.argv.end(), action_args.begin(), action_args.end());
   auto started = Process::spawn(spawn);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,8 @@ struct BridgeOptions {
   BridgeScript script = native_bridge_script();
   std::filesystem::path temp_dir = system_temp_dir();
   std::chrono::milliseconds line_limit = std::chrono::seconds(120);
+  // Ends the script when the call that started it is abandoned.
+  std::stop_token stop;
 };
 
 // Where the script file is written: a folder of our own inside the temporary

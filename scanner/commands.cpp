@@ -24,19 +24,19 @@ ScanService& service() {
 
 }  // namespace
 
-host::CommandResult scanner_list(const host::Args&, host::Context&) {
-  auto list = service().list();
+host::CommandResult scanner_list(const host::Args&, host::Context& context) {
+  auto list = service().list(context.abandoned);
   if (!list) return list.error();
   return to_json(list->devices, list->naps2);
 }
 
-host::CommandResult scanner_scan(const host::Args& args, host::Context&) {
+host::CommandResult scanner_scan(const host::Args& args, host::Context& context) {
   auto device = read_device(args.json("device"), "device", "scanner_scan");
   if (!device) return device.error();
   auto settings = read_settings(args.json("settings"), "settings", "scanner_scan");
   if (!settings) return settings.error();
   ChannelEvents events(args.channel("onEvent"));
-  auto pages = service().scan(*device, *settings, events);
+  auto pages = service().scan(*device, *settings, events, context.abandoned);
   if (!pages) return pages.error();
   return host::Json(*pages);
 }

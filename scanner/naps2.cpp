@@ -157,7 +157,7 @@ std::optional<std::string> find_twain_twin(const fs::path& program, std::string_
   auto model = fi_model(device_name);
   if (!model) return std::nullopt;
   auto child = Process::spawn(
-      {.argv = {program.string(), "--listdevices", "--driver", "twain"}, .error_output = ErrorOutput::Discard});
+      {.argv = {program.string(), "--listdevices", "--driver", "twain"}, .error_output = ErrorOutput::Discard, .stop = options.stop});
   if (!child) return std::nullopt;
   auto output = child->read_to_end(Process::Clock::now() + options.listing_limit);
   if (output.status != Process::Read::End) return std::nullopt;  // the child is killed on the way out
@@ -203,7 +203,8 @@ Result<std::uint32_t> naps2_run(const Naps2Job& job, const Naps2Options& options
                                           std::string(page_size(job.settings.paper)), "--bitdepth",
                                           std::string(wire_name(job.settings.color)), "--jpegquality", "90", "--split",
                                           "-f", "-v", "--output", (job.work_folder / "page_$(nnnn).jpg").string()},
-                                 .error_output = ErrorOutput::Discard});
+                                 .error_output = ErrorOutput::Discard,
+                                 .stop = options.stop});
   if (!started) return fail("Couldn't start NAPS2: " + started.message());
   Process& child = *started;
 

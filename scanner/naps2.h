@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,8 @@ struct Naps2Options {
   Environment env = system_environment();
   std::chrono::milliseconds listing_limit = std::chrono::seconds(15);
   std::chrono::milliseconds line_limit = std::chrono::seconds(180);
+  // Ends the console program when the call that started it is abandoned.
+  std::stop_token stop;
 };
 
 // The console program's path, checked afresh on every call.

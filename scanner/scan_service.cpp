@@ -20,21 +20,31 @@ class ScanningFlag {
 
 }  // namespace
 
-Result<ScannerList> ScanService::list() const {
-  auto devices = bridge_list(m_options.bridge);
+ScanServiceOptions ScanService::options_for(std::stop_token stop) const {
+  ScanServiceOptions o = m_options;
+  o.bridge.stop = stop;
+  o.naps2.stop = std::move(stop);
+  return o;
+}
+
+Result<ScannerList> ScanService::list(std::stop_token stop) const {
+  auto devices = bridge_list(options_for(std::move(stop)).bridge);
   if (!devices) return devices.error();
   return ScannerList{.devices = std::move(*devices), .naps2 = find_naps2(m_options.naps2).has_value()};
 }
 
-Result<std::uint32_t> ScanService::scan(const Device& device, const ScanSettings& settings, ScanEvents& events) {
+Result<std::uint32_t> ScanService::scan(const Device& device, const ScanSettings& settings, ScanEvents& events,
+                                        std::stop_token stop) {
   if (m_scanning.exchange(true)) return fail("A scan is already running.");
   ScanningFlag clear_on_exit(m_scanning);
-  return run_route(device, settings, events);
+  return run_route(options_for(std::move(stop)), device, settings, events);
 }
 
-Result<std::uint32_t> ScanService::run_route(const Device& device, const ScanSettings& settings, ScanEvents& events) {
-  const auto naps2 = find_naps2(m_options.naps2);
-  const auto& o = m_options;
+Result<std::uint32_t> ScanService::run_route(const ScanServiceOptions& o, const Device& device,
+                                             const ScanSettings& settings, ScanEvents& events) {
+  const auto naps2 = find_naps2(o.naps2);
+  // Nobody waits for a scan whose call was abandoned; another route would only scan again.
+  const auto abandoned = [&] { return o.bridge.stop.stop_requested(); };
 
   switch (settings.engine) {
     case Engine::Naps2:
@@ -54,12 +64,13 @@ Result<std::uint32_t> ScanService::run_route(const Device& device, const ScanSet
       auto twain = twain_scan(*naps2, *twin, settings, o.naps2, o.folders, events);
       if (twain.result && *twain.result > 0) return twain.result;
       if (!twain.result && (twain.reported > 0 || twain.folder_failed)) return twain.result;
+      if (abandoned()) return twain.result;
       events.status(kTryingAnotherWay);
     }
   }
 
   auto wia = bridge_run(o.bridge, o.folders, device, settings, events);
-  if (wia) return wia;
+  if (wia || abandoned()) return wia;
   if (naps2) {
     events.status(kTryingAnotherWay);
     return naps2_scan(*naps2, device, settings, o.naps2, o.folders, events);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <stop_token>
 #include <vector>
 
 #include "base/result.h"
@@ -31,15 +32,20 @@ class ScanService {
  public:
   explicit ScanService(ScanServiceOptions options = {}) : m_options(std::move(options)) {}
 
-  [[nodiscard]] Result<ScannerList> list() const;
+  // A stop ends the external programs the call started (its caller has gone).
+  [[nodiscard]] Result<ScannerList> list(std::stop_token stop = {}) const;
 
   // Fails at once with "A scan is already running." while another scan runs.
-  [[nodiscard]] Result<std::uint32_t> scan(const Device& device, const ScanSettings& settings, ScanEvents& events);
+  // A stop ends the scan's programs, and no other route is tried after it.
+  [[nodiscard]] Result<std::uint32_t> scan(const Device& device, const ScanSettings& settings, ScanEvents& events,
+                                           std::stop_token stop = {});
 
   [[nodiscard]] bool scanning() const { return m_scanning.load(); }
 
  private:
-  Result<std::uint32_t> run_route(const Device& device, const ScanSettings& settings, ScanEvents& events);
+  [[nodiscard]] ScanServiceOptions options_for(std::stop_token stop) const;
+  Result<std::uint32_t> run_route(const ScanServiceOptions& o, const Device& device, const ScanSettings& settings,
+                                  ScanEvents& events);
 
   ScanServiceOptions m_options;
   std::atomic<bool> m_scanning = false;

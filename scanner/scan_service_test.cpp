@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <latch>
+#include <stop_token>
 #include <thread>
 
 #include "scanner/testing/fake_programs.h"
@@ -140,6 +141,38 @@ TEST(ScanService, FlagIsClearedAfterAFailureAndAfterAnAbandonedCall) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   EXPECT_FALSE(abandoned.scanning());
   EXPECT_NE(::kill(std::stoi(read_file(rig.temp / "bin" / "pid")), 0), 0);
+}
+
+// The page that made the call went away while the scanner was working: its
+// programs are ended at once, no other route is tried (NAPS2 would scan the
+// stack again), and the next scan can start. Listing is ended the same way.
+TEST(ScanService, AbandonedCallEndsItsProgramsAndTriesNoOtherRoute) {
+  Rig rig(R"(echo $$ > "$here/pid.tmp"; mv "$here/pid.tmp" "$here/pid"; sleep 30)");
+  rig.install_naps2("export_page 1 naps2");
+  ScanService service(rig.options);
+  std::stop_source stop;
+  // Stops once the bridge runs, before it has said anything: a silent failure
+  // would otherwise send the scan on to NAPS2.
+  std::thread stopper([&] {
+    for (int i = 0; i < 1000 && !fs::exists(rig.temp / "bin" / "pid"); ++i) std::this_thread::sleep_for(10ms);
+    stop.request_stop();
+  });
+  RecordingEvents events;
+  auto started = std::chrono::steady_clock::now();
+  (void)service.scan(Device{"d", "Scanner"}, with_engine(Engine::Auto), events, stop.get_token());
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  EXPECT_FALSE(service.scanning());
+  EXPECT_NE(::kill(std::stoi(read_file(rig.temp / "bin" / "pid")), 0), 0);
+  EXPECT_TRUE(rig.naps2_calls().empty()) << rig.naps2_calls();
+  for (const auto& status : events.statuses()) EXPECT_NE(status, kTrying);
+
+  Rig listing(R"(sleep 30; echo 'DEVICE:one|First scanner')");
+  std::stop_source gone;
+  gone.request_stop();
+  started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ScanService(listing.options).list(gone.get_token()).ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
 
 struct RouteCase {

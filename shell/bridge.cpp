@@ -159,12 +159,16 @@ Bridge::Bridge(BridgeOptions options)
 }
 
 Bridge::~Bridge() {
+  m_page_calls.request_stop();
   g_signal_handler_disconnect(m_options.content, m_handler);
   webkit_user_content_manager_unregister_script_message_handler(m_options.content, kBridgeHandler);
   m_queue->detach();
 }
 
 void Bridge::page_changed() {
+  // The previous page's calls can no longer be answered.
+  m_page_calls.request_stop();
+  m_page_calls = std::stop_source();
   m_queue->next_page();
   if (m_options.http) m_options.http->cancel_all();
 }
@@ -213,7 +217,7 @@ void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
   const bool handled = m_options.dispatcher->dispatch(host::Call{
       .name = name,
       .args = call.contains("args") ? call["args"] : Json::object(),
-      .context = {.app = m_options.app},
+      .context = {.app = m_options.app, .abandoned = m_page_calls.get_token()},
       .channels = [queue, page](std::int64_t id) -> std::shared_ptr<host::Channel> {
         return std::make_shared<PageChannel>(queue, page, id);
       },

@@ -10,6 +10,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "host/app.h"
@@ -39,8 +40,8 @@ class Bridge {
   Bridge& operator=(const Bridge&) = delete;
   ~Bridge();
 
-  // A new document was committed: channels of the previous one go quiet and
-  // its HTTP requests end.
+  // A new document was committed: channels of the previous one go quiet, its
+  // HTTP requests end and its running commands are told they are abandoned.
   void page_changed();
 
  private:
@@ -53,6 +54,8 @@ class Bridge {
 
   BridgeOptions m_options;
   std::shared_ptr<PageQueue> m_queue;
+  // Stopped when the page whose calls it was handed to goes away.
+  std::stop_source m_page_calls;
   gulong m_handler = 0;
 };
 

@@ -35,8 +35,22 @@ host::CommandResult test_stream(const host::Args& args, host::Context&) {
   return Json(count);
 }
 
+// Set by test_wait_abandoned once its call was abandoned.
+std::atomic<bool> g_abandoned{false};
+
+// Waits (at most 20 s) for its call to be abandoned.
+host::CommandResult test_wait_abandoned(const host::Args&, host::Context& context) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!context.abandoned.stop_requested() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  g_abandoned = context.abandoned.stop_requested();
+  return Json(nullptr);
+}
+
 const host::CommandSpec kCommands[] = {
     {"test_stream", {{"count", host::ArgType::Number}, {"onEvent", host::ArgType::Channel}}, test_stream},
+    {"test_wait_abandoned", {}, test_wait_abandoned},
 };
 
 
@@ -160,6 +174,18 @@ TEST_F(ViewTest, PageReachesLoopbackHttpWithCors) {
   ASSERT_TRUE(wait_for("fetched !== null"));
   EXPECT_EQ(eval("fetched"), Json("pong"));
   EXPECT_EQ(s_server->origin(), "gradewise://app");
+}
+
+// A page that reloads while a command runs can no longer take its answer:
+// the command is told, so it can end what it started (a scan's programs).
+TEST_F(ViewTest, ReloadingThePageAbandonsItsRunningCalls) {
+  g_abandoned = false;
+  eval("(__GRADEWISE__.invoke('test_wait_abandoned', {}), true)");
+  spin_until([] { return false; }, 200ms);
+  EXPECT_FALSE(g_abandoned);
+  webkit_web_view_reload(view());
+  EXPECT_TRUE(spin_until([] { return g_abandoned.load(); }, 15s));
+  ASSERT_TRUE(wait_for("document.readyState === 'complete' && !!window.__GRADEWISE__"));
 }
 
 TEST_F(ViewTest, ThePageCannotLeaveTheApp) {
