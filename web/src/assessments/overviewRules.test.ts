@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { classOverview } from './overviewRules';
 import { type RowSpec, testRow } from './testRows';
 
-const of = (...specs: RowSpec[]) => classOverview(specs.map(testRow));
+const of = (...rows: RowSpec[]) => classOverview(rows.map(testRow));
 
 describe('class overview', () => {
   it('counts marked rows and shows a chip per kind of unmarked row, leaving out zeros', () => {
@@ -32,8 +32,8 @@ describe('class overview', () => {
     ['several queued papers', [{ first: 'A', status: 'waiting' }, { first: 'B', status: 'waiting' }], '2 papers are queued and will be marked once the AI service has capacity.'],
     ['everyone marked', [{ first: 'A', status: 'applied' }, { first: 'B', gradebook: 1 }], 'done'],
     ['no rows at all', [], null],
-  ])('next step: %s', (_label, specs, expected) => {
-    const { next } = of(...specs);
+  ])('next step: %s', (_label, rows, expected) => {
+    const { next } = of(...rows);
     const shown = next === null ? null : next.kind === 'mark' ? `mark ${next.row.entry.firstName}` : next.kind === 'queued' ? next.text : next.kind;
     expect(shown).toBe(expected);
   });
