@@ -12,7 +12,8 @@ bash "$root/scripts/build.sh"
 # A private virtual display and session bus for the tests that open windows.
 display_num=$(( 90 + RANDOM % 400 ))
 while [[ -e /tmp/.X11-unix/X$display_num || -e /tmp/.X$display_num-lock ]]; do display_num=$((display_num + 1)); done
-Xvfb ":$display_num" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: a test's window connecting while the last client leaves is not turned away.
+Xvfb ":$display_num" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=":$display_num"
 eval "$(dbus-launch --sh-syntax)"

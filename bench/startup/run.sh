@@ -20,7 +20,7 @@ cleanup() {
 trap cleanup EXIT
 if [[ -z ${DISPLAY:-} ]]; then
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb=$!
   exec 3>&-
   for _ in $(seq 1 100); do [[ -s $work/display ]] && break; sleep 0.05; done

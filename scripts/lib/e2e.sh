@@ -24,12 +24,18 @@ fail() {
 
 e2e_start_display() {
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  # -noreset: by default the server resets when its last client leaves, and a
+  # program connecting during that reset (the host starting while a polling
+  # xdotool disconnects) is turned away.
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   pids+=($!)
   exec 3>&-
   for _ in $(seq 1 100); do [[ -s $work/display ]] && break; sleep 0.05; done
   [[ -s $work/display ]] || fail "Xvfb did not start"
   export DISPLAY=":$(head -1 "$work/display")"
+  # The number is written once a free display is found; wait until it answers.
+  for _ in $(seq 1 100); do xprop -root >/dev/null 2>&1 && break; sleep 0.05; done
+  xprop -root >/dev/null 2>&1 || fail "Xvfb does not answer on $DISPLAY"
   export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
   mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
   export NO_AT_BRIDGE=1
