@@ -53,12 +53,7 @@ window_size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {p
 # Waits until the page has run all its probes, then prints their lines as a
 # JSON object {name: value}.
 page_probes() {
-  for _ in $(seq 1 300); do
-    grep -q 'E2E {"name":"done"' "$work/host.log" && break
-    kill -0 "$host_pid" 2>/dev/null || fail "the host ended early"
-    sleep 0.1
-  done
-  grep -q 'E2E {"name":"done"' "$work/host.log" || fail "the test page did not finish its probes"
+  e2e_wait_for_host_line 'E2E \{"name":"done"' 30 "the test page did not finish its probes"
   python3 - "$work/host.log" <<'PY'
 import json, sys
 probes = {}

@@ -77,12 +77,7 @@ xdotool key ctrl+a
 xdotool type --delay 20 "$work/out/Marked Papers - 7B.txt"
 xdotool key Return
 
-for _ in $(seq 1 600); do
-  grep -q 'E2E {"name":"done"' "$work/host.log" && break
-  kill -0 "$host_pid" 2>/dev/null || fail "the host ended early"
-  sleep 0.1
-done
-grep -q 'E2E {"name":"done"' "$work/host.log" || fail "the page did not finish"
+e2e_wait_for_host_line 'E2E \{"name":"done"' 60 "the page did not finish"
 
 steps=$(python3 - "$work/host.log" <<'PY'
 import json, sys

@@ -22,12 +22,7 @@ e2e_start_display
 pids+=($!)
 host_pid=$!
 
-for _ in $(seq 1 600); do
-  grep -q 'E2E {"name":"done"' "$work/host.log" && break
-  kill -0 "$host_pid" 2>/dev/null || fail "the host ended early"
-  sleep 0.1
-done
-grep -q 'E2E {"name":"done"' "$work/host.log" || fail "the page did not finish"
+e2e_wait_for_host_line 'E2E \{"name":"done"' 60 "the page did not finish"
 
 python3 - "$work/host.log" <<'PY' || fail "the scan's messages did not all reach the page before its answer"
 import json, sys

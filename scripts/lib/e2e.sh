@@ -22,6 +22,19 @@ fail() {
   exit 1
 }
 
+# Waits up to $2 seconds for the host (pid in $host_pid) to write a line
+# matching the extended pattern $1 to $work/host.log; fails with $3 when it
+# does not, or at once when the host ends first.
+e2e_wait_for_host_line() {
+  local pattern=$1 tenths=$(($2 * 10)) what=$3
+  for _ in $(seq 1 "$tenths"); do
+    grep -qE "$pattern" "$work/host.log" && return 0
+    kill -0 "$host_pid" 2>/dev/null || fail "the host ended early"
+    sleep 0.1
+  done
+  grep -qE "$pattern" "$work/host.log" || fail "$what"
+}
+
 e2e_start_display() {
   exec 3>"$work/display"
   # -noreset: by default the server resets when its last client leaves, and a

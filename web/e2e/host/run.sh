@@ -79,7 +79,7 @@ not_blank() {
 
 live_view() {
   # The driver reports each step on the page's console, which this build writes to its output.
-  wait_for 1800 grep -qE 'e2e: (PASS|FAIL)' "$work/host.log" || fail "the driver did not finish within three minutes"
+  e2e_wait_for_host_line 'e2e: (PASS|FAIL)' 180 "the driver did not finish within three minutes"
   grep 'e2e: ' "$work/host.log" | sed 's/^/  /'
   grep -q 'e2e: PASS' "$work/host.log" || fail "the driver failed"
   for stream in gradewise-marking gradewise-reasoning; do
