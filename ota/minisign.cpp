@@ -79,12 +79,13 @@ bool valid_utf8(std::string_view text) {
 std::string key_id_text(const KeyId& id) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
-  // minisign prints the id as a little-endian number.
+  // minisign prints the id as a little-endian number, in hex without leading zeros.
   for (auto it = id.rbegin(); it != id.rend(); ++it) {
     out.push_back(kDigits[*it >> 4]);
     out.push_back(kDigits[*it & 15]);
   }
-  return out;
+  const auto first = out.find_first_not_of('0');
+  return first == std::string::npos ? "0" : out.substr(first);
 }
 
 Result<std::string> decode_base64_text(std::string_view base64) {

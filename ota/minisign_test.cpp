@@ -42,11 +42,26 @@ TEST_F(MinisignTest, KeyIdMustMatch) {
   SigningKey other(m_temp.path() / "other");
   ASSERT_TRUE(other.ok());
   auto signature = minisign::parse_signature(decoded(other.sign("data"))).value();
-  const std::string expected_id = read_file(m_key.public_path()).substr(39, 16);  // as minisign prints it
+  // The key file's comment carries the id as minisign prints it.
+  const std::string key_file = read_file(m_key.public_path());
+  const std::string marker = "minisign public key ";
+  const auto id_at = key_file.find(marker) + marker.size();
+  const std::string expected_id = key_file.substr(id_at, key_file.find('\n', id_at) - id_at);
   EXPECT_EQ(minisign::key_id_text(key().key_id), expected_id);
   auto result = minisign::verify(key(), signature, "data");
   EXPECT_EQ(result.message(),
             "signature made with key " + minisign::key_id_text(signature.key_id) + ", expected key " + expected_id);
+}
+
+TEST(MinisignKeyId, PrintedAsMinisignPrintsIt) {
+  // Little-endian bytes, upper-case hex, no leading zeros.
+  const std::pair<minisign::KeyId, std::string> cases[] = {
+      {{0x7A, 0x55, 0x37, 0xA7, 0x7F, 0x9D, 0xB3, 0x07}, "7B39D7FA737557A"},
+      {{0x2B, 0xAA, 0xE7, 0x04, 0x7F, 0x28, 0x1B, 0x1B}, "1B1B287F04E7AA2B"},
+      {{0x01, 0, 0, 0, 0, 0, 0, 0}, "1"},
+      {{}, "0"},
+  };
+  for (const auto& [id, text] : cases) EXPECT_EQ(minisign::key_id_text(id), text);
 }
 
 TEST_F(MinisignTest, MalformedFilesAreRejected) {

@@ -63,9 +63,19 @@ it('attaches a marking guide, which then shows as saved and opens in its own dia
   const viewer = page.getByRole('dialog', { name: 'key.pdf' });
   await viewer.getByText('The marking guide Gradewise marks every paper with.').waitFor();
   expect(await viewer.locator('iframe').getAttribute('src')).toMatch(/^http:\/\/127\.0\.0\.1:\d+\//);
-  // Escape closes the guide's dialog only, leaving the form open.
-  await page.keyboard.press('Escape');
-  await expect.poll(() => viewer.count()).toBe(0);
+  // Escape closes the guide's dialog only, leaving the form open. Chromium's
+  // PDF viewer takes the keyboard focus once it has loaded, and keys pressed
+  // there stay in the frame, so the focus is put back on the dialog's own text.
+  await expect
+    .poll(async () => {
+      if ((await viewer.count()) > 0) {
+        await viewer.getByText('The marking guide Gradewise marks every paper with.').click({ timeout: 2_000 }).catch(() => {});
+        await page.keyboard.press('Escape');
+        await viewer.waitFor({ state: 'detached', timeout: 2_000 }).catch(() => {});
+      }
+      return viewer.count();
+    })
+    .toBe(0);
   await dialog.getByText('key.pdf', { exact: true }).waitFor();
   await dialog.getByRole('button', { name: 'Cancel' }).click();
 });

@@ -7,6 +7,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { api, messageWithFallback } from '../api';
 import type { WorkGroup } from '../api/types';
+import { reread } from '../lib/reread';
 import { StatusBadge } from '../marking/StatusBadge';
 import { useSchools } from '../shell/schools';
 import { GroupSizeStepper } from '../ui/GroupSizeStepper';
@@ -47,7 +48,7 @@ export function GroupsDialog(props: Props) {
     } catch (error) {
       notifications.show({ color: 'red', message: messageWithFallback(error, failure) });
     } finally {
-      for (const key of [keys.workGroups, keys.submissions, keys.scores]) void client.invalidateQueries({ queryKey: key(schoolId, props.assessmentId) });
+      for (const key of [keys.workGroups, keys.submissions, keys.scores]) void reread(client, { queryKey: key(schoolId, props.assessmentId) });
     }
   };
   const id = props.assessmentId;

@@ -8,6 +8,7 @@ import { useNavigate } from '@tanstack/react-router';
 import { useState } from 'react';
 import { api, messageWithFallback } from '../api';
 import type { Assessment } from '../api/types';
+import { reread } from '../lib/reread';
 import { useSchools } from '../shell/schools';
 import { resetLists } from './createAssessment';
 import { keys } from './keys';
@@ -30,7 +31,7 @@ export function SetForMoreClasses({ assessment }: { assessment: Assessment }) {
     try {
       const updated = await api.assessments.addClasses(assessment.id, chosen);
       client.setQueryData(keys.one(schoolId, assessment.id), updated);
-      for (const c of updated.classes ?? []) void client.invalidateQueries({ queryKey: keys.one(schoolId, c.assessmentId) });
+      for (const c of updated.classes ?? []) void reread(client, { queryKey: keys.one(schoolId, c.assessmentId) });
       notifications.show({ color: 'green', message: chosen.length === 1 ? 'Class added.' : `${chosen.length} classes added.` });
       setOpen(false);
       setChosen([]);
@@ -85,8 +86,8 @@ export function DeleteAssessment({ assessment, onDeleting }: { assessment: Asses
       await api.assessments.delete(assessment.id);
       notifications.show({ color: 'green', message: 'Assessment deleted.' });
       client.removeQueries({ queryKey: keys.one(schoolId, assessment.id) });
-      for (const c of assessment.classes ?? []) void client.invalidateQueries({ queryKey: keys.one(schoolId, c.assessmentId) });
-      void client.invalidateQueries({ queryKey: keys.lists(schoolId) });
+      for (const c of assessment.classes ?? []) void reread(client, { queryKey: keys.one(schoolId, c.assessmentId) });
+      void reread(client, { queryKey: keys.lists(schoolId) });
     } catch (error) {
       undo();
       notifications.show({ color: 'red', message: messageWithFallback(error, "Couldn't delete the assessment.") });

@@ -7,6 +7,7 @@ import { notifications } from '@mantine/notifications';
 import type { InfiniteData, QueryClient } from '@tanstack/react-query';
 import { api, isBrightfoldApiError, messageWithFallback } from '../api';
 import type { Assessment, AssessmentFieldsIn, Paged } from '../api/types';
+import { reread } from '../lib/reread';
 import { buildPreviews, newIds, passesFilters, useCreation } from './creation';
 import { type ListFilters, keys } from './keys';
 
@@ -28,7 +29,7 @@ export async function resetLists(client: QueryClient, schoolId: string | null) {
   client.setQueriesData<ListData>({ queryKey: keys.lists(schoolId) }, (data) =>
     data ? { pages: data.pages.slice(0, 1), pageParams: data.pageParams.slice(0, 1) } : data,
   );
-  await client.invalidateQueries({ queryKey: keys.lists(schoolId) });
+  await reread(client, { queryKey: keys.lists(schoolId) });
 }
 
 /** Only failures that are neither the server's answer nor a lost connection are worth asking again at once. */
@@ -112,5 +113,5 @@ export async function splitCopies(client: QueryClient, schoolId: string | null, 
       message: `Couldn't split every class into groups. ${messageWithFallback(failure.reason, 'Set them up from the assessment.')}`,
     });
   }
-  for (const id of ids) void client.invalidateQueries({ queryKey: keys.workGroups(schoolId, id) });
+  for (const id of ids) void reread(client, { queryKey: keys.workGroups(schoolId, id) });
 }

@@ -3,6 +3,7 @@ import { keepPreviousData, useInfiniteQuery, useQueries, useQuery, useQueryClien
 import { useEffect, useRef } from 'react';
 import { api } from '../api';
 import type { Assessment, Paged, Submission } from '../api/types';
+import { reread } from '../lib/reread';
 import { useSchools } from '../shell/schools';
 import { currentYear } from '../shell/thisYear';
 import { useCreation } from './creation';
@@ -143,7 +144,7 @@ export function useCopiesData(ids: readonly string[], group: boolean, saving: bo
     ids.forEach((id, i) => {
       const now = submissions[i]?.data;
       if (gradingFinished(previous.current.get(id), now)) {
-        void client.invalidateQueries({ queryKey: keys.scores(schoolId, id) });
+        void reread(client, { queryKey: keys.scores(schoolId, id) });
       }
       previous.current.set(id, now);
     });

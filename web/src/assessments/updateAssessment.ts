@@ -7,6 +7,7 @@ import { notifications } from '@mantine/notifications';
 import type { QueryClient } from '@tanstack/react-query';
 import { api, messageWithFallback } from '../api';
 import type { Assessment, AssessmentChanges } from '../api/types';
+import { reread } from '../lib/reread';
 import { resetLists } from './createAssessment';
 import { keys } from './keys';
 import { changeLists, changeRecords } from './listCache';
@@ -55,13 +56,13 @@ export async function updateAssessment(client: QueryClient, request: UpdateReque
   request.onSaved?.(saved);
   for (const id of removedIds) if (id !== saved.id) client.removeQueries({ queryKey: keys.one(schoolId, id) });
   const remaining = (saved.classes ?? []).map((c) => c.assessmentId).filter((id) => id !== saved.id);
-  for (const id of remaining) void client.invalidateQueries({ queryKey: keys.one(schoolId, id) });
+  for (const id of remaining) void reread(client, { queryKey: keys.one(schoolId, id) });
   if (changes.workMode !== undefined) {
-    for (const id of [saved.id, ...remaining]) void client.invalidateQueries({ queryKey: keys.workGroups(schoolId, id) });
+    for (const id of [saved.id, ...remaining]) void reread(client, { queryKey: keys.workGroups(schoolId, id) });
   }
   if (changes.maxScore !== undefined) {
     // The gradebook answers with the maximum score the workspace prefers over the record's.
-    for (const id of [saved.id, ...remaining]) void client.invalidateQueries({ queryKey: keys.scores(schoolId, id) });
+    for (const id of [saved.id, ...remaining]) void reread(client, { queryKey: keys.scores(schoolId, id) });
   }
   if (notice.success) notifications.show({ color: 'green', message: notice.success });
   await resetLists(client, schoolId);

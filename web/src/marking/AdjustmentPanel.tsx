@@ -9,6 +9,7 @@ import { useState } from 'react';
 import { api, fieldErrors, messageWithFallback } from '../api';
 import { adjustmentBody, adjustmentChars, readAdjustment } from '../assessments/groupRules';
 import { keys } from '../assessments/keys';
+import { reread } from '../lib/reread';
 import { adjustmentPreviewLine } from '../review/paper';
 import { useSchools } from '../shell/schools';
 
@@ -49,7 +50,7 @@ export function AdjustmentPanel(props: { member: AdjustmentTarget; groupMark: nu
     }
     notifications.show({ color: 'green', message: body.adjustment === null ? 'Adjustment removed.' : 'Adjustment saved.' });
     for (const key of [keys.workGroups, keys.submissions, keys.scores]) {
-      void client.invalidateQueries({ queryKey: key(schoolId, member.assessmentId) });
+      void reread(client, { queryKey: key(schoolId, member.assessmentId) });
     }
     props.onDone();
   };

@@ -5,6 +5,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Suspense, lazy, useEffect, useRef, useState } from 'react';
 import { api } from '../api';
 import { profile } from '../lib/profile';
+import { reread } from '../lib/reread';
 import { useSchools } from '../shell/schools';
 import { type LiveState, followRun } from './follower';
 import { rolledValue, runningScore, sectionBreaks } from './live';
@@ -70,8 +71,8 @@ export function LiveView(props: { submissionId: string; assessmentIds: readonly 
       token,
       onState: setLive,
       refresh: () => {
-        void client.invalidateQueries({ queryKey: realtimeKey(schoolId, props.submissionId) });
-        for (const id of idsKey.split(',')) void client.invalidateQueries({ queryKey: ['gradewise', schoolId, 'assessment', id] });
+        void reread(client, { queryKey: realtimeKey(schoolId, props.submissionId) });
+        for (const id of idsKey.split(',')) void reread(client, { queryKey: ['gradewise', schoolId, 'assessment', id] });
       },
     });
   }, [runId, token, client, schoolId, props.submissionId, idsKey]);

@@ -6,6 +6,7 @@ import { notifications } from '@mantine/notifications';
 import { type QueryClient, useQueryClient } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { api, messageWithFallback } from '../api';
+import { reread } from '../lib/reread';
 import { useSchools } from '../shell/schools';
 import { startMany, startedNotice, stopMany, stoppedNotice } from './batch';
 
@@ -27,8 +28,8 @@ export function pageNotice(message: string, error = false) {
 }
 
 function markingOps(client: QueryClient, schoolId: string | null) {
-  const reread = (assessmentIds: Iterable<string>) => {
-    for (const id of new Set(assessmentIds)) void client.invalidateQueries({ queryKey: submissionsKey(schoolId, id) });
+  const rereadPapers = (assessmentIds: Iterable<string>) => {
+    for (const id of new Set(assessmentIds)) void reread(client, { queryKey: submissionsKey(schoolId, id) });
   };
   const single = async (
     run: () => Promise<unknown>,
@@ -44,12 +45,12 @@ function markingOps(client: QueryClient, schoolId: string | null) {
       return false;
     }
     ok(success);
-    reread([paper.assessmentId]);
-    if (rereadHandle) void client.invalidateQueries({ queryKey: realtimeKey(schoolId, paper.id) });
+    rereadPapers([paper.assessmentId]);
+    if (rereadHandle) void reread(client, { queryKey: realtimeKey(schoolId, paper.id) });
     return true;
   };
   return {
-    reread,
+    reread: rereadPapers,
     start: (paper: { id: string; assessmentId: string }) =>
       single(() => api.gradewise.start(paper.id), paper, 'Marking started.', "Couldn't start marking.", true),
     remark: (paper: { id: string; assessmentId: string }) =>
@@ -68,7 +69,7 @@ function markingOps(client: QueryClient, schoolId: string | null) {
         failed(error, "Couldn't start marking.");
         return false;
       } finally {
-        reread(papers.map((p) => p.assessmentId));
+        rereadPapers(papers.map((p) => p.assessmentId));
       }
     },
     stopMany: async (papers: readonly { id: string; assessmentId: string }[]) => {
@@ -77,7 +78,7 @@ function markingOps(client: QueryClient, schoolId: string | null) {
         (id) => api.gradewise.cancel(id),
       );
       ok(stoppedNotice(n));
-      reread(papers.map((p) => p.assessmentId));
+      rereadPapers(papers.map((p) => p.assessmentId));
     },
   };
 }

@@ -6,6 +6,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { messageWithFallback } from '../api';
 import { prepareForUpload } from '../capture/prepare';
+import { reread } from '../lib/reread';
 import { useSchools } from '../shell/schools';
 import { pageNotice, submissionsKey } from './operations';
 import { type PaperTarget, createPageChain } from './pageChain';
@@ -32,7 +33,7 @@ export function usePageUploads(target: PaperTarget) {
             pageNotice(messageWithFallback(outcome.error, outcome.creating ? "Couldn't upload the paper." : "Couldn't add the pages."), true);
           } else {
             pageNotice(outcome.kind === 'created' ? 'Pages saved as a draft.' : 'Pages added.');
-            void client.invalidateQueries({ queryKey: submissionsKey(schoolId, outcome.target.assessmentId) });
+            void reread(client, { queryKey: submissionsKey(schoolId, outcome.target.assessmentId) });
           }
         },
       }),

@@ -7,6 +7,7 @@ import { useEffect, useState } from 'react';
 import { api, messageWithFallback } from '../api';
 import type { AssessmentScores, Submission } from '../api/types';
 import { age } from '../lib/format';
+import { reread } from '../lib/reread';
 import { hostVersion, insideShell } from '../native';
 import { activitySections, markingNowLine, paperTitle, probeTile } from './activity';
 import { useOnline } from './online';
@@ -91,7 +92,7 @@ function ActivityContent({ schoolId }: { schoolId: string | null }) {
     } catch (error) {
       notifications.show({ color: 'red', message: messageWithFallback(error, fallback) });
     } finally {
-      await queryClient.invalidateQueries({ queryKey: ['gradewise', schoolId] });
+      await reread(queryClient, { queryKey: ['gradewise', schoolId] });
     }
   };
 
