@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
   const std::string id = argv[4];
 
   (void)!::write(1, "start\n", 6);
+  auto lock = store.try_lock();
+  if (!lock || !*lock) return 7;
   auto staging = store.prepare_staging();
   if (!staging) return 3;
   if (!gw::ota::unpack_tar_gz(data, *staging)) return 4;

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -73,27 +75,38 @@ int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_of
   return 0;
 }
 
+bool is_https(std::string_view url) {
+  constexpr std::string_view kScheme = "https://";
+  if (url.size() < kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, const std::string& too_large,
-                              const HttpLimits& limits, const std::atomic<bool>* stop) {
+                              const HttpOptions& options, const std::atomic<bool>* stop) {
   static std::once_flag init;
   std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return fail("the HTTP client could not start");
-  Transfer transfer{.curl = curl.get(), .max_body = max_body, .stop = stop, .stall_limit = limits.stall};
+  Transfer transfer{.curl = curl.get(), .max_body = max_body, .stop = stop, .stall_limit = options.stall};
   char error[CURL_ERROR_SIZE] = {};
 
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  const bool secure = is_https(url);
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+  if (!options.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total.count()));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
@@ -108,13 +121,15 @@ Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, cons
   if (transfer.too_large) return fail(too_large);
   if (transfer.stalled) {
     return fail("the release server stopped sending for " +
-                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits.stall).count()) + " s");
+                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(options.stall).count()) + " s");
   }
   if (transfer.not_success || (code == CURLE_OK && (status < 200 || status > 299))) {
     return HttpResponse{.status = status, .body = {}};
   }
   if (code != CURLE_OK) {
     std::string message = error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(code));
+    // An HTTPS request starts on an allowed protocol, so only a redirect can meet a refused one.
+    if (secure && code == CURLE_UNSUPPORTED_PROTOCOL) return fail("refused a redirect away from HTTPS: " + message);
     return fail(message);
   }
   return HttpResponse{.status = status, .body = std::move(transfer.body)};

@@ -1,21 +1,26 @@
 // The bundle updater's blocking HTTP client (libcurl): one GET whose body is
 // capped while it is read, limited in total time and aborted when the
-// transfer stalls or the owner asks it to stop.
+// transfer stalls or the owner asks it to stop. A request made over HTTPS
+// follows redirects to HTTPS only; one made over plain HTTP (a release
+// server on loopback) may be redirected to either.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 #include "base/result.h"
 
 namespace gw::ota {
 
-struct HttpLimits {
+struct HttpOptions {
   std::chrono::milliseconds total = std::chrono::seconds(120);
   // A transfer that moves no byte for this long is abandoned.
   std::chrono::milliseconds stall = std::chrono::seconds(30);
+  // Certificates (PEM) trusted instead of the system's; empty for the system's.
+  std::filesystem::path ca_file = {};
 };
 
 struct HttpResponse {
@@ -27,6 +32,6 @@ struct HttpResponse {
 // message, without more than `max_body` bytes ever being held. Non-2xx
 // answers are returned with their status and no body. `stop` may be null.
 [[nodiscard]] Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, const std::string& too_large,
-                                            const HttpLimits& limits, const std::atomic<bool>* stop);
+                                            const HttpOptions& options, const std::atomic<bool>* stop);
 
 }  // namespace gw::ota

@@ -10,10 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -96,12 +99,30 @@ struct ArchiveEntry {
   std::string path;
   std::string content = {};  // file content, or link target
   Kind kind = Kind::File;
+  // A file of this many zero bytes follows `content`, streamed, not held.
+  std::uint64_t zeros = 0;
 };
 
-inline std::string make_tar_gz(const std::vector<ArchiveEntry>& entries) {
+// The compression layers around the tar stream, outermost last.
+enum class Compression { Gzip, None, GzipTwice, Xz };
+
+inline std::string make_tar(const std::vector<ArchiveEntry>& entries, Compression compression) {
   std::string out;
   archive* writer = archive_write_new();
-  archive_write_add_filter_gzip(writer);
+  switch (compression) {
+    case Compression::Gzip:
+      archive_write_add_filter_gzip(writer);
+      break;
+    case Compression::None:
+      break;
+    case Compression::GzipTwice:
+      archive_write_add_filter_gzip(writer);
+      archive_write_add_filter_gzip(writer);
+      break;
+    case Compression::Xz:
+      archive_write_add_filter_xz(writer);
+      break;
+  }
   archive_write_set_format_pax_restricted(writer);
   archive_write_set_bytes_in_last_block(writer, 1);
   auto append = [](archive*, void* client, const void* data, size_t size) -> la_ssize_t {
@@ -116,7 +137,7 @@ inline std::string make_tar_gz(const std::vector<ArchiveEntry>& entries) {
     switch (e.kind) {
       case ArchiveEntry::Kind::File:
         archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_size(entry, static_cast<la_int64_t>(e.content.size()));
+        archive_entry_set_size(entry, static_cast<la_int64_t>(e.content.size() + e.zeros));
         break;
       case ArchiveEntry::Kind::Directory:
         archive_entry_set_filetype(entry, AE_IFDIR);
@@ -135,13 +156,23 @@ inline std::string make_tar_gz(const std::vector<ArchiveEntry>& entries) {
         break;
     }
     archive_write_header(writer, entry);
-    if (e.kind == ArchiveEntry::Kind::File) archive_write_data(writer, e.content.data(), e.content.size());
+    if (e.kind == ArchiveEntry::Kind::File) {
+      archive_write_data(writer, e.content.data(), e.content.size());
+      static const std::string block(1024 * 1024, '\0');
+      for (std::uint64_t left = e.zeros; left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+        archive_write_data(writer, block.data(), n);
+        left -= n;
+      }
+    }
     archive_entry_free(entry);
   }
   archive_write_close(writer);
   archive_write_free(writer);
   return out;
 }
+
+inline std::string make_tar_gz(const std::vector<ArchiveEntry>& entries) { return make_tar(entries, Compression::Gzip); }
 
 // The entries of a valid bundle `id` for `runtime`.
 inline std::vector<ArchiveEntry> bundle_entries(const std::string& runtime, const std::string& id) {
@@ -155,24 +186,48 @@ inline std::vector<ArchiveEntry> bundle_entries(const std::string& runtime, cons
   };
 }
 
-// A loopback HTTP server with a table of answers by path.
+// A self-signed certificate for 127.0.0.1, made for the test.
+class TestCertificate {
+ public:
+  explicit TestCertificate(const std::filesystem::path& folder) : m_folder(folder) {
+    std::filesystem::create_directories(folder);
+    m_ok = run_program({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                        "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key_path(), "-out", cert_path()});
+  }
+  [[nodiscard]] bool ok() const { return m_ok; }
+  [[nodiscard]] std::string cert_path() const { return (m_folder / "cert.pem").string(); }
+  [[nodiscard]] std::string key_path() const { return (m_folder / "key.pem").string(); }
+
+ private:
+  std::filesystem::path m_folder;
+  bool m_ok = false;
+};
+
+// A loopback HTTP server with a table of answers by path; HTTPS when given
+// a certificate.
 class ReleaseServer {
  public:
   struct Answer {
     int status = 200;
     std::string body = {};
+    // Sent as the Location header (with a 3xx status).
+    std::string location = {};
     // When set, a body of this many zero bytes is streamed instead.
     std::optional<std::size_t> zeros = std::nullopt;
     // Sends the first bytes of `body`, then stops sending until the server ends.
     bool stall = false;
   };
 
-  ReleaseServer() {
-    m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+  explicit ReleaseServer(const TestCertificate* tls = nullptr)
+      : m_server(tls ? std::make_unique<httplib::SSLServer>(tls->cert_path().c_str(), tls->key_path().c_str())
+                     : std::make_unique<httplib::Server>()),
+        m_scheme(tls ? "https" : "http") {
+    m_server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
       serve(request, response);
     });
-    m_port = m_server.bind_to_any_port("127.0.0.1");
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
   }
   ~ReleaseServer() {
     {
@@ -180,14 +235,14 @@ class ReleaseServer {
       m_stopping = true;
     }
     m_stop.notify_all();
-    m_server.stop();
+    m_server->stop();
     m_thread.join();
   }
   ReleaseServer(const ReleaseServer&) = delete;
   ReleaseServer& operator=(const ReleaseServer&) = delete;
 
   [[nodiscard]] std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return m_scheme + "://127.0.0.1:" + std::to_string(m_port) + path;
   }
   void set(const std::string& path, Answer answer) {
     std::lock_guard lock(m_mutex);
@@ -203,13 +258,35 @@ class ReleaseServer {
     for (const auto& r : requests()) n += r.substr(0, r.find('?')) == path ? 1 : 0;
     return n;
   }
+  // The next request for `path` is answered only once release() is called;
+  // later ones at once.
+  void hold(const std::string& path) {
+    std::lock_guard lock(m_mutex);
+    m_held = path;
+  }
+  void wait_until_held() {
+    std::unique_lock lock(m_mutex);
+    m_stop.wait(lock, [this] { return m_holding; });
+  }
+  void release() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_held.reset();
+    }
+    m_stop.notify_all();
+  }
 
  private:
   void serve(const httplib::Request& request, httplib::Response& response) {
     Answer answer;
     {
-      std::lock_guard lock(m_mutex);
+      std::unique_lock lock(m_mutex);
       m_requests.push_back(request.target);
+      if (m_held == request.path && !m_holding) {
+        m_holding = true;
+        m_stop.notify_all();
+        m_stop.wait(lock, [this] { return !m_held || m_stopping; });
+      }
       auto it = m_answers.find(request.path);
       if (it == m_answers.end()) {
         response.status = 404;
@@ -218,6 +295,7 @@ class ReleaseServer {
       answer = it->second;
     }
     response.status = answer.status;
+    if (!answer.location.empty()) response.set_header("Location", answer.location);
     if (answer.zeros) {
       const std::size_t total = *answer.zeros;
       response.set_content_provider(total, "application/gzip",
@@ -239,7 +317,8 @@ class ReleaseServer {
     }
   }
 
-  httplib::Server m_server;
+  std::unique_ptr<httplib::Server> m_server;
+  std::string m_scheme;
   int m_port = 0;
   std::thread m_thread;
   std::mutex m_mutex;
@@ -247,6 +326,8 @@ class ReleaseServer {
   bool m_stopping = false;
   std::map<std::string, Answer> m_answers;
   std::vector<std::string> m_requests;
+  std::optional<std::string> m_held;
+  bool m_holding = false;
 };
 
 }  // namespace gw::ota::testing

@@ -1,6 +1,7 @@
 #include "ota/store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "ota/durable.h"
 
 namespace gw::ota {
 namespace fs = std::filesystem;
@@ -35,29 +37,6 @@ Result<std::string> read_whole(const fs::path& path) {
 }
 
 Error error_of(const std::error_code& ec) { return fail(ec.message()); }
-
-// Writes `content` to `path` (created or truncated) and flushes it to disk, so
-// the rename that follows never exposes an empty or partial pointer.
-Result<void> write_durably(const fs::path& path, std::string_view content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return fail(std::strerror(errno));
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      return fail(std::strerror(saved));
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  const bool synced = ::fsync(fd) == 0;
-  const int saved = errno;
-  ::close(fd);
-  if (!synced) return fail(std::strerror(saved));
-  return {};
-}
 
 Result<std::string> string_member(const nlohmann::json& object, const char* name) {
   auto it = object.find(name);
@@ -128,20 +107,58 @@ Result<DownloadedBundle> load_bundle(const fs::path& directory, std::string_view
 Store::Store(fs::path directory, std::string runtime_id)
     : m_directory(std::move(directory)), m_runtime_id(std::move(runtime_id)) {}
 
+StoreLock::~StoreLock() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+Result<std::optional<StoreLock>> StoreLock::try_take(const fs::path& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return fail(directory.string() + ": " + std::strerror(errno));
+  StoreLock lock(fd);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return std::optional<StoreLock>();
+    if (errno != EINTR) return fail(directory.string() + ": " + std::strerror(errno));
+  }
+  return std::optional<StoreLock>(std::move(lock));
+}
+
 std::optional<DownloadedBundle> Store::open(const fs::path& store_root, const Settings& settings) {
   const fs::path directory = store_root / settings.embedded_bundle_id;
   std::error_code ec;
   for (fs::directory_iterator it(store_root, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->path().filename() == settings.embedded_bundle_id) continue;
     std::error_code ignored;
+    if (!fs::is_directory(it->symlink_status(ignored))) {
+      fs::remove(it->path(), ignored);
+      continue;
+    }
+    // A store directory whose lock is held belongs to a program that still
+    // runs; the first open after it ends removes it.
+    auto lock = StoreLock::try_take(it->path());
+    if (lock && !*lock) continue;
     fs::remove_all(it->path(), ignored);
   }
 
+  if (!fs::is_directory(fs::symlink_status(directory, ec))) return std::nullopt;
   const fs::path current = directory / "current";
+  auto lock = StoreLock::try_take(directory);
+  if (lock && !*lock) {
+    log::info("ota: another process is changing the bundle store; it stays as it is until the next launch");
+    auto id = read_pointer(current);
+    if (!id) return std::nullopt;
+    auto bundle = load_bundle(directory / "bundles" / *id, settings.runtime_id, *id);
+    if (!bundle) return std::nullopt;
+    return std::move(*bundle);
+  }
+
   const fs::path next = directory / "next";
   if (fs::exists(fs::symlink_status(next, ec))) {
     fs::rename(next, current, ec);
-    if (ec) log::warn("ota: could not apply the staged bundle: " + ec.message());
+    if (ec) {
+      log::warn("ota: could not apply the staged bundle: " + ec.message());
+    } else {
+      (void)sync_path(directory);
+    }
   }
 
   std::optional<DownloadedBundle> found;
@@ -177,11 +194,15 @@ bool Store::has_bundle(std::string_view id) const {
   return is_bundle_id(id) && load_bundle(m_directory / "bundles" / std::string(id), m_runtime_id, id).ok();
 }
 
+Result<std::optional<StoreLock>> Store::try_lock() const {
+  if (auto made = create_directories_durably(m_directory); !made) return made.error();
+  return StoreLock::try_take(m_directory);
+}
+
 Result<void> Store::clear_next() {
   std::error_code ec;
-  fs::remove(m_directory / "next", ec);
-  if (ec) return error_of(ec);
-  return {};
+  if (!fs::remove(m_directory / "next", ec)) return ec ? error_of(ec) : Result<void>();
+  return sync_path(m_directory);
 }
 
 Result<fs::path> Store::prepare_staging() {
@@ -189,8 +210,7 @@ Result<fs::path> Store::prepare_staging() {
   std::error_code ec;
   fs::remove_all(staging, ec);
   if (ec) return error_of(ec);
-  fs::create_directories(staging, ec);
-  if (ec) return error_of(ec);
+  if (auto made = create_directories_durably(staging); !made) return made.error();
   return staging;
 }
 
@@ -215,23 +235,21 @@ Result<void> Store::install(std::string_view id) {
     fs::remove_all(discarded, ec);
     if (ec) return error_of(ec);
   }
-  fs::create_directories(bundles, ec);
-  if (ec) return error_of(ec);
+  if (auto made = create_directories_durably(bundles); !made) return made;
   fs::rename(staging, target, ec);
   if (ec) return error_of(ec);
-  return {};
+  return sync_path(bundles);
 }
 
 Result<void> Store::stage(const std::optional<std::string>& id) {
   if (id && !is_bundle_id(*id)) return fail("invalid bundle id " + *id);
-  std::error_code ec;
-  fs::create_directories(m_directory, ec);
-  if (ec) return error_of(ec);
+  if (auto made = create_directories_durably(m_directory); !made) return made;
   const fs::path temp = m_directory / "next.tmp";
   if (auto written = write_durably(temp, id.value_or("")); !written) return written;
+  std::error_code ec;
   fs::rename(temp, m_directory / "next", ec);
   if (ec) return error_of(ec);
-  return {};
+  return sync_path(m_directory);
 }
 
 }  // namespace gw::ota

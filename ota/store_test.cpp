@@ -161,6 +161,45 @@ TEST_F(StoreTest, EmptyNextServesTheEmbeddedBundleAndRemovesCurrent) {
   EXPECT_TRUE(m_logs.lines().empty());
 }
 
+// Another process's updater holds the store: this launch's open changes
+// nothing in it, serves what `current` names, and leaves a store directory
+// of another build alone while its program holds it.
+TEST_F(StoreTest, OpenLeavesAStoreThatAnotherHoldsAsItIs) {
+  const fs::path other_build = root() / "0000000000000000000000000000000000000001";
+  make_bundle(other_build / "bundles" / "old", "old");
+  make_bundle(bundle_dir("A"), "A");
+  make_bundle(bundle_dir("B"), "B");
+  make_bundle(bundle_dir("C"), "C");
+  write_file(dir() / "current", "A");
+  write_file(dir() / "next", "B");
+  write_file(dir() / "next.tmp", "C");
+  write_file(dir() / "staging" / "index.html", "being unpacked");
+  {
+    auto held = store().try_lock();
+    auto other_held = gw::ota::StoreLock::try_take(other_build);
+    ASSERT_TRUE(held.ok() && held->has_value());
+    ASSERT_TRUE(other_held.ok() && other_held->has_value());
+    EXPECT_FALSE(store().try_lock()->has_value());  // a second holder in this process waits its turn too
+
+    auto served = open();
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->id, "A");
+    EXPECT_EQ(m_logs.texts(), std::vector<std::string>{
+                                  "ota: another process is changing the bundle store; it stays as it is until the "
+                                  "next launch"});
+    EXPECT_EQ(entries(dir()), (std::vector<std::string>{"bundles", "current", "next", "next.tmp", "staging"}));
+    EXPECT_EQ(entries(dir() / "bundles"), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(read_file(dir() / "staging" / "index.html"), "being unpacked");
+    EXPECT_TRUE(fs::exists(other_build / "bundles" / "old" / "index.html"));
+  }
+  // Once released, the next open applies and prunes as always.
+  auto served = open();
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->id, "B");
+  EXPECT_EQ(entries(root()), std::vector<std::string>{kEmbedded});
+  EXPECT_EQ(entries(dir() / "bundles"), std::vector<std::string>{"B"});
+}
+
 TEST_F(StoreTest, OpenWithoutAnyStoreCreatesNothing) {
   EXPECT_EQ(open(), std::nullopt);
   EXPECT_FALSE(fs::exists(root()));

@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
+
+#include "ota/durable.h"
 
 namespace gw::ota {
 namespace fs = std::filesystem;
@@ -43,23 +47,29 @@ bool is_drive_prefix(std::string_view component) {
          ((component[0] >= 'a' && component[0] <= 'z') || (component[0] >= 'A' && component[0] <= 'Z'));
 }
 
-// The entry's path below the destination: leading "/" and drive parts are
-// dropped, "." and empty components skipped. nullopt when it climbs out.
+// The entry's path below the destination: leading "/" and a drive part after
+// them are dropped, "." and empty components skipped. nullopt when it climbs out.
 std::optional<fs::path> relative_entry_path(std::string_view path) {
   fs::path relative;
-  bool first = true;
+  bool leading = true;
   while (!path.empty()) {
     const auto slash = path.find('/');
     const auto component = path.substr(0, slash);
     path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    const bool was_first = first;
-    first = false;
     if (component.empty() || component == ".") continue;
-    if (was_first && is_drive_prefix(component)) continue;
+    const bool drive = leading && is_drive_prefix(component);
+    leading = false;
+    if (drive) continue;
     if (component == "..") return std::nullopt;
     relative /= component;
   }
   return relative;
+}
+
+std::string size_text(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  if (bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 std::string archive_message(archive* a) {
@@ -67,7 +77,10 @@ std::string archive_message(archive* a) {
   return text != nullptr ? text : "unreadable archive";
 }
 
-Result<void> make_directories(const fs::path& destination, const fs::path& relative) {
+// The folders whose entries the unpack changed, flushed once it is done.
+using Folders = std::set<fs::path>;
+
+Result<void> make_directories(const fs::path& destination, const fs::path& relative, Folders& touched) {
   // Created one level at a time with mkdir, which never follows a link, so
   // a component that exists as anything but a directory stops the unpack.
   fs::path current = destination;
@@ -80,11 +93,14 @@ Result<void> make_directories(const fs::path& destination, const fs::path& relat
     if (::lstat(current.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
       return fail(current.string() + ": not a directory");
     }
+    touched.insert(current);
   }
   return {};
 }
 
-Result<void> write_entry_file(archive* a, const fs::path& path) {
+// Writes the entry's data, flushed to disk, taking it from `bytes_left`.
+Result<void> write_entry_file(archive* a, const fs::path& path, std::uint64_t& bytes_left,
+                              const std::string& too_large) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return fail(path.string() + ": " + std::strerror(errno));
   Result<void> result;
@@ -96,6 +112,11 @@ Result<void> write_entry_file(archive* a, const fs::path& path) {
       result = fail(archive_message(a));
       break;
     }
+    if (static_cast<std::uint64_t>(n) > bytes_left) {
+      result = fail(too_large);
+      break;
+    }
+    bytes_left -= static_cast<std::uint64_t>(n);
     std::size_t written = 0;
     while (result && written < static_cast<std::size_t>(n)) {
       const ssize_t w = ::write(fd, buffer + written, static_cast<std::size_t>(n) - written);
@@ -108,27 +129,39 @@ Result<void> write_entry_file(archive* a, const fs::path& path) {
     }
     if (!result) break;
   }
+  if (result && ::fsync(fd) != 0) result = fail(path.string() + ": " + std::strerror(errno));
   ::close(fd);
   return result;
 }
 
 }  // namespace
 
-Result<void> unpack_tar_gz(std::string_view data, const fs::path& destination) {
+Result<void> unpack_tar_gz(std::string_view data, const fs::path& destination, const UnpackLimits& limits) {
   std::unique_ptr<archive, ArchiveDeleter> reader(archive_read_new());
   if (!reader) return fail("the archive reader could not start");
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
   MemoryReader input{.data = data};
-  if (archive_read_open(reader.get(), &input, nullptr, read_block, nullptr) != ARCHIVE_OK) {
-    return fail(archive_message(reader.get()));
+  const int opened = archive_read_open(reader.get(), &input, nullptr, read_block, nullptr);
+  // The reader always accepts uncompressed input too, and stacks a gzip
+  // decompressor once per gzip layer: exactly one layer is a bundle archive.
+  if (archive_filter_count(reader.get()) != 2 || archive_filter_code(reader.get(), 0) != ARCHIVE_FILTER_GZIP) {
+    return fail("archive is not gzip-compressed");
   }
+  if (opened != ARCHIVE_OK) return fail(archive_message(reader.get()));
 
+  const std::string too_large = "archive unpacks to more than " + size_text(limits.total_bytes);
+  std::uint64_t bytes_left = limits.total_bytes;
+  std::size_t entries = 0;
+  Folders touched = {destination};
   for (;;) {
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(reader.get(), &entry);
     if (status == ARCHIVE_EOF) break;
     if (status < ARCHIVE_WARN) return fail(archive_message(reader.get()));
+    if (++entries > limits.entries) {
+      return fail("archive holds more than " + std::to_string(limits.entries) + " entries");
+    }
 
     if (archive_entry_hardlink(entry) != nullptr || archive_entry_filetype(entry) == AE_IFLNK) {
       return fail("archive contains links");
@@ -143,11 +176,21 @@ Result<void> unpack_tar_gz(std::string_view data, const fs::path& destination) {
     if (relative->empty()) continue;  // the archive's own top folder
 
     if (type == AE_IFDIR) {
-      if (auto made = make_directories(destination, *relative); !made) return made;
+      if (auto made = make_directories(destination, *relative, touched); !made) return made;
       continue;
     }
-    if (auto made = make_directories(destination, relative->parent_path()); !made) return made;
-    if (auto written = write_entry_file(reader.get(), destination / *relative); !written) return written;
+    // A declared size over the budget is refused before a byte is written.
+    if (archive_entry_size_is_set(entry) != 0 &&
+        static_cast<std::uint64_t>(std::max<la_int64_t>(0, archive_entry_size(entry))) > bytes_left) {
+      return fail(too_large);
+    }
+    if (auto made = make_directories(destination, relative->parent_path(), touched); !made) return made;
+    if (auto written = write_entry_file(reader.get(), destination / *relative, bytes_left, too_large); !written) {
+      return written;
+    }
+  }
+  for (const auto& folder : touched) {
+    if (auto synced = sync_path(folder); !synced) return synced;
   }
   return {};
 }

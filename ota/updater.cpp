@@ -93,6 +93,12 @@ Result<CheckOutcome> Updater::check() {
 
   const std::optional<std::string> target =
       manifest->bundle == m_settings.embedded_bundle_id ? std::nullopt : std::optional(manifest->bundle);
+  // Held to the end of the check: the decision below reads the store, and
+  // everything after it writes there.
+  auto lock = m_store.try_lock();
+  if (!lock) return lock.error();
+  if (!*lock) return CheckOutcome{.kind = CheckOutcome::Kind::Busy, .bundle = {}};
+
   auto report = [&] {
     return target ? CheckOutcome{.kind = CheckOutcome::Kind::Bundle, .bundle = *target}
                   : CheckOutcome{.kind = CheckOutcome::Kind::Embedded, .bundle = {}};
@@ -159,6 +165,8 @@ void Updater::run() {
       log::info("ota: the embedded bundle loads on the next launch");
     } else if (outcome->kind == CheckOutcome::Kind::Bundle) {
       log::info("ota: bundle " + outcome->bundle + " loads on the next launch");
+    } else if (outcome->kind == CheckOutcome::Kind::Busy) {
+      log::info("ota: another process is changing the bundle store; this check is skipped");
     }
   } while (sleep_for(m_options.interval));
 }

@@ -36,7 +36,8 @@ struct Manifest {
 [[nodiscard]] Result<Manifest> parse_manifest(std::string_view json);
 
 struct CheckOutcome {
-  enum class Kind { Nothing, Embedded, Bundle };
+  // Busy: another process held the store's lock, so this check was skipped.
+  enum class Kind { Nothing, Embedded, Bundle, Busy };
   Kind kind = Kind::Nothing;
   std::string bundle;  // for Kind::Bundle
 
@@ -46,7 +47,7 @@ struct CheckOutcome {
 struct UpdaterOptions {
   std::chrono::milliseconds first_check_delay = std::chrono::seconds(5);
   std::chrono::milliseconds interval = std::chrono::seconds(1800);
-  HttpLimits http = {};
+  HttpOptions http = {};
 };
 
 class Updater {

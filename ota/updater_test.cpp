@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <future>
 #include <regex>
 
 #include "ota/release_fixture.h"
@@ -43,7 +44,7 @@ class UpdaterTest : public ::testing::Test {
   fs::path bundle_dir(const std::string& id) const { return store_dir() / "bundles" / id; }
 
   std::unique_ptr<Updater> updater(std::optional<std::string> served,
-                                   gw::ota::HttpLimits limits = {.total = 20s, .stall = 2s}) {
+                                   gw::ota::HttpOptions limits = {.total = 20s, .stall = 2s}) {
     return std::make_unique<Updater>(Store(store_dir(), kRuntime), settings(), std::move(served),
                                      gw::ota::UpdaterOptions{.http = limits});
   }
@@ -54,14 +55,17 @@ class UpdaterTest : public ::testing::Test {
     m_server.set(manifest_path(), {.body = manifest.dump()});
   }
 
-  // Serves `entries` as bundle `id`'s archive, signed by `signer`, and points the manifest at it.
-  void publish(const std::string& id, const std::vector<ArchiveEntry>& entries, const SigningKey* signer = nullptr,
-               bool legacy = false) {
-    const std::string archive = make_tar_gz(entries);
+  // Serves `archive` as bundle `id`'s, signed by `signer`, and points the manifest at it.
+  void publish_archive(const std::string& id, const std::string& archive, const SigningKey* signer = nullptr,
+                       bool legacy = false) {
     const std::string signature = (signer ? *signer : m_key).sign(archive, legacy);
     ASSERT_FALSE(signature.empty());
     m_server.set(archive_path(id), {.body = archive});
     set_manifest(id, signature);
+  }
+  void publish(const std::string& id, const std::vector<ArchiveEntry>& entries, const SigningKey* signer = nullptr,
+               bool legacy = false) {
+    publish_archive(id, make_tar_gz(entries), signer, legacy);
   }
   void publish(const std::string& id) { publish(id, bundle_entries(kRuntime, id)); }
 
@@ -198,6 +202,17 @@ TEST_F(UpdaterTest, FailuresLeaveTheStoreAsItWas) {
        "archive contains links", true},
       {"parent reference", [&] { publish("B", with({{.path = "assets/../../../escaped.txt", .content = "x"}})); },
        "archive entry assets/../../../escaped.txt leaves the bundle", true},
+      {"not gzip-compressed", [&] { publish_archive("B", make_tar(valid_b, Compression::None)); },
+       "archive is not gzip-compressed", true},
+      {"20 001 entries",
+       [&] {
+         std::vector<ArchiveEntry> extra(20001 - valid_b.size(), {.path = "assets", .kind = Kind::Directory});
+         publish("B", with(extra));
+       },
+       "archive holds more than 20000 entries", true},
+      {"more than 512 MiB unpacked",
+       [&] { publish("B", with({{.path = "assets/big.bin", .zeros = std::uint64_t{512} * 1024 * 1024 + 1}})); },
+       "archive unpacks to more than 512 MiB", true},
       {"metadata for another bundle",
        [&] {
          auto entries = valid_b;
@@ -296,6 +311,83 @@ TEST_F(UpdaterTest, InstallsWhatTheReleaseToolPublishes) {
   EXPECT_EQ(next(), "");
 }
 
+// A release reached over HTTPS is never followed to plain HTTP; the demo's
+// plain loopback release server may still redirect to either.
+TEST_F(UpdaterTest, RedirectsNeverLeaveHttpsForPlainHttp) {
+  TestCertificate certificate(m_temp.path() / "tls");
+  ASSERT_TRUE(certificate.ok()) << "openssl could not make a certificate";
+  ReleaseServer secure(&certificate);
+  ReleaseServer& plain = m_server;
+  const std::string archive = make_tar_gz(bundle_entries(kRuntime, "B"));
+  const std::string signature = m_key.sign(archive);
+  ASSERT_FALSE(signature.empty());
+  auto manifest = [&](const std::string& url) {
+    return nlohmann::json{{"runtime", kRuntime}, {"bundle", "B"}, {"url", url}, {"signature", signature}}.dump();
+  };
+  auto redirect = [](const std::string& to) { return ReleaseServer::Answer{.status = 302, .location = to}; };
+
+  const struct {
+    const char* name;
+    std::string manifest_url;
+    std::function<void()> arrange;
+    bool installs;
+  } cases[] = {
+      {"manifest from https to http", secure.url("/m"),
+       [&] {
+         secure.set("/m", redirect(plain.url("/m")));
+         plain.set("/m", {.body = manifest(plain.url("/b.tar.gz"))});
+         plain.set("/b.tar.gz", {.body = archive});
+       },
+       false},
+      {"archive from https to http", secure.url("/m"),
+       [&] {
+         secure.set("/m", {.body = manifest(secure.url("/b.tar.gz"))});
+         secure.set("/b.tar.gz", redirect(plain.url("/b.tar.gz")));
+         plain.set("/b.tar.gz", {.body = archive});
+       },
+       false},
+      {"https to https", secure.url("/m"),
+       [&] {
+         secure.set("/m", redirect(secure.url("/m2")));
+         secure.set("/m2", {.body = manifest(secure.url("/b.tar.gz"))});
+         secure.set("/b.tar.gz", redirect(secure.url("/b2.tar.gz")));
+         secure.set("/b2.tar.gz", {.body = archive});
+       },
+       true},
+      {"plain http to http and to https", plain.url("/m"),
+       [&] {
+         plain.set("/m", redirect(plain.url("/m2")));
+         plain.set("/m2", {.body = manifest(plain.url("/b.tar.gz"))});
+         plain.set("/b.tar.gz", redirect(secure.url("/b2.tar.gz")));
+         secure.set("/b2.tar.gz", {.body = archive});
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(m_temp.path() / "ota");
+    for (auto* server : {&secure, &plain}) {
+      for (const char* path : {"/m", "/m2", "/b.tar.gz", "/b2.tar.gz"}) server->set(path, {.status = 404});
+    }
+    c.arrange();
+    auto s = settings();
+    s.manifest_url = c.manifest_url;
+    Updater u(Store(store_dir(), kRuntime), s, std::nullopt,
+              gw::ota::UpdaterOptions{.http = {.total = 20s, .stall = 5s, .ca_file = certificate.cert_path()}});
+    const std::size_t plain_before = plain.requests().size();
+    auto outcome = u.check();
+    if (c.installs) {
+      ASSERT_TRUE(outcome.ok()) << outcome.message();
+      EXPECT_EQ(*outcome, bundle_outcome("B"));
+    } else {
+      ASSERT_FALSE(outcome.ok());
+      EXPECT_THAT(outcome.message(), HasSubstr("redirect"));
+      EXPECT_EQ(plain.requests().size(), plain_before) << "the plain server was asked";
+      EXPECT_EQ(next(), std::nullopt);
+    }
+  }
+}
+
 TEST_F(UpdaterTest, StalledServerIsAbandoned) {
   m_server.set(manifest_path(), {.body = std::string(1000, ' ') + "{}", .stall = true});
   const auto start = std::chrono::steady_clock::now();
@@ -304,6 +396,47 @@ TEST_F(UpdaterTest, StalledServerIsAbandoned) {
   EXPECT_EQ(outcome.message(), "the release server stopped sending for 1 s");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
   EXPECT_FALSE(fs::exists(m_temp.path() / "ota"));
+}
+
+// Two updaters on one store, in two processes or one: while the first works
+// on the store, the second skips its check and changes nothing.
+TEST_F(UpdaterTest, SecondUpdaterSkipsWhileTheFirstHoldsTheStore) {
+  publish("B");
+  m_server.hold(archive_path("B"));
+  auto first = std::async(std::launch::async, [&] { return updater(std::nullopt)->check(); });
+  m_server.wait_until_held();
+
+  auto second = updater(std::nullopt)->check();
+  ASSERT_TRUE(second.ok()) << second.message();
+  EXPECT_EQ(second->kind, CheckOutcome::Kind::Busy);
+  EXPECT_EQ(m_server.count(archive_path("B")), 1);
+  EXPECT_EQ(next(), std::nullopt);
+  EXPECT_FALSE(fs::exists(store_dir() / "staging"));
+
+  m_server.release();
+  auto outcome = first.get();
+  ASSERT_TRUE(outcome.ok()) << outcome.message();
+  EXPECT_EQ(*outcome, bundle_outcome("B"));
+  EXPECT_EQ(next(), "B");
+  EXPECT_TRUE(Store(store_dir(), kRuntime).has_bundle("B"));
+  // The lock ends with the check: the next one runs.
+  EXPECT_EQ(*updater(std::nullopt)->check(), kNothing);
+}
+
+TEST_F(UpdaterTest, ThreadLogsASkippedCheck) {
+  LogCapture logs;
+  publish("B");
+  auto held = Store(store_dir(), kRuntime).try_lock();
+  ASSERT_TRUE(held.ok() && held->has_value());
+  auto u = std::make_unique<Updater>(Store(store_dir(), kRuntime), settings(), std::nullopt,
+                                     gw::ota::UpdaterOptions{.first_check_delay = 0ms, .interval = 1h, .http = {}});
+  ASSERT_TRUE(u->start());
+  for (int i = 0; i < 400 && logs.lines().empty(); ++i) std::this_thread::sleep_for(10ms);
+  u.reset();
+  EXPECT_EQ(logs.lines(), (std::vector<LogLine>{{gw::log::Level::Info,
+                                                 "ota: another process is changing the bundle store; "
+                                                 "this check is skipped"}}));
+  EXPECT_EQ(next(), std::nullopt);
 }
 
 TEST_F(UpdaterTest, ThreadLogsEachOutcome) {
