@@ -95,6 +95,23 @@ describe('signing in', () => {
     expect(`${url.pathname}${url.search}`).toBe(expected);
   });
 
+  it.each([
+    ['the program\'s own sign-in window', { width: 960, height: 640 }, {}, true],
+    ['a narrow browser window', { width: 700, height: 800 }, {}, false],
+    ['a phone', { width: 390, height: 844 }, { isMobile: true, hasTouch: true, userAgent: 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_0 like Mac OS X) AppleWebKit/605.1.15 Mobile/15E148' }, false],
+  ])('shows the feature panel in %s', async (_name, viewport, device, shown) => {
+    const context = await browser.context.browser()!.newContext({ viewport, ...device });
+    try {
+      const page = await context.newPage();
+      await page.goto(`${server.origin}/login`);
+      await page.getByRole('heading', { name: 'Welcome back' }).waitFor();
+      const chips = ['Scan', 'Mark', 'Apply'].map((label) => page.getByText(label, { exact: true }));
+      expect(await Promise.all(chips.map((chip) => chip.isVisible()))).toEqual([shown, shown, shown]);
+    } finally {
+      await context.close();
+    }
+  });
+
   it('sends a stored token the server refuses to /login', async () => {
     const { page, context } = browser;
     await context.addInitScript(() => {
