@@ -240,6 +240,39 @@ describe('signed in', () => {
     await page.getByText('Back online — saving what was waiting.').waitFor();
   });
 
+  it.each([
+    ['desktop', false],
+    ['compact', true],
+  ])('closes the open assessment when the school changes (%s)', async (_name, compact) => {
+    const { page } = browser;
+    await signIn(page, server.origin);
+    await openLakeside(page);
+    await page.getByRole('listitem').filter({ hasText: 'Physics Paper 1' }).first().click();
+    const students = page.getByRole('list', { name: 'Students' });
+    await students.getByRole('listitem').filter({ hasText: 'Aline Uwase' }).click();
+    if (compact) {
+      // The pupil page on top of the assessment page on top of the list.
+      await page.setViewportSize({ width: 420, height: 800 });
+      await page.getByRole('button', { name: 'Next student' }).waitFor();
+      await page.setViewportSize({ width: 1280, height: 800 });
+    }
+    await page.getByRole('button', { name: 'Switch school' }).click();
+    const other = page.getByRole('menuitem').filter({ hasNot: page.getByLabel('Active school') }).first();
+    const otherName = (await other.locator('p').first().textContent()) ?? '';
+    await other.click();
+    if (compact) await page.setViewportSize({ width: 420, height: 800 });
+    await page.getByTestId('active-school').getByText(otherName).waitFor();
+    await page.getByRole('heading', { name: 'Assessments' }).waitFor();
+    expect(new URL(page.url()).pathname).toBe('/');
+    expect(await students.count()).toBe(0);
+    expect(await page.getByRole('button', { name: 'Next student' }).count()).toBe(0);
+    expect(await page.getByText("Couldn't load the assessment").count()).toBe(0);
+    if (compact) await page.getByRole('button', { name: 'Account' }).waitFor();
+    // The closed assessment is not in the history either.
+    await page.goBack();
+    expect(new URL(page.url()).pathname).not.toMatch(/^\/assessments\//);
+  });
+
   it('signs out: token and persisted cache gone, back on /login', async () => {
     const { page } = browser;
     await signIn(page, server.origin);
