@@ -1,5 +1,19 @@
+import { existsSync } from 'node:fs';
+import { extname, join } from 'node:path';
+import type { BrowserContext } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { type Browser, type DemoServer, closeChromium, launchBrowser, readPersistedCache, signIn, startDemoServer, teacher } from './harness';
+import {
+  type Browser,
+  type DemoServer,
+  closeChromium,
+  distDir,
+  launchBrowser,
+  openLakeside,
+  readPersistedCache,
+  signIn,
+  startDemoServer,
+  teacher,
+} from './harness';
 
 let server: DemoServer;
 let browser: Browser;
@@ -95,6 +109,23 @@ describe('signing in', () => {
     expect(`${url.pathname}${url.search}`).toBe(expected);
   });
 
+  it.each([
+    ['the program\'s own sign-in window', { width: 960, height: 640 }, {}, true],
+    ['a narrow browser window', { width: 700, height: 800 }, {}, false],
+    ['a phone', { width: 390, height: 844 }, { isMobile: true, hasTouch: true, userAgent: 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_0 like Mac OS X) AppleWebKit/605.1.15 Mobile/15E148' }, false],
+  ])('shows the feature panel in %s', async (_name, viewport, device, shown) => {
+    const context = await browser.context.browser()!.newContext({ viewport, ...device });
+    try {
+      const page = await context.newPage();
+      await page.goto(`${server.origin}/login`);
+      await page.getByRole('heading', { name: 'Welcome back' }).waitFor();
+      const chips = ['Scan', 'Mark', 'Apply'].map((label) => page.getByText(label, { exact: true }));
+      expect(await Promise.all(chips.map((chip) => chip.isVisible()))).toEqual([shown, shown, shown]);
+    } finally {
+      await context.close();
+    }
+  });
+
   it('sends a stored token the server refuses to /login', async () => {
     const { page, context } = browser;
     await context.addInitScript(() => {
@@ -108,6 +139,27 @@ describe('signing in', () => {
     await page.getByRole('heading', { name: 'Welcome back' }).waitFor();
   });
 });
+
+/**
+ * Cuts the browser off the network while the built client stays loadable, as
+ * it does inside the desktop program, which serves the client itself.
+ */
+async function goOfflineKeepingTheClient(context: BrowserContext): Promise<void> {
+  const types: Record<string, string> = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml', '.png': 'image/png', '.woff2': 'font/woff2' };
+  await context.route('**/*', async (route) => {
+    const request = route.request();
+    if (request.resourceType() === 'fetch' || request.resourceType() === 'xhr' || request.resourceType() === 'eventsource') {
+      await route.abort('internetdisconnected');
+      return;
+    }
+    // A URL's path has no ".." left in it.
+    const path = new URL(request.url()).pathname;
+    const file = join(distDir, path);
+    const served = request.resourceType() === 'document' || !existsSync(file) || path === '/' ? join(distDir, 'index.html') : file;
+    await route.fulfill({ path: served, contentType: types[extname(served)] ?? 'application/octet-stream' });
+  });
+  await context.setOffline(true);
+}
 
 describe('signed in', () => {
   it('re-reads school data when the school changes', async () => {
@@ -151,6 +203,74 @@ describe('signed in', () => {
     await context.setOffline(false);
     await page.getByText('Back online — saving what was waiting.').waitFor();
     await page.getByText('Back online — saving what was waiting.').waitFor({ state: 'detached', timeout: 6000 });
+  });
+
+  it('reads the online state at once in a panel opened while offline', async () => {
+    const { page, context } = browser;
+    await signIn(page, server.origin);
+    await context.setOffline(true);
+    await page.getByText("You're offline. Pages you add wait here and save when you're back.").waitFor();
+    await page.getByRole('button', { name: 'Account menu' }).click();
+    await page.getByRole('menuitem', { name: 'Marking activity' }).click();
+    const server_ = page.getByRole('dialog', { name: /Marking activity/ }).getByText('Server').locator('xpath=following-sibling::*[1]');
+    await expect.poll(() => server_.textContent()).toBe('Offline');
+    await context.setOffline(false);
+    await expect.poll(() => server_.textContent(), { timeout: 20_000 }).toMatch(/ ms$/);
+  });
+
+  it('starts offline from the stored session and the persisted lists', async () => {
+    const { page, context } = browser;
+    await signIn(page, server.origin);
+    await openLakeside(page);
+    await page.getByRole('listitem').filter({ hasText: 'Physics Paper 1' }).first().waitFor();
+    // Let the throttled writer store the lists.
+    await expect
+      .poll(async () => JSON.stringify(await readPersistedCache(page)), { timeout: 5000 })
+      .toContain('Physics Paper 1');
+    await goOfflineKeepingTheClient(context);
+    await page.reload();
+    await page.getByText("You're offline. Pages you add wait here and save when you're back.").waitFor();
+    await page.getByTestId('active-school').getByText('Lakeside Demo School').waitFor();
+    await page.getByRole('listitem').filter({ hasText: 'Physics Paper 1' }).first().waitFor();
+    expect(await page.getByText('Something went wrong!').count()).toBe(0);
+    expect(new URL(page.url()).pathname).toBe('/');
+
+    await context.unroute('**/*');
+    await context.setOffline(false);
+    await page.getByText('Back online — saving what was waiting.').waitFor();
+  });
+
+  it.each([
+    ['desktop', false],
+    ['compact', true],
+  ])('closes the open assessment when the school changes (%s)', async (_name, compact) => {
+    const { page } = browser;
+    await signIn(page, server.origin);
+    await openLakeside(page);
+    await page.getByRole('listitem').filter({ hasText: 'Physics Paper 1' }).first().click();
+    const students = page.getByRole('list', { name: 'Students' });
+    await students.getByRole('listitem').filter({ hasText: 'Aline Uwase' }).click();
+    if (compact) {
+      // The pupil page on top of the assessment page on top of the list.
+      await page.setViewportSize({ width: 420, height: 800 });
+      await page.getByRole('button', { name: 'Next student' }).waitFor();
+      await page.setViewportSize({ width: 1280, height: 800 });
+    }
+    await page.getByRole('button', { name: 'Switch school' }).click();
+    const other = page.getByRole('menuitem').filter({ hasNot: page.getByLabel('Active school') }).first();
+    const otherName = (await other.locator('p').first().textContent()) ?? '';
+    await other.click();
+    if (compact) await page.setViewportSize({ width: 420, height: 800 });
+    await page.getByTestId('active-school').getByText(otherName).waitFor();
+    await page.getByRole('heading', { name: 'Assessments' }).waitFor();
+    expect(new URL(page.url()).pathname).toBe('/');
+    expect(await students.count()).toBe(0);
+    expect(await page.getByRole('button', { name: 'Next student' }).count()).toBe(0);
+    expect(await page.getByText("Couldn't load the assessment").count()).toBe(0);
+    if (compact) await page.getByRole('button', { name: 'Account' }).waitFor();
+    // The closed assessment is not in the history either.
+    await page.goBack();
+    expect(new URL(page.url()).pathname).not.toMatch(/^\/assessments\//);
   });
 
   it('signs out: token and persisted cache gone, back on /login', async () => {

@@ -5,6 +5,8 @@ import { installJobServiceFetch } from './api/jobService';
 import { profile } from './lib/profile';
 import { hostFetch, insideShell } from './native';
 import { App } from './shell/App';
+import { recheckWhileOffline } from './shell/online';
+import { serverAnswers } from './shell/session';
 import { applyStoredTheme } from './shell/theme';
 
 applyStoredTheme();
@@ -14,6 +16,8 @@ applyStoredTheme();
 if (insideShell()) {
   installJobServiceFetch(hostFetch, { apiHost: profile.jobServiceApiHost, domain: profile.jobServiceDomain });
 }
+
+recheckWhileOffline(serverAnswers);
 
 const root = document.getElementById('root');
 if (!root) throw new Error('Root element #root not found');

@@ -1,7 +1,6 @@
 /** The sign-in page. */
 import {
   Alert,
-  Box,
   Button,
   Divider,
   Group,
@@ -19,6 +18,7 @@ import { type FormEvent, useEffect, useState } from 'react';
 import { drawsWindowControls, hostWindow, platform } from '../native';
 import { Logo } from '../ui/Logo';
 import { DragRegion, WindowControls } from '../ui/WindowControls';
+import { useCompact } from './layout';
 import classes from './LoginPage.module.css';
 import { safeRedirect } from './redirect';
 import { type SignInOutcome, guestRolesQuery, knownGuestRoles, signInAsGuest, signInWithEmail } from './session';
@@ -87,6 +87,8 @@ function LoginPage() {
   useSignInWindowSize();
   const { redirect } = loginLazyRoute.useSearch();
   const navigate = useNavigate();
+  // Narrow means a phone or a narrow browser window, never the program's own sign-in window.
+  const compact = useCompact();
   const guestRoles = useQuery(guestRolesQuery);
   const offered = knownGuestRoles.filter((g) => guestRoles.data?.includes(g.role));
 
@@ -195,19 +197,21 @@ function LoginPage() {
           </Text>
         </Stack>
       </div>
-      <Box visibleFrom="md" className={classes.right}>
-        <img src="/illustrations/teacher.svg" alt="" className={classes.illustration} />
-        <Group gap="sm" justify="center">
-          {features.map(({ label, description, icon: Icon }) => (
-            <Tooltip key={label} label={description}>
-              <span className={classes.chip} tabIndex={0}>
-                <Icon size={16} />
-                {label}
-              </span>
-            </Tooltip>
-          ))}
-        </Group>
-      </Box>
+      {!compact && (
+        <div className={classes.right}>
+          <img src="/illustrations/teacher.svg" alt="" className={classes.illustration} />
+          <Group gap="sm" justify="center">
+            {features.map(({ label, description, icon: Icon }) => (
+              <Tooltip key={label} label={description}>
+                <span className={classes.chip} tabIndex={0}>
+                  <Icon size={16} />
+                  {label}
+                </span>
+              </Tooltip>
+            ))}
+          </Group>
+        </div>
+      )}
     </div>
   );
 }

@@ -2,7 +2,8 @@
 import '@mantine/core/styles.layer.css';
 import { ActionIcon, Group, Menu, Text, Tooltip, UnstyledButton } from '@mantine/core';
 import { IconCheck, IconMoon, IconSun } from '@tabler/icons-react';
-import { Outlet, createLazyRoute } from '@tanstack/react-router';
+import { Outlet, createLazyRoute, useRouter } from '@tanstack/react-router';
+import { useEffect } from 'react';
 import { platform } from '../native';
 import { roleLabel } from '../lib/format';
 import { bundleVersion } from '../lib/profile';
@@ -12,7 +13,7 @@ import { AccountMenu, AccountSheet, SchoolBadge } from './account';
 import { ConnectivityBanner } from './ConnectivityBanner';
 import { useCompact } from './layout';
 import { MarkingActivityPanel } from './MarkingActivity';
-import { useSchools } from './schools';
+import { useSchoolStore, useSchools } from './schools';
 import classes from './SignedInLayout.module.css';
 import { toggleTheme, useTheme } from './theme';
 import { useShellUi } from './ui';
@@ -95,7 +96,27 @@ function Header() {
   );
 }
 
+const assessmentRouteId = '/signed-in/assessments/$assessmentId';
+
+/**
+ * An open assessment belongs to the school it was opened in: a change of
+ * school closes it, which on the compact home screen also empties the stack of
+ * pages above the list. It leaves no way back to it in the history either.
+ */
+function useCloseAssessmentOnSchoolChange() {
+  const router = useRouter();
+  useEffect(
+    () =>
+      useSchoolStore.subscribe((state, previous) => {
+        if (!previous.schoolId || !state.schoolId || state.schoolId === previous.schoolId) return;
+        if (router.state.matches.some((m) => m.routeId === assessmentRouteId)) void router.navigate({ to: '/', replace: true });
+      }),
+    [router],
+  );
+}
+
 function SignedInLayout() {
+  useCloseAssessmentOnSchoolChange();
   const compact = useCompact();
   const { schoolId } = useSchools();
   const activityOpen = useShellUi((s) => s.activityOpen);

@@ -8,7 +8,7 @@ import { z } from 'zod/mini';
 import { ErrorPanel } from '../ui/ErrorPanel';
 import { setCrashUser } from './crash';
 import { queryClient } from './queryCache';
-import { sessionQuery } from './session';
+import { sessionAtEntry } from './session';
 
 export interface RouterContext {
   queryClient: QueryClient;
@@ -27,8 +27,8 @@ const loginRoute = createRoute({
   validateSearch: loginSearch,
   beforeLoad: async ({ context }) => {
     // When the server cannot be reached the sign-in page still shows; signing in then says why it fails.
-    const session = await context.queryClient.ensureQueryData(sessionQuery).catch(() => null);
-    if (session?.user) throw redirect({ to: '/' });
+    const session = await sessionAtEntry(context.queryClient);
+    if (session.kind === 'user') throw redirect({ to: '/' });
   },
 }).lazy(() => import('./LoginPage').then((m) => m.loginLazyRoute));
 
@@ -36,9 +36,9 @@ const signedInRoute = createRoute({
   getParentRoute: () => rootRoute,
   id: 'signed-in',
   beforeLoad: async ({ context, location }) => {
-    const session = await context.queryClient.ensureQueryData(sessionQuery);
-    setCrashUser(session?.user.id ?? null);
-    if (!session?.user) throw redirect({ to: '/login', search: { redirect: location.href } });
+    const session = await sessionAtEntry(context.queryClient);
+    setCrashUser(session.kind === 'user' ? session.user.id : null);
+    if (session.kind === 'none') throw redirect({ to: '/login', search: { redirect: location.href } });
   },
 }).lazy(() => import('./SignedInLayout').then((m) => m.signedInLazyRoute));
 

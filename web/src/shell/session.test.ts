@@ -1,9 +1,10 @@
+import { QueryClient, onlineManager } from '@tanstack/react-query';
 import { del, get, set } from 'idb-keyval';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../api';
 import { persistedCacheKey, queryClient } from './queryCache';
 import { useSchoolStore } from './schools';
-import { signInAsGuest, signInWithEmail, signOut } from './session';
+import { sessionAtEntry, signInAsGuest, signInWithEmail, signOut } from './session';
 
 const tokenKey = 'gradewise.session-token';
 
@@ -19,6 +20,7 @@ beforeEach(async () => {
 });
 afterEach(async () => {
   vi.unstubAllGlobals();
+  onlineManager.setOnline(true);
   localStorage.clear();
   queryClient.clear();
   await del(persistedCacheKey);
@@ -73,5 +75,23 @@ describe('sign-in outcomes', () => {
     expect(localStorage.getItem(tokenKey)).toBe('tok-2');
     expect(queryClient.getQueryData(['me', 's1'])).toBeUndefined();
     expect(await get(persistedCacheKey)).toBeUndefined();
+  });
+});
+
+describe('the session at a route entry', () => {
+  const user = { id: 'u1', name: 'Ada', email: 'ada@school.test' };
+  it.each([
+    ['a user', () => answer(200, { user, session: {} }), true, { kind: 'user', user }, true],
+    ['a refused token', () => answer(401, { message: 'no' }), true, { kind: 'none' }, true],
+    ['no answer with a stored token', () => Promise.reject(new TypeError('Failed to fetch')), true, { kind: 'unreachable' }, false],
+    ['no answer and no token', () => Promise.reject(new TypeError('Failed to fetch')), false, { kind: 'none' }, false],
+  ])('%s', async (_name, reply, tokenStored, expected, online) => {
+    if (!tokenStored) localStorage.removeItem(tokenKey);
+    onlineManager.setOnline(!online);
+    vi.stubGlobal('fetch', vi.fn(async () => reply()));
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    expect(await sessionAtEntry(client)).toEqual(expected);
+    // The session read is a connectivity check: it runs while offline and its outcome sets the online state.
+    expect(onlineManager.isOnline()).toBe(online);
   });
 });

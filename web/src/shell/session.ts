@@ -2,11 +2,12 @@
  * Who is signed in: the stored session token, the session query and the
  * sign-in, guest sign-in and sign-out sequences.
  */
-import { queryOptions, useQuery } from '@tanstack/react-query';
+import { type QueryClient, onlineManager, queryOptions, useQuery } from '@tanstack/react-query';
 import { authClient, onAuthToken, sessionTokenKey, setApiToken } from '../api';
 import type { AuthResult } from '../api/auth';
-import type { SessionUser } from '../api/types';
+import type { Session, SessionUser } from '../api/types';
 import { safeStorage } from '../lib/storage';
+import { reportReachable } from './online';
 import { clearQueryCache } from './queryCache';
 import { useSchoolStore } from './schools';
 
@@ -16,12 +17,47 @@ onAuthToken((token) => safeStorage.set(sessionTokenKey, token));
 export const sessionQuery = queryOptions({
   queryKey: ['session'],
   queryFn: async () => {
-    const result = await authClient.getSession();
+    let result: AuthResult<Session>;
+    try {
+      result = await authClient.getSession();
+    } catch (error) {
+      reportReachable(false);
+      throw error;
+    }
+    reportReachable(true);
     // A refused token is a session without a user; the token stays until a sign-in or sign-out replaces it.
     return result.error ? null : result.data;
   },
   staleTime: 5 * 60_000,
+  // This read is itself a connectivity check, so it runs while the client counts as offline;
+  // once it has found the client offline another try cannot do better.
+  networkMode: 'always',
+  retry: (failures) => failures < 1 && onlineManager.isOnline(),
 });
+
+/** Whether the server answers at all; a refusal proves the connection as well as a session does. */
+export function serverAnswers(): Promise<boolean> {
+  return authClient.getSession().then(
+    () => true,
+    () => false,
+  );
+}
+
+export type SessionAtEntry = { kind: 'user'; user: SessionUser } | { kind: 'none' } | { kind: 'unreachable' };
+
+/**
+ * What a route guard knows of the session. With no answer from the server a
+ * stored token still counts: the user works from the cached lists until the
+ * server is back, instead of being sent away or shown an error.
+ */
+export async function sessionAtEntry(client: QueryClient): Promise<SessionAtEntry> {
+  try {
+    const session = await client.ensureQueryData(sessionQuery);
+    return session?.user ? { kind: 'user', user: session.user } : { kind: 'none' };
+  } catch {
+    return safeStorage.get(sessionTokenKey) ? { kind: 'unreachable' } : { kind: 'none' };
+  }
+}
 
 export function useSessionUser(): SessionUser | null {
   return useQuery(sessionQuery).data?.user ?? null;
