@@ -122,7 +122,8 @@ export const submissionsQuery = (schoolId: string | null, id: string, enabled = 
   queryFn: ({ signal }: { signal: AbortSignal }) => api.gradewise.list({ assessmentId: id }, { signal }),
   enabled: schoolId !== null && enabled,
   retry: false,
-  refetchInterval: (q: { state: { data: Submission[] | undefined } }) => submissionPollInterval(q.state.data),
+  refetchInterval: (q: { state: { data: Submission[] | undefined; status: string } }) =>
+    submissionPollInterval(q.state.data, q.state.status === 'error'),
 });
 
 export const workGroupsQuery = (schoolId: string | null, id: string, enabled = true) => ({
