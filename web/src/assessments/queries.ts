@@ -55,6 +55,15 @@ export function useStructure() {
     assignments: assignments.data,
     creatable: creatableSubjects(classList, programList, assignments.data),
     loading: years.isPending || classes.isPending || programs.isPending,
+    /**
+     * Everything else hangs on the school years: without them there is no year
+     * to read. A failed re-read (the window regaining focus) keeps the years it had.
+     */
+    years: {
+      error: years.isError && years.data === undefined ? years.error : null,
+      none: years.data !== undefined && year === undefined,
+      retry: () => void years.refetch(),
+    },
   };
 }
 

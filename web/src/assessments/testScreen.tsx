@@ -21,6 +21,17 @@ window.matchMedia ??= ((query: string) => ({
   removeListener: () => {},
   dispatchEvent: () => false,
 })) as typeof window.matchMedia;
+// Mantine's choosers and the browser's endless list watch sizes and visibility, which jsdom does not track.
+class Unobserved {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+  takeRecords() {
+    return [];
+  }
+}
+window.ResizeObserver ??= Unobserved as unknown as typeof ResizeObserver;
+window.IntersectionObserver ??= Unobserved as unknown as typeof IntersectionObserver;
 
 export const schoolId = 'sch_1';
 
