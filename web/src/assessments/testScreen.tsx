@@ -10,29 +10,6 @@ import { vi } from 'vitest';
 import { api } from '../api';
 import { meQuery, useSchoolStore } from '../shell/schools';
 
-// Mantine reads the colour scheme through matchMedia, which jsdom lacks.
-window.matchMedia ??= ((query: string) => ({
-  matches: false,
-  media: query,
-  onchange: null,
-  addEventListener: () => {},
-  removeEventListener: () => {},
-  addListener: () => {},
-  removeListener: () => {},
-  dispatchEvent: () => false,
-})) as typeof window.matchMedia;
-// Mantine's choosers and the browser's endless list watch sizes and visibility, which jsdom does not track.
-class Unobserved {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-  takeRecords() {
-    return [];
-  }
-}
-window.ResizeObserver ??= Unobserved as unknown as typeof ResizeObserver;
-window.IntersectionObserver ??= Unobserved as unknown as typeof IntersectionObserver;
-
 export const schoolId = 'sch_1';
 
 const empty = { data: [], meta: { total: 0 } };
