@@ -1,6 +1,6 @@
 import type { Locator, Page } from 'playwright-core';
 import { expect, it } from 'vitest';
-import { sharedLakesideSession } from './harness';
+import { launchBrowser, openLakeside, sharedLakesideSession, signIn } from './harness';
 
 const session = sharedLakesideSession();
 
@@ -107,4 +107,35 @@ it('works as a stack of pages in a small window: sheets for the filters, the pup
   // The class filter is kept.
   await page.getByRole('button', { name: /^Class\s*S6 PCB B/ }).waitFor();
   await page.setViewportSize({ width: 1280, height: 800 });
+});
+
+it('says when the papers cannot be read instead of calling everyone unmarked, and shows them once a later poll reads them', async () => {
+  // A fresh browser: the shared one would take the papers from its stored query cache without reading them.
+  const { page, close } = await launchBrowser();
+  try {
+    let failing = true;
+    await page.route(
+      (url) => url.pathname === '/gradewise' && url.searchParams.has('assessmentId'),
+      (route) =>
+        failing
+          ? route.fulfill({ status: 503, json: { type: 'api_error', code: 'unavailable', message: 'Papers are resting.' } })
+          : route.fallback(),
+    );
+    await signIn(page, session.server.origin);
+    await openLakeside(page);
+    await page.getByRole('listitem').filter({ hasText: 'Physics Paper 1' }).first().click();
+    await page.getByText('Papers are resting.').waitFor();
+    await page.getByRole('button', { name: 'Try again' }).waitFor();
+    expect(await page.getByRole('list', { name: 'Students' }).count()).toBe(0);
+    expect(await page.getByText('Not marked').count()).toBe(0);
+
+    // No button pressed: the list keeps being read and fills in once a read works.
+    failing = false;
+    const students = page.getByRole('list', { name: 'Students' });
+    await expect.poll(() => students.getByRole('listitem').count(), { timeout: 20_000 }).toBe(18);
+    await students.getByRole('listitem').filter({ hasText: 'Aline Uwase' }).getByText('Marked').waitFor();
+    expect(await page.getByText('Papers are resting.').count()).toBe(0);
+  } finally {
+    await close();
+  }
 });

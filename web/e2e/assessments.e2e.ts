@@ -1,6 +1,6 @@
 import type { Page, Route } from 'playwright-core';
 import { expect, it } from 'vitest';
-import { sharedLakesideSession } from './harness';
+import { launchBrowser, openLakeside, sharedLakesideSession, signIn } from './harness';
 
 const session = sharedLakesideSession();
 
@@ -126,4 +126,24 @@ it('sets an assessment for another class, then deletes one copy while the other 
   await page.getByRole('list', { name: 'Assessment list' }).waitFor();
   const rows = page.getByRole('listitem').filter({ hasText: 'Chemistry Mock Exam' });
   await expect.poll(async () => (await rows.count()) === 1 && !(await rows.textContent())?.includes('S6 PCB A')).toBe(true);
+});
+
+it('says when the school years cannot be read, and Try again brings the list', async () => {
+  // A fresh browser: the shared one keeps the years it read in its stored query cache.
+  const { page, close } = await launchBrowser();
+  try {
+    const yearsRead = (url: URL) => url.pathname === '/academic/years';
+    await page.route(yearsRead, (route) =>
+      route.fulfill({ status: 503, json: { type: 'api_error', code: 'unavailable', message: 'Years are resting.' } }),
+    );
+    await signIn(page, session.server.origin);
+    await openLakeside(page);
+    await page.getByText("Couldn't load assessments").waitFor();
+    await page.getByText('Years are resting.').waitFor();
+    await page.unroute(yearsRead);
+    await page.getByRole('button', { name: 'Try again' }).click();
+    await page.getByRole('list', { name: 'Assessment list' }).getByRole('listitem').filter({ hasText: 'Physics Paper 1' }).first().waitFor();
+  } finally {
+    await close();
+  }
 });

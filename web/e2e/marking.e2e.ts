@@ -83,6 +83,27 @@ it('adds image pages to a pupil, marks the draft live question by question and s
   await page.getByText('Marking was stopped').waitFor({ timeout: 15_000 });
 });
 
+it('follows the new run after Retry from the summary bar, not the stopped one it followed before', async () => {
+  const { page } = browser;
+  // Yves Gatete's stopped paper is still open, its live view's handle that of the stopped run.
+  const calls: string[] = [];
+  const record = (request: import('playwright-core').Request) => {
+    const path = new URL(request.url()).pathname;
+    if (path === '/gradewise/start-batch' || path.endsWith('/realtime')) calls.push(`${request.method()} ${path}`);
+  };
+  page.on('request', record);
+  const summary = page.getByLabel('Marking summary');
+  await summary.getByRole('button', { name: /^Retry/ }).click();
+  await page.getByText(/^Marking started for \d+ papers?\.$/).waitFor();
+  const handleReadAfterStart = () => {
+    const started = calls.indexOf('POST /gradewise/start-batch');
+    return started >= 0 && calls.slice(started + 1).some((c) => c.startsWith('GET '));
+  };
+  await expect.poll(handleReadAfterStart, { timeout: 15_000 }).toBe(true);
+  await page.getByTestId('paper-total').getByText(/\/ 50/).waitFor({ timeout: 40_000 });
+  page.off('request', record);
+});
+
 it('starts several drafts from the summary bar', async () => {
   const { page } = browser;
   await page.goto(server.origin);

@@ -100,17 +100,23 @@ export function AssessmentBrowser() {
   );
   const body = (
     <>
-      {list.isPending ? (
+      {structure.years.error ? (
+        <LoadFailure error={structure.years.error} onRetry={structure.years.retry} />
+      ) : structure.years.none ? (
+        <Stack align="center" p="xl" gap={4}>
+          <Text fw={600}>No school year yet</Text>
+          <Text c="dimmed" ta="center">
+            Assessments belong to a school year, and this school has none set up.
+          </Text>
+        </Stack>
+      ) : list.isPending ? (
         <Stack gap="xs">
           {[0, 1, 2].map((i) => (
             <Skeleton key={i} height={64} />
           ))}
         </Stack>
       ) : list.isError ? (
-        <Paper withBorder p="lg">
-          <Text fw={600}>Couldn't load assessments</Text>
-          <Text c="dimmed">{messageWithFallback(list.error, 'Try again in a moment.')}</Text>
-        </Paper>
+        <LoadFailure error={list.error} onRetry={() => void list.refetch()} />
       ) : rows.length === 0 ? (
         q ? (
           <Text c="dimmed">No matches</Text>
@@ -197,6 +203,20 @@ export function AssessmentBrowser() {
       </Group>
       {body}
     </Stack>
+  );
+}
+
+function LoadFailure(props: { error: unknown; onRetry: () => void }) {
+  return (
+    <Paper withBorder p="lg" role="alert">
+      <Stack gap="xs" align="flex-start">
+        <Text fw={600}>Couldn't load assessments</Text>
+        <Text c="dimmed">{messageWithFallback(props.error, 'Try again in a moment.')}</Text>
+        <Button size="xs" variant="light" onClick={props.onRetry}>
+          Try again
+        </Button>
+      </Stack>
+    </Paper>
   );
 }
 

@@ -13,7 +13,7 @@ import { createAssessment } from './createAssessment';
 import { type SavedGuide, SavedGuideLink } from './EditSavedGuide';
 import { type FormErrors, defaultTerm, digitsOnly, formErrors, guideError, localDate, pagesFromText, sizeText } from './formRules';
 import { useStructure, useTerms } from './queries';
-import { type CreatableSubject, defaultSubject } from './structure';
+import { type CreatableSubject, createDefaults } from './structure';
 
 export interface FieldValues {
   subjectKey: string | null;
@@ -322,12 +322,12 @@ function CreateForm({ onClose, filterClassId, filterSubjectName }: CreateProps) 
   const client = useQueryClient();
   const navigate = useNavigate();
   const form = useFieldValues(() => {
-    const initial = defaultSubject(structure.creatable, filterClassId, filterSubjectName);
+    const initial = createDefaults(structure.creatable, filterClassId, filterSubjectName);
     return {
-      subjectKey: initial?.key ?? null,
+      subjectKey: initial.subject?.key ?? null,
       name: '',
       outOf: '100',
-      classIds: filterClassId && initial?.classes.some((c) => c.id === filterClassId) ? [filterClassId] : [],
+      classIds: initial.classIds,
       termId: null,
       categoryKey: null,
       date: '',

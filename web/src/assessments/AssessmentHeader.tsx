@@ -41,12 +41,13 @@ export function AssessmentHeader({ assessment: a, saving, data }: { assessment: 
           {!saving && <SetForMoreClasses assessment={a} />}
         </Group>
       </Group>
-      {group && data.groups[0]?.data && data.scores[0]?.data && (
+      {/* The groups dialog tells which groups have a paper, so it waits for the papers too. */}
+      {group && data.groups[0]?.data && data.scores[0]?.data && data.submissions[0]?.data && (
         <GroupLine
           assessmentId={a.id}
           groups={data.groups[0].data}
           entries={data.scores[0].data.entries}
-          submissions={data.submissions[0]?.data ?? []}
+          submissions={data.submissions[0].data}
         />
       )}
       <EditAssessmentDialog assessment={a} opened={editing} onClose={() => setEditing(false)} />

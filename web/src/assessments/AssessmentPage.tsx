@@ -9,7 +9,6 @@ import { Alert, Button, Group, Loader, Stack } from '@mantine/core';
 import { IconArrowLeft, IconChevronLeft, IconChevronRight } from '@tabler/icons-react';
 import { useNavigate } from '@tanstack/react-router';
 import { type ReactNode, useEffect, useRef, useState } from 'react';
-import { messageWithFallback } from '../api';
 import type { Assessment } from '../api/types';
 import { PaperPanel } from '../marking/PaperPanel';
 import { useCompact } from '../shell/layout';
@@ -21,10 +20,11 @@ import classes from './AssessmentPage.module.css';
 import { ClassOverview } from './ClassOverview';
 import { useCreation } from './creation';
 import { useAssessment, useCopiesData } from './queries';
-import { type RosterRow, buildRows, rowKey } from './roster';
+import { type RosterRow, rowKey } from './roster';
 import { nextRow } from './rosterOrder';
 import type { Selection } from './selection';
-import { type ListState, type ListView, StudentList, initialListView } from './StudentList';
+import { rosterOf } from './rosterReads';
+import { type ListView, StudentList, initialListView } from './StudentList';
 
 export function AssessmentPage({ assessmentId }: { assessmentId: string }) {
   const assessment = useAssessment(assessmentId);
@@ -62,26 +62,20 @@ function Workspace({ assessment: a, saving }: { assessment: Assessment; saving: 
   const ids = copies.map((c) => c.id);
   const data = useCopiesData(ids, a.workMode === 'group', saving);
   const maxScore = data.scores[0]?.data?.assessment.maxScore ?? a.maxScore ?? null;
-  const rows = copies.flatMap((c, i) =>
-    data.scores[i]?.data
-      ? buildRows(
-          {
-            assessmentId: c.id,
-            className: c.className,
-            entries: data.scores[i]!.data!.entries,
-            submissions: data.submissions[i]?.data ?? [],
-            workGroups: data.groups[i]?.data,
-          },
-          a.workMode ?? 'individual',
-        )
-      : [],
+  const { rows, state: listState } = rosterOf(
+    copies.map((c, i) => ({
+      assessmentId: c.id,
+      className: c.className,
+      scores: data.scores[i]!,
+      submissions: data.submissions[i]!,
+      workGroups: data.groups[i]!,
+    })),
+    a.workMode ?? 'individual',
+    saving,
   );
-  const failed = data.scores.find((q) => q.isError);
-  const listState: ListState = failed
-    ? { kind: 'error', message: messageWithFallback(failed.error, "Couldn't load students.") }
-    : saving || data.scores.some((q) => q.isPending)
-      ? { kind: 'loading' }
-      : { kind: 'ready' };
+  const retry = () => {
+    for (const read of [...data.scores, ...data.submissions, ...data.groups]) if (read.isError) void read.refetch();
+  };
 
   const [view, setView] = useState<ListView>(initialListView);
   const [selection, setSelection] = useState<Selection | null>(null);
@@ -97,6 +91,7 @@ function Workspace({ assessment: a, saving }: { assessment: Assessment; saving: 
     <StudentList
       rows={rows}
       state={listState}
+      onRetry={retry}
       severalCopies={copies.length > 1}
       maxScore={maxScore}
       openKey={open ? openKey : null}

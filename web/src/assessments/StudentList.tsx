@@ -10,6 +10,7 @@ import { useMarkingOps } from '../marking/operations';
 import { StatusPillBadge } from '../marking/StatusBadge';
 import { SelectionBar, SummaryBar } from './BatchBars';
 import { type RosterRow, rowKey, rowName } from './roster';
+import type { ListState } from './rosterReads';
 import { type SortOrder, nextSort, sortLabels } from './rosterOrder';
 import { type Selection, summaryCounts } from './selection';
 import { type Tab, rowDetail, statusPill, tabCounts, visibleRows } from './studentListRules';
@@ -22,11 +23,11 @@ export interface ListView {
 
 export const initialListView: ListView = { tab: 'all', search: '', sort: 'name' };
 
-export type ListState = { kind: 'loading' } | { kind: 'error'; message: string } | { kind: 'ready' };
-
 export interface StudentListProps {
   rows: readonly RosterRow[];
   state: ListState;
+  /** Reads again what failed to load. */
+  onRetry: () => void;
   severalCopies: boolean;
   maxScore: number | null;
   openKey: string | null;
@@ -130,7 +131,18 @@ function ListBody(props: StudentListProps & { shown: RosterRow[] }) {
       </Stack>
     );
   }
-  if (state.kind === 'error') return <Text c="red" size="sm">{state.message}</Text>;
+  if (state.kind === 'error') {
+    return (
+      <Stack gap="xs" align="flex-start" role="alert">
+        <Text c="red" size="sm">
+          {state.message}
+        </Text>
+        <Button size="xs" variant="light" onClick={props.onRetry}>
+          Try again
+        </Button>
+      </Stack>
+    );
+  }
   const empty =
     props.rows.length === 0
       ? props.severalCopies

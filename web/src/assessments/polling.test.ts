@@ -15,6 +15,14 @@ describe('submission polling', () => {
     expect(submissionPollInterval(list)).toBe(interval);
   });
 
+  it.each([
+    ['no list yet', undefined],
+    ['a list where nothing moves', papers('graded', 'draft')],
+    ['a list with a queued paper', papers('waiting')],
+  ])('keeps reading every 5 s after a failed read, with %s', (_, list) => {
+    expect(submissionPollInterval(list, true)).toBe(5000);
+  });
+
   it('notices when the last grading paper finishes', () => {
     expect(gradingFinished(papers('grading', 'draft'), papers('graded', 'draft'))).toBe(true);
     expect(gradingFinished(papers('grading', 'grading'), papers('graded', 'grading'))).toBe(false);

@@ -55,6 +55,15 @@ export function useStructure() {
     assignments: assignments.data,
     creatable: creatableSubjects(classList, programList, assignments.data),
     loading: years.isPending || classes.isPending || programs.isPending,
+    /**
+     * Everything else hangs on the school years: without them there is no year
+     * to read. A failed re-read (the window regaining focus) keeps the years it had.
+     */
+    years: {
+      error: years.isError && years.data === undefined ? years.error : null,
+      none: years.data !== undefined && year === undefined,
+      retry: () => void years.refetch(),
+    },
   };
 }
 
@@ -122,7 +131,8 @@ export const submissionsQuery = (schoolId: string | null, id: string, enabled = 
   queryFn: ({ signal }: { signal: AbortSignal }) => api.gradewise.list({ assessmentId: id }, { signal }),
   enabled: schoolId !== null && enabled,
   retry: false,
-  refetchInterval: (q: { state: { data: Submission[] | undefined } }) => submissionPollInterval(q.state.data),
+  refetchInterval: (q: { state: { data: Submission[] | undefined; status: string } }) =>
+    submissionPollInterval(q.state.data, q.state.status === 'error'),
 });
 
 export const workGroupsQuery = (schoolId: string | null, id: string, enabled = true) => ({

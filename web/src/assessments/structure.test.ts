@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Program, SchoolClass } from '../api/types';
-import { classSubjects, creatableSubjects, defaultSubject } from './structure';
+import { classSubjects, createDefaults, creatableSubjects } from './structure';
 
 const programs: Program[] = [
   {
@@ -44,10 +44,39 @@ describe('creatable subjects', () => {
     expect(creatableSubjects(classes, programs, scoped).map((s) => `${s.name}:${s.classes.length}`)).toEqual(['Physics:1']);
   });
 
-  it('starts with the subject matching the filters', () => {
-    const subjects = creatableSubjects(classes, programs, undefined);
-    expect(defaultSubject(subjects, 'b', 'Physics')?.key).toBe('pcb:phy');
-    expect(defaultSubject(subjects, 'b', 'History')?.key).toBe('pcb:che');
-    expect(defaultSubject(subjects, null, null)?.key).toBe('pcb:che');
+});
+
+describe('create form defaults', () => {
+  // A maths class that offers neither of the first two subjects by name.
+  const maths: Program = {
+    id: 'math',
+    name: 'Maths',
+    blueprint: {
+      levels: [],
+      subjects: [{ id: 'mat', name: 'Mathematics', levelIds: [] }],
+      gradingScheme: { type: 'marks', categories: [] },
+    },
+  };
+  const subjects = creatableSubjects([...classes, { id: 'm', name: 'M1', programId: 'math', levelId: null }], [...programs, maths], undefined);
+
+  it.each([
+    // class filter, subject filter, subject, preselected classes
+    ['b', 'Physics', 'pcb:phy', ['b']],
+    ['b', 'History', 'pcb:che', ['b']],
+    ['m', 'Physics', 'math:mat', ['m']],
+    ['m', null, 'math:mat', ['m']],
+    [null, 'Physics', 'pcb:phy', []],
+    [null, 'Mathematics', 'math:mat', []],
+    [null, 'History', 'pcb:che', []],
+    [null, null, 'pcb:che', []],
+    ['gone', null, 'pcb:che', []],
+  ])('class %j and subject %j start with %j and classes %j', (classId, subjectName, key, classIds) => {
+    const defaults = createDefaults(subjects, classId, subjectName);
+    expect(defaults.subject?.key).toBe(key);
+    expect(defaults.classIds).toEqual(classIds);
+  });
+
+  it('has nothing to start with when nothing can be created', () => {
+    expect(createDefaults([], 'b', 'Physics')).toEqual({ subject: undefined, classIds: [] });
   });
 });

@@ -66,16 +66,23 @@ export function creatableSubjects(
   return [...entries.values()].sort(byName);
 }
 
-/** The subject a new assessment starts with, given the browser's filters. */
-export function defaultSubject(
+export interface CreateDefaults {
+  subject: CreatableSubject | undefined;
+  classIds: string[];
+}
+
+/** The subject and classes a new assessment starts with, given the browser's filters. */
+export function createDefaults(
   subjects: readonly CreatableSubject[],
   classId: string | null,
   subjectName: string | null,
-): CreatableSubject | undefined {
-  const offers = (s: CreatableSubject) => classId !== null && s.classes.some((c) => c.id === classId);
-  return (
-    subjects.find((s) => offers(s) && (subjectName === null || s.name === subjectName)) ??
-    subjects.find(offers) ??
-    subjects[0]
-  );
+): CreateDefaults {
+  const offersClass = (s: CreatableSubject) => classId !== null && s.classes.some((c) => c.id === classId);
+  // Without a class filter every subject qualifies, so the subject filter alone decides.
+  const fitsClassFilter = (s: CreatableSubject) => classId === null || offersClass(s);
+  const subject =
+    subjects.find((s) => fitsClassFilter(s) && (subjectName === null || s.name === subjectName)) ??
+    subjects.find(offersClass) ??
+    subjects[0];
+  return { subject, classIds: subject && offersClass(subject) ? [classId!] : [] };
 }

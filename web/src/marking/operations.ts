@@ -27,9 +27,14 @@ export function pageNotice(message: string, error = false) {
   notifications.show({ id: pageNoticeId, color: error ? 'red' : 'green', message });
 }
 
-function markingOps(client: QueryClient, schoolId: string | null) {
+export function markingOps(client: QueryClient, schoolId: string | null) {
   const rereadPapers = (assessmentIds: Iterable<string>) => {
     for (const id of new Set(assessmentIds)) void reread(client, { queryKey: submissionsKey(schoolId, id) });
+  };
+  // A started paper gets a new run; a handle kept from its previous run would
+  // have its live view follow a run that has already finished.
+  const rereadHandles = (submissionIds: Iterable<string>) => {
+    for (const id of new Set(submissionIds)) void reread(client, { queryKey: realtimeKey(schoolId, id) });
   };
   const single = async (
     run: () => Promise<unknown>,
@@ -46,7 +51,7 @@ function markingOps(client: QueryClient, schoolId: string | null) {
     }
     ok(success);
     rereadPapers([paper.assessmentId]);
-    if (rereadHandle) void reread(client, { queryKey: realtimeKey(schoolId, paper.id) });
+    if (rereadHandle) rereadHandles([paper.id]);
     return true;
   };
   return {
@@ -69,7 +74,9 @@ function markingOps(client: QueryClient, schoolId: string | null) {
         failed(error, "Couldn't start marking.");
         return false;
       } finally {
+        // Also after a failure: the chunks before the failing one did start.
         rereadPapers(papers.map((p) => p.assessmentId));
+        rereadHandles(papers.map((p) => p.id));
       }
     },
     stopMany: async (papers: readonly { id: string; assessmentId: string }[]) => {

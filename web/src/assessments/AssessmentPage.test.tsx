@@ -1,0 +1,74 @@
+import { cleanup, fireEvent, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { BrightfoldApiError, api } from '../api';
+import type { Assessment, AssessmentScores, Submission, WorkGroup } from '../api/types';
+import { AssessmentPage } from './AssessmentPage';
+import { renderScreen, stubSchool } from './testScreen';
+
+const entry = (studentId: string, firstName: string) => ({ studentId, firstName, lastName: 'Doe', marks: null, comment: null });
+const scores: AssessmentScores = { assessment: { id: 'asm_1', name: 'Forces quiz', maxScore: 20 }, entries: [entry('stu_ann', 'Ann'), entry('stu_ben', 'Ben')] };
+const paper = (fields: Partial<Submission>): Submission => ({
+  id: 'sub_1',
+  assessmentId: 'asm_1',
+  studentId: 'stu_ann',
+  status: 'graded',
+  source: 'images',
+  updatedAt: '2026-03-02T10:00:00Z',
+  ...fields,
+});
+const assessment = (workMode: 'individual' | 'group'): Assessment => ({
+  id: 'asm_1',
+  classId: 'cls_a',
+  name: 'Forces quiz',
+  maxScore: 20,
+  workMode,
+  classes: [{ assessmentId: 'asm_1', classId: 'cls_a', className: 'S6 A' }],
+});
+const team: WorkGroup = {
+  id: 'wg_1',
+  name: 'Team Newton',
+  members: ['stu_ann', 'stu_ben'].map((studentId) => ({ studentId, firstName: '', lastName: '', adjustment: null, adjustmentReason: null })),
+};
+
+beforeEach(stubSchool);
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+const rowTexts = async () =>
+  within(await screen.findByRole('list', { name: 'Students' }, { timeout: 20_000 }))
+    .getAllByTestId('student-name')
+    .map((n) => n.textContent);
+
+describe('a pupil list whose reads fail', () => {
+  it.each([
+    [
+      'the submissions, with the server’s message',
+      'individual',
+      'submissions',
+      new BrightfoldApiError({ status: 503, type: 'api_error', code: 'down', message: 'Marking is down for upkeep.' }),
+      'Marking is down for upkeep.',
+      ['Ann Doe', 'Ben Doe'],
+    ],
+    ['the work groups, with the fallback', 'group', 'groups', new Error('offline'), "Couldn't load students.", ['Team Newton']],
+  ] as const)('%s: no rows from the list that did not load, and Try again reads it', async (_, workMode, failing, error, text, rows) => {
+    vi.spyOn(api.assessments, 'get').mockResolvedValue(assessment(workMode));
+    vi.spyOn(api.assessments.scores, 'list').mockResolvedValue(scores);
+    const submissions = vi.spyOn(api.gradewise, 'list').mockResolvedValue([paper({ workGroupId: workMode === 'group' ? 'wg_1' : undefined })]);
+    const groups = vi.spyOn(api.assessments.workGroups, 'list').mockResolvedValue([team]);
+    (failing === 'submissions' ? submissions : groups).mockRejectedValueOnce(error);
+
+    renderScreen(() => <AssessmentPage assessmentId="asm_1" />);
+
+    await screen.findByText(text, undefined, { timeout: 20_000 });
+    expect(screen.queryByRole('list', { name: 'Students' })).toBeNull();
+    expect(screen.queryByText('Not marked')).toBeNull();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(await rowTexts()).toEqual(rows);
+    expect(screen.queryByText(text)).toBeNull();
+    // The paper that failed to load, or the group's paper, shows on its row.
+    within(screen.getByText(rows[0]).closest<HTMLElement>('[role="listitem"]')!).getByText('Marked');
+  }, 60_000);
+});
