@@ -270,6 +270,11 @@ TEST(ScanService, RouteChoiceAndStatusLines) {
        twain_twin + "; echo 'Scanned page 1'; echo 'Scanned page 2'; export_page 1 t", "fi-7160", Engine::Auto,
        {"Scanning from the feeder (NAPS2)…", "Scanned page 1…", "Scanned page 2…"}, std::nullopt,
        "1 of 2 scanned pages couldn't be read. Scan the last pages again.", {"listing", "--driver twain --source feeder"}},
+      {"TWAIN pages delivered though NAPS2 reported none: no second scan", "page one",
+       twain_twin + "; export_page 1 t1; export_page 2 t2; exit 1", "fi-7160", Engine::Auto,
+       {"Scanning from the feeder (NAPS2)…"}, std::nullopt,
+       "The scanner stopped after 2 pages. Check it for a paper jam. Scan the pages that are left.",
+       {"listing", "--driver twain --source feeder"}},
       {"no twin: straight to WIA with no status line", "page one", "[ -n \"$listing\" ] && echo 'fi-7160 (WIA)'; exit 0",
        "fi-7160", Engine::Auto, {"Scanned page 1"}, 1u, "", {"listing"}},
   };
