@@ -41,6 +41,12 @@ std::vector<std::string> names(const std::vector<TakenFile>& files) {
   return out;
 }
 
+std::vector<std::string> contents(const std::vector<TakenFile>& files) {
+  std::vector<std::string> out;
+  for (const auto& file : files) out.push_back(file.bytes);
+  return out;
+}
+
 TEST(Intake, CandidatesAndContentTypes) {
   TempFolder folder;
   put(folder / "SCAN.PDF", "%PDF", 20s);
@@ -211,16 +217,12 @@ TEST(Intake, EntriesChangedUnderTheIntakeAreNeverFollowedOrWaitedOn) {
     auto taken = call.get();
     EXPECT_TRUE(taken.ok()) << taken.message();
     if (!taken.ok()) continue;
-    std::vector<std::string> bytes;
-    for (const auto& file : *taken) bytes.push_back(file.bytes);
-    EXPECT_EQ(bytes, (std::vector<std::string>{"b"}));
+    EXPECT_EQ(contents(*taken), (std::vector<std::string>{"b"}));
 
     auto next = intake.take(folder.path());
     EXPECT_TRUE(next.ok()) << next.message();
     if (!next.ok()) continue;
-    bytes.clear();
-    for (const auto& file : *next) bytes.push_back(file.bytes);
-    EXPECT_EQ(bytes, c.next_call);
+    EXPECT_EQ(contents(*next), c.next_call);
     EXPECT_EQ(fs::exists(fs::symlink_status(folder / "a.jpg")), c.entry_stays);
     EXPECT_EQ(read_file(outside / "private.jpg"), "private");
   }
