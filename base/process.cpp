@@ -94,6 +94,8 @@ Result<Process> Process::spawn(const SpawnOptions& options) {
   process.m_pid = pid;
   process.m_out = out[0];
   process.m_err = err[0];
+  process.m_output_limit = std::max<std::size_t>(options.output_limit, 1);
+  process.m_error_limit = options.error_limit;
   for (int fd : {process.m_out, process.m_err}) {
     if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
@@ -124,6 +126,8 @@ Process& Process::operator=(Process&& other) noexcept {
     m_exit_code = other.m_exit_code;
     m_out = std::exchange(other.m_out, -1);
     m_err = std::exchange(other.m_err, -1);
+    m_output_limit = other.m_output_limit;
+    m_error_limit = other.m_error_limit;
     m_out_buffer = std::move(other.m_out_buffer);
     m_err_text = std::move(other.m_err_text);
   }
@@ -151,7 +155,9 @@ bool Process::pump(Clock::time_point deadline, std::string& error) {
   std::array<int*, 2> owners{};
   nfds_t count = 0;
   for (int* fd : {&m_out, &m_err}) {
-    if (*fd < 0) continue;
+    // A full output buffer is left for the reader to judge; the child may
+    // block on its pipe meanwhile, which the caller's deadline covers.
+    if (*fd < 0 || (fd == &m_out && m_out_buffer.size() >= m_output_limit)) continue;
     fds[count] = pollfd{.fd = *fd, .events = POLLIN, .revents = 0};
     owners[count] = fd;
     ++count;
@@ -166,12 +172,20 @@ bool Process::pump(Clock::time_point deadline, std::string& error) {
   }
   for (nfds_t i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;
-    std::string& target = owners[i] == &m_out ? m_out_buffer : m_err_text;
+    const bool is_out = owners[i] == &m_out;
+    std::string& target = is_out ? m_out_buffer : m_err_text;
     std::array<char, 65536> chunk{};
     for (;;) {
-      ssize_t n = ::read(*owners[i], chunk.data(), chunk.size());
+      std::size_t room = chunk.size();
+      if (is_out) {
+        if (m_out_buffer.size() >= m_output_limit) break;
+        room = std::min(room, m_output_limit - m_out_buffer.size());
+      }
+      ssize_t n = ::read(*owners[i], chunk.data(), room);
       if (n > 0) {
-        target.append(chunk.data(), static_cast<std::size_t>(n));
+        std::size_t keep = static_cast<std::size_t>(n);
+        if (!is_out) keep = std::min(keep, m_error_limit - std::min(m_error_limit, m_err_text.size()));
+        target.append(chunk.data(), keep);
         continue;
       }
       if (n == 0) {
@@ -196,6 +210,7 @@ Process::ReadResult Process::read_line(Clock::time_point deadline) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return {Read::Line, std::move(line)};
     }
+    if (m_out_buffer.size() >= m_output_limit) return {Read::Failed, "a line of the output is too long"};
     if (m_out < 0) {
       if (m_out_buffer.empty()) return {Read::End, {}};
       std::string line = std::exchange(m_out_buffer, {});
@@ -210,6 +225,7 @@ Process::ReadResult Process::read_line(Clock::time_point deadline) {
 
 Process::ReadResult Process::read_to_end(Clock::time_point deadline) {
   while (m_out >= 0) {
+    if (m_out_buffer.size() >= m_output_limit) return {Read::Failed, "the output is too long"};
     if (Clock::now() >= deadline) return {Read::TimedOut, std::exchange(m_out_buffer, {})};
     std::string error;
     if (!pump(deadline, error)) return {Read::Failed, std::move(error)};
@@ -224,7 +240,13 @@ void Process::kill() {
 }
 
 Result<int> Process::wait() {
-  if (m_pid <= 0) return fail(system_text(ECHILD));
+  auto ended = wait(Clock::time_point::max());
+  if (ended.status != Wait::Exited) return fail(std::move(ended.error));
+  return ended.exit_code;
+}
+
+Process::WaitResult Process::wait(Clock::time_point deadline) {
+  if (m_pid <= 0) return {Wait::Failed, 0, system_text(ECHILD)};
   while (!m_reaped) {
     int status = 0;
     pid_t done = -1;
@@ -237,17 +259,19 @@ Result<int> Process::wait() {
     }
     if (done < 0) {
       if (errno == EINTR) continue;
-      return fail(system_text(errno));
+      return {Wait::Failed, 0, system_text(errno)};
     }
     if (done == m_pid) {
       m_reaped = true;
       m_exit_code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
       break;
     }
+    auto now = Clock::now();
+    if (now >= deadline) return {Wait::TimedOut, 0, {}};
     // Keep both pipes flowing so the child cannot block on a full one while
     // we wait for it to end.
     std::string ignored;
-    pump(Clock::now() + std::chrono::milliseconds(20), ignored);
+    pump(std::min(deadline, now + std::chrono::milliseconds(20)), ignored);
   }
   // A grandchild may still hold standard error open; take what the child left
   // and stop waiting for the rest after a moment.
@@ -257,7 +281,7 @@ Result<int> Process::wait() {
     if (!pump(drain_until, ignored)) break;
   }
   close_fd(m_err);
-  return m_exit_code;
+  return {Wait::Exited, m_exit_code, {}};
 }
 
 }  // namespace gw

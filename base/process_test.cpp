@@ -113,4 +113,41 @@ TEST(Process, ReadToEndCapturesEverythingAndDiscardedErrorsStayOut) {
   EXPECT_EQ(child.error_text(), "");
 }
 
+// A child that never ends a line, or pours out diagnostics, holds only what
+// the limits allow; lines below the limit still come through.
+TEST(Process, WhatIsHeldOfEitherStreamIsBounded) {
+  auto spawn = [](const std::string& script) {
+    auto process = Process::spawn({.argv = {"/bin/sh", "-c", script}, .output_limit = 1000, .error_limit = 100});
+    EXPECT_TRUE(process.ok());
+    return std::move(process).value();
+  };
+  const std::string endless = "head -c 5000 /dev/zero | tr '\\0' x; sleep 30";
+  auto line = spawn("echo short; " + endless);
+  EXPECT_EQ(line.read_line(soon()).text, "short");
+  EXPECT_EQ(line.read_line(soon()).status, Process::Read::Failed);
+
+  auto whole = spawn(endless);
+  EXPECT_EQ(whole.read_to_end(soon()).status, Process::Read::Failed);
+
+  auto chatty = spawn("head -c 100000 /dev/zero | tr '\\0' e >&2; echo done");
+  EXPECT_EQ(chatty.read_line(soon()).text, "done");
+  ASSERT_TRUE(chatty.wait().ok());
+  EXPECT_EQ(chatty.error_text(), std::string(100, 'e'));
+}
+
+// A program can close its output and go on running: a wait with a deadline
+// hands it back to the caller, who decides to kill it.
+TEST(Process, WaitWithADeadline) {
+  auto hanging = start("exec >&-; sleep 30");
+  EXPECT_EQ(hanging.read_line(soon()).status, Process::Read::End);
+  EXPECT_EQ(hanging.wait(Process::Clock::now() + 200ms).status, Process::Wait::TimedOut);
+  hanging.kill();
+  EXPECT_EQ(*hanging.wait(), 128 + SIGKILL);
+
+  auto ending = start("exit 5");
+  auto ended = ending.wait(soon());
+  EXPECT_EQ(ended.status, Process::Wait::Exited);
+  EXPECT_EQ(ended.exit_code, 5);
+}
+
 }  // namespace

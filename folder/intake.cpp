@@ -12,7 +12,7 @@
 #include <ctime>
 #include <optional>
 
-#include "scanner/files.h"
+#include "base/log.h"
 
 namespace gw::folder {
 namespace {
@@ -75,17 +75,19 @@ int move_no_replace(int from_dir, const std::string& from, int to_dir, const std
   return 0;
 }
 
-// Moves `name` into "Imported" under the first free name; false when the move
-// itself failed.
-bool move_into_imported(int folder_fd, int imported_fd, const std::string& name) {
+// Moves `name` into "Imported" under the first free name and returns that
+// name; nothing when the move itself failed.
+std::optional<std::string> move_into_imported(int folder_fd, int imported_fd, const std::string& name) {
   for (int number = 1; number < 1'000'000; ++number) {
     std::string target = number == 1 ? name : numbered(name, number);
     int error = move_no_replace(folder_fd, name, imported_fd, target);
-    if (error == 0) return true;
-    if (error != EEXIST) return false;
+    if (error == 0) return target;
+    if (error != EEXIST) return std::nullopt;
   }
-  return false;
+  return std::nullopt;
 }
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 class Fd {
  public:
@@ -100,6 +102,26 @@ class Fd {
  private:
   int m_fd;
 };
+
+// Reads up to one byte past `limit`, so that the caller can tell a file that
+// grew beyond it; `expected` is the size the file had when it was opened.
+Result<std::string> read_at_most(int fd, std::uintmax_t limit, std::uintmax_t expected) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(std::min(expected, limit) + 1));
+  char chunk[65536];
+  while (bytes.size() <= limit) {
+    auto want = static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof chunk, limit + 1 - bytes.size()));
+    ssize_t n = ::read(fd, chunk, want);
+    if (n > 0) {
+      bytes.append(chunk, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      return fail(std::strerror(errno));
+    }
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -133,19 +155,38 @@ Result<std::vector<TakenFile>> Intake::take_locked(const fs::path& folder) {
     --newest_allowed.tv_sec;
   }
 
+  auto at_moment = [&](IntakeMoment moment, const std::string& name) {
+    if (m_options.at_moment) m_options.at_moment(moment, name);
+  };
+  auto too_large = [&](const std::string& name, std::uintmax_t size) {
+    if (size <= m_options.byte_budget) return false;
+    log::warn("scan folder: " + name + " holds " + std::to_string(size) + " bytes, more than the " +
+              std::to_string(m_options.byte_budget) + " one call may take; it stays in the folder");
+    return true;
+  };
+
   std::vector<Candidate> candidates;
-  errno = 0;
-  while (dirent* entry = ::readdir(dir)) {
+  int read_error = 0;
+  for (;;) {
+    // readdir() leaves errno alone at the end of the folder, so a failure
+    // left behind by anything else must not read as a listing error.
+    errno = 0;
+    dirent* entry = ::readdir(dir);
+    if (!entry) {
+      read_error = errno;
+      break;
+    }
     std::string name = entry->d_name;
     auto type = content_type(name);
     if (!type) continue;
+    at_moment(IntakeMoment::Listed, name);
     struct stat file {};
-    if (::fstatat(folder_fd.get(), name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (::fstatat(folder_fd.get(), name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone already
     if (!S_ISREG(file.st_mode) || file.st_size == 0) continue;
     if (earlier(newest_allowed, file.st_mtim)) continue;  // still arriving, or dated in the future
+    if (too_large(name, static_cast<std::uintmax_t>(file.st_size))) continue;
     candidates.push_back(Candidate{std::move(name), std::move(*type), file.st_mtim});
   }
-  int read_error = errno;
   ::closedir(dir);
   if (read_error != 0) return fail("Can't read " + shown + ": " + std::strerror(read_error));
 
@@ -165,12 +206,39 @@ Result<std::vector<TakenFile>> Intake::take_locked(const fs::path& folder) {
   if (imported_fd.get() < 0) return fail("Can't create " + imported.string() + ": " + std::strerror(errno));
 
   std::vector<TakenFile> taken;
+  std::uintmax_t budget_left = m_options.byte_budget;
   for (auto& candidate : candidates) {
-    auto bytes = scanner::read_whole_file(folder / candidate.name);
-    if (!bytes) continue;
+    const std::string& name = candidate.name;
+    at_moment(IntakeMoment::Chosen, name);
+    // The entry may have been swapped since it was listed: a link is not
+    // followed, a FIFO does not hold us waiting for a writer, and only a
+    // regular file is read.
+    Fd file(::openat(folder_fd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) continue;
+    struct stat opened {};
+    if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size == 0) continue;
+    const auto size = static_cast<std::uintmax_t>(opened.st_size);
+    if (too_large(name, size)) continue;
+    if (size > budget_left) break;  // this file and the ones after it wait for the next call
+    auto bytes = read_at_most(file.get(), budget_left, size);
+    if (!bytes || bytes->empty()) continue;
+    if (bytes->size() > budget_left) break;  // it grew while we read
+    at_moment(IntakeMoment::Read, name);
     // Handed over only once it is safely in "Imported"; a file that cannot be
     // moved stays for a later call and its bytes are dropped.
-    if (!move_into_imported(folder_fd.get(), imported_fd.get(), candidate.name)) continue;
+    auto target = move_into_imported(folder_fd.get(), imported_fd.get(), name);
+    if (!target) continue;
+    struct stat moved {};
+    if (::fstatat(imported_fd.get(), target->c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(moved, opened)) {
+      // Another program put a new file under this name after we read the old
+      // one: what went into "Imported" was never read. It goes back for a
+      // later call, and the bytes read are dropped like any file not moved.
+      if (move_no_replace(imported_fd.get(), *target, folder_fd.get(), name) != 0) {
+        log::warn("scan folder: " + name + " changed while it was taken and stays in Imported as " + *target);
+      }
+      continue;
+    }
+    budget_left -= bytes->size();
     taken.push_back(TakenFile{std::move(candidate.name), std::move(candidate.content_type), std::move(*bytes)});
   }
   return taken;

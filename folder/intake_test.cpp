@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <future>
 #include <chrono>
 #include <map>
 #include <set>
 #include <thread>
 
+#include "base/log.h"
 #include "scanner/testing/fake_programs.h"
 
 namespace {
@@ -35,6 +38,12 @@ void put(const fs::path& path, std::string_view bytes, std::chrono::nanoseconds 
 std::vector<std::string> names(const std::vector<TakenFile>& files) {
   std::vector<std::string> out;
   for (const auto& file : files) out.push_back(file.name);
+  return out;
+}
+
+std::vector<std::string> contents(const std::vector<TakenFile>& files) {
+  std::vector<std::string> out;
+  for (const auto& file : files) out.push_back(file.bytes);
   return out;
 }
 
@@ -151,6 +160,99 @@ TEST(Intake, FolderErrors) {
   ASSERT_FALSE(taken.ok());
   EXPECT_TRUE(taken.message().starts_with("Can't create " + (temp / "Imported").string() + ": ")) << taken.message();
   EXPECT_TRUE(fs::exists(temp / "a.jpg"));
+}
+
+// Whoever can write to a shared scan folder may change an entry between the
+// moments the intake looks at it. Whatever they do, only a regular file's own
+// bytes are handed over, the call returns, and the other files are taken.
+TEST(Intake, EntriesChangedUnderTheIntakeAreNeverFollowedOrWaitedOn) {
+  struct Case {
+    const char* name;
+    IntakeMoment moment;
+    std::function<void(const fs::path& entry, const fs::path& outside)> change;
+    bool entry_stays;                    // left in the scan folder after both calls
+    std::vector<std::string> next_call;  // bytes the next call hands over
+  };
+  const Case cases[] = {
+      {"removed after the listing", IntakeMoment::Listed, [](const fs::path& entry, const fs::path&) { fs::remove(entry); },
+       false, {}},
+      {"swapped for a link to a private file", IntakeMoment::Chosen,
+       [](const fs::path& entry, const fs::path& outside) {
+         fs::remove(entry);
+         fs::create_symlink(outside, entry);
+       },
+       true, {}},
+      {"swapped for a FIFO", IntakeMoment::Chosen,
+       [](const fs::path& entry, const fs::path&) {
+         fs::remove(entry);
+         ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
+       },
+       true, {}},
+      {"replaced by a new file after it was read", IntakeMoment::Read,
+       [](const fs::path& entry, const fs::path&) {
+         auto staged = entry.parent_path() / ".staged";
+         put(staged, "new scan", 5s);
+         fs::rename(staged, entry);
+       },
+       false, {"new scan"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder outside;
+    write_file(outside / "private.jpg", "private");
+    TempFolder folder;
+    put(folder / "a.jpg", "a", 20s);
+    put(folder / "b.jpg", "b", 19s);
+    bool changed = false;
+    Intake intake(IntakeOptions{.at_moment = [&](IntakeMoment moment, const std::string& name) {
+      if (changed || moment != c.moment || name != "a.jpg") return;
+      changed = true;
+      c.change(folder / name, outside / "private.jpg");
+    }});
+    auto call = std::async(std::launch::async, [&] { return intake.take(folder.path()); });
+    if (call.wait_for(60s) != std::future_status::ready) {
+      ADD_FAILURE() << "the call waits on the entry";
+      ::close(::open((folder / "a.jpg").c_str(), O_WRONLY | O_NONBLOCK));  // lets a reader stuck in open() go
+    }
+    auto taken = call.get();
+    EXPECT_TRUE(taken.ok()) << taken.message();
+    if (!taken.ok()) continue;
+    EXPECT_EQ(contents(*taken), (std::vector<std::string>{"b"}));
+
+    auto next = intake.take(folder.path());
+    EXPECT_TRUE(next.ok()) << next.message();
+    if (!next.ok()) continue;
+    EXPECT_EQ(contents(*next), c.next_call);
+    EXPECT_EQ(fs::exists(fs::symlink_status(folder / "a.jpg")), c.entry_stays);
+    EXPECT_EQ(read_file(outside / "private.jpg"), "private");
+  }
+}
+
+// One call reads at most its byte budget: the files past it wait for the
+// next call, and a file larger than the whole budget stays where it is, said
+// in the log, without stopping the others or later calls.
+TEST(Intake, ByteBudgetSplitsFilesOverCallsAndLeavesAnOversizedOne) {
+  TempFolder folder;
+  put(folder / "a.jpg", "aaaa", 40s);
+  put(folder / "huge.jpg", "hhhhhhhhhhh", 39s);
+  put(folder / "b.jpg", "bbbb", 38s);
+  put(folder / "c.jpg", "cccc", 37s);
+  std::vector<std::string> warnings;
+  auto previous = gw::log::set_sink([&](gw::log::Level level, std::string_view line) {
+    if (level == gw::log::Level::Warning) warnings.emplace_back(line);
+  });
+  Intake intake(IntakeOptions{.byte_budget = 10});
+  std::vector<std::vector<std::string>> calls;
+  for (int i = 0; i < 3; ++i) {
+    auto taken = intake.take(folder.path());
+    ASSERT_TRUE(taken.ok()) << taken.message();
+    calls.push_back(names(*taken));
+  }
+  gw::log::set_sink(previous);
+  EXPECT_EQ(calls, (std::vector<std::vector<std::string>>{{"a.jpg", "b.jpg"}, {"c.jpg"}, {}}));
+  EXPECT_EQ(read_file(folder / "huge.jpg"), "hhhhhhhhhhh");
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_NE(warnings[0].find("huge.jpg"), std::string::npos) << warnings[0];
 }
 
 // A writer keeps adding files (some under names already imported) while the

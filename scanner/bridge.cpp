@@ -21,6 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kStoppedResponding = "The scanner stopped responding. Check it and try again.";
+// Standard error may become the failure message; a script that pours out
+// diagnostics is not kept whole.
+constexpr std::size_t kErrorTextLimit = 64 * 1024;
 
 // Writes under a temporary name and renames into place, so a listing started
 // while a scan prepares the same file never runs a half-written script.
@@ -77,7 +80,10 @@ std::optional<std::string> run_script(const BridgeOptions& options, const std::v
                                       const LineHandler& on_line) {
   auto path = prepare_script(options);
   if (!path) return path.message();
-  SpawnOptions spawn{.argv = options.script.command, .error_output = ErrorOutput::Capture, .stop = options.stop};
+  SpawnOptions spawn{.argv = options.script.command,
+                     .error_output = ErrorOutput::Capture,
+                     .stop = options.stop,
+                     .error_limit = kErrorTextLimit};
   spawn.argv.push_back(path->string());
   spawn.argv.insert(spawn.argv.end(), action_args.begin(), action_args.end());
   auto started = Process::spawn(spawn);
@@ -101,12 +107,19 @@ std::optional<std::string> run_script(const BridgeOptions& options, const std::v
     if (read.status == Process::Read::Failed) return "Couldn't read the scanner output: " + read.text;
     break;
   }
-  auto code = child.wait();
-  if (!code) return code.message();
-  if (*code != 0 && !saw_output) {
+  // A script can close its output and hang on; it gets the same time to end
+  // as it had for every line.
+  auto ended = child.wait(Process::Clock::now() + options.line_limit);
+  if (ended.status == Process::Wait::TimedOut) {
+    child.kill();
+    (void)child.wait();
+    return std::string(kStoppedResponding);
+  }
+  if (ended.status == Process::Wait::Failed) return ended.error;
+  if (ended.exit_code != 0 && !saw_output) {
     auto error = trim(child.error_text());
     if (!error.empty()) return std::string(error);
-    return "The scanner script failed (exit code " + std::to_string(*code) + ").";
+    return "The scanner script failed (exit code " + std::to_string(ended.exit_code) + ").";
   }
   return std::nullopt;
 }

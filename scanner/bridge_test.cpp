@@ -190,6 +190,46 @@ TEST(BridgeRun, SilentScriptIsKilledAtTheLineLimit) {
   EXPECT_NE(::kill(pid, 0), 0) << "the script is gone";
 }
 
+// A script that closes its output and hangs on gets the line limit to end
+// and is then killed; one that never ends a line is cut off. Neither may hold
+// the scan (and the scanning flag) for good.
+TEST(BridgeRun, OutputThatNeverEndsIsCutOff) {
+  struct Case {
+    const char* body;
+    std::chrono::milliseconds line_limit;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"echo 'INFO:Connected to the scanner'; exec >&-; sleep 30", 2s,
+       "The scanner stopped responding. Check it and try again."},
+      {"head -c 3000000 /dev/zero | tr '\\0' x; sleep 30", 20s,
+       "Couldn't read the scanner output: a line of the output is too long"},
+  };
+  for (const auto& c : cases) {
+    FakeBridge bridge(std::string(R"(echo $$ > "$(dirname "$0")/../pid"; )") + c.body);
+    bridge.options.line_limit = c.line_limit;
+    RecordingEvents events;
+    auto pages = bridge_run(bridge.options, bridge.folders, Device{"d", "n"}, ScanSettings{}, events);
+    EXPECT_FALSE(pages.ok()) << c.body;
+    if (!pages.ok()) {
+      EXPECT_EQ(pages.message(), c.message);
+    }
+    EXPECT_NE(::kill(std::stoi(read_file(bridge.temp / "pid")), 0), 0) << "the script is gone: " << c.body;
+  }
+}
+
+// Standard error becomes the message of a script that printed nothing; a
+// flood of it is kept only in part.
+TEST(BridgeRun, AFloodOfErrorOutputIsKeptBounded) {
+  FakeBridge bridge("head -c 10000000 /dev/zero | tr '\\0' e >&2; exit 1");
+  RecordingEvents events;
+  auto pages = bridge_run(bridge.options, bridge.folders, Device{"d", "n"}, ScanSettings{}, events);
+  ASSERT_FALSE(pages.ok());
+  EXPECT_FALSE(pages.message().empty());
+  EXPECT_LE(pages.message().size(), 64u * 1024);
+  EXPECT_EQ(pages.message().find_first_not_of('e'), std::string::npos);
+}
+
 // Standard error is drained while output is read: a script that writes far
 // more diagnostics than a pipe holds before its first page still finishes.
 TEST(BridgeRun, ChattyErrorOutputDoesNotStallTheScan) {

@@ -159,9 +159,12 @@ std::optional<std::string> find_twain_twin(const fs::path& program, std::string_
   auto child = Process::spawn(
       {.argv = {program.string(), "--listdevices", "--driver", "twain"}, .error_output = ErrorOutput::Discard, .stop = options.stop});
   if (!child) return std::nullopt;
-  auto output = child->read_to_end(Process::Clock::now() + options.listing_limit);
-  if (output.status != Process::Read::End) return std::nullopt;  // the child is killed on the way out
-  (void)child->wait();
+  const auto deadline = Process::Clock::now() + options.listing_limit;
+  auto output = child->read_to_end(deadline);
+  // A listing that outlasts its time, with its output closed or not, is
+  // killed on the way out.
+  if (output.status != Process::Read::End) return std::nullopt;
+  if (child->wait(deadline).status == Process::Wait::TimedOut) return std::nullopt;
   return twin_in_listing(output.text, *model);
 }
 
@@ -229,10 +232,12 @@ Result<std::uint32_t> naps2_run(const Naps2Job& job, const Naps2Options& options
       continue;
     }
     if (read.status == Process::Read::End) {
-      if (auto code = child.wait()) exit_code = *code;
-      break;
+      // NAPS2 can close its output and hang on; it gets the time a line has.
+      auto ended = child.wait(Process::Clock::now() + options.line_limit);
+      if (ended.status == Process::Wait::Exited) exit_code = ended.exit_code;
+      if (ended.status != Process::Wait::TimedOut) break;
     }
-    stored_failure = read.status == Process::Read::TimedOut
+    stored_failure = read.status != Process::Read::Failed
                          ? std::string("NAPS2 stopped responding. Check the scanner and try again.")
                          : "Couldn't read NAPS2's output: " + read.text;
     child.kill();

@@ -1,6 +1,7 @@
 #include "scanner/naps2.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <map>
@@ -114,6 +115,12 @@ TEST(TwainTwin, ListingIsRunWithItsArgumentsAndItsTimeLimit) {
   auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(find_twain_twin(slow.program, "fi-7160", slow.options), std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+
+  // Its output complete and closed, but the program does not end in time.
+  FakeNaps2 lingering(R"(echo 'PaperStream IP fi-7160'; exec >&-; echo $$ > "$here/pid"; sleep 30)");
+  lingering.options.listing_limit = 2s;
+  EXPECT_EQ(find_twain_twin(lingering.program, "fi-7160", lingering.options), std::nullopt);
+  EXPECT_NE(::kill(std::stoi(read_file(lingering.program.parent_path() / "pid")), 0), 0);
 }
 
 TEST(Naps2Run, CommandLineInItsOrder) {
@@ -222,19 +229,25 @@ TEST(RecoveryTracker, PageNumbersFromTheNameAfterItsLastDot) {
   EXPECT_EQ(tracker.delivered(), 2u);
 }
 
+// Also when NAPS2 closes its output and hangs on, or never ends a line.
 TEST(Naps2Run, SilenceAndUnreadableOutputKillNaps2AndKeepThePagesFound) {
   struct Case {
     std::string body;
     std::string failure;
+    std::chrono::milliseconds line_limit = 300ms;
   };
   const Case cases[] = {
       {"export_page 1 a; echo 'Scanned page 1'; sleep 30", "NAPS2 stopped responding. Check the scanner and try again."},
       {"export_page 1 a; echo 'Scanned page 1'; printf 'bad \\377\\n'; sleep 30",
        "Couldn't read NAPS2's output: the output is not valid UTF-8"},
+      {"export_page 1 a; echo 'Scanned page 1'; exec >&-; sleep 30",
+       "NAPS2 stopped responding. Check the scanner and try again.", 2s},
+      {"export_page 1 a; echo 'Scanned page 1'; head -c 3000000 /dev/zero | tr '\\0' x; sleep 30",
+       "Couldn't read NAPS2's output: a line of the output is too long", 20s},
   };
   for (const auto& c : cases) {
     FakeNaps2 naps2(c.body);
-    naps2.options.line_limit = 300ms;
+    naps2.options.line_limit = c.line_limit;
     RecordingEvents events;
     std::uint32_t reported = 0;
     auto started = std::chrono::steady_clock::now();

@@ -44,8 +44,6 @@ class ScanService {
 
  private:
   [[nodiscard]] ScanServiceOptions options_for(std::stop_token stop) const;
-  Result<std::uint32_t> run_route(const ScanServiceOptions& o, const Device& device, const ScanSettings& settings,
-                                  ScanEvents& events);
 
   ScanServiceOptions m_options;
   std::atomic<bool> m_scanning = false;

@@ -143,6 +143,40 @@ TEST(ScanService, FlagIsClearedAfterAFailureAndAfterAnAbandonedCall) {
   EXPECT_NE(::kill(std::stoi(read_file(rig.temp / "bin" / "pid")), 0), 0);
 }
 
+// A program that closes its output and hangs on is killed once the route's
+// line limit has passed; the scan ends with the route's failure and the next
+// scan can start.
+TEST(ScanService, AProgramThatHangsOnAfterItsOutputIsEndedAndTheNextScanRuns) {
+  const char* hang = R"(echo $$ > "$here/pid"; exec >&-; sleep 30)";
+  struct Case {
+    Engine engine;
+    std::string failure;
+    std::size_t pages;
+  };
+  const Case cases[] = {
+      {Engine::Wia, "The scanner stopped responding. Check it and try again.", 0},
+      {Engine::Naps2, "NAPS2 stopped responding. Check the scanner and try again.", 1},
+  };
+  for (const auto& c : cases) {
+    Rig rig(hang);
+    rig.install_naps2(std::string("echo 'Scanned page 1'; export_page 1 n; ") + hang);
+    rig.options.bridge.line_limit = 2s;
+    rig.options.naps2.line_limit = 2s;
+    ScanService service(rig.options);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(c.engine)) + " attempt " + std::to_string(attempt));
+      RecordingEvents events;
+      auto result = service.scan(Device{"d", "Canon"}, with_engine(c.engine), events);
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.message(), c.failure);
+      EXPECT_EQ(events.pages().size(), c.pages);
+      EXPECT_FALSE(service.scanning());
+      auto pid_file = c.engine == Engine::Wia ? rig.temp / "bin" / "pid" : rig.temp / "prog" / "naps2" / "App" / "pid";
+      EXPECT_NE(::kill(std::stoi(read_file(pid_file)), 0), 0) << "the program is gone";
+    }
+  }
+}
+
 // The page that made the call went away while the scanner was working: its
 // programs are ended at once, no other route is tried (NAPS2 would scan the
 // stack again), and the next scan can start. Listing is ended the same way.
@@ -236,6 +270,11 @@ TEST(ScanService, RouteChoiceAndStatusLines) {
        twain_twin + "; echo 'Scanned page 1'; echo 'Scanned page 2'; export_page 1 t", "fi-7160", Engine::Auto,
        {"Scanning from the feeder (NAPS2)…", "Scanned page 1…", "Scanned page 2…"}, std::nullopt,
        "1 of 2 scanned pages couldn't be read. Scan the last pages again.", {"listing", "--driver twain --source feeder"}},
+      {"TWAIN pages delivered though NAPS2 reported none: no second scan", "page one",
+       twain_twin + "; export_page 1 t1; export_page 2 t2; exit 1", "fi-7160", Engine::Auto,
+       {"Scanning from the feeder (NAPS2)…"}, std::nullopt,
+       "The scanner stopped after 2 pages. Check it for a paper jam. Scan the pages that are left.",
+       {"listing", "--driver twain --source feeder"}},
       {"no twin: straight to WIA with no status line", "page one", "[ -n \"$listing\" ] && echo 'fi-7160 (WIA)'; exit 0",
        "fi-7160", Engine::Auto, {"Scanned page 1"}, 1u, "", {"listing"}},
   };
