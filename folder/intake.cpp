@@ -199,10 +199,12 @@ Result<std::vector<TakenFile>> Intake::take_locked(const fs::path& folder) {
   if (candidates.empty()) return std::vector<TakenFile>{};
 
   const fs::path imported = folder / "Imported";
-  std::error_code made;
-  fs::create_directories(imported, made);
-  if (made) return fail("Can't create " + imported.string() + ": " + made.message());
-  Fd imported_fd(::open(imported.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // Made and opened beside the files, never through a link: a link planted in
+  // its place would move the teacher's pages into a folder outside.
+  if (::mkdirat(folder_fd.get(), "Imported", 0777) != 0 && errno != EEXIST) {
+    return fail("Can't create " + imported.string() + ": " + std::strerror(errno));
+  }
+  Fd imported_fd(::openat(folder_fd.get(), "Imported", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (imported_fd.get() < 0) return fail("Can't create " + imported.string() + ": " + std::strerror(errno));
 
   std::vector<TakenFile> taken;

@@ -162,6 +162,23 @@ TEST(Intake, FolderErrors) {
   EXPECT_TRUE(fs::exists(temp / "a.jpg"));
 }
 
+// "Imported" swapped for a link by someone who can write to a shared folder:
+// taken files never move through it into a folder outside.
+TEST(Intake, AnImportedFolderThatIsALinkIsNotFollowed) {
+  TempFolder temp;
+  const fs::path folder = temp / "scans";
+  const fs::path outside = temp / "outside";
+  fs::create_directories(folder);
+  fs::create_directories(outside);
+  put(folder / "a.jpg", "a");
+  fs::create_directory_symlink(outside, folder / "Imported");
+  auto taken = Intake().take(folder);
+  ASSERT_FALSE(taken.ok());
+  EXPECT_TRUE(taken.message().starts_with("Can't create " + (folder / "Imported").string() + ": ")) << taken.message();
+  EXPECT_TRUE(fs::exists(folder / "a.jpg"));
+  EXPECT_TRUE(fs::is_empty(outside));
+}
+
 // Whoever can write to a shared scan folder may change an entry between the
 // moments the intake looks at it. Whatever they do, only a regular file's own
 // bytes are handed over, the call returns, and the other files are taken.
