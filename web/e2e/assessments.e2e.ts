@@ -100,6 +100,8 @@ it('creates group work split into groups at once', async () => {
   // Taking a member out of a group without a paper just sends the others.
   await page.getByTestId('group-line').click();
   const groups = page.getByRole('dialog', { name: 'Groups' });
+  // The dialog lists the members once the class's papers and groups are read.
+  await groups.getByRole('button', { name: /^Take .* out of / }).first().waitFor();
   const before = await groups.getByRole('button', { name: /^Take .* out of / }).count();
   await groups.getByRole('button', { name: /^Take .* out of / }).first().click();
   await page.getByText(/ saved\.$/).first().waitFor();
