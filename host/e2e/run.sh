@@ -8,6 +8,7 @@
 # product  the product program with the real web client shows a non-blank window
 # resize   dragging the frameless window's corner resizes it, never below 800x600
 # drag-region  a double click on the page's header maximizes and restores; a drag moves
+# instance a second start brings the running window forward and ends at once
 # Each case starts its own Xvfb (and a window manager where hints matter), so
 # cases may run in parallel, and stops everything it started.
 set -euo pipefail
@@ -61,6 +62,9 @@ wait_until() {
 size_is_not() { [[ $(window_size "$1") != "$2" ]]; }
 maximized() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
 not_maximized() { ! maximized "$1"; }
+active_is() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
+shown() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+hidden() { ! shown "$1"; }
 
 # Presses the left button at (x, y), moves by (dx, dy) in steps, releases.
 drag() {
@@ -221,6 +225,31 @@ case $case_name in
     drag "$((x + 300))" "$((y + 20))" 120 80
     moved() { read -r nx ny _ <<<"$(geometry "$id")"; ((nx == x + 120 && ny == y + 80)); }
     wait_until moved || fail "dragging the header by 120x80 moved the window from $x,$y to $(geometry "$id")"
+    ;;
+  instance)
+    start_window_manager
+    start_host "$e2e_host"
+    id=$(window_id)
+    page_probes >/dev/null
+    xdotool windowminimize "$id"
+    wait_until hidden "$id" || fail "the window could not be minimized for the test"
+    # A second start with the same data folder.
+    status=0
+    timeout 25 "$e2e_host" >"$work/second.log" 2>&1 || status=$?
+    ((status == 0)) || fail "the second start ended with status $status"
+    grep -q 'already running' "$work/second.log" || fail "the second start did not defer to the running copy"
+    if grep -q 'ota: ' "$work/second.log"; then fail "the second start reached the bundle store"; fi
+    wait_until shown "$id" || fail "the running window was not brought forward"
+    wait_until active_is "$id" || fail "the running window did not get the focus"
+    kill -0 "$host_pid" 2>/dev/null || fail "the first copy ended"
+    [[ $(xdotool search --onlyvisible --name '^Gradewise$' | wc -l) == 1 ]] || fail "a second window opened"
+    # Another data folder is another program: it opens its own window.
+    XDG_DATA_HOME="$work/other-data" "$e2e_host" >"$work/other.log" 2>&1 &
+    pids+=($!)
+    other_pid=$!
+    two_windows() { [[ $(xdotool search --onlyvisible --name '^Gradewise$' | wc -l) == 2 ]]; }
+    wait_until two_windows || fail "a copy with its own data folder did not open its window"
+    kill -0 "$other_pid" 2>/dev/null || fail "the copy with its own data folder ended"
     ;;
   *)
     echo "unknown case $case_name" >&2
