@@ -68,9 +68,10 @@ void run_call(const CommandSpec& decl, Call& call) {
   CommandResult result = [&]() -> CommandResult {
     try {
       return decl.body(*args, call.context);
-    } catch (const std::exception&) {
+    } catch (...) {
       // Bodies report failures as results; an escaped exception is a bug, but
-      // the page still gets an answer instead of a call that never settles.
+      // the page still gets an answer instead of a call that never settles,
+      // and on a worker anything left uncaught would end the program.
       return fail(std::string("The command ") + std::string(decl.name) + " failed unexpectedly.");
     }
   }();

@@ -116,12 +116,20 @@ TEST_F(DispatcherTest, ChannelMessagesArriveInOrderAndNeverAfterTheAnswer) {
 }
 
 CommandResult throws(const Args&, Context&) { throw std::runtime_error("boom"); }
+CommandResult throws_int(const Args&, Context&) { throw 42; }
 
+// Whatever a body throws, on the calling thread or on a worker, the call is
+// rejected with the command's generic sentence and the program goes on.
 TEST_F(DispatcherTest, BodyThatThrowsStillAnswers) {
-  const CommandSpec table[] = {{"throws", {}, throws}};
-  auto answer = call("throws", Json::object(), table);
-  ASSERT_TRUE(answer.error);
-  EXPECT_EQ(*answer.error, "The command throws failed unexpectedly.");
+  for (const Runs runs : {Runs::OnWorker, Runs::OnCallingThread}) {
+    const CommandSpec table[] = {{"throws", {}, throws, runs}, {"throws_int", {}, throws_int, runs}};
+    for (const auto& decl : table) {
+      SCOPED_TRACE(std::string(decl.name) + (runs == Runs::OnWorker ? " on a worker" : " on the calling thread"));
+      auto answer = call(std::string(decl.name), Json::object(), table);
+      ASSERT_TRUE(answer.error);
+      EXPECT_EQ(*answer.error, "The command " + std::string(decl.name) + " failed unexpectedly.");
+    }
+  }
 }
 
 TEST_F(DispatcherTest, OnlyGreetRunsOnTheCallingThread) {

@@ -32,12 +32,33 @@ int launch(const LaunchOptions& options) {
     std::fputs("Gradewise needs a graphical display (no DISPLAY or WAYLAND_DISPLAY is set).\n", stderr);
     return 1;
   }
+  const auto& config = gw::host::host_config();
+  const auto data = gw::paths::data_dir();
+  // Before anything opens the bundle store: a second copy must not touch the
+  // bundles the running one serves. One copy per user (the runtime folder is
+  // the user's) and per data folder, so tests with private folders run side
+  // by side. GTK takes the desktop's start-up id at its start, so it is read
+  // before.
+  const char* startup_id = g_getenv("DESKTOP_STARTUP_ID");
+  auto claim = gw::shell::claim_instance({
+      .runtime_dir = g_get_user_runtime_dir(),
+      .key = gw::shell::instance_key(config.identifier, data ? *data : std::filesystem::path()),
+      .startup_id = startup_id ? startup_id : "",
+  });
+  if (!claim) {
+    std::fprintf(stderr, "Gradewise could not start: %s\n", claim.message().c_str());
+    return 1;
+  }
+  if (claim->outcome == gw::shell::InstanceClaim::Outcome::Presented) {
+    gw::log::info("Gradewise is already running; its window was brought forward");
+    return 0;
+  }
+
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fputs("Gradewise could not open the graphical display.\n", stderr);
     return 1;
   }
 
-  const auto& config = gw::host::host_config();
   const auto& window = gw::host::main_window_config();
   g_set_prgname(std::string(config.identifier).c_str());
   g_set_application_name(std::string(config.product_name).c_str());
@@ -53,7 +74,7 @@ int launch(const LaunchOptions& options) {
   // per-user data folder; without one WebKit keeps its own default place.
   std::string web_data;
   std::string web_cache;
-  if (auto data = gw::paths::data_dir()) {
+  if (data) {
     web_data = (*data / "webview").string();
     web_cache = (std::filesystem::path(g_get_user_cache_dir()) / config.identifier / "webview").string();
   }
@@ -70,6 +91,7 @@ int launch(const LaunchOptions& options) {
       .data_dir = web_data,
       .cache_dir = web_cache,
       .csp = std::nullopt,
+      .instance = std::move(claim->lock),
       .assets = std::move(assets),
       .commands = gw::host::command_table(),
       .setup = gw::host::setup_hook,

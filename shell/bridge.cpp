@@ -5,10 +5,12 @@
 #include <variant>
 
 #include "base/log.h"
+#include "shell/bridge_message.h"
 #include "shell/bridge_script.h"
 #include "shell/gobject_ptr.h"
 #include "shell/http_wire.h"
 #include "shell/main_loop.h"
+#include "shell/navigation.h"
 #include "shell/page_json.h"
 
 namespace gw::shell {
@@ -181,15 +183,17 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKit
 
 void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
   JSCContext* context = jsc_value_get_context(message);
-  Json call = Json::parse(jsc_value_is_string(message) ? std::string(jsc_value_to_string(message)) : std::string(),
-                          nullptr, false);
-  // The token lives only in the injected script, so frames and documents that
-  // did not get it cannot reach the host.
-  if (!call.is_object() || !call.contains("token") || call["token"] != m_options.token || !call.contains("kind") ||
-      !call["kind"].is_string()) {
+  // The token lives only in the injected script, which only the client's own
+  // top-level documents get; a message sent while another document is shown
+  // in the top frame is refused even if it carries the token.
+  WebKitWebView* view = m_options.window->view();
+  const char* top = view ? webkit_web_view_get_uri(view) : nullptr;
+  auto read = top && is_app_uri(top) ? bridge_call(message, m_options.token) : std::nullopt;
+  if (!read) {
     reply_with(context, reply, rejected("The Gradewise bridge refused a message it did not recognise."));
     return;
   }
+  Json& call = *read;
   const std::string kind = call["kind"];
   if (kind == "window" || kind == "process") {
     const std::string op = call.value("op", Json("")).is_string() ? call.value("op", std::string()) : std::string();

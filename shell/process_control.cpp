@@ -14,6 +14,7 @@ Result<void> ProcessControl::restart() {
   gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
   if (!exe) return fail("Gradewise could not find its own program file to restart.");
   gchar* argv[] = {exe, nullptr};
+  if (m_options.hand_over) m_options.hand_over();
   GError* error = nullptr;
   const gboolean started = g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error);
   g_free(exe);
@@ -22,10 +23,10 @@ Result<void> ProcessControl::restart() {
     g_clear_error(&error);
     return fail("Gradewise could not start again.");
   }
-  m_quit();
+  m_options.quit();
   return {};
 }
 
-void ProcessControl::exit() { m_quit(); }
+void ProcessControl::exit() { m_options.quit(); }
 
 }  // namespace gw::shell

@@ -9,15 +9,22 @@
 
 namespace gw::shell {
 
+struct ProcessControlOptions {
+  // Runs before the new instance starts: this one must stop answering as the
+  // running copy, or the new one would only bring this window forward.
+  std::function<void()> hand_over;
+  std::function<void()> quit;
+};
+
 class ProcessControl {
  public:
-  explicit ProcessControl(std::function<void()> quit) : m_quit(std::move(quit)) {}
+  explicit ProcessControl(ProcessControlOptions options) : m_options(std::move(options)) {}
 
   Result<void> restart();
   void exit();
 
  private:
-  std::function<void()> m_quit;
+  ProcessControlOptions m_options;
 };
 
 }  // namespace gw::shell

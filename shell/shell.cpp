@@ -1,6 +1,9 @@
 #include "shell/shell.h"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 #include <sys/random.h>
 #include <webkit2/webkit2.h>
 
@@ -8,7 +11,6 @@
 
 #include "base/log.h"
 #include "host/dispatcher.h"
-#include "profile.h"
 #include "shell/app_protocol.h"
 #include "shell/bridge.h"
 #include "shell/bridge_script.h"
@@ -16,6 +18,7 @@
 #include "shell/gobject_ptr.h"
 #include "shell/http_client.h"
 #include "shell/main_loop.h"
+#include "shell/navigation.h"
 #include "shell/process_control.h"
 #include "shell/window.h"
 
@@ -39,16 +42,6 @@ std::string random_hex(std::size_t bytes) {
   return out;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-// The view shows the client and nothing else: a link or a dropped file must
-// not replace it. Frames may show the file server, as the page's policy says.
-bool navigation_allowed(std::string_view uri) {
-  return starts_with(uri, "gradewise://app/") || uri == "about:blank" || starts_with(uri, "blob:") ||
-         starts_with(uri, "data:") ||
-         (!profile::fileServer.empty() && starts_with(uri, std::string(profile::fileServer) + "/"));
-}
-
 }  // namespace
 
 struct Shell::Parts {
@@ -61,6 +54,8 @@ struct Shell::Parts {
   std::unique_ptr<Dialogs> dialogs;
   std::unique_ptr<MainWindow> window;
   std::unique_ptr<Bridge> bridge;
+  // Where the page's frames may go besides the client (the policy's file server).
+  std::string file_server;
   GMainLoop* loop = nullptr;
 };
 
@@ -91,10 +86,12 @@ Result<void> Shell::start() {
   }
   webkit_web_context_set_cache_model(parts.context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
+  const CspSources csp = m_options.csp ? *m_options.csp : csp_sources_from_profile();
+  parts.file_server = csp.file_server;
   parts.protocol = std::make_unique<AppProtocol>(AppProtocolOptions{
       .assets = m_options.assets.get(),
       .pool = &m_pool,
-      .csp = m_options.csp ? *m_options.csp : csp_sources_from_profile(),
+      .csp = csp,
       .nonces = {},
   });
   parts.protocol->register_on(parts.context.get());
@@ -107,9 +104,12 @@ Result<void> Shell::start() {
       .app_name = m_options.app_name,
       .app_version = m_options.app_version,
   });
+  // The client's own documents only: any other document in the top frame
+  // would otherwise get the token along with the bridge.
+  const char* const allow_list[] = {kAppDocuments, nullptr};
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(parts.content.get(), user_script);
   webkit_user_script_unref(user_script);
 
@@ -127,6 +127,8 @@ Result<void> Shell::start() {
   WebKitWebView* view = parts.window->view();
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      auto* shell = static_cast<Shell*>(self);
+                     // A start while this process winds down waits for its end.
+                     if (shell->m_options.instance) shell->m_options.instance->stop_serving();
                      if (shell->m_parts->dialogs) shell->m_parts->dialogs->set_parent(nullptr);
                      g_main_loop_quit(shell->m_parts->loop);
                    }),
@@ -138,7 +140,11 @@ Result<void> Shell::start() {
       .scope = m_options.http_scope ? *m_options.http_scope : http_scope_from_profile(),
   });
   // Deferred: the request arrives inside a handler of the view being closed.
-  parts.process = std::make_unique<ProcessControl>([this] { shell::post_to_main([this] { quit(); }); });
+  parts.process = std::make_unique<ProcessControl>(ProcessControlOptions{
+      .hand_over = [this] { if (m_options.instance) m_options.instance->stop_serving(); },
+      .quit = [this] { shell::post_to_main([this] { quit(); }); },
+  });
+  if (m_options.instance) m_options.instance->serve([this](const std::string& startup_id) { present(startup_id); });
   parts.dialogs = std::make_unique<Dialogs>(window);
   parts.bridge = std::make_unique<Bridge>(BridgeOptions{
       .content = parts.content.get(),
@@ -150,24 +156,43 @@ Result<void> Shell::start() {
       .token = token,
   });
 
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<Shell*>(self)->m_parts->bridge->page_changed();
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent event, gpointer self) {
+                     if (event != WEBKIT_LOAD_COMMITTED) return;
+                     static_cast<Shell*>(self)->m_parts->bridge->page_changed();
+                     // Documents without a response (about:blank) never reach
+                     // the response rule below; the client takes their place.
+                     const char* uri = webkit_web_view_get_uri(web_view);
+                     if (!is_app_uri(uri ? uri : "")) {
+                       gw::log::warn("the browser view left the client; loading it again");
+                       webkit_web_view_load_uri(web_view, kStartUri);
+                     }
                    }),
                    this);
+  // WebKit does not say which frame a navigation is for, only whether a
+  // response is the main frame's document: frames are held to what they may
+  // show, and the main frame's document must be the client's.
   g_signal_connect(view, "decide-policy",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                  gpointer) -> gboolean {
-                     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-                     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-                     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
-                     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-                     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && navigation_allowed(uri)) {
-                       return FALSE;
+                                  gpointer self) -> gboolean {
+                     const std::string& file_server = static_cast<Shell*>(self)->m_parts->file_server;
+                     bool allowed = false;
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+                       auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+                       WebKitNavigationAction* action =
+                           webkit_navigation_policy_decision_get_navigation_action(navigation);
+                       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                       allowed = uri && frame_may_show(uri, file_server);
+                     } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+                       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+                       const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+                       allowed = !webkit_response_policy_decision_is_main_frame_main_resource(response) ||
+                                 (uri && is_app_uri(uri));
                      }
+                     if (allowed) return FALSE;
                      webkit_policy_decision_ignore(decision);
                      return TRUE;
                    }),
-                   nullptr);
+                   this);
   // A crashed web process leaves an empty view; starting the client again is
   // the only way back for the user.
   g_signal_connect(view, "web-process-terminated",
@@ -182,6 +207,22 @@ Result<void> Shell::start() {
   m_options.assets->setup();
   if (m_options.setup) return m_options.setup(*this);
   return {};
+}
+
+void Shell::present(const std::string& startup_id) {
+  MainWindow* window = main_window();
+  if (!window) return;
+  // The desktop's id carries the time of the user's start, which lets the
+  // window take the focus and ends the desktop's start-up feedback.
+  if (!startup_id.empty()) gtk_window_set_startup_id(window->window(), startup_id.c_str());
+  guint32 time = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+  // Without an id, "now" is the time of the user's start: GTK's default, the
+  // window's last user input, may be older than other windows' and be refused.
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window->window()));
+  if (startup_id.empty() && native && GDK_IS_X11_WINDOW(native)) time = gdk_x11_get_server_time(native);
+#endif
+  gtk_window_present_with_time(window->window(), time);
 }
 
 void Shell::run() {

@@ -22,6 +22,7 @@
 #include "ota/asset_source.h"
 #include "shell/http_scope.h"
 #include "shell/serving.h"
+#include "shell/single_instance.h"
 
 namespace gw::shell {
 
@@ -45,6 +46,11 @@ struct ShellOptions {
   // Where the page's HTTP client may go; the build profile's job service
   // when unset.
   std::optional<HttpScope> http_scope;
+  // This process's claim to be the running copy (null: unguarded). Later
+  // starts are answered once the window exists. Declared before `assets` so
+  // that it is given up only after the asset source (the bundle store's user)
+  // has ended.
+  std::unique_ptr<InstanceLock> instance;
   std::unique_ptr<ota::AssetSource> assets;
   std::span<const host::CommandSpec> commands;
   // Runs on the main loop after the window exists and the asset source is set
@@ -76,6 +82,9 @@ class Shell final : public host::App {
 
  private:
   struct Parts;
+  // Brings the main window forward for a later start of the program.
+  void present(const std::string& startup_id);
+
   ShellOptions m_options;
   WorkerPool m_pool;
   std::unique_ptr<Parts> m_parts;

@@ -52,6 +52,59 @@ gboolean refuse_file_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint
   return TRUE;
 }
 
+// The window has no frame of its own once the host removes the system's, so
+// a few pixels along each border and corner resize it, as a frame's would.
+struct ResizeEdge {
+  GdkWindowEdge edge;
+  GtkAlign halign;
+  GtkAlign valign;
+  const char* cursor;
+};
+
+constexpr int kBorder = 4;  // pixels along each side
+constexpr int kCorner = 10;  // pixels each way at each corner
+
+// Sides first: the corners are stacked above them.
+constexpr ResizeEdge kResizeEdges[] = {
+    {GDK_WINDOW_EDGE_NORTH, GTK_ALIGN_FILL, GTK_ALIGN_START, "n-resize"},
+    {GDK_WINDOW_EDGE_SOUTH, GTK_ALIGN_FILL, GTK_ALIGN_END, "s-resize"},
+    {GDK_WINDOW_EDGE_WEST, GTK_ALIGN_START, GTK_ALIGN_FILL, "w-resize"},
+    {GDK_WINDOW_EDGE_EAST, GTK_ALIGN_END, GTK_ALIGN_FILL, "e-resize"},
+    {GDK_WINDOW_EDGE_NORTH_WEST, GTK_ALIGN_START, GTK_ALIGN_START, "nw-resize"},
+    {GDK_WINDOW_EDGE_NORTH_EAST, GTK_ALIGN_END, GTK_ALIGN_START, "ne-resize"},
+    {GDK_WINDOW_EDGE_SOUTH_WEST, GTK_ALIGN_START, GTK_ALIGN_END, "sw-resize"},
+    {GDK_WINDOW_EDGE_SOUTH_EAST, GTK_ALIGN_END, GTK_ALIGN_END, "se-resize"},
+};
+
+gboolean begin_resize(GtkWidget* widget, GdkEventButton* event, gpointer edge) {
+  if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY) return FALSE;
+  gtk_window_begin_resize_drag(GTK_WINDOW(gtk_widget_get_toplevel(widget)),
+                               static_cast<GdkWindowEdge>(GPOINTER_TO_INT(edge)), static_cast<gint>(event->button),
+                               static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time);
+  return TRUE;
+}
+
+// An invisible strip above the view with the edge's cursor.
+GtkWidget* resize_handle(const ResizeEdge& edge) {
+  GtkWidget* box = gtk_event_box_new();
+  // Paints nothing: the page shows through.
+  gtk_widget_set_app_paintable(box, TRUE);
+  gtk_widget_set_halign(box, edge.halign);
+  gtk_widget_set_valign(box, edge.valign);
+  const bool corner = edge.halign != GTK_ALIGN_FILL && edge.valign != GTK_ALIGN_FILL;
+  gtk_widget_set_size_request(box, corner ? kCorner : (edge.halign == GTK_ALIGN_FILL ? -1 : kBorder),
+                              corner ? kCorner : (edge.valign == GTK_ALIGN_FILL ? -1 : kBorder));
+  g_signal_connect(box, "button-press-event", G_CALLBACK(begin_resize), GINT_TO_POINTER(edge.edge));
+  g_signal_connect(box, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer name) {
+                     GdkCursor* cursor =
+                         gdk_cursor_new_from_name(gtk_widget_get_display(widget), static_cast<const char*>(name));
+                     gdk_window_set_cursor(gtk_widget_get_window(widget), cursor);
+                     if (cursor) g_object_unref(cursor);
+                   }),
+                   const_cast<char*>(edge.cursor));
+  return box;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(const WindowOptions& options, WebKitWebContext* context, WebKitUserContentManager* content)
@@ -79,8 +132,29 @@ MainWindow::MainWindow(const WindowOptions& options, WebKitWebContext* context, 
   g_object_unref(settings);
   g_signal_connect(m_view, "drag-motion", G_CALLBACK(refuse_file_motion), nullptr);
   g_signal_connect(m_view, "drag-drop", G_CALLBACK(refuse_file_drop), nullptr);
-  gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+  // Watched before the view handles them; the page still gets every one.
+  for (const char* signal : {"button-press-event", "button-release-event", "motion-notify-event"}) {
+    g_signal_connect(m_view, signal, G_CALLBACK(+[](GtkWidget*, GdkEvent* event, gpointer self) -> gboolean {
+                       static_cast<MainWindow*>(self)->track_pointer(event);
+                       return FALSE;
+                     }),
+                     this);
+  }
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(m_view));
+  for (const auto& edge : kResizeEdges) {
+    GtkWidget* handle = resize_handle(edge);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), handle);
+    m_resize_handles.push_back(handle);
+  }
+  gtk_container_add(GTK_CONTAINER(m_window), overlay);
+  g_signal_connect(m_window, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState*, gpointer self) -> gboolean {
+                     static_cast<MainWindow*>(self)->update_resize_handles();
+                     return FALSE;
+                   }),
+                   this);
   gtk_widget_show_all(GTK_WIDGET(m_window));
+  update_resize_handles();
   gtk_window_present(m_window);
   gtk_widget_grab_focus(GTK_WIDGET(m_view));
 }
@@ -95,17 +169,46 @@ void MainWindow::load(const std::string& uri) {
 
 void MainWindow::remove_frame() {
   if (m_window) gtk_window_set_decorated(m_window, FALSE);
+  update_resize_handles();
 }
 
+// The page asks on its press, but the move only starts once the pointer
+// travels with the button held, as a title bar's does: handing a mere click
+// to the window manager would take its release from the page (and a press
+// that has already been released would leave the manager moving the window
+// until the next click), so a double click would never reach the page.
 void MainWindow::start_dragging() {
-  if (!m_window) return;
-  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(m_window)));
-  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-  if (!pointer) return;
-  int x = 0;
-  int y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
-  gtk_window_begin_move_drag(m_window, 1, x, y, GDK_CURRENT_TIME);
+  if (m_window && m_pressed) m_drag_armed = true;
+}
+
+void MainWindow::track_pointer(GdkEvent* event) {
+  switch (event->type) {
+    case GDK_BUTTON_PRESS:
+      if (event->button.button == GDK_BUTTON_PRIMARY) {
+        m_pressed = true;
+        m_drag_armed = false;
+        m_press_x = event->button.x_root;
+        m_press_y = event->button.y_root;
+      }
+      break;
+    case GDK_BUTTON_RELEASE:
+      if (event->button.button == GDK_BUTTON_PRIMARY) m_pressed = m_drag_armed = false;
+      break;
+    case GDK_MOTION_NOTIFY: {
+      if (!m_drag_armed || !(event->motion.state & GDK_BUTTON1_MASK)) break;
+      int threshold = 8;
+      g_object_get(gtk_widget_get_settings(GTK_WIDGET(m_window)), "gtk-dnd-drag-threshold", &threshold, nullptr);
+      if (std::hypot(event->motion.x_root - m_press_x, event->motion.y_root - m_press_y) < threshold) break;
+      // The window manager takes the rest of the press, its release included;
+      // from the press's point, so the window keeps up with the pointer.
+      m_pressed = m_drag_armed = false;
+      gtk_window_begin_move_drag(m_window, GDK_BUTTON_PRIMARY, static_cast<gint>(m_press_x),
+                                 static_cast<gint>(m_press_y), event->motion.time);
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 void MainWindow::minimize() {
@@ -164,6 +267,7 @@ void MainWindow::set_resizable(bool resizable) {
   if (!m_window) return;
   gtk_window_set_resizable(m_window, resizable);
   apply_wm_functions();
+  update_resize_handles();
 }
 
 void MainWindow::set_maximizable(bool maximizable) {
@@ -182,6 +286,17 @@ void MainWindow::apply_wm_functions() {
   if (gtk_window_get_resizable(m_window)) functions |= GDK_FUNC_RESIZE;
   if (m_maximizable && gtk_window_get_resizable(m_window)) functions |= GDK_FUNC_MAXIMIZE;
   gdk_window_set_functions(native, static_cast<GdkWMFunction>(functions));
+}
+
+// Only a frameless window that may be resized and fills no fixed area of the
+// screen (maximized, full screen, tiled) has edges to drag.
+void MainWindow::update_resize_handles() {
+  if (!m_window) return;
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
+  const GdkWindowState state = native ? gdk_window_get_state(native) : static_cast<GdkWindowState>(0);
+  const bool fixed = (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_TILED)) != 0;
+  const bool shown = !gtk_window_get_decorated(m_window) && gtk_window_get_resizable(m_window) && !fixed;
+  for (GtkWidget* handle : m_resize_handles) gtk_widget_set_visible(handle, shown);
 }
 
 }  // namespace gw::shell

@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "shell/gobject_ptr.h"
@@ -50,10 +51,19 @@ class MainWindow {
 
  private:
   void apply_wm_functions();
+  void update_resize_handles();
+  void track_pointer(GdkEvent* event);
 
   GtkWindow* m_window = nullptr;  // owned by GTK's toplevel list until destroyed
   WebKitWebView* m_view = nullptr;
+  std::vector<GtkWidget*> m_resize_handles;  // owned by the window
   bool m_maximizable = true;
+  // The primary button's press on the view, while it is held; and whether the
+  // page has asked for that press to move the window.
+  bool m_pressed = false;
+  bool m_drag_armed = false;
+  double m_press_x = 0;
+  double m_press_y = 0;
   int m_min_width = 0;
   int m_min_height = 0;
 };

@@ -6,6 +6,9 @@
 # no-data-folder  starts and serves the embedded bundle without a data folder
 # window   size, minimum size, no system frame, a screenshot that is not blank
 # product  the product program with the real web client shows a non-blank window
+# resize   dragging the frameless window's corner resizes it, never below 800x600
+# drag-region  a double click on the page's header maximizes and restores; a drag moves
+# instance a second start brings the running window forward and ends at once
 # Each case starts its own Xvfb (and a window manager where hints matter), so
 # cases may run in parallel, and stops everything it started.
 set -euo pipefail
@@ -49,6 +52,37 @@ window_id() {
 }
 
 window_size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+
+# Waits up to 20 s for a condition (a command) to hold.
+wait_until() {
+  for _ in $(seq 1 200); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+size_is_not() { [[ $(window_size "$1") != "$2" ]]; }
+maximized() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
+not_maximized() { ! maximized "$1"; }
+active_is() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
+shown() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+hidden() { ! shown "$1"; }
+
+# Presses the left button at (x, y), moves by (dx, dy) in steps, releases.
+drag() {
+  local x=$1 y=$2 dx=$3 dy=$4
+  xdotool mousemove "$x" "$y"
+  sleep 0.2
+  xdotool mousedown 1
+  for step in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove "$((x + dx * step / 10))" "$((y + dy * step / 10))"
+    sleep 0.05
+  done
+  xdotool mouseup 1
+}
+
+# The window's client area on the screen: "x y width height".
+geometry() {
+  xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=/ {x=$2} /^Y=/ {y=$2} /^WIDTH=/ {w=$2} /^HEIGHT=/ {h=$2} END {print x, y, w, h}'
+}
 
 # Waits until the page has run all its probes, then prints their lines as a
 # JSON object {name: value}.
@@ -149,6 +183,73 @@ case $case_name in
       sleep 0.2
     done
     fail "the product's window stayed blank"
+    ;;
+  resize)
+    start_window_manager
+    start_host "$e2e_host"
+    id=$(window_id)
+    page_probes >/dev/null
+    read -r x y width height <<<"$(geometry "$id")"
+    [[ ${width}x$height == 1100x720 ]] || fail "the window opened at ${width}x$height"
+    # The bottom-right corner, one pixel inside the window.
+    drag "$((x + width - 2))" "$((y + height - 2))" 200 100
+    wait_until size_is_not "$id" 1100x720 || fail "dragging the corner did not resize the window"
+    sleep 0.5
+    [[ $(window_size "$id") == 1300x820 ]] || fail "the corner dragged by 200x100 made the window $(window_size "$id")"
+    read -r x y width height <<<"$(geometry "$id")"
+    drag "$((x + width - 2))" "$((y + height - 2))" -900 -700
+    wait_until size_is_not "$id" 1300x820 || fail "dragging the corner inwards did not resize the window"
+    sleep 0.5
+    [[ $(window_size "$id") == 800x600 ]] || fail "the corner dragged inwards made the window $(window_size "$id"), not its minimum 800x600"
+    ;;
+  drag-region)
+    start_window_manager
+    start_host "$e2e_host"
+    id=$(window_id)
+    page_probes >/dev/null
+    for round in maximize restore; do
+      read -r x y width height <<<"$(geometry "$id")"
+      # The test page's header, as the client draws its own.
+      xdotool mousemove "$((x + 300))" "$((y + 20))"
+      sleep 0.3
+      xdotool click --repeat 2 --delay 120 1
+      if [[ $round == maximize ]]; then
+        wait_until maximized "$id" || fail "a double click on the header did not maximize the window"
+      else
+        wait_until not_maximized "$id" || fail "a second double click on the header did not restore the window"
+      fi
+      sleep 0.5
+    done
+    # A press that moves still moves the window.
+    read -r x y width height <<<"$(geometry "$id")"
+    drag "$((x + 300))" "$((y + 20))" 120 80
+    moved() { read -r nx ny _ <<<"$(geometry "$id")"; ((nx == x + 120 && ny == y + 80)); }
+    wait_until moved || fail "dragging the header by 120x80 moved the window from $x,$y to $(geometry "$id")"
+    ;;
+  instance)
+    start_window_manager
+    start_host "$e2e_host"
+    id=$(window_id)
+    page_probes >/dev/null
+    xdotool windowminimize "$id"
+    wait_until hidden "$id" || fail "the window could not be minimized for the test"
+    # A second start with the same data folder.
+    status=0
+    timeout 25 "$e2e_host" >"$work/second.log" 2>&1 || status=$?
+    ((status == 0)) || fail "the second start ended with status $status"
+    grep -q 'already running' "$work/second.log" || fail "the second start did not defer to the running copy"
+    if grep -q 'ota: ' "$work/second.log"; then fail "the second start reached the bundle store"; fi
+    wait_until shown "$id" || fail "the running window was not brought forward"
+    wait_until active_is "$id" || fail "the running window did not get the focus"
+    kill -0 "$host_pid" 2>/dev/null || fail "the first copy ended"
+    [[ $(xdotool search --onlyvisible --name '^Gradewise$' | wc -l) == 1 ]] || fail "a second window opened"
+    # Another data folder is another program: it opens its own window.
+    XDG_DATA_HOME="$work/other-data" "$e2e_host" >"$work/other.log" 2>&1 &
+    pids+=($!)
+    other_pid=$!
+    two_windows() { [[ $(xdotool search --onlyvisible --name '^Gradewise$' | wc -l) == 2 ]]; }
+    wait_until two_windows || fail "a copy with its own data folder did not open its window"
+    kill -0 "$other_pid" 2>/dev/null || fail "the copy with its own data folder ended"
     ;;
   *)
     echo "unknown case $case_name" >&2

@@ -15,6 +15,19 @@ async function probe(name, run) {
 const HOSTILE = '"</script><script>alert(1)</script>\u2028\'';
 const bridge = window.__GRADEWISE__;
 
+// A header like the client's: a press moves the window, a double click
+// maximizes or restores it.
+const header = Object.assign(document.createElement('div'), { id: 'drag-region' });
+header.style.cssText = 'position:fixed;top:0;left:0;right:0;height:40px;background:#0f172a';
+header.addEventListener('mousedown', (event) => {
+  if (bridge && event.button === 0 && event.detail === 1) bridge.window.startDragging();
+});
+header.addEventListener('dblclick', () => {
+  log('dblclick', true);
+  if (bridge) bridge.window.toggleMaximize();
+});
+document.body.prepend(header);
+
 await probe('bridge', () => bridge && { platform: bridge.platform, app: bridge.app });
 await probe('greet', () => bridge.invoke('greet', { name: 'Ann' }));
 await probe('hostile', async () => (await bridge.invoke('greet', { name: HOSTILE })) === `Hello, ${HOSTILE}! Gradewise is wired up.`);
