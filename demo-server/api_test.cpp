@@ -507,6 +507,56 @@ TEST(DemoServerGroups, GroupMarksWithAdjustmentsStayInRange) {
   EXPECT_EQ(split[0]["members"].size(), 2u);
 }
 
+// A pupil who joins a group with a paper of their own: the group hands in
+// one paper, so the one the teacher keeps becomes the group's and the other
+// goes, whichever of the two it is.
+TEST(DemoServerGroups, AJoiningPupilsPaperOrTheGroupsPaperStays) {
+  const std::string base = "/assessments/asm_biology_s5/work-groups/wg_biology_1";
+  const json members = {"stu_bella_irakoze", "stu_cedric_hakizimana", "stu_denise_uwera", "stu_paul_kagame"};
+  for (bool keep_own : {true, false}) {
+    SCOPED_TRACE(keep_own ? "the joining pupil's paper stays" : "the group's paper stays");
+    TestServer server;
+    std::string own = draft_for(server, "asm_biology_s5", "stu_paul_kagame");
+    EXPECT_EQ(server.patch(base, {{"studentIds", members}})->status, 409);
+
+    const std::string kept = keep_own ? own : "sub_seed_group1";
+    const std::string dropped = keep_own ? "sub_seed_group1" : own;
+    auto joined = server.patch(base, {{"studentIds", members}, {"keepSubmissionId", kept}});
+    ASSERT_EQ(joined->status, 200) << joined->body;
+    EXPECT_EQ(body_of(joined)["members"].size(), 4u);
+    EXPECT_EQ(server.get("/gradewise/" + dropped)->status, 404);
+    EXPECT_EQ(body_of(server.get("/gradewise/" + kept)).value("workGroupId", json()), "wg_biology_1");
+  }
+}
+
+// Taking a member out of a group whose paper is in the gradebook needs an
+// answer about their score; asked while a joining pupil's paper would replace
+// the group's, the refusal changes no paper.
+TEST(DemoServerGroups, ARefusedGroupChangeLeavesEveryPaperAsItWas) {
+  TestServer server;
+  const std::string base = "/assessments/asm_biology_s5/work-groups/wg_biology_1";
+  ASSERT_EQ(server.post("/gradewise/sub_seed_group1/apply", json::object())->status, 200);
+  std::string own = draft_for(server, "asm_biology_s5", "stu_paul_kagame");
+  // Denise leaves as Paul joins.
+  const json change = {{"studentIds", {"stu_bella_irakoze", "stu_cedric_hakizimana", "stu_paul_kagame"}},
+                       {"keepSubmissionId", own}};
+
+  auto refused = server.patch(base, change);
+  EXPECT_EQ(refused->status, 422) << refused->body;
+  EXPECT_EQ(body_of(server.get("/gradewise/sub_seed_group1"))["status"], "applied");
+  EXPECT_TRUE(body_of(server.get("/gradewise/" + own)).value("workGroupId", json()).is_null());
+
+  json answered = change;
+  answered["removedScores"] = "keep";
+  auto done = server.patch(base, answered);
+  ASSERT_EQ(done->status, 200) << done->body;
+  EXPECT_EQ(server.get("/gradewise/sub_seed_group1")->status, 404);
+  EXPECT_EQ(body_of(server.get("/gradewise/" + own)).value("workGroupId", json()), "wg_biology_1");
+  std::map<std::string, json> marks;
+  for (const auto& e : score_entries(server, "/assessments/asm_biology_s5/scores")) marks[e["studentId"]] = e["marks"];
+  EXPECT_TRUE(marks["stu_denise_uwera"].is_number());
+}
+
 TEST(DemoServerUnassigned, KeepLocateAssign) {
   TestServer server;
   auto kept = server.post("/gradewise/unassigned", {{"assessmentId", "asm_chemistry_s6a"},

@@ -684,6 +684,15 @@ void register_school_routes(Routes& r) {
       }
       std::set<std::string> before, after(ids->begin(), ids->end());
       for (const auto& m : group["members"]) before.insert(m["studentId"].get<std::string>());
+      // Settled before any paper changes: a joining pupil's paper may take the
+      // group paper's place below, erasing its record, and a refusal must
+      // leave every paper as it was.
+      const bool applied = paper && (*paper)["status"] == "applied";
+      const bool removes_members =
+          std::ranges::any_of(before, [&](const std::string& sid) { return !after.count(sid); });
+      if (applied && removes_members && !removed_scores) {
+        throw invalid({{"removedScores", "The group's paper is in the gradebook: keep or clear the score."}});
+      }
       // A pupil who joins with a paper of their own: one paper must go.
       std::string keep = call.body.value("keepSubmissionId", json()).is_string() ? call.body["keepSubmissionId"].get<std::string>() : "";
       for (const auto& sid : *ids) {
@@ -710,12 +719,8 @@ void register_school_routes(Routes& r) {
         delete_image_files(call.world, (*drop)["images"]);
         call.world.store->erase("submission", (*drop)["id"].get<std::string>());
       }
-      bool applied = paper && (*paper)["status"] == "applied";
       for (const auto& sid : before) {
         if (after.count(sid)) continue;
-        if (applied && !removed_scores) {
-          throw invalid({{"removedScores", "The group's paper is in the gradebook: keep or clear the score."}});
-        }
         if (applied && *removed_scores == "clear") {
           json* score = score_record(call.world, a["id"], sid);
           if (score) write_score(call.world, a["id"], sid, nullptr, nullptr);
@@ -730,12 +735,10 @@ void register_school_routes(Routes& r) {
         members.push_back(entry);
       }
       group["members"] = members;
-      if (paper && !after.count((*paper)["studentId"].get<std::string>()) && !ids->empty()) {
-        json* still = paper_of_group(call, a["id"], group["id"]);
-        if (still) {
-          (*still)["studentId"] = ids->front();
-          call.world.store->put("submission", *still);
-        }
+      json* current = paper_of_group(call, a["id"], group["id"]);
+      if (current && !after.count((*current)["studentId"].get<std::string>()) && !ids->empty()) {
+        (*current)["studentId"] = ids->front();
+        call.world.store->put("submission", *current);
       }
     }
     call.world.store->put("workgroup", group);

@@ -109,6 +109,10 @@ PrinterRecord to_printer_record(const PrinterAttributes& printer) {
 //   id           ← job-id
 //   document     ← job-name (absent when empty)
 //   user name    ← job-originating-user-name (absent when empty)
+//   ownership    ← the current user's when the scheduler lists it among the
+//                  user's own jobs, another user's otherwise: under CUPS's
+//                  default job privacy other users' names are withheld, so
+//                  the names cannot tell
 //   status       ← job-state: pending → none (waiting), held → JOB_STATUS_PAUSED,
 //                  processing → JOB_STATUS_PRINTING, stopped → JOB_STATUS_PAUSED,
 //                  canceled → JOB_STATUS_DELETED, aborted → JOB_STATUS_DELETED |
@@ -133,6 +137,7 @@ JobRecord to_job_record(const JobAttributes& job, std::uint32_t position) {
       .id = job.id,
       .document = job.name.empty() ? std::nullopt : std::optional(job.name),
       .user_name = job.user_name.empty() ? std::nullopt : std::optional(job.user_name),
+      .ownership = job.mine ? JobOwnership::CurrentUser : JobOwnership::OtherUser,
       .status = status,
       .position = position,
       .total_pages = job.impressions,

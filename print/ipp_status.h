@@ -28,7 +28,9 @@ struct PrinterAttributes {
 struct JobAttributes {
   std::uint32_t id = 0;
   std::string name;
-  std::string user_name;
+  std::string user_name;  // empty when the scheduler keeps it private
+  // The scheduler lists the job among the requesting user's own (my-jobs).
+  bool mine = false;
   int state = static_cast<int>(JobState::Pending);
   std::vector<std::string> state_reasons;
   std::uint32_t impressions = 0;

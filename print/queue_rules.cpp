@@ -90,8 +90,14 @@ SpoolJob to_spool_job(const JobRecord& record, const std::optional<std::string>&
       .pages = std::max(record.total_pages, record.pages_printed),
       .owner = std::nullopt,
   };
-  const bool owner_unknown = !record.user_name || record.user_name->empty() || !current_user;
-  if (!owner_unknown && !same_user(*record.user_name, *current_user)) job.owner = record.user_name;
+  const bool named = record.user_name && !record.user_name->empty();
+  switch (record.ownership) {
+    case JobOwnership::CurrentUser: break;
+    case JobOwnership::OtherUser: job.owner = named ? *record.user_name : kWithheldOwner; break;
+    case JobOwnership::ByName:
+      if (named && current_user && !same_user(*record.user_name, *current_user)) job.owner = record.user_name;
+      break;
+  }
   return job;
 }
 

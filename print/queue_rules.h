@@ -19,6 +19,8 @@ namespace gw::print {
 
 inline constexpr const char* kListPrintersFailed = "Couldn't list the printers: ";
 inline constexpr const char* kReadQueueFailed = "Couldn't read the printer's queue: ";
+// The owner of another user's job whose name the spooler keeps private.
+inline constexpr const char* kWithheldOwner = "another user";
 
 enum class PrinterProblem { PaperJam, PaperOut, Attention };
 enum class JobState { Sending, Waiting, Printing, Paused, Cancelling };

@@ -166,6 +166,35 @@ TEST(ListJobs, UnknownCurrentUserMakesEveryOwnerNull) {
   EXPECT_FALSE((*jobs)[0].owner);
 }
 
+// A spooler that withholds other users' names says itself whose each job is;
+// its word holds even where the names alone would read otherwise, and with
+// or without the current user's name.
+TEST(ListJobs, TheSpoolersOwnWordOnOwnershipBeatsTheNames) {
+  for (const std::optional<std::string>& user : {std::optional<std::string>("Ann"), std::optional<std::string>()}) {
+    SCOPED_TRACE(user.value_or("no user name"));
+    auto spooler = spooler_with_queue({
+        {.id = 1, .user_name = std::nullopt, .ownership = JobOwnership::OtherUser, .position = 1},
+        {.id = 2, .user_name = "", .ownership = JobOwnership::OtherUser, .position = 2},
+        {.id = 3, .user_name = "bob", .ownership = JobOwnership::OtherUser, .position = 3},
+        {.id = 4, .user_name = "ann", .ownership = JobOwnership::OtherUser, .position = 4},
+        {.id = 5, .user_name = std::nullopt, .ownership = JobOwnership::CurrentUser, .position = 5},
+        {.id = 6, .user_name = "ann", .ownership = JobOwnership::CurrentUser, .position = 6},
+    });
+    spooler.user = user;
+
+    auto jobs = list_jobs(spooler, "Office");
+    ASSERT_TRUE(jobs) << jobs.message();
+    std::vector<nlohmann::json> owners;
+    for (const auto& job : *jobs) owners.push_back(nlohmann::json(job)["owner"]);
+    EXPECT_THAT(owners, ElementsAre("another user", "another user", "bob", "ann", nullptr, nullptr));
+
+    auto refused = control_jobs(spooler, "Office", {1, 2, 3, 4, 5, 6}, JobControl::Delete);
+    ASSERT_TRUE(refused) << refused.message();
+    EXPECT_THAT(*refused, ElementsAre(1, 2, 3, 4));
+    EXPECT_THAT(spooler.sent, ElementsAre(std::pair{5u, JobControl::Delete}, std::pair{6u, JobControl::Delete}));
+  }
+}
+
 TEST(ListJobs, ReportsSpoolerFailuresWithTheQueuePrefix) {
   ScriptedSpooler spooler;
   auto missing = list_jobs(spooler, "Nowhere");

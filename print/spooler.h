@@ -54,11 +54,17 @@ struct PrinterRecord {
   std::uint32_t jobs = 0;
 };
 
+// Whose job a record is. Windows always names a job's user, so the names
+// decide there; a spooler that may withhold other users' names (CUPS under
+// its default job privacy) says itself which jobs are the user's own.
+enum class JobOwnership { ByName, CurrentUser, OtherUser };
+
 // One job of a queue (JOB_INFO_1 on Windows).
 struct JobRecord {
   std::uint32_t id = 0;
   std::optional<std::string> document;
   std::optional<std::string> user_name;
+  JobOwnership ownership = JobOwnership::ByName;
   std::uint32_t status = 0;
   std::uint32_t position = 0;
   std::uint32_t total_pages = 0;

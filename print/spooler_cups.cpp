@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "print/ipp_status.h"
 #include "print/spooler.h"
@@ -138,13 +139,20 @@ class CupsQueue final : public SpoolerQueue {
                                              "job-originating-user-name", "job-state",
                                              "job-state-reasons", "job-impressions",
                                              "job-impressions-completed"};
-    ipp_t* request = new_request(IPP_OP_GET_JOBS);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
-    ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 0);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  static_cast<int>(std::size(kRequested)), nullptr, kRequested);
-    auto response = send(m_http.get(), request, "/");
+    auto response = get_jobs("not-completed", false, kRequested);
     if (!response) return response.error();
+    // Asked second, and over the finished jobs too, so that one of the
+    // user's jobs that arrives or ends between the two answers is never
+    // taken for another user's.
+    static const char* const kIdOnly[] = {"job-id"};
+    auto own = get_jobs("all", true, kIdOnly);
+    if (!own) return own.error();
+    std::set<std::uint32_t> own_ids;
+    for_each_group(own->get(), IPP_TAG_JOB, [&](const std::vector<ipp_attribute_t*>& group) {
+      for (auto* attribute : group) {
+        if (std::string_view(ippGetName(attribute)) == "job-id") own_ids.insert(count_value(attribute));
+      }
+    });
 
     std::vector<JobRecord> records;
     m_held.clear();
@@ -160,6 +168,7 @@ class CupsQueue final : public SpoolerQueue {
         else if (name == "job-impressions") job.impressions = count_value(attribute);
         else if (name == "job-impressions-completed") job.impressions_completed = count_value(attribute);
       }
+      job.mine = own_ids.contains(job.id);
       m_held[job.id] = job.state == static_cast<int>(ipp::JobState::Held);
       records.push_back(ipp::to_job_record(job, static_cast<std::uint32_t>(records.size() + 1)));
     });
@@ -183,6 +192,19 @@ class CupsQueue final : public SpoolerQueue {
   }
 
  private:
+  // Under the scheduler's default job privacy (JobPrivateValues) other users'
+  // jobs come without their owner's name, so only my-jobs, which the
+  // scheduler answers for the requesting user, tells whose a job is.
+  template <std::size_t N>
+  Result<Ipp> get_jobs(const char* which, bool mine, const char* const (&requested)[N]) {
+    ipp_t* request = new_request(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, which);
+    ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", mine ? 1 : 0);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(N), nullptr,
+                  requested);
+    return send(m_http.get(), request, "/");
+  }
+
   ipp_t* new_request(ipp_op_t operation) const {
     ipp_t* request = ippNewRequest(operation);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, m_uri.c_str());

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include <unistd.h>
+
 #include "print/testing/cupsd.h"
 
 namespace gw::print {
@@ -21,13 +23,29 @@ struct Answer {
   json line;
 };
 
-Answer call(const PrivateCupsd& cupsd, const std::string& command, const json& args = json::object()) {
-  auto output = cupsd.run({GW_CALL_PATH, command, args.dump()});
+// A command line's start that runs the rest as a user outside the
+// scheduler's system group: "nobody" when the tests run as root, otherwise
+// the user running them, who already is one.
+using RunAs = std::vector<std::string>;
+RunAs unprivileged() {
+  if (geteuid() != 0) return {};
+  return {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+}
+
+std::vector<std::string> command_line(const RunAs& as, std::initializer_list<std::string> argv) {
+  std::vector<std::string> line = as;
+  line.insert(line.end(), argv);
+  return line;
+}
+
+Answer call(const PrivateCupsd& cupsd, const std::string& command, const json& args = json::object(),
+            const RunAs& as = {}) {
+  auto output = cupsd.run(command_line(as, {GW_CALL_PATH, command, args.dump()}));
   return {output.exit_code, json::parse(output.out, nullptr, false)};
 }
 
-std::uint32_t submit(const PrivateCupsd& cupsd, const std::vector<std::string>& options) {
-  std::vector<std::string> argv = {"lp"};
+std::uint32_t submit(const PrivateCupsd& cupsd, const std::vector<std::string>& options, const RunAs& as = {}) {
+  std::vector<std::string> argv = command_line(as, {"lp"});
   argv.insert(argv.end(), options.begin(), options.end());
   argv.emplace_back("/etc/hostname");
   auto out = cupsd.admin(argv);
@@ -95,29 +113,44 @@ TEST_F(CupsQueues, ListsPrintersWithDefaultOfflineSoftwareAndJobCount) {
   ASSERT_EQ(call(cupsd(), "print_cancel", {{"printer", "down"}, {"ids", {held}}}).line["result"], json::array());
 }
 
-TEST_F(CupsQueues, ListsAHeldJobAsPausedAndNamesOtherUsers) {
-  auto mine = submit(cupsd(), {"-d", "office", "-H", "hold", "-t", "Marked Papers"});
-  auto theirs = submit(cupsd(), {"-d", "office", "-H", "hold", "-U", "bob", "-t", "Bob's notes"});
+// The scheduler withholds other users' names from anyone outside its system
+// group, as Debian's default policy ships it; without a name a job must
+// still read as another user's and never be offered for cancelling.
+TEST_F(CupsQueues, ListsAHeldJobAsPausedAndTellsOwnJobsFromOtherUsers) {
+  struct Runner {
+    const char* who;
+    RunAs as;
+    json other_owner;
+  };
+  std::vector<Runner> runners = {{"a user outside the system group", unprivileged(), "another user"}};
+  if (geteuid() == 0) runners.push_back({"root, who sees every owner", {}, "bob"});
 
-  auto answer = call(cupsd(), "print_jobs", {{"printer", "office"}});
-  ASSERT_EQ(answer.exit_code, 0) << answer.line.dump();
-  const auto& jobs = answer.line["result"];
-  EXPECT_EQ(find_job(jobs, mine),
-            json({{"id", mine}, {"document", "Marked Papers"}, {"state", "paused"}, {"problem", nullptr},
-                  {"pages", find_job(jobs, mine)["pages"]}, {"owner", nullptr}}));
-  EXPECT_EQ(find_job(jobs, theirs)["owner"], "bob");
-  EXPECT_EQ(find_job(jobs, theirs)["state"], "paused");
+  for (const auto& runner : runners) {
+    SCOPED_TRACE(runner.who);
+    auto mine = submit(cupsd(), {"-d", "office", "-H", "hold", "-t", "Marked Papers"}, runner.as);
+    auto theirs = submit(cupsd(), {"-d", "office", "-H", "hold", "-U", "bob", "-t", "Bob's notes"});
 
-  // Only the user's own job is cancelled; the other one comes back refused,
-  // and an id that has left the queue is ignored.
-  auto cancelled = call(cupsd(), "print_cancel", {{"printer", "office"}, {"ids", {theirs, mine, 999999}}});
-  ASSERT_EQ(cancelled.exit_code, 0) << cancelled.line.dump();
-  EXPECT_EQ(cancelled.line["result"], json::array({theirs}));
-  auto after = call(cupsd(), "print_jobs", {{"printer", "office"}}).line["result"];
-  EXPECT_TRUE(find_job(after, mine).is_null());
-  EXPECT_FALSE(find_job(after, theirs).is_null());
+    auto answer = call(cupsd(), "print_jobs", {{"printer", "office"}}, runner.as);
+    ASSERT_EQ(answer.exit_code, 0) << answer.line.dump();
+    const auto& jobs = answer.line["result"];
+    EXPECT_EQ(find_job(jobs, mine),
+              json({{"id", mine}, {"document", "Marked Papers"}, {"state", "paused"}, {"problem", nullptr},
+                    {"pages", find_job(jobs, mine)["pages"]}, {"owner", nullptr}}));
+    EXPECT_EQ(find_job(jobs, theirs)["owner"], runner.other_owner);
+    EXPECT_EQ(find_job(jobs, theirs)["state"], "paused");
 
-  ASSERT_TRUE(cupsd().admin({"cancel", std::to_string(theirs)}));
+    // Only the user's own job is cancelled; the other one comes back refused,
+    // and an id that has left the queue is ignored.
+    auto cancelled =
+        call(cupsd(), "print_cancel", {{"printer", "office"}, {"ids", {theirs, mine, 999999}}}, runner.as);
+    ASSERT_EQ(cancelled.exit_code, 0) << cancelled.line.dump();
+    EXPECT_EQ(cancelled.line["result"], json::array({theirs}));
+    auto after = call(cupsd(), "print_jobs", {{"printer", "office"}}, runner.as).line["result"];
+    EXPECT_TRUE(find_job(after, mine).is_null());
+    EXPECT_FALSE(find_job(after, theirs).is_null());
+
+    ASSERT_TRUE(cupsd().admin({"cancel", std::to_string(theirs)}));
+  }
 }
 
 TEST_F(CupsQueues, RestartReleasesAHeldJobWhichThenPrints) {

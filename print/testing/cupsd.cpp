@@ -16,6 +16,46 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The default policy as Debian's cupsd.conf ships it, job privacy included:
+// other users' job names and owners are withheld from anyone but the job's
+// owner and the system group (root here), and only they may act on a job.
+constexpr const char* kDefaultPolicy = R"(<Policy default>
+  JobPrivateAccess default
+  JobPrivateValues default
+  SubscriptionPrivateAccess default
+  SubscriptionPrivateValues default
+  <Limit Create-Job Print-Job Print-URI Validate-Job>
+    Order deny,allow
+  </Limit>
+  <Limit Send-Document Send-URI Hold-Job Release-Job Restart-Job Purge-Jobs Set-Job-Attributes Create-Job-Subscription Renew-Subscription Cancel-Subscription Get-Notifications Reprocess-Job Cancel-Current-Job Suspend-Current-Job Resume-Job Cancel-My-Jobs Close-Job CUPS-Move-Job>
+    Require user @OWNER @SYSTEM
+    Order deny,allow
+  </Limit>
+  <Limit CUPS-Get-Document>
+    AuthType Default
+    Require user @OWNER @SYSTEM
+    Order deny,allow
+  </Limit>
+  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer CUPS-Add-Modify-Class CUPS-Delete-Class CUPS-Set-Default CUPS-Get-Devices>
+    AuthType Default
+    Require user @SYSTEM
+    Order deny,allow
+  </Limit>
+  <Limit Pause-Printer Resume-Printer Enable-Printer Disable-Printer Pause-Printer-After-Current-Job Hold-New-Jobs Release-Held-New-Jobs Deactivate-Printer Activate-Printer Restart-Printer Shutdown-Printer Startup-Printer Promote-Job Schedule-Job-After Cancel-Jobs CUPS-Accept-Jobs CUPS-Reject-Jobs>
+    AuthType Default
+    Require user @SYSTEM
+    Order deny,allow
+  </Limit>
+  <Limit Cancel-Job CUPS-Authenticate-Job>
+    Require user @OWNER @SYSTEM
+    Order deny,allow
+  </Limit>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+)";
+
 void write_file(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path) << text;
 }
@@ -60,8 +100,8 @@ Result<std::unique_ptr<PrivateCupsd>> PrivateCupsd::start() {
              "Listen " + cupsd->server() +
                  "\n"
                  "Browsing No\nLogLevel warn\nDefaultAuthType None\nWebInterface No\n"
-                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n" +
+                 kDefaultPolicy);
   write_file(dir / "conf/cups-files.conf",
              "ServerRoot " + (dir / "conf").string() + "\nRequestRoot " + (dir / "spool").string() +
                  "\nTempDir " + (dir / "spool/tmp").string() + "\nCacheDir " + (dir / "cache").string() +

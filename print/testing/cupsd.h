@@ -1,6 +1,7 @@
 // A private CUPS scheduler for tests: its own configuration, spool and state
 // folders under a temporary directory, listening only on a local socket in
-// that directory, stopped and removed when the object goes.
+// that directory, under the default policy Debian ships (job privacy
+// included), stopped and removed when the object goes.
 #pragma once
 
 #include <sys/types.h>
