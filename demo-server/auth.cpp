@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "base/text.h"
 #include "demo-server/world.h"
 
 namespace gw::demo {
@@ -141,8 +142,7 @@ void register_auth_routes(httplib::Server& server, World& world) {
         password.get<std::string>().empty()) {
       return auth_error(res, 400, "VALIDATION_ERROR", "Enter your email and password.");
     }
-    std::string wanted = email.get<std::string>();
-    std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string wanted = gw::text::ascii_lower(email.get<std::string>());
     std::string user_id, hash;
     {
       std::lock_guard lock(world.store->mutex());

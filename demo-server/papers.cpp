@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 
+#include "base/text.h"
 #include "demo-server/images.h"
 
 namespace gw::demo {
@@ -170,8 +171,7 @@ std::vector<float> name_signature(const Grey& crop_image) { return grid_signatur
 
 PaperSpec pupil(const std::string& prefix, const std::string& family, int pages, const std::string& first,
                 const std::string& last) {
-  std::string slug = first + "-" + last;
-  std::transform(slug.begin(), slug.end(), slug.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string slug = gw::text::ascii_lower(first + "-" + last);
   return {prefix + slug, family, pages, first + " " + last, {}, false};
 }
 
@@ -240,10 +240,8 @@ Papers::Papers() {
   // The sample papers are named by their pupil's name words, sorted.
   for (auto& entry : m_specs) {
     if (entry.family != "physics" || entry.student.empty()) continue;
-    std::string first = entry.student.substr(0, entry.student.find(' '));
-    std::string last = entry.student.substr(entry.student.find(' ') + 1);
-    std::transform(first.begin(), first.end(), first.begin(), [](unsigned char c) { return std::tolower(c); });
-    std::transform(last.begin(), last.end(), last.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string first = gw::text::ascii_lower(entry.student.substr(0, entry.student.find(' ')));
+    const std::string last = gw::text::ascii_lower(entry.student.substr(entry.student.find(' ') + 1));
     entry.name = first < last ? first + "-" + last : last + "-" + first;
   }
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include "base/text.h"
 #include "demo-server/images.h"
 #include "demo-server/marker.h"
 #include "demo-server/model.h"
@@ -21,11 +22,6 @@ namespace {
 constexpr double kPassPct = 50;
 
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 json& paper(Call& call, const std::string& id) { return school_record(call, "submission", id, "paper"); }
 
@@ -138,10 +134,10 @@ json answer(Call& call, const json& s) { return json{{"submission", submission_o
 json no_student() { return {{"studentId", nullptr}, {"confidence", 0}, {"extractedName", ""}, {"extractedCode", ""}}; }
 
 json* pupil_named(Call& call, const json& assessment, const std::string& name) {
-  std::string wanted = lower(name);
+  std::string wanted = gw::text::ascii_lower(name);
   for (json* copy : copies(call, assessment)) {
     for (json* pupil : roster(call.world, *copy)) {
-      std::string full = lower((*pupil)["firstName"].get<std::string>() + " " + (*pupil)["lastName"].get<std::string>());
+      std::string full = gw::text::ascii_lower((*pupil)["firstName"].get<std::string>() + " " + (*pupil)["lastName"].get<std::string>());
       if (full == wanted) return pupil;
     }
   }

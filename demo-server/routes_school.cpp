@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/text.h"
 #include "demo-server/images.h"
 #include "demo-server/model.h"
 #include "demo-server/validate.h"
@@ -16,11 +17,6 @@
 namespace gw::demo {
 
 namespace {
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 std::vector<std::string> split_ids(const std::string& text) {
   std::vector<std::string> out;
@@ -432,12 +428,12 @@ void register_school_routes(Routes& r) {
     auto year = call.query("academicYearId");
     auto cls = call.query("classId");
     auto subjects = split_ids(call.query("subjectIds").value_or(""));
-    std::string q = lower(call.query("q").value_or(""));
+    std::string q = gw::text::ascii_lower(call.query("q").value_or(""));
     std::vector<json*> found;
     for (json* a : call.world.store->where("assessment", "schoolId", call.school_id)) {
       if (cls && (*a)["classId"] != *cls) continue;
       if (!subjects.empty() && std::find(subjects.begin(), subjects.end(), (*a)["subjectId"]) == subjects.end()) continue;
-      if (!q.empty() && lower((*a)["name"].get<std::string>()).find(q) == std::string::npos) continue;
+      if (!q.empty() && gw::text::ascii_lower((*a)["name"].get<std::string>()).find(q) == std::string::npos) continue;
       if (year) {
         json* c = call.world.store->find("class", (*a)["classId"].get<std::string>());
         if (!c || (*c)["academicYearId"] != *year) continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "base/text.h"
 #include "demo-server/auth.h"
 #include "demo-server/marker.h"
 #include "demo-server/model.h"
@@ -13,17 +14,12 @@ namespace gw::demo {
 
 namespace {
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 void put_user(Store& store, const std::string& id, const std::string& name, const std::string& email,
               const std::string& hash) {
   store.put("user", {{"id", id},
                      {"name", name},
                      {"email", email},
-                     {"emailLower", lower(email)},
+                     {"emailLower", gw::text::ascii_lower(email)},
                      {"image", nullptr},
                      {"passwordHash", hash},
                      {"createdAt", now_iso()}});
@@ -87,7 +83,7 @@ void klass(Store& store, const std::string& id, const std::string& school, const
                       {"academicYearId", year}});
   int n = 1;
   for (const auto& [first, last] : pupils) {
-    std::string sid = "stu_" + lower(first) + "_" + lower(last);
+    std::string sid = "stu_" + gw::text::ascii_lower(first) + "_" + gw::text::ascii_lower(last);
     store.put("student", {{"id", sid},
                           {"schoolId", school},
                           {"classId", id},
@@ -345,7 +341,7 @@ void seed(World& world) {
                  !verify_password((*teacher)["passwordHash"].get<std::string>(), world.options.teacher_password);
   if (changed) {
     (*teacher)["email"] = world.options.teacher_email;
-    (*teacher)["emailLower"] = lower(world.options.teacher_email);
+    (*teacher)["emailLower"] = gw::text::ascii_lower(world.options.teacher_email);
     (*teacher)["passwordHash"] = hash_password(world.options.teacher_password);
     store.put("user", *teacher);
   }

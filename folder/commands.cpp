@@ -2,7 +2,7 @@
 
 #include "folder/intake.h"
 #include "folder/probe.h"
-#include "scanner/base64.h"
+#include "base/base64.h"
 
 namespace gw::folder {
 
@@ -21,7 +21,7 @@ host::CommandResult folder_take(const host::Args& args, host::Context&) {
   for (auto& file : *taken) {
     files.push_back({{"name", std::move(file.name)},
                      {"contentType", std::move(file.content_type)},
-                     {"data", scanner::base64_encode(file.bytes)}});
+                     {"data", base64::encode(file.bytes)}});
     file.bytes = {};
   }
   return files;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/base64.h"
+
 namespace gw::ota::minisign {
 namespace {
 
@@ -31,16 +33,9 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 }
 
 Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-  std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
-  std::size_t size = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &size, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return fail("invalid base64");
-  }
-  out.resize(size);
-  return out;
+  const auto bytes = base64::decode(text);
+  if (!bytes) return fail("invalid base64");
+  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 bool valid_utf8(std::string_view text) {

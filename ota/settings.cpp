@@ -1,20 +1,10 @@
 #include "ota/settings.h"
 
+#include "base/text.h"
 #include "ota_build_info.h"
 #include "profile.h"
 
 namespace gw::ota {
-namespace {
-
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kSpace);
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 std::string_view built_in_runtime_id() { return kRuntimeId; }
 
@@ -32,8 +22,8 @@ Settings built_in_settings(std::string_view embedded_bundle_id) {
 }
 
 std::optional<Settings> validated(Settings settings) {
-  settings.runtime_id = std::string(trimmed(settings.runtime_id));
-  settings.embedded_bundle_id = std::string(trimmed(settings.embedded_bundle_id));
+  settings.runtime_id = std::string(text::trimmed(settings.runtime_id));
+  settings.embedded_bundle_id = std::string(text::trimmed(settings.embedded_bundle_id));
   if (settings.runtime_id.empty() || !is_bundle_id(settings.embedded_bundle_id)) return std::nullopt;
   return settings;
 }

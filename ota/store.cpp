@@ -12,20 +12,13 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "base/text.h"
 #include "ota/durable.h"
 
 namespace gw::ota {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kSpace = " \t\n\r\f\v";
-
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
 
 Result<std::string> read_whole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -80,7 +73,7 @@ Result<Metadata> parse_metadata(std::string_view json) {
 std::optional<std::string> read_pointer(const fs::path& file) {
   auto text = read_whole(file);
   if (!text) return std::nullopt;
-  std::string id(trimmed(*text));
+  std::string id(text::trimmed(*text));
   if (!is_bundle_id(id)) return std::nullopt;
   return id;
 }

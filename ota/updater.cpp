@@ -6,19 +6,12 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "base/text.h"
 #include "ota/minisign.h"
 #include "ota/unpack.h"
 
 namespace gw::ota {
 namespace {
-
-constexpr std::string_view kSpace = " \t\n\r\f\v";
-
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
 
 std::string with_time_query(const std::string& url) {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -27,11 +20,11 @@ std::string with_time_query(const std::string& url) {
 }
 
 Result<void> verify_archive(const Settings& settings, const std::string& signature_base64, std::string_view archive) {
-  auto key_text = minisign::decode_base64_text(trimmed(settings.update_public_key));
+  auto key_text = minisign::decode_base64_text(text::trimmed(settings.update_public_key));
   if (!key_text) return fail("cannot decode the update public key: " + key_text.message());
   auto key = minisign::parse_public_key(*key_text);
   if (!key) return key.error();
-  auto signature_text = minisign::decode_base64_text(trimmed(signature_base64));
+  auto signature_text = minisign::decode_base64_text(text::trimmed(signature_base64));
   if (!signature_text) return fail("cannot decode the bundle signature: " + signature_text.message());
   auto signature = minisign::parse_signature(*signature_text);
   if (!signature) return signature.error();

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "base/text.h"
+
 namespace gw::print {
 namespace {
 
@@ -17,12 +19,6 @@ constexpr std::uint32_t kAttentionMask = kPrinterStatusError | kPrinterStatusMan
                                          kPrinterStatusOutputBinFull | kPrinterStatusNoToner |
                                          kPrinterStatusUserIntervention | kPrinterStatusDoorOpen;
 static_assert(kAttentionMask == 0x540862);
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
-  return lower;
-}
 
 // Full Unicode lower-casing, the same in every locale (GLib's own lower-casing
 // follows Turkish and Lithuanian rules under those locales, and a user's name
@@ -123,7 +119,7 @@ Result<std::vector<SpoolJob>> read_queue(Spooler& spooler, SpoolerQueue& queue) 
 
 bool is_software_port(std::string_view port_name) {
   if (port_name.empty()) return false;
-  const std::string port = ascii_lower(port_name);
+  const std::string port = text::ascii_lower(port_name);
   static constexpr std::array<std::string_view, 4> kExact = {"nul:", "file:", "shrfax:", "portprompt:"};
   static constexpr std::array<std::string_view, 3> kContained = {"pdf", "xps", "onenote"};
   return std::ranges::find(kExact, port) != kExact.end() ||

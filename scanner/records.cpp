@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "scanner/base64.h"
+#include "base/base64.h"
 
 namespace gw::scanner {
 namespace {
@@ -100,7 +100,7 @@ Json to_json(const std::vector<Device>& devices, bool naps2) {
   return Json{{"devices", std::move(list)}, {"naps2", naps2}};
 }
 
-Json page_event(std::string_view jpeg_bytes) { return Json{{"kind", "page"}, {"data", base64_encode(jpeg_bytes)}}; }
+Json page_event(std::string_view jpeg_bytes) { return Json{{"kind", "page"}, {"data", base64::encode(jpeg_bytes)}}; }
 
 Json status_event(std::string_view message) { return Json{{"kind", "status"}, {"message", std::string(message)}}; }
 

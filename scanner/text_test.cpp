@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "scanner/base64.h"
-
 namespace {
 
 using namespace gw::scanner;
@@ -36,12 +34,6 @@ TEST(Text, Utf8ValidityAndLossyDecoding) {
     EXPECT_FALSE(is_valid_utf8(bad)) << bad;
   }
   EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-}
-
-TEST(Base64, StandardAlphabetWithPadding) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"\xFF\xD8\xFF\xFE\xFB", "/9j//vs="}};
-  for (const auto& [in, out] : cases) EXPECT_EQ(base64_encode(in), out);
 }
 
 }  // namespace

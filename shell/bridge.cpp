@@ -4,6 +4,7 @@
 #include <mutex>
 #include <variant>
 
+#include "base/base64.h"
 #include "base/log.h"
 #include "shell/bridge_message.h"
 #include "shell/bridge_script.h"
@@ -321,7 +322,7 @@ void Bridge::http_op(const std::string& op, const Json& args, JSCContext* contex
   }
   auto channel = std::make_shared<PageChannel>(queue, queue->page(), channel_id);
   http.read_body(
-      id, [channel](std::string chunk) { channel->send(base64_encode(chunk)); },
+      id, [channel](std::string chunk) { channel->send(base64::encode(chunk)); },
       [answer](Result<void> end) { answer(end ? resolved(nullptr) : rejected(end.message())); });
 }
 

@@ -9,7 +9,9 @@
 #include <mutex>
 #include <optional>
 
+#include "base/curl_easy.h"
 #include "base/log.h"
+#include "base/text.h"
 
 namespace gw::shell {
 namespace {
@@ -19,17 +21,10 @@ constexpr const char* kUnknown = "This request is not open any more.";
 constexpr const char* kTooLarge = "The job service's answer was too large to hold.";
 constexpr const char* kBodyTaken = "The answer's body is already being read.";
 
-struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+struct CurlListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
-using CurlList = std::unique_ptr<curl_slist, CurlDeleter>;
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
 
 bool is_token(std::string_view text) {
   static constexpr std::string_view kExtra = "!#$%&'*+-.^_`|~";
@@ -38,19 +33,13 @@ bool is_token(std::string_view text) {
   });
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
 // Headers the connection itself decides, as in the browser's own fetch: the
 // page's values for them are dropped rather than refused.
 bool managed_by_host(std::string_view name) {
   static constexpr std::string_view kManaged[] = {
       "host", "content-length", "transfer-encoding", "connection",         "keep-alive", "upgrade", "expect",
       "te",   "trailer",        "accept-encoding",   "proxy-authorization"};
-  const std::string key = lower(name);
+  const std::string key = text::ascii_lower(name);
   return std::find(std::begin(kManaged), std::end(kManaged), key) != std::end(kManaged) || key.starts_with("proxy-");
 }
 
@@ -141,19 +130,17 @@ namespace {
 
 constexpr const char* kStalled = "The job service did not answer in time.";
 
-// What the transfer's callbacks share. Only the transfer's own thread touches
-// `last_data`.
+// What the transfer's callbacks share.
 struct Transfer {
   std::shared_ptr<HttpClient::Request> request;
   std::size_t max_held;
-  std::chrono::steady_clock::duration stall_limit;
-  std::chrono::steady_clock::time_point last_data = std::chrono::steady_clock::now();
+  CurlEasy* easy;
 };
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   auto& request = *transfer.request;
-  transfer.last_data = std::chrono::steady_clock::now();
+  transfer.easy->saw_data();
   const std::string_view line(data, size * count);
   std::lock_guard lock(request.mutex);
   if (request.head_complete) return size * count;  // trailers
@@ -184,7 +171,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   auto& request = *transfer.request;
   if (request.abort) return 0;
-  transfer.last_data = std::chrono::steady_clock::now();
+  transfer.easy->saw_data();
   std::lock_guard lock(request.mutex);
   if (!request.head_complete) {
     request.head_complete = true;
@@ -203,23 +190,9 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-// curl calls this about once a second even when nothing arrives, which makes
-// it the place for cancelling and for the stall limit. (curl's own low-speed
-// limit averages over several seconds, so a burst hides a stall behind it.)
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto& transfer = *static_cast<Transfer*>(user);
-  if (!transfer.request->abort && std::chrono::steady_clock::now() - transfer.last_data > transfer.stall_limit) {
-    std::lock_guard lock(transfer.request->mutex);
-    transfer.request->stop(kStalled);
-  }
-  return transfer.request->abort ? 1 : 0;
-}
-
 }  // namespace
 
-HttpClient::HttpClient(HttpClientOptions options) : m_options(std::move(options)), m_state(std::make_shared<State>()) {
-  init_curl_once();
-}
+HttpClient::HttpClient(HttpClientOptions options) : m_options(std::move(options)), m_state(std::make_shared<State>()) {}
 
 HttpClient::~HttpClient() { cancel_all(); }
 
@@ -258,9 +231,15 @@ Result<HttpClient::RequestId> HttpClient::send(HttpRequest request) {
   const HttpClientOptions options = m_options;
   std::weak_ptr<State> state = m_state;
   m_options.pool->submit([entry, id, options, state] {
-    Transfer transfer{.request = entry, .max_held = options.max_held_bytes, .stall_limit = options.stall_timeout};
+    CurlEasy curl({.stall_limit = options.stall_timeout,
+                   .should_stop = [&entry] { return entry->abort.load(); },
+                   .on_stall =
+                       [&entry] {
+                         std::lock_guard lock(entry->mutex);
+                         entry->stop(kStalled);
+                       }});
+    Transfer transfer{.request = entry, .max_held = options.max_held_bytes, .easy = &curl};
     const HttpRequest& req = entry->request;
-    CurlHandle curl(curl_easy_init());
     CurlList header_list;
     for (const auto& [name, value] : req.headers) {
       const std::string line = value.empty() ? name + ";" : name + ": " + value;
@@ -268,18 +247,14 @@ Result<HttpClient::RequestId> HttpClient::send(HttpRequest request) {
     }
     // Without this, curl waits for "100 Continue" before a body is sent.
     header_list.reset(curl_slist_append(header_list.release(), "Expect:"));
-    char error_text[CURL_ERROR_SIZE] = {};
 
     CURLcode code = CURLE_FAILED_INIT;
     if (curl && header_list) {
-      CURL* h = curl.get();
+      CURL* h = curl.handle();
       curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
-      // The scope check read the URL as http or https; nothing else may be
-      // spoken, and a redirect is the page's answer, never followed here.
-      curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+      // The scope check read the URL as http or https, the only protocols
+      // the handle speaks; a redirect is the page's answer, never followed here.
       curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-      curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
       curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
       curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
       curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -296,9 +271,6 @@ Result<HttpClient::RequestId> HttpClient::send(HttpRequest request) {
       curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
       curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
       curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
-      curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
       curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connect_timeout.count()));
       curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(options.total_timeout.count()));
       code = entry->abort ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(h);
@@ -309,7 +281,8 @@ Result<HttpClient::RequestId> HttpClient::send(HttpRequest request) {
     if (entry->abort) {
       outcome = fail(entry->abort_message);
     } else if (code != CURLE_OK) {
-      gw::log::warn(std::string("http: request failed: ") + (error_text[0] ? error_text : curl_easy_strerror(code)));
+      const char* reason = curl.error_text()[0] != '\0' ? curl.error_text() : curl_easy_strerror(code);
+      gw::log::warn(std::string("http: request failed: ") + reason);
       outcome = fail(sentence_for(code));
     }
     // Forgotten before the last callbacks run, so that whoever they wake

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/text.h"
 #include "profile.h"
 
 namespace gw::shell {
@@ -10,12 +11,6 @@ namespace {
 
 constexpr const char* kOutOfScope = "Gradewise only sends requests to the job service, over HTTPS.";
 constexpr const char* kNotAUrl = "The request's address is not a web address Gradewise can use.";
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 bool is_name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
@@ -62,7 +57,7 @@ Result<UrlOrigin> parse_url_origin(std::string_view url) {
   const auto separator = url.find("://");
   if (separator == std::string_view::npos) return fail(kNotAUrl);
   UrlOrigin origin;
-  origin.scheme = lower(url.substr(0, separator));
+  origin.scheme = text::ascii_lower(url.substr(0, separator));
   if (origin.scheme != "https" && origin.scheme != "http") return fail(kOutOfScope);
 
   const std::string_view rest = url.substr(separator + 3);
@@ -92,9 +87,9 @@ Result<UrlOrigin> parse_url_origin(std::string_view url) {
       port_text = authority.substr(colon + 1);
       has_port = true;
     }
-    if (!valid_name(lower(host))) return fail(kNotAUrl);
+    if (!valid_name(text::ascii_lower(host))) return fail(kNotAUrl);
   }
-  origin.host = lower(host);
+  origin.host = text::ascii_lower(host);
   if (has_port) {
     auto port = parse_port(port_text);
     if (!port) return port.error();
@@ -136,7 +131,7 @@ Result<void> check_http_scope(std::string_view url, const HttpScope& scope) {
   }
   // A host under the domain, on the standard port, exactly as the page's
   // policy allows it; the domain itself is not one of its hosts.
-  const std::string domain = lower(scope.domain);
+  const std::string domain = text::ascii_lower(scope.domain);
   if (target->scheme == "https" && target->port == 443 && valid_name(domain) && ends_with(target->host, "." + domain)) {
     return {};
   }

@@ -5,9 +5,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-#include <optional>
-#include <string>
-#include <string_view>
 
 #include "base/result.h"
 #include "shell/http_client.h"
@@ -20,9 +17,5 @@ namespace gw::shell {
 
 // {status, statusText, headers: [[name, value], ...]}
 [[nodiscard]] nlohmann::json http_head_to_json(const HttpResponseHead& head);
-
-[[nodiscard]] std::string base64_encode(std::string_view bytes);
-// nullopt for text that is not canonical padded base64.
-[[nodiscard]] std::optional<std::string> base64_decode(std::string_view text);
 
 }  // namespace gw::shell

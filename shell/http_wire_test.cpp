@@ -8,36 +8,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-TEST(HttpWireBase64, MatchesTheStandardVectorsBothWays) {
-  const std::pair<const char*, const char*> vectors[] = {
-      {"", ""},
-      {"f", "Zg=="},
-      {"fo", "Zm8="},
-      {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="},
-      {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"},
-  };
-  for (const auto& [plain, encoded] : vectors) {
-    EXPECT_EQ(base64_encode(plain), encoded);
-    EXPECT_EQ(base64_decode(encoded), std::optional<std::string>(plain));
-  }
-}
-
-TEST(HttpWireBase64, CarriesEveryByteAndCutUtf8) {
-  std::string all;
-  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
-  EXPECT_EQ(base64_decode(base64_encode(all)), all);
-  const std::string cut = std::string("\xc3\xa9t\xc3", 4);  // "ét" and half of the next letter
-  EXPECT_EQ(base64_decode(base64_encode(cut)), cut);
-}
-
-TEST(HttpWireBase64, RefusesWhatIsNotCanonical) {
-  for (const char* text : {"Zg", "Zg=", "Z===", "Zh==", "Zm9=", "Zm=v", "Zg==Zg==", "Zm9v\n", "Zm-v", "Zm9v Zm9v"}) {
-    EXPECT_FALSE(base64_decode(text).has_value()) << text;
-  }
-}
-
 TEST(HttpWireRequest, ReadsThePagesRequest) {
   auto request = http_request_from_json(Json::parse(R"({
     "method": "POST", "url": "https://api.jobs.invalid/v1/x",

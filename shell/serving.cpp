@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "base/text.h"
 #include "profile.h"
 
 namespace gw::shell {
@@ -16,13 +17,6 @@ int hex_value(char c) {
   return -1;
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
-  return out;
-}
 
 std::string_view extension(std::string_view key) {
   auto slash = key.rfind('/');
@@ -108,7 +102,7 @@ std::optional<Asset> lookup_asset(std::string_view normalized_path, const AssetG
 }
 
 bool is_html(std::string_view key) {
-  auto ext = lower(extension(key));
+  auto ext = text::ascii_lower(extension(key));
   return ext == "html" || ext == "htm";
 }
 
@@ -124,7 +118,7 @@ std::string_view content_type(std::string_view key, std::string_view content) {
       {"ico", "image/vnd.microsoft.icon"},
       {"map", "application/json"},
   }};
-  const auto ext = lower(extension(key));
+  const auto ext = text::ascii_lower(extension(key));
   for (const auto& [name, type] : by_extension) {
     if (ext == name) return type;
   }

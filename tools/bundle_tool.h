@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/base64.h"
+
 namespace gw::tools {
 
 // Set by each tool's main; prefixes its messages.
@@ -32,20 +34,12 @@ inline std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
-inline std::string base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
 // "'sha256-<base64>'" as a script-src source.
 inline std::string sha256_token(std::string_view content) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   EVP_Digest(content.data(), content.size(), digest, &size, EVP_sha256(), nullptr);
-  return "'sha256-" + base64(std::string_view(reinterpret_cast<char*>(digest), size)) + "'";
+  return "'sha256-" + base64::encode(std::string_view(reinterpret_cast<char*>(digest), size)) + "'";
 }
 
 inline bool is_script(std::string_view name) {

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     if (options.count("--legacy")) sign.push_back("-l");
     run(sign);
     manifest["url"] = base_url + "/" + runtime + "/" + bundle + ".tar.gz";
-    manifest["signature"] = base64(read_file(signature_path));
+    manifest["signature"] = gw::base64::encode(read_file(signature_path));
   }
   const fs::path manifest_tmp = channel / "manifest.json.tmp";
   write_file(manifest_tmp, manifest.dump(2) + "\n");

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "folder/intake.h"
-#include "scanner/base64.h"
+#include "base/base64.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ int main() {
   auto taken = intake.take(root / "intake");
   std::size_t encoded = 0;
   if (taken) {
-    for (const auto& file : *taken) encoded += gw::scanner::base64_encode(file.bytes).size();
+    for (const auto& file : *taken) encoded += gw::base64::encode(file.bytes).size();
   }
   double took = seconds_since(start);
   fs::remove_all(root);
