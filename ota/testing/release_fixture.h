@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "ota/test_support.h"
+#include "ota/testing/test_support.h"
 
 namespace gw::ota::testing {
 
