@@ -1,4 +1,4 @@
-// Pupils' papers (submission records) as the marking routes find and make
+// Pupils' papers (submission records) as the data routes find and make
 // them: a paper of the caller's school, the copies of an assessment, a pupil's
 // work group and the paper they already have, a fresh draft paper and the
 // numbering of its pages.
