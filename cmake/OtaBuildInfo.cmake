@@ -4,7 +4,7 @@
 # runtime_id.txt are only rewritten when they change.
 #   -DSOURCE_DIR= -DHEADER= -DTEXT= -DENVIRONMENT= -DPUBLIC_KEY=
 set(files "")
-foreach(folder host shell ota scanner folder print base)
+foreach(folder host shell ota scanner scan_folder print base)
   file(GLOB_RECURSE found RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*")
   list(APPEND files ${found})
 endforeach()

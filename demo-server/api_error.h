@@ -1,7 +1,7 @@
 // Failures of the demo server's data API and how they travel on the wire:
 // one error record per failed request, turned into the JSON error body
 // `{type, code, message, requestId, fields?, param?, details?}` and its status
-// in exactly one place (the route wrapper in server.cpp).
+// in exactly one place (the route wrapper in world.cpp).
 #pragma once
 
 #include <map>

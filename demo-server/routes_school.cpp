@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "demo-server/images.h"
 #include "demo-server/model.h"
+#include "demo-server/submission_records.h"
 #include "demo-server/validate.h"
 #include "demo-server/world.h"
 
@@ -64,15 +65,6 @@ Placement place(Call& call, Fields& f, const std::string& class_id, const std::s
   }
   f.error("subjectId", "That subject isn't taught in this class.");
   return {cls, program, nullptr};
-}
-
-std::vector<json*> copies_of(Call& call, const json& assessment) {
-  if (!assessment["groupId"].is_string()) return {call.world.store->find("assessment", assessment["id"].get<std::string>())};
-  std::vector<json*> out;
-  for (json* a : call.world.store->where("assessment", "groupId", assessment["groupId"])) {
-    if ((*a)["schoolId"] == call.school_id) out.push_back(a);
-  }
-  return out;
 }
 
 // Reads the fields an assessment shares between create and update; only the
@@ -232,7 +224,7 @@ void delete_assessment(Call& call, const std::string& id) {
 }
 
 json* copy_for_class(Call& call, const json& assessment, const std::string& class_id) {
-  for (json* c : copies_of(call, assessment)) {
+  for (json* c : copies(call, assessment)) {
     if ((*c)["classId"] == class_id) return c;
   }
   return nullptr;
@@ -276,15 +268,6 @@ json* paper_of_student(Call& call, const std::string& assessment_id, const std::
 json* paper_of_group(Call& call, const std::string& assessment_id, const std::string& group_id) {
   for (json* s : call.world.store->where("submission", "workGroupId", group_id)) {
     if ((*s)["assessmentId"] == assessment_id) return s;
-  }
-  return nullptr;
-}
-
-json* group_of(Call& call, const std::string& assessment_id, const std::string& student_id) {
-  for (json* g : call.world.store->where("workgroup", "assessmentId", assessment_id)) {
-    for (const auto& m : (*g)["members"]) {
-      if (m["studentId"] == student_id) return g;
-    }
   }
   return nullptr;
 }
@@ -336,12 +319,6 @@ double clamp_mark(double mark, const json& assessment) {
   return v;
 }
 
-json* pupil_in_roster(Call& call, const json& assessment, const std::string& student_id) {
-  json* pupil = call.world.store->find("student", student_id);
-  if (!pupil || (*pupil)["schoolId"] != call.school_id || (*pupil)["classId"] != assessment["classId"]) return nullptr;
-  return pupil;
-}
-
 std::string next_group_name(Call& call, const std::string& assessment_id) {
   std::set<std::string> names;
   for (json* g : call.world.store->where("workgroup", "assessmentId", assessment_id)) names.insert((*g)["name"].get<std::string>());
@@ -355,7 +332,7 @@ std::vector<std::string> checked_members(Call& call, const json& assessment, con
                                          const std::string& own_group) {
   std::set<std::string> seen;
   for (const auto& sid : ids) {
-    if (!pupil_in_roster(call, assessment, sid)) throw invalid({{"studentIds", "Every member must be a pupil of this class."}});
+    if (!pupil_of(call, assessment, sid)) throw invalid({{"studentIds", "Every member must be a pupil of this class."}});
     if (!seen.insert(sid).second) throw invalid({{"studentIds", "A pupil can be in the list only once."}});
     json* other = group_of(call, assessment["id"], sid);
     if (other && (*other)["id"] != own_group) throw invalid({{"studentIds", "A pupil can be in only one group."}});
@@ -513,7 +490,7 @@ void register_school_routes(Routes& r) {
                                     "categoryName", "markingGuide", "markingNotes", "expectedPaper", "workMode",
                                     "totalStyle"};
     if (changed["workMode"] == "individual") {
-      for (json* copy : copies_of(call, a)) {
+      for (json* copy : copies(call, a)) {
         for (json* g : call.world.store->where("workgroup", "assessmentId", (*copy)["id"])) {
           if (paper_of_group(call, (*copy)["id"], (*g)["id"].get<std::string>())) {
             throw conflict("group_has_paper", "Groups have handed in papers, so it stays group work.");
@@ -522,7 +499,7 @@ void register_school_routes(Routes& r) {
       }
     }
     std::string id = a["id"];
-    for (json* copy : copies_of(call, a)) {
+    for (json* copy : copies(call, a)) {
       for (const char* key : kShared) (*copy)[key] = changed[key];
       if ((*copy)["id"] == id) (*copy)["administeredOn"] = changed["administeredOn"];
       (*copy)["updatedAt"] = now_iso();
@@ -542,7 +519,7 @@ void register_school_routes(Routes& r) {
       }
       if (!fresh.empty()) add_classes(call, current, fresh);
       current = *call.world.store->find("assessment", id);
-      for (json* copy : copies_of(call, current)) {
+      for (json* copy : copies(call, current)) {
         if (std::find(wanted.begin(), wanted.end(), (*copy)["classId"]) == wanted.end()) {
           delete_assessment(call, (*copy)["id"].get<std::string>());
         }

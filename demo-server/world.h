@@ -91,9 +91,19 @@ json paged(const Call& call, json items, int default_limit = 30);
 std::string now_iso();
 std::string today_iso();
 
+// Each resource adds its routes. The first pattern that matches a request
+// wins, so the order of registration is set in one place (server.cpp).
 void register_auth_routes(httplib::Server& server, World& world);
 void register_school_routes(Routes& routes);
-void register_marking_routes(Routes& routes);
+void register_name_reading_routes(Routes& routes);
+void register_unassigned_routes(Routes& routes);
+void register_insight_routes(Routes& routes);
+void register_submission_routes(Routes& routes);
+void register_marking_job_routes(Routes& routes);
+void register_review_routes(Routes& routes);
+void register_static_routes(httplib::Server& server, World& world);
+// The built web client; registered last, its catch-all shadows nothing.
+void register_client_routes(httplib::Server& server, World& world);
 void register_job_service(httplib::Server& server, World& world);
 
 }  // namespace gw::demo

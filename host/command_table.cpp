@@ -1,7 +1,7 @@
 #include "host/command_table.h"
 
-#include "folder/commands.h"
 #include "print/commands.h"
+#include "scan_folder/commands.h"
 #include "scanner/commands.h"
 
 namespace gw::host {
@@ -14,10 +14,10 @@ std::span<const CommandSpec> command_table() {
   using enum ArgType;
   static const CommandSpec table[] = {
       {"scanner_list", {}, scanner::scanner_list},
-      {"scanner_probe", {{"host", String}}, folder::scanner_probe},
+      {"scanner_probe", {{"host", String}}, scan_folder::scanner_probe},
       {"scanner_scan", {{"device", Object}, {"settings", Object}, {"onEvent", Channel}}, scanner::scanner_scan},
-      {"folder_pick", {}, folder::folder_pick},
-      {"folder_take", {{"folder", String}}, folder::folder_take},
+      {"folder_pick", {}, scan_folder::folder_pick},
+      {"folder_take", {{"folder", String}}, scan_folder::folder_take},
       {"page_upright", {{"data", String}}, scanner::page_upright},
       {"print_printers", {}, print::print_printers},
       {"print_jobs", {{"printer", String}}, print::print_jobs},

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ota/release_fixture.h"
+#include "ota/testing/release_fixture.h"
 
 namespace {
 

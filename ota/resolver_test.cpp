@@ -8,7 +8,7 @@
 #include <map>
 #include <thread>
 
-#include "ota/test_support.h"
+#include "ota/testing/test_support.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <regex>
 #include <set>
 
-#include "ota/release_fixture.h"
 #include "ota/store.h"
+#include "ota/testing/release_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ota/test_support.h"
+#include "ota/testing/test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <future>
 #include <regex>
 
-#include "ota/release_fixture.h"
+#include "ota/testing/release_fixture.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
-#include "folder/intake.h"
 #include "base/base64.h"
+#include "scan_folder/intake.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ int main() {
   double baseline = seconds_since(start);
 
   fill(root / "intake", bytes);
-  gw::folder::Intake intake;
+  gw::scan_folder::Intake intake;
   start = Clock::now();
   auto taken = intake.take(root / "intake");
   std::size_t encoded = 0;

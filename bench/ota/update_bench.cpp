@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ota/minisign.h"
-#include "ota/release_fixture.h"
+#include "ota/testing/release_fixture.h"
 #include "ota/updater.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <future>
 
 #include "base/worker_pool.h"
-#include "folder/commands.h"
 #include "host/command_table.h"
 #include "host/dispatcher.h"
+#include "scan_folder/commands.h"
 #include "scanner/commands.h"
 
 namespace {

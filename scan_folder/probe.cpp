@@ -1,4 +1,4 @@
-#include "folder/probe.h"
+#include "scan_folder/probe.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -16,7 +16,7 @@
 
 #include "scanner/text.h"
 
-namespace gw::folder {
+namespace gw::scan_folder {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -106,4 +106,4 @@ Result<std::vector<std::uint16_t>> probe(std::string_view host, const ProbeOptio
   return open;
 }
 
-}  // namespace gw::folder
+}  // namespace gw::scan_folder

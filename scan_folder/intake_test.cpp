@@ -1,4 +1,4 @@
-#include "folder/intake.h"
+#include "scan_folder/intake.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace gw::folder;
+using namespace gw::scan_folder;
 using gw::scanner::testing::read_file;
 using gw::scanner::testing::TempFolder;
 using gw::scanner::testing::write_file;

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "base/base64.h"
-#include "ota/test_support.h"
+#include "ota/testing/test_support.h"
 
 namespace gw::ota::testing {
 

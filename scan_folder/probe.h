@@ -9,7 +9,7 @@
 
 #include "base/result.h"
 
-namespace gw::folder {
+namespace gw::scan_folder {
 
 struct ProbeOptions {
   std::vector<std::uint16_t> ports{80, 443, 631, 8080, 9100};
@@ -21,4 +21,4 @@ struct ProbeOptions {
 // is empty or has white space inside once trimmed.
 [[nodiscard]] Result<std::vector<std::uint16_t>> probe(std::string_view host, const ProbeOptions& options = {});
 
-}  // namespace gw::folder
+}  // namespace gw::scan_folder

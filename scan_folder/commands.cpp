@@ -1,10 +1,10 @@
-#include "folder/commands.h"
+#include "scan_folder/commands.h"
 
-#include "folder/intake.h"
-#include "folder/probe.h"
 #include "base/base64.h"
+#include "scan_folder/intake.h"
+#include "scan_folder/probe.h"
 
-namespace gw::folder {
+namespace gw::scan_folder {
 
 host::CommandResult folder_pick(const host::Args&, host::Context& context) {
   if (!context.app) return fail(host::kNeedsWindow);
@@ -33,4 +33,4 @@ host::CommandResult scanner_probe(const host::Args& args, host::Context&) {
   return host::Json{{"open", *open}};
 }
 
-}  // namespace gw::folder
+}  // namespace gw::scan_folder

@@ -3,10 +3,10 @@
 
 #include "host/command.h"
 
-namespace gw::folder {
+namespace gw::scan_folder {
 
 host::CommandResult folder_pick(const host::Args& args, host::Context& context);
 host::CommandResult folder_take(const host::Args& args, host::Context& context);
 host::CommandResult scanner_probe(const host::Args& args, host::Context& context);
 
-}  // namespace gw::folder
+}  // namespace gw::scan_folder

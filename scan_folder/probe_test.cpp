@@ -1,4 +1,4 @@
-#include "folder/probe.h"
+#include "scan_folder/probe.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace gw::folder;
+using namespace gw::scan_folder;
 using namespace std::chrono_literals;
 
 // A listening socket on 127.0.0.1 at a free port the system picks.

@@ -18,7 +18,7 @@
 
 #include "base/result.h"
 
-namespace gw::folder {
+namespace gw::scan_folder {
 
 struct TakenFile {
   std::string name;  // as it was in the scan folder
@@ -60,4 +60,4 @@ class Intake {
   bool m_broken = false;
 };
 
-}  // namespace gw::folder
+}  // namespace gw::scan_folder

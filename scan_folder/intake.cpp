@@ -1,4 +1,4 @@
-#include "folder/intake.h"
+#include "scan_folder/intake.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 
 #include "base/log.h"
 
-namespace gw::folder {
+namespace gw::scan_folder {
 namespace {
 
 namespace fs = std::filesystem;
@@ -246,4 +246,4 @@ Result<std::vector<TakenFile>> Intake::take_locked(const fs::path& folder) {
   return taken;
 }
 
-}  // namespace gw::folder
+}  // namespace gw::scan_folder
