@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { stampColor } from './ink';
-import { type StampMedia, stampDrawing, stampTexts, stampWidth } from './stamp';
+import { type StampMedia, chosenShows, showsOptions, stampDrawing, stampTexts, stampWidth } from './stamp';
 import { type TotalStyle, defaultTotalStyle } from './totalStyle';
 import { mm, px } from './units';
 
@@ -18,6 +18,14 @@ describe('stamp texts', () => {
     ['both', 2, 0, '2/0', null],
   ])('%s of %s/%s', (shows, earned, max, main, second) => {
     expect(stampTexts(shows, earned, max)).toEqual({ main, second });
+  });
+});
+
+describe('the Shows choices', () => {
+  it('offers each form with the numbers of the paper, and none without a maximum', () => {
+    expect(showsOptions(7.5, 10).map((o) => `${o.shows}: ${o.label}`)).toEqual(['score: 7.5/10', 'earned: 7.5', 'percent: 75%', 'both: Both']);
+    expect(showsOptions(3, 0)).toEqual([]);
+    expect([chosenShows('percentNumber'), chosenShows('both')]).toEqual(['percent', 'both']);
   });
 });
 

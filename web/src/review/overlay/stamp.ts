@@ -34,6 +34,29 @@ export function stampTexts(shows: TotalStyle['shows'], earned: number, max: numb
   }
 }
 
+export interface ShowsOption {
+  shows: TotalStyle['shows'];
+  label: string;
+}
+
+/**
+ * The style panel's "Shows" choices, labelled with this paper's numbers.
+ * Without a maximum there is no percentage, and so nothing to choose.
+ */
+export function showsOptions(earned: number, max: number): ShowsOption[] {
+  const p = stampPercent(earned, max);
+  if (p === null) return [];
+  return [
+    { shows: 'score', label: `${markText(earned)}/${markText(max)}` },
+    { shows: 'earned', label: markText(earned) },
+    { shows: 'percent', label: `${p}%` },
+    { shows: 'both', label: 'Both' },
+  ];
+}
+
+/** The older `percentNumber` is offered as the percentage. */
+export const chosenShows = (shows: TotalStyle['shows']): TotalStyle['shows'] => (shows === 'percentNumber' ? 'percent' : shows);
+
 export interface StampText {
   text: string;
   x: number;

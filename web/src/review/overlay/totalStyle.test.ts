@@ -36,6 +36,7 @@ describe('stamp place', () => {
     ['no spot of its own: the default spot', style(), { total: null, totalSpot: null }, 3, { at: spot(1, 0.86, 0.09), moved: false }],
     ['no layout at all', style(), null, 1, { at: spot(1, 0.86, 0.09), moved: false }],
     ['a page beyond the paper goes to its last page', style({ at: spot(5, 0.2, 0.2) }), layout(), 3, { at: spot(3, 0.2, 0.2), moved: true }],
+    ['a page before the first is the first', style(), layout({ total: spot(0, 0.5, 0.5) }), 3, { at: spot(1, 0.5, 0.5), moved: true }],
     ["the marker's own page beyond the paper too", style(), layout({ totalSpot: spot(4, 0.8, 0.1) }), 2, { at: spot(2, 0.8, 0.1), moved: false }],
   ])('%s', (_case, s, l, pages, expected) => {
     expect(resolveStampPlace(s, l, pages)).toEqual(expected);
