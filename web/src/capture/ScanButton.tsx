@@ -1,0 +1,129 @@
+/**
+ * The Scan button with its scanner menu, for a stack or one pupil's paper.
+ * It starts the one scan of the client, shows its progress, and while it is
+ * shown and enabled it runs the scan folder watch into the same receiver.
+ */
+import { Box, Button, Group, Popover, ActionIcon, Tooltip } from '@mantine/core';
+import { IconChevronDown, IconScan } from '@tabler/icons-react';
+import { useQuery } from '@tanstack/react-query';
+import { useEffect, useRef } from 'react';
+import { useStore } from 'zustand';
+import { capturePaths } from './capabilities';
+import { DemoFeedOverlay } from './DemoFeedOverlay';
+import { watchFolder } from './folderWatch';
+import type { Receiver } from './pageItems';
+import { type FeedContext, demoPapersLoaded, feederPlan } from './sampleContent';
+import { runScan } from './scanFlow';
+import { chooseDevice, deviceList, deviceListFreshMs } from './scanner';
+import { ScannerMenu } from './ScannerMenu';
+import { pupilTarget, scanButtonLabel, scanButtonTooltip, stackTarget } from './scanText';
+import { useCaptureServices } from './services';
+
+export const scannerDevicesKey = ['scanner', 'devices'] as const;
+
+export interface ScanButtonProps {
+  /** The assessment whose scan session is fed; null for one pupil's paper. */
+  target: string | null;
+  /** The pupil (or work group) whose paper is fed; null for a stack. */
+  pupilName: string | null;
+  assessmentName: string;
+  demoSchool: boolean;
+  compact: boolean;
+  /** The view's own reasons to hold scanning back. */
+  disabled?: boolean;
+  receiver: Receiver;
+  /** Runs when a scan has ended and its pages are received. */
+  onScanEnd?: () => void;
+}
+
+export function ScanButton(props: ScanButtonProps) {
+  const services = useCaptureServices();
+  const { store } = services;
+  const state = useStore(store);
+  const paths = capturePaths({ platform: services.platform, demoSchool: props.demoSchool, compact: props.compact });
+  const hostList = useQuery({
+    queryKey: scannerDevicesKey,
+    queryFn: () => services.listScanners(),
+    enabled: paths.nativeScanners,
+    staleTime: deviceListFreshMs,
+    retry: false,
+    refetchOnWindowFocus: false,
+  });
+  const devices = deviceList(paths.nativeScanners ? hostList.data : undefined, props.demoSchool);
+  const chosen = chooseDevice(devices, state.deviceId);
+  // A failed or unfinished read must not replace the teacher's choice with the feeder.
+  const listSettled = !paths.nativeScanners || hostList.isSuccess;
+  useEffect(() => {
+    if (listSettled && chosen.id !== state.deviceId) store.getState().chooseDevice(chosen.id);
+  }, [listSettled, chosen.id, state.deviceId, store]);
+
+  // The latest receiver and scan end, without restarting the folder watch on every render.
+  const latest = useRef(props);
+  latest.current = props;
+  const feed: FeedContext = { apiBase: services.apiBase, demoSchool: props.demoSchool, assessmentName: props.assessmentName, pupilName: props.pupilName };
+
+  const disabled = props.disabled === true || state.scanning;
+  const watchOn = state.watching && state.folder !== null && paths.scanFolder && !props.demoSchool && !disabled;
+  useEffect(() => {
+    if (!watchOn || state.folder === null) return;
+    return watchFolder(
+      {
+        take: services.takeFromFolder,
+        expand: services.expand,
+        booklet: () => store.getState().settings.booklet === true,
+        pixels: services.pixels,
+        receiver: (items) => latest.current.receiver(items),
+        notice: services.folderNotice,
+      },
+      state.folder,
+    );
+  }, [watchOn, state.folder, services, store]);
+
+  const start = () =>
+    void runScan(services, {
+      device: chosen,
+      target: props.target,
+      receiver: (items) => latest.current.receiver(items),
+      feed: () => feederPlan(feed),
+      onEnd: () => latest.current.onScanEnd?.(),
+    });
+
+  return (
+    <Group gap={4} wrap="nowrap">
+      <Tooltip label={scanButtonTooltip(chosen.name)}>
+        <Button leftSection={<IconScan size={16} />} disabled={disabled} onClick={start}>
+          {scanButtonLabel(state.scanning, state.pages)}
+        </Button>
+      </Tooltip>
+      {state.watching && state.folder !== null && paths.scanFolder && !props.demoSchool && !state.scanning && (
+        <Tooltip label="Watching the scan folder">
+          <Box w={8} h={8} bg="green.6" style={{ borderRadius: '50%' }} aria-label="Watching the scan folder" role="img" />
+        </Tooltip>
+      )}
+      <Popover position="bottom-end" shadow="md" withinPortal>
+        <Popover.Target>
+          <ActionIcon variant="default" size="lg" aria-label="Scanner settings">
+            <IconChevronDown size={16} />
+          </ActionIcon>
+        </Popover.Target>
+        <Popover.Dropdown>
+          <ScannerMenu
+            list={{
+              devices,
+              chosen,
+              finding: paths.nativeScanners && hostList.isPending && hostList.isFetching,
+              failed: paths.nativeScanners && hostList.isError && !hostList.isFetching,
+              refreshing: hostList.isFetching,
+              refresh: () => void hostList.refetch(),
+            }}
+            paths={paths}
+            demoSchool={props.demoSchool}
+            demoPapers={props.demoSchool ? demoPapersLoaded(feed) : 0}
+            folderTarget={props.pupilName === null ? stackTarget : pupilTarget(props.pupilName)}
+          />
+        </Popover.Dropdown>
+      </Popover>
+      <DemoFeedOverlay />
+    </Group>
+  );
+}

@@ -1,0 +1,76 @@
+/**
+ * What the capture screens reach outside themselves: the host's scanner and
+ * folder commands, the pixel work, the clock, the notices and the platform.
+ * The screens read them from a context, so a test hands in fakes where the
+ * browser has no host behind it.
+ */
+import { notifications } from '@mantine/notifications';
+import { createContext, useContext } from 'react';
+import { apiClient } from '../api';
+import { type HostPlatform, hostPlatform } from '../native/bridge';
+import { type PlatformFlags, platform } from '../native/platform';
+import { listScanners, pickFolder, probeScanner, scan, takeFromFolder } from '../native/scanner';
+import { type BookletPixels, type PageItem, canvasPixels } from './pageItems';
+import { type Device, type ScannerStore, scannerStore } from './scanner';
+import type { ScanDeps } from './scanFlow';
+
+export interface CaptureServices extends ScanDeps {
+  listScanners(): Promise<Device[]>;
+  probe(host: string): Promise<number[]>;
+  pickFolder(): Promise<string | null>;
+  takeFromFolder(folder: string): Promise<File[]>;
+  /** Files taken from the scan folder as pages. */
+  expand(files: File[]): Promise<PageItem[]>;
+  /** The scan folder's notice slot: each message replaces the last. */
+  folderNotice(message: string): void;
+  platform: PlatformFlags;
+  hostPlatform: HostPlatform | null;
+  /** Where the sample pages are served from. */
+  apiBase: string;
+}
+
+const folderNoticeId = 'scan-folder';
+
+/**
+ * Scan-folder files go on as pages as they are; PDF expansion plugs in here
+ * (PDFs reach the receiver whole until it does).
+ */
+export const filesAsPages = async (files: File[]): Promise<PageItem[]> => files.map((file) => ({ file }));
+
+export function browserServices(store: ScannerStore = scannerStore, pixels: BookletPixels = canvasPixels): CaptureServices {
+  return {
+    store,
+    pixels,
+    scan,
+    listScanners,
+    probe: probeScanner,
+    pickFolder,
+    takeFromFolder,
+    expand: filesAsPages,
+    clock: { now: () => Date.now(), sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)) },
+    notices: {
+      error: (message) => notifications.show({ color: 'red', message }),
+      info: (message) => notifications.show({ message }),
+    },
+    folderNotice: (message) => {
+      notifications.hide(folderNoticeId);
+      notifications.show({ id: folderNoticeId, message });
+    },
+    platform,
+    hostPlatform: hostPlatform(),
+    apiBase: apiClient.baseUrl,
+  };
+}
+
+const CaptureServicesContext = createContext<CaptureServices | null>(null);
+
+export const CaptureServicesProvider = CaptureServicesContext.Provider;
+
+let defaults: CaptureServices | null = null;
+
+export function useCaptureServices(): CaptureServices {
+  const given = useContext(CaptureServicesContext);
+  if (given) return given;
+  defaults ??= browserServices();
+  return defaults;
+}
