@@ -57,7 +57,7 @@ export function ScanButton(props: ScanButtonProps) {
     if (listSettled && chosen.id !== state.deviceId) store.getState().chooseDevice(chosen.id);
   }, [listSettled, chosen.id, state.deviceId, store]);
 
-  // The latest receiver and scan end, without restarting the folder watch on every render.
+  // The latest receiver, without restarting the folder watch on every render: new files go to the open view.
   const latest = useRef(props);
   latest.current = props;
   const feed: FeedContext = { apiBase: services.apiBase, demoSchool: props.demoSchool, assessmentName: props.assessmentName, pupilName: props.pupilName };
@@ -79,13 +79,14 @@ export function ScanButton(props: ScanButtonProps) {
     );
   }, [watchOn, state.folder, services, store]);
 
+  // A scan feeds the view it was started from, even when another pupil is opened meanwhile.
   const start = () =>
     void runScan(services, {
       device: chosen,
       target: props.target,
-      receiver: (items) => latest.current.receiver(items),
+      receiver: props.receiver,
       feed: () => feederPlan(feed),
-      onEnd: () => latest.current.onScanEnd?.(),
+      ...(props.onScanEnd ? { onEnd: props.onScanEnd } : {}),
     });
 
   return (

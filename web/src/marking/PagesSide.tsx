@@ -5,7 +5,7 @@
  */
 import { ActionIcon, Button, Group, Image, Paper, ScrollArea, Stack, Text, UnstyledButton } from '@mantine/core';
 import { IconChevronLeft, IconChevronRight, IconPlus } from '@tabler/icons-react';
-import { type KeyboardEvent, useEffect, useState } from 'react';
+import { type KeyboardEvent, type ReactNode, useEffect, useState } from 'react';
 import { useOnline } from '../shell/online';
 import { PhotoPicker } from './PhotoPicker';
 
@@ -22,6 +22,8 @@ export interface PagesSideProps {
   /** Absent where this paper takes no pages. */
   onAdd: ((files: File[]) => void) | null;
   addDisabled: boolean;
+  /** The Scan button, where this paper takes scans. */
+  scan?: ReactNode;
 }
 
 /** The shown page's neighbours load with it, through their thumbnails, so that turning to them is instant. */
@@ -76,7 +78,10 @@ export function PagesSide(props: PagesSideProps) {
             <Text size="sm" c="dimmed">
               Scan it, or choose photos or a PDF. Then press Start Marking.
             </Text>
-            <AddPagesButton onAdd={props.onAdd} disabled={props.addDisabled} />
+            <Group gap="xs" justify="center">
+              {props.scan}
+              <AddPagesButton onAdd={props.onAdd} disabled={props.addDisabled} />
+            </Group>
           </Stack>
         ) : (
           <Stack align="center" gap="xs" ta="center">
@@ -97,7 +102,12 @@ export function PagesSide(props: PagesSideProps) {
         <Text fw={600} size="sm" data-testid="page-position">
           {count > 0 ? `Page ${Math.min(shown, count - 1) + 1} of ${count}` : 'No pages yet'}
         </Text>
-        {props.onAdd && <AddPagesButton onAdd={props.onAdd} disabled={props.addDisabled} />}
+        {props.onAdd && (
+          <Group gap="xs">
+            {props.scan}
+            <AddPagesButton onAdd={props.onAdd} disabled={props.addDisabled} />
+          </Group>
+        )}
       </Group>
       {current && (
         <Group

@@ -4,7 +4,8 @@
  * the pages scroll sideways and the marking action sits in a footer.
  */
 import { SimpleGrid, Stack } from '@mantine/core';
-import { useRef, useState } from 'react';
+import { type ComponentType, useRef, useState } from 'react';
+import type { PageSource } from '../capture/prepare';
 import { useAssessment } from '../assessments/queries';
 import { type RosterRow, rowKey, rowName } from '../assessments/roster';
 import type { PaperRecord } from '../review/paper';
@@ -29,6 +30,17 @@ export interface PaperPanelProps {
   assessmentName: string;
   /** Opens the next pupil to mark; null after the last row. */
   onNext: (() => void) | null;
+  /** The Scan button feeding this paper, supplied where scanning is composed in. */
+  scanButton?: ComponentType<PaperScanProps>;
+}
+
+/** What the paper view hands its Scan button. */
+export interface PaperScanProps {
+  /** The pupil's (or work group's) name. */
+  name: string;
+  assessmentName: string;
+  disabled: boolean;
+  receiver: (pages: PageSource[]) => void;
 }
 
 export function PaperPanel(props: PaperPanelProps) {
@@ -67,6 +79,11 @@ export function PaperPanel(props: PaperPanelProps) {
   // Any call of this view, uploads included, holds back the marking actions.
   const held = busy > 0 || uploads.uploading;
   const action = markingAction(status);
+  const ScanButton = props.scanButton;
+  // Pages scanned into a paper while it is being marked would not be part of its marks.
+  const scan = ScanButton && (
+    <ScanButton name={name} assessmentName={props.assessmentName} disabled={status === 'grading' || status === 'waiting'} receiver={uploads.addPages} />
+  );
   const firstNames = row.workGroup?.members.map((m) => m.firstName ?? '').filter(Boolean) ?? [];
   const line = [firstNames.join(', '), props.assessmentName].filter(Boolean).join(' · ');
 
@@ -105,7 +122,7 @@ export function PaperPanel(props: PaperPanelProps) {
       ) : (
         <SimpleGrid type="container" cols={{ base: 1, '760px': 2 }} spacing="md">
           {/* Another pupil's paper opens at its first page. */}
-          <PagesSide key={rowKey(row)} name={name} images={images} pending={uploads.pending} onAdd={uploads.add} addDisabled={busy > 0} />
+          <PagesSide key={rowKey(row)} name={name} images={images} pending={uploads.pending} onAdd={uploads.add} addDisabled={busy > 0} scan={scan} />
           {resultsSide}
         </SimpleGrid>
       )}

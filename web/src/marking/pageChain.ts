@@ -15,8 +15,9 @@ export interface PaperTarget {
   paper: { id: string; source?: string | null | undefined } | null;
 }
 
-export interface PageChainDeps {
-  prepare: (files: readonly Blob[]) => Promise<UploadImage[]>;
+/** `P` is one page as the view holds it: a file, or a sample page's URL. */
+export interface PageChainDeps<P = Blob> {
+  prepare: (pages: readonly P[]) => Promise<UploadImage[]>;
   create: (body: { assessmentId: string; studentId?: string; workGroupId?: string; images: UploadImage[]; draft: true }) => Promise<{ submission: { id: string } }>;
   append: (paperId: string, images: UploadImage[]) => Promise<unknown>;
   onDone: (outcome: { kind: 'created' | 'added'; target: PaperTarget } | { kind: 'failed'; error: unknown; creating: boolean; target: PaperTarget }) => void;
@@ -24,14 +25,14 @@ export interface PageChainDeps {
 
 const ownerKey = (t: PaperTarget) => `${t.assessmentId}:${t.workGroupId ? `g:${t.workGroupId}` : t.studentId}`;
 
-export function createPageChain(deps: PageChainDeps) {
+export function createPageChain<P = Blob>(deps: PageChainDeps<P>) {
   let tail: Promise<void> = Promise.resolve();
   const created = new Map<string, string>();
 
-  async function run(target: PaperTarget, files: readonly Blob[]) {
+  async function run(target: PaperTarget, pages: readonly P[]) {
     const existing = target.paper && target.paper.source !== 'online' ? target.paper.id : (created.get(ownerKey(target)) ?? null);
     try {
-      const images = await deps.prepare(files);
+      const images = await deps.prepare(pages);
       if (existing) {
         await deps.append(existing, images);
         deps.onDone({ kind: 'added', target });
@@ -47,8 +48,8 @@ export function createPageChain(deps: PageChainDeps) {
   }
 
   /** Queues a batch; the answer settles when this batch has finished, whatever its outcome. */
-  return (target: PaperTarget, files: readonly Blob[]): Promise<void> => {
-    tail = tail.then(() => run(target, files));
+  return (target: PaperTarget, pages: readonly P[]): Promise<void> => {
+    tail = tail.then(() => run(target, pages));
     return tail;
   };
 }

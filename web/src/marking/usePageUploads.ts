@@ -5,7 +5,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { messageWithFallback } from '../api';
-import { prepareForUpload } from '../capture/prepare';
+import { type PageSource, prepareForUpload } from '../capture/prepare';
 import { reread } from '../lib/reread';
 import { useSchools } from '../shell/schools';
 import { pageNotice, submissionsKey } from './operations';
@@ -24,8 +24,8 @@ export function usePageUploads(target: PaperTarget) {
 
   const chain = useMemo(
     () =>
-      createPageChain({
-        prepare: (files) => Promise.all(files.map((file) => prepareForUpload({ file }))),
+      createPageChain<PageSource>({
+        prepare: (pages) => Promise.all(pages.map((page) => prepareForUpload(page))),
         create: (body) => import('../api').then(({ api }) => api.gradewise.create(body)),
         append: (id, images) => import('../api').then(({ api }) => api.gradewise.images(id, images)),
         onDone: (outcome) => {
@@ -49,16 +49,19 @@ export function usePageUploads(target: PaperTarget) {
     [target.assessmentId, target.studentId, target.workGroupId],
   );
 
-  const add = (files: File[]) => {
-    if (files.length === 0) return;
+  /** Queues pages as one batch: files, or sample pages by their URL (shown as they are). */
+  const addPages = (pages: readonly PageSource[]) => {
+    if (pages.length === 0) return;
     const batch = ++batchNo.current;
-    const urls = files.map((f) => URL.createObjectURL(f));
+    const urls = pages.map((p) => ('url' in p ? p.url : URL.createObjectURL(p.file)));
+    const own = urls.filter((_, i) => !('url' in pages[i]!));
     setPending((list) => [...list, { batch, urls }]);
-    void chain(target, files).then(() => {
-      for (const url of urls) URL.revokeObjectURL(url);
+    void chain(target, pages).then(() => {
+      for (const url of own) URL.revokeObjectURL(url);
       setPending((list) => list.filter((p) => p.batch !== batch));
     });
   };
+  const add = (files: File[]) => addPages(files.map((file) => ({ file })));
 
-  return { pending: pending.flatMap((p) => p.urls), uploading: pending.length > 0, add };
+  return { pending: pending.flatMap((p) => p.urls), uploading: pending.length > 0, add, addPages };
 }
