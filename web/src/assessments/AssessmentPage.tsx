@@ -11,6 +11,7 @@ import { useNavigate } from '@tanstack/react-router';
 import { type ReactNode, useEffect, useRef, useState } from 'react';
 import type { Assessment } from '../api/types';
 import { PaperPanel } from '../marking/PaperPanel';
+import { PupilScanButton } from '../capture/PupilScanButton';
 import { useCompact } from '../shell/layout';
 import { useSchools } from '../shell/schools';
 import { PageStack, type StackPage } from '../ui/PageStack';
@@ -103,7 +104,7 @@ function Workspace({ assessment: a, saving }: { assessment: Assessment; saving: 
     />
   );
   const paperOf = (row: RosterRow, withNext: boolean) => (
-    <PaperPanel row={row} assessmentIds={ids} maxScore={maxScore} assessmentName={a.name} onNext={withNext ? onNext : null} />
+    <PaperPanel row={row} assessmentIds={ids} maxScore={maxScore} assessmentName={a.name} onNext={withNext ? onNext : null} scanButton={PupilScanButton} />
   );
 
   if (compact) {
