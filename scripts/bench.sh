@@ -22,3 +22,4 @@ run "taking 40 files from the scan folder" "$bin/gradewise-bench-intake"
 run "process start to the first page's load event" \
   bash "$root/bench/startup/run.sh" "$bin/gradewise-e2e-host" "$bin/gradewise-bench-minimal-view"
 run "web client: bytes and time to the sign-in page" node "$root/bench/web/run.mjs"
+run "auto mark: cutting a 1,000-page stack and fingerprinting an A4 scan at 300 dpi" node "$root/bench/web/automark.mjs"

@@ -1,8 +1,8 @@
 /**
  * The fingerprint of an image file through the browser's decoder and canvas:
- * decoded honouring its orientation tag, halved on canvases with high-quality
- * smoothing, drawn stretched onto a white 192 x 272 canvas, and read back for
- * the pure step. Runs the same in a worker (OffscreenCanvas) and on the
+ * decoded honouring its orientation tag, halved with high-quality smoothing,
+ * drawn stretched onto a white 192 x 272 canvas, and read back for the pure
+ * step. Runs the same in a worker (OffscreenCanvas) and on the
  * script thread (a document canvas): the caller says how to make a canvas.
  */
 import { type Fingerprint, fingerprintFromPixels, halvingSteps, sampleHeight, sampleWidth } from './fingerprint';
@@ -28,8 +28,8 @@ export class CanvasUnavailable extends Error {
   }
 }
 
-function context(canvas: Canvas): Context {
-  const ctx = canvas.getContext('2d', { willReadFrequently: true }) as Context | null;
+function context(canvas: Canvas, options?: CanvasRenderingContext2DSettings): Context {
+  const ctx = canvas.getContext('2d', options) as Context | null;
   if (!ctx) throw new CanvasUnavailable();
   ctx.imageSmoothingEnabled = true;
   ctx.imageSmoothingQuality = 'high';
@@ -46,13 +46,17 @@ export async function fingerprintImage(file: Blob, makeCanvas: MakeCanvas): Prom
   }
   try {
     let source: CanvasImageSource = bitmap;
-    for (const step of halvingSteps(bitmap.width, bitmap.height)) {
-      const canvas = makeCanvas(step.width, step.height);
-      context(canvas).drawImage(source, 0, 0, step.width, step.height);
+    // One draw to the size of the last halving: there, high-quality smoothing
+    // samples the image's mipmap, which is the image halved repeatedly with
+    // averaging. A canvas per halving would copy a full-size scan once more.
+    const halved = halvingSteps(bitmap.width, bitmap.height).at(-1);
+    if (halved) {
+      const canvas = makeCanvas(halved.width, halved.height);
+      context(canvas).drawImage(bitmap, 0, 0, halved.width, halved.height);
       source = canvas;
     }
     const sample = makeCanvas(sampleWidth, sampleHeight);
-    const ctx = context(sample);
+    const ctx = context(sample, { willReadFrequently: true });
     ctx.fillStyle = '#fff';
     ctx.fillRect(0, 0, sampleWidth, sampleHeight);
     ctx.drawImage(source, 0, 0, sampleWidth, sampleHeight);
