@@ -65,7 +65,13 @@ beforeAll(async () => {
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
   });
-  tab = await browser.newPage();
+  tab = await openPage();
+}, 120_000);
+
+/** The test page with the modules loaded and the test scans made. */
+async function openPage(before?: () => void): Promise<Page> {
+  const tab = await browser.newPage();
+  if (before) await tab.addInitScript(before);
   const { port } = server.address() as { port: number };
   await tab.goto(`http://127.0.0.1:${port}/`);
   await tab.waitForFunction(() => (window as unknown as { ready?: boolean }).ready === true);
@@ -98,7 +104,8 @@ beforeAll(async () => {
     const tagged = new Blob([body.subarray(0, 2), exif, body.subarray(2)], { type: 'image/jpeg' });
     Object.assign(window, { uprightJpeg: await jpeg(upright), turnedJpeg: tagged, untaggedJpeg: plain });
   });
-}, 120_000);
+  return tab;
+}
 
 afterAll(async () => {
   await browser?.close();
@@ -164,6 +171,22 @@ describe('fingerprints in Chromium', () => {
     // A script is no image: fetched, then undecodable.
     expect(result.fromUrl).toBeNull();
     expect(result.missing).toBe("Couldn't load page (404)");
+  });
+
+  it('falls back to the script thread where there are no workers', async () => {
+    const noWorkers = await openPage(() => {
+      delete (window as { Worker?: unknown }).Worker;
+    });
+    const compute = (on: Page) =>
+      on.evaluate(async () => {
+        const w = window as unknown as Win;
+        const fp = await w.client.computeFingerprint(w.uprightJpeg);
+        return { road: w.client.fingerprintRoad(), fp: Array.from(fp as Float64Array) };
+      });
+    const [fallback, worker] = await Promise.all([compute(noWorkers), compute(tab)]);
+    await noWorkers.close();
+    expect(fallback.road).toBe('script');
+    expect(fallback.fp.reduce((sum, v, i) => sum + v * worker.fp[i]!, 0)).toBeGreaterThan(0.9999);
   });
 
   it('runs at most two at a time: a third waits and can be called off', async () => {
