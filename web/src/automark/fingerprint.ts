@@ -147,9 +147,18 @@ export function fingerprintFromPixels(rgba: ArrayLike<number>, width: number, he
 
 /** The cosine similarity of two fingerprints. */
 export function similarity(a: ArrayLike<number>, b: ArrayLike<number>): number {
-  let sum = 0;
-  for (let i = 0; i < fingerprintLength; i++) sum += a[i]! * b[i]!;
-  return sum;
+  // Four sums side by side: segmentation takes thousands of these on every change of a stack.
+  let s0 = 0;
+  let s1 = 0;
+  let s2 = 0;
+  let s3 = 0;
+  for (let i = 0; i < fingerprintLength; i += 4) {
+    s0 += a[i]! * b[i]!;
+    s1 += a[i + 1]! * b[i + 1]!;
+    s2 += a[i + 2]! * b[i + 2]!;
+    s3 += a[i + 3]! * b[i + 3]!;
+  }
+  return s0 + s1 + s2 + s3;
 }
 
 /**

@@ -115,7 +115,8 @@ afterAll(async () => {
 
 type Win = Record<string, any>;
 
-describe('fingerprints in Chromium', () => {
+// Loaded CI machines decode full-size scans slowly; these wait for answers, they do not time them.
+describe('fingerprints in Chromium', { timeout: 60_000 }, () => {
   it('match the pure pipeline, on the worker and on the script thread', async () => {
     const result = await tab.evaluate(async () => {
       const w = window as unknown as Win;

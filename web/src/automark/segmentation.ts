@@ -9,7 +9,7 @@
  * It runs on every change of a scan session, so the inner loops work on
  * typed arrays kept between runs and make no per-page objects.
  */
-import { fingerprintLength } from './fingerprint';
+import { similarity } from './fingerprint';
 import type { PaperTemplate } from './paperTemplate';
 
 export interface StackPage {
@@ -70,20 +70,6 @@ function reserve(pages: number, n: number) {
   }
 }
 
-function dot(a: ArrayLike<number>, b: ArrayLike<number>): number {
-  let s0 = 0;
-  let s1 = 0;
-  let s2 = 0;
-  let s3 = 0;
-  for (let i = 0; i < fingerprintLength; i += 4) {
-    s0 += a[i]! * b[i]!;
-    s1 += a[i + 1]! * b[i + 1]!;
-    s2 += a[i + 2]! * b[i + 2]!;
-    s3 += a[i + 3]! * b[i + 3]!;
-  }
-  return s0 + s1 + s2 + s3;
-}
-
 /**
  * s(p, j) for every page and template page, row by row, NaN where the page or
  * the template page has no fingerprint. The returned view is overwritten by
@@ -96,7 +82,7 @@ export function similarityTable(pages: readonly StackPage[], paper: PaperTemplat
     const fingerprint = pages[p]!.fingerprint;
     for (let j = 0; j < n; j++) {
       const t = paper.template[j];
-      sims[p * n + j] = fingerprint && t ? dot(fingerprint, t) : NaN;
+      sims[p * n + j] = fingerprint && t ? similarity(fingerprint, t) : NaN;
     }
   }
   return sims.subarray(0, pages.length * n);
@@ -108,7 +94,7 @@ function calibrate(pages: number, paper: PaperTemplate, n: number): Calibration 
   let base = -Infinity;
   for (let j = 1; j < n; j++) {
     const t = paper.template[j];
-    if (t) base = Math.max(base, dot(t0, t));
+    if (t) base = Math.max(base, similarity(t0, t));
   }
   if (base === -Infinity) base = 0.3;
   const fallback = { threshold: Math.min(0.7, Math.max(0.35, base + 0.15)), weight: 15 };
