@@ -76,11 +76,11 @@ export const totalStyleSchema = z.looseObject({
 });
 export type TotalStyle = z.infer<typeof totalStyleSchema>;
 
-export const workModeSchema = z.enum(['individual', 'group']);
+const workModeSchema = z.enum(['individual', 'group']);
 
 export const assessmentSchema = z.looseObject({
   id: str,
-  organizationId: z.optional(str),
+  organizationId: optStr,
   classId: str,
   subjectId: optStr,
   subjectName: optStr,
@@ -183,7 +183,6 @@ export const workGroupSchema = z.looseObject({
   ),
 });
 export type WorkGroup = z.infer<typeof workGroupSchema>;
-export type WorkGroupMember = WorkGroup['members'][number];
 
 export const submissionStatusSchema = z.enum(['draft', 'waiting', 'grading', 'graded', 'applied', 'failed', 'cancelled']);
 export type SubmissionStatus = z.infer<typeof submissionStatusSchema>;
