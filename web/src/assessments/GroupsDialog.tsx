@@ -9,7 +9,7 @@ import { api, messageWithFallback } from '../api';
 import type { WorkGroup } from '../api/types';
 import { reread } from '../lib/reread';
 import { StatusBadge } from '../marking/StatusBadge';
-import { useSchools } from '../shell/schools';
+import { useSchools } from '../app/schools';
 import { GroupSizeStepper } from '../ui/GroupSizeStepper';
 import { canTakeOut, groupsText, splitCount } from './groupRules';
 import { keys } from './keys';

@@ -5,7 +5,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/re
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { BrightfoldApiError, api } from '../api';
 import { keys } from '../assessments/keys';
-import { meQuery, useSchoolStore } from '../shell/schools';
+import { meQuery, useSchoolStore } from '../app/schools';
 import { AdjustmentPanel, type AdjustmentTarget } from './AdjustmentPanel';
 
 const member: AdjustmentTarget = {

@@ -11,7 +11,7 @@ import { adjustmentBody, adjustmentChars, readAdjustment } from '../assessments/
 import { keys } from '../assessments/keys';
 import { reread } from '../lib/reread';
 import { adjustmentPreviewLine } from '../review/paper';
-import { useSchools } from '../shell/schools';
+import { useSchools } from '../app/schools';
 
 export interface AdjustmentTarget {
   assessmentId: string;

@@ -6,7 +6,7 @@ import { Suspense, lazy, useEffect, useRef, useState } from 'react';
 import { api } from '../api';
 import { profile } from '../lib/profile';
 import { reread } from '../lib/reread';
-import { useSchools } from '../shell/schools';
+import { useSchools } from '../app/schools';
 import { type LiveState, followRun } from './follower';
 import { rolledValue, runningScore, sectionBreaks } from './live';
 import { realtimeKey } from './operations';

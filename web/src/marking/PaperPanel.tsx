@@ -8,7 +8,7 @@ import { useRef, useState } from 'react';
 import { useAssessment } from '../assessments/queries';
 import { type RosterRow, rowKey, rowName } from '../assessments/roster';
 import type { PaperRecord } from '../review/paper';
-import { useCompact } from '../shell/layout';
+import { useCompact } from '../app/layout';
 import { CompactFooter } from './CompactFooter';
 import { CompactPages } from './CompactPages';
 import { GroupBand } from './GroupBand';

@@ -7,7 +7,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { messageWithFallback } from '../api';
 import { prepareForUpload } from '../capture/prepare';
 import { reread } from '../lib/reread';
-import { useSchools } from '../shell/schools';
+import { useSchools } from '../app/schools';
 import { pageNotice, submissionsKey } from './operations';
 import { type PaperTarget, createPageChain } from './pageChain';
 
