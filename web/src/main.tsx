@@ -5,7 +5,7 @@ import { installJobServiceFetch } from './api/jobService';
 import { profile } from './lib/profile';
 import { hostFetch, insideShell } from './native';
 import { App } from './app/App';
-import { recheckWhileOffline } from './app/online';
+import { recheckWhileOffline } from './lib/online';
 import { serverAnswers } from './app/session';
 import { applyStoredTheme } from './app/theme';
 

@@ -7,9 +7,9 @@ import { authClient, onAuthToken, sessionTokenKey, setApiToken } from '../api';
 import type { AuthResult } from '../api/auth';
 import type { Session, SessionUser } from '../api/types';
 import { safeStorage } from '../lib/storage';
-import { reportReachable } from './online';
+import { reportReachable } from '../lib/online';
 import { clearQueryCache } from './queryCache';
-import { useSchoolStore } from './schools';
+import { useSchoolStore } from '../domain/schools';
 
 setApiToken(safeStorage.get(sessionTokenKey));
 onAuthToken((token) => safeStorage.set(sessionTokenKey, token));

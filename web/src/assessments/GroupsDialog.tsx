@@ -8,12 +8,12 @@ import { useState } from 'react';
 import { api, messageWithFallback } from '../api';
 import type { WorkGroup } from '../api/types';
 import { reread } from '../lib/reread';
-import { StatusBadge } from '../marking/StatusBadge';
-import { useSchools } from '../app/schools';
+import { StatusBadge } from '../ui/StatusBadge';
+import { useSchools } from '../domain/schools';
 import { GroupSizeStepper } from '../ui/GroupSizeStepper';
 import { canTakeOut, groupsText, splitCount } from './groupRules';
-import { keys } from './keys';
-import { type RosterPaper, type ScoreEntry, personName } from './roster';
+import { keys } from '../domain/queryKeys';
+import { type RosterPaper, type ScoreEntry, personName } from '../domain/roster';
 
 interface Props {
   opened: boolean;

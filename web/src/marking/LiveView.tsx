@@ -6,14 +6,14 @@ import { Suspense, lazy, useEffect, useRef, useState } from 'react';
 import { api } from '../api';
 import { profile } from '../lib/profile';
 import { reread } from '../lib/reread';
-import { useSchools } from '../app/schools';
+import { useSchools } from '../domain/schools';
 import { type LiveState, followRun } from './follower';
-import { rolledValue, runningScore, sectionBreaks } from './live';
-import { realtimeKey } from './operations';
-import { questionResult, resultLabel, scoreText } from './score';
+import { rolledValue, runningScore, sectionBreaks } from '../domain/live';
+import { realtimeKey } from '../domain/markingOps';
+import { questionResult, resultLabel, scoreText } from '../domain/score';
 
 // The maths typesetter is large; it loads with the first question that needs it.
-const FormattedText = lazy(() => import('../review/FormattedText'));
+const FormattedText = lazy(() => import('../ui/FormattedText'));
 
 export const handlePollMs = 3000;
 export const handleKeepMs = 50 * 60_000;

@@ -5,10 +5,10 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { messageWithFallback } from '../api';
-import { prepareForUpload } from '../capture/prepare';
+import { prepareForUpload } from '../lib/prepare';
 import { reread } from '../lib/reread';
-import { useSchools } from '../app/schools';
-import { pageNotice, submissionsKey } from './operations';
+import { useSchools } from '../domain/schools';
+import { pageNotice, submissionsKey } from '../domain/markingOps';
 import { type PaperTarget, createPageChain } from './pageChain';
 
 export interface PendingBatch {

@@ -10,7 +10,7 @@ import { age } from '../lib/format';
 import { reread } from '../lib/reread';
 import { hostVersion, insideShell } from '../native';
 import { activitySections, markingNowLine, paperTitle, probeTile } from './activity';
-import { useOnline } from './online';
+import { useOnline } from '../lib/online';
 
 const probeEveryMs = 15_000;
 const recentEveryMs = 10_000;

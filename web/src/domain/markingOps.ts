@@ -7,7 +7,7 @@ import { type QueryClient, useQueryClient } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { api, messageWithFallback } from '../api';
 import { reread } from '../lib/reread';
-import { useSchools } from '../app/schools';
+import { useSchools } from './schools';
 import { startMany, startedNotice, stopMany, stoppedNotice } from './batch';
 
 const pageNoticeId = 'gradewise-pages';

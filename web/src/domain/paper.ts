@@ -3,8 +3,8 @@
  * with it: the displayed score, how many questions the teacher changed, the
  * correct/partial/missed split, and each work-group member's mark.
  */
-import type { RosterPaper, RowGroup } from '../assessments/roster';
-import { questionResult } from '../marking/score';
+import type { RosterPaper, RowGroup } from './roster';
+import { questionResult } from './score';
 
 export interface QuestionRecord {
   label: string;

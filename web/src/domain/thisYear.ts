@@ -1,4 +1,4 @@
-/** The "This year" figures of the account menu and sheet. */
+/** The current school year, and the "This year" figures of the account menu and sheet. */
 import { useQuery } from '@tanstack/react-query';
 import { api } from '../api';
 import type { AcademicYear, MyAssignments, Program, SchoolClass } from '../api/types';

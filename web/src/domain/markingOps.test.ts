@@ -3,7 +3,7 @@ import { QueryClient, QueryObserver } from '@tanstack/react-query';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BrightfoldApiError, api } from '../api';
 import type { RealtimeHandle } from '../api/types';
-import { markingOps, realtimeKey } from './operations';
+import { markingOps, realtimeKey } from './markingOps';
 
 afterEach(() => vi.restoreAllMocks());
 
