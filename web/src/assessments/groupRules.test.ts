@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { canTakeOut, groupLine, splitCount } from './groupRules';
+import { canTakeOut, groupLine, membersWith, membersWithout, splitCount } from './groupRules';
 
 describe('work groups', () => {
   it.each([
@@ -21,5 +21,14 @@ describe('work groups', () => {
     expect(canTakeOut(1, true)).toBe(false);
     expect(canTakeOut(2, true)).toBe(true);
     expect(canTakeOut(1, false)).toBe(true);
+  });
+
+  it('sends the whole member list, in order, with one pupil added or taken out', () => {
+    const members = [{ studentId: 'st_1' }, { studentId: 'st_2' }, { studentId: 'st_3' }];
+    expect(membersWith(members, 'st_4')).toEqual(['st_1', 'st_2', 'st_3', 'st_4']);
+    expect(membersWith([], 'st_4')).toEqual(['st_4']);
+    expect(membersWithout(members, 'st_2')).toEqual(['st_1', 'st_3']);
+    expect(membersWithout(members, 'st_9')).toEqual(['st_1', 'st_2', 'st_3']);
+    expect(membersWithout([{ studentId: 'st_1' }], 'st_1')).toEqual([]);
   });
 });

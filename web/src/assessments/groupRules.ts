@@ -20,3 +20,9 @@ export function groupLine(groups: number, ungrouped: number): { title: string; h
 
 /** A group with a paper keeps at least one member. */
 export const canTakeOut = (memberCount: number, hasPaper: boolean): boolean => !(hasPaper && memberCount <= 1);
+
+type Members = readonly { studentId: string }[];
+
+/** The member list a group's save sends: the whole list, with one pupil added or taken out. */
+export const membersWith = (members: Members, studentId: string): string[] => [...members.map((m) => m.studentId), studentId];
+export const membersWithout = (members: Members, studentId: string): string[] => members.map((m) => m.studentId).filter((m) => m !== studentId);
