@@ -1,6 +1,6 @@
 /** The Scan button of one pupil's (or work group's) paper: it feeds that paper, not a stack. */
-import { useSchools } from '../shell/schools';
-import { useCompact } from '../shell/layout';
+import { useSchools } from '../domain/schools';
+import { useCompact } from '../ui/layout';
 import type { Receiver } from './pageItems';
 import { isDemoSchool } from './sampleContent';
 import { ScanButton } from './ScanButton';

@@ -8,6 +8,7 @@ import { IconChevronDown, IconScan } from '@tabler/icons-react';
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useRef } from 'react';
 import { useStore } from 'zustand';
+import { keys } from '../domain/queryKeys';
 import { capturePaths } from './capabilities';
 import { DemoFeedOverlay } from './DemoFeedOverlay';
 import { watchFolder } from './folderWatch';
@@ -18,8 +19,6 @@ import { chooseDevice, deviceList, deviceListFreshMs } from './scanner';
 import { ScannerMenu } from './ScannerMenu';
 import { pupilTarget, scanButtonLabel, scanButtonTooltip, stackTarget } from './scanText';
 import { useCaptureServices } from './services';
-
-export const scannerDevicesKey = ['scanner', 'devices'] as const;
 
 export interface ScanButtonProps {
   /** The assessment whose scan session is fed; null for one pupil's paper. */
@@ -42,7 +41,7 @@ export function ScanButton(props: ScanButtonProps) {
   const state = useStore(store);
   const paths = capturePaths({ platform: services.platform, demoSchool: props.demoSchool, compact: props.compact });
   const hostList = useQuery({
-    queryKey: scannerDevicesKey,
+    queryKey: keys.scanners(),
     queryFn: () => services.listScanners(),
     enabled: paths.nativeScanners,
     staleTime: deviceListFreshMs,
