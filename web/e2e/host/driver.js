@@ -4,43 +4,7 @@
 // fill question by question until the paper is marked. It reports on the
 // console, which the test build of the host writes to standard output:
 // "e2e: <step>" lines, then "e2e: PASS" or "e2e: FAIL <reason>".
-const teacher = { email: 'teacher@host-e2e.demo', password: 'host-e2e-pass-5310' };
-
-const log = (message) => console.log(`e2e: ${message}`);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function until(what, probe, ms = 30_000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const found = probe();
-    if (found) return found;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
-
-const all = (selector, root = document) => [...root.querySelectorAll(selector)];
-const withText = (selector, pattern, root = document) => all(selector, root).find((e) => pattern.test(e.textContent.trim()));
-const labelled = (label) => document.querySelector(`[aria-label="${label}"]`);
-
-// React reads what a person types from input events, not from the value alone.
-function type(input, value) {
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
-  input.dispatchEvent(new Event('input', { bubbles: true }));
-}
-
-function field(label) {
-  const tag = withText('label', new RegExp(`^${label}`));
-  return tag && document.getElementById(tag.htmlFor);
-}
-
-async function signIn() {
-  type(await until('the e-mail field', () => field('Email')), teacher.email);
-  type(field('Password'), teacher.password);
-  withText('button[type=submit]', /Sign in/).click();
-  await until('the signed-in header', () => labelled('Switch school'));
-  log('signed in');
-}
+import { all, labelled, log, signIn, until, withText } from './page.js';
 
 async function openLakeside() {
   labelled('Switch school').click();

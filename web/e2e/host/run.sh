@@ -10,6 +10,10 @@
 #     the driver build (driver.js) signs in, starts marking a draft paper and
 #     watches the live view fill; the job service's streams must have gone
 #     through the host's HTTP client, not the page's own fetch.
+#   web/e2e/host/run.sh scan <gradewise-scan-e2e-host> <gradewise-demo-server>
+#     the scan driver (scan-driver.js) scans a pupil's paper from SANE's test
+#     scanner through the Scan button, then takes two A3 booklet sides that
+#     this script drops into the scan folder while the paper view is open.
 #
 # The host must have been built with the current web/dist and the demo
 # profile: the page talks to the demo server at the profile's address
@@ -54,6 +58,16 @@ done
   --teacher-email "$email" --teacher-password "$password" >"$work/demo.log" 2>&1 &
 pids+=($!)
 wait_for 300 grep -q 'listening on' "$work/demo.log" || fail "the demo server did not start"
+
+# SANE's own configuration: only its virtual test scanner.
+mkdir -p "$work/sane"
+echo test >"$work/sane/dll.conf"
+printf 'number_of_devices 1\ngeometry_max 500.0\n' >"$work/sane/test.conf"
+export SANE_CONFIG_DIR=$work/sane
+# The scan driver's fixed scan folder (the demo ports already make these runs serial).
+scan_folder=/tmp/gradewise-e2e-scan-folder
+rm -rf "$scan_folder"
+mkdir -p "$scan_folder"
 
 e2e_start_display
 
@@ -132,8 +146,26 @@ window() {
   echo "ok: close"
 }
 
+scan() {
+  e2e_wait_for_host_line 'e2e: (watching|FAIL)' 240 "the driver did not reach the scan folder"
+  # Two A3 sides of one unfolded sheet, landscape: the front red | green, the back blue | yellow.
+  convert -size 420x594 xc:red -size 420x594 'xc:rgb(0,160,0)' +append -quality 92 "$work/copier-0001.jpg"
+  convert -size 420x594 xc:blue -size 420x594 xc:yellow +append -quality 92 "$work/copier-0002.jpg"
+  # The intake leaves files younger than 1.5 s alone: both sides, a second old,
+  # become takeable together, so one check takes the whole sheet.
+  touch -d '-1 seconds' "$work/copier-0001.jpg" "$work/copier-0002.jpg"
+  mv "$work/copier-0001.jpg" "$work/copier-0002.jpg" "$scan_folder/"
+  e2e_wait_for_host_line 'e2e: (PASS|FAIL)' 120 "the driver did not finish"
+  grep 'e2e: ' "$work/host.log" | sed 's/^/  /'
+  grep -q 'e2e: PASS' "$work/host.log" || fail "the driver failed"
+  [[ -f $scan_folder/Imported/copier-0001.jpg && -f $scan_folder/Imported/copier-0002.jpg ]] || fail "the sides were not moved to Imported"
+  rm -rf "$scan_folder"
+  echo "ok: a scan from SANE's test scanner and a booklet sheet from the scan folder reached the pupils' papers"
+}
+
 case $case_name in
   window) window ;;
   live-view) live_view ;;
+  scan) scan ;;
   *) fail "unknown case $case_name" ;;
 esac
