@@ -241,7 +241,7 @@ MainWindow* Shell::main_window() {
   return m_parts->window && m_parts->window->exists() ? m_parts->window.get() : nullptr;
 }
 
-void Shell::post_to_main(std::function<void()> work) { shell::post_to_main(std::move(work)); }
+void Shell::post_to_main(Task<void()> work) { shell::post_to_main(std::move(work)); }
 
 void* Shell::native_window() { return main_window() ? main_window()->window() : nullptr; }
 
