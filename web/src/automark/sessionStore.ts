@@ -594,10 +594,7 @@ export class SessionStore {
     for (const job of this.jobs(id, true)) {
       const hold = `upload:${id}:${job.studentId}`;
       if ((this.holds.get(hold) ?? -Infinity) > this.clock.now()) continue;
-      void this.upload(id, job).then((outcome) => {
-        if (outcome.ok) this.holds.delete(hold);
-        else this.hold(hold);
-      });
+      void this.upload(id, job, hold);
     }
   }
 
@@ -636,7 +633,8 @@ export class SessionStore {
 
   // ---- uploads and keeps --------------------------------------------------------------
 
-  private upload(id: string, job: UploadJob): Promise<Upload> {
+  /** With a hold key, a failure holds the pupil back from early uploads and a success lifts that. */
+  private upload(id: string, job: UploadJob, hold?: string): Promise<Upload> {
     for (const p of job.pageIds) this.busy.add(p);
     this.uploadsInFlight.set(id, (this.uploadsInFlight.get(id) ?? 0) + 1);
     this.update(id, (s) => ({ ...s, markAllUploading: [...s.markAllUploading, job.studentId] }));
@@ -654,7 +652,17 @@ export class SessionStore {
       return { ok: true, submissionId };
     };
     return run()
-      .catch((error: unknown): Upload => ({ ok: false, error }))
+      .then(
+        (done) => {
+          if (hold) this.holds.delete(hold);
+          return done;
+        },
+        (error: unknown): Upload => {
+          // Set before the pump below runs, or it would try the pupil again at once.
+          if (hold) this.hold(hold);
+          return { ok: false, error };
+        },
+      )
       .finally(() => {
         for (const p of job.pageIds) this.busy.delete(p);
         this.uploadsInFlight.set(id, this.uploadsInFlight.get(id)! - 1);
