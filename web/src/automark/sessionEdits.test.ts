@@ -56,7 +56,8 @@ type Op =
   | { kind: 'remove' | 'startHere' | 'joinPrevious' | 'retry'; at: number }
   | { kind: 'assign'; at: number; student: string | null }
   | { kind: 'move'; at: number; group: number; index: number }
-  | { kind: 'clear' | 'wait' };
+  | { kind: 'clear' }
+  | { kind: 'wait' };
 
 const student = fc.constantFrom('a', 'b', 'c', null);
 const op: fc.Arbitrary<Op> = fc.oneof(
@@ -64,7 +65,8 @@ const op: fc.Arbitrary<Op> = fc.oneof(
   fc.record({ kind: fc.constantFrom('remove' as const, 'startHere' as const, 'joinPrevious' as const, 'retry' as const), at: fc.nat(20) }),
   fc.record({ kind: fc.constant('assign' as const), at: fc.nat(20), student }),
   fc.record({ kind: fc.constant('move' as const), at: fc.nat(20), group: fc.nat(6), index: fc.nat(5) }),
-  fc.record({ kind: fc.constantFrom('clear' as const, 'wait' as const) }),
+  fc.record({ kind: fc.constant('clear' as const) }),
+  fc.record({ kind: fc.constant('wait' as const) }),
 );
 
 describe('no page is lost or doubled', () => {
@@ -106,7 +108,7 @@ describe('no page is lost or doubled', () => {
             else if (o.kind === 'joinPrevious') h.store.joinPrevious('A', target.id);
             else if (o.kind === 'retry') h.store.retryPage('A', target.id);
             else if (o.kind === 'assign') h.store.assign('A', target.id, o.student);
-            else {
+            else if (o.kind === 'move') {
               const groups = h.store.view('A')!.groups;
               const to = groups[o.group % groups.length];
               if (to) h.store.movePage('A', { pageId: target.id, toKey: to.key, index: o.index });

@@ -304,3 +304,76 @@ describe('auto-keep', () => {
     expect(h.server.kept).toHaveLength(3);
   });
 });
+
+describe('papers with a template', () => {
+  const onePage: PaperTemplate = { pageCount: 1, template: [null] };
+
+  it('two papers read as one pupil are held back, then kept as unassigned after the others start', async () => {
+    const h = harness({ activeSchool: () => null });
+    name(h, { a1: 'a', b1: 'b', a2: 'a' });
+    h.server.hold.upload = [];
+    attach(h, 'A', [row('a'), row('b')], onePage);
+    void h.store.addFiles('A', ['a1', 'b1', 'a2']);
+    await settle();
+    expect(h.server.created.map((c) => ('studentId' in c ? c.studentId : null))).toEqual(['b']);
+    expect([...h.store.view('A')!.readiness.values()]).toEqual(['duplicate', 'ready', 'duplicate']);
+    h.server.hold.upload[0]!.resolve();
+    h.server.hold = {};
+    await mark(h, 'A');
+    expect(h.server.started).toEqual([['sub-1']]);
+    expect(h.server.kept.map((k) => [k.images.map((i) => ('url' in i ? i.url : '')), k.suggestedStudentId])).toEqual([
+      [['a1'], 'a'],
+      [['a2'], 'a'],
+    ]);
+    expect(h.notices.at(-1)!.message).toBe('2 unassigned papers kept for later — assign them under Unassigned papers.');
+  });
+
+  it('a deselected pupil is neither uploaded nor started; re-marking adds the pages to the pupil’s scanned paper', async () => {
+    const h = harness();
+    name(h, { a1: 'a', b1: 'b' });
+    const marked = row('b', { paper: { id: 'graded-b', status: 'graded', source: 'images' } });
+    h.store.toggleSelect('A', 'a');
+    h.store.toggleRemark('A', 'b');
+    attach(h, 'A', [row('a'), marked], onePage);
+    void h.store.addFiles('A', ['a1', 'b1']);
+    await settle();
+    expect(h.server.created).toEqual([]);
+    await mark(h, 'A');
+    expect(h.server.added.map((a) => a.id)).toEqual(['graded-b']);
+    expect(h.server.started).toEqual([['graded-b']]);
+    expect(sources(h.store.session('A')!.pages)).toEqual(['a1']);
+    expect(h.store.session('A')!.remark.size).toBe(0);
+  });
+});
+
+describe('the stack', () => {
+  it('sample pages leave when the first real page arrives', async () => {
+    const h = harness();
+    h.online.value = false;
+    void h.store.addFiles('A', ['https://demo/page_01.jpg']);
+    void h.store.addFiles('A', [new Blob(['x'])]);
+    expect(sources(h.store.session('A')!.pages)).toEqual(['file']);
+  });
+
+  it('says what the stack is doing', async () => {
+    const h = harness({ activeSchool: () => null });
+    const template: PaperTemplate = { pageCount: 1, template: [null] };
+    expect(h.store.view('A')).toBeUndefined();
+    h.online.value = false;
+    h.scanning.add('A');
+    attach(h, 'A', [], template);
+    void h.store.addFiles('A', ['s1', 's2']);
+    expect(h.store.view('A')!.stage).toBe('scanning');
+    h.scanning.delete('A');
+    h.store.pump();
+    await settle();
+    expect(h.store.view('A')!.stage).toBe('reading');
+    h.online.value = true;
+    h.store.pump();
+    await settle();
+    expect(h.store.view('A')!.stage).toBe('ready');
+    h.store.clearStack('A');
+    expect(h.store.view('A')!.stage).toBe('empty');
+  });
+});
+
