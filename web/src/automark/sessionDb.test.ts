@@ -178,3 +178,48 @@ describe('the database version', () => {
     expect(h.store.session('A')!.pages).toHaveLength(1);
   });
 });
+
+describe('the upright re-check after a restore', () => {
+  it('turns what the host turns, keeps the turned file on disk, and reports the outcome', async () => {
+    const { db } = await openDb();
+    const turnedFile = file('f1-turned');
+    const upright = vi.fn(async (f: Blob) => {
+      const name = await f.text();
+      if (name === 'f3') throw new Error('host gone');
+      return name === 'f1' ? turnedFile : null;
+    });
+    const h = persisted(db, { upright });
+    h.online.value = false;
+    const stored = (id: string, uprightCheck?: number): StoredSession['pages'][number] => ({
+      id,
+      url: null,
+      identity: 'done',
+      result: answer('a'),
+      overrideStudentId: null,
+      ...(uprightCheck ? { uprightCheck } : {}),
+    });
+    const pages = [stored('f1'), stored('f2', 1), stored('f3'), stored('f4', 2)];
+    await db.write({
+      assessmentId: 'A',
+      record: { assessmentId: 'A', savedAt: h.clock.now(), pages, remark: [], deselected: [], sent: [] },
+      files: new Map(pages.map((p) => [p.id, file(p.id)])),
+    });
+
+    await h.store.restore();
+    expect(upright).toHaveBeenCalledTimes(3);
+    expect(h.notices.map((n) => n.message)).toEqual([
+      'Checking 3 scanned pages are the right way up…',
+      "Couldn't check 1 scanned page the right way up — it'll be checked next launch. Turned 1 upside down.",
+    ]);
+    const [f1, f2, f3, f4] = h.store.session('A')!.pages;
+    expect(f1).toMatchObject({ source: turnedFile, uprightCheck: 2, identity: 'pending', result: null });
+    expect(f2).toMatchObject({ uprightCheck: 2, identity: 'done' });
+    expect(f3!.uprightCheck).toBeUndefined();
+    expect(f4!.uprightCheck).toBe(2);
+
+    await h.clock.advance(writeDelayMs);
+    await settle();
+    expect(await (await db.readFiles('A')).get('f1')!.text()).toBe('f1-turned');
+  });
+});
+

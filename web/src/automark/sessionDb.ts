@@ -75,6 +75,8 @@ export interface SessionWrite {
   record: StoredSession | null;
   /** Every file page the session holds now; files already stored are not written again. */
   files: ReadonlyMap<string, Blob>;
+  /** Pages whose file changed since it was stored (turned upright): written again. */
+  replaced?: ReadonlySet<string>;
 }
 
 function request<T>(req: IDBRequest<T>): Promise<T> {
@@ -160,10 +162,10 @@ export class AutomarkDb {
   }
 
   /** One read-write transaction: new files in, files of gone pages out, the record put or deleted. */
-  write({ assessmentId, record, files }: SessionWrite): Promise<void> {
+  write({ assessmentId, record, files, replaced }: SessionWrite): Promise<void> {
     return this.transact('readwrite', async ({ sessions, pages }) => {
       const stored = new Set((await request(pages.index(byAssessment).getAllKeys(assessmentId))).map(String));
-      for (const [id, file] of files) if (!stored.has(id)) pages.put({ id, assessmentId, file } satisfies StoredFile);
+      for (const [id, file] of files) if (!stored.has(id) || replaced?.has(id)) pages.put({ id, assessmentId, file } satisfies StoredFile);
       for (const id of stored) if (!files.has(id)) pages.delete(id);
       if (record) sessions.put(record);
       else sessions.delete(assessmentId);

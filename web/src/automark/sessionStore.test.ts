@@ -377,3 +377,36 @@ describe('the stack', () => {
   });
 });
 
+describe('pages turned upright as they arrive', () => {
+  it('keeps batches in arrival order, marks checked pages, and drops a batch still turning when the stack is cleared', async () => {
+    const turning: Deferred<Blob | null>[] = [];
+    const h = harness({
+      upright: () => {
+        const d = deferred<Blob | null>();
+        turning.push(d);
+        return d.promise;
+      },
+    });
+    h.online.value = false;
+    const one = h.store.addFiles('A', [new Blob(['1'])]);
+    const two = h.store.addFiles('A', [new Blob(['2']), 'https://sample']);
+    expect(h.store.view('A')).toBeUndefined();
+    await settle();
+    turning[0]!.reject(new Error('no host'));
+    await one;
+    expect(h.store.session('A')!.pages.map((p) => p.uprightCheck)).toEqual([undefined]);
+    await settle();
+    turning[1]!.resolve(null);
+    await two;
+    expect(h.store.session('A')!.pages.map((p) => p.uprightCheck)).toEqual([undefined, 2]);
+
+    const three = h.store.addFiles('A', [new Blob(['3'])]);
+    await settle();
+    expect(h.store.view('A')!.stage).toBe('scanning');
+    h.store.clearStack('A');
+    turning[2]!.resolve(null);
+    await three;
+    expect(h.store.session('A')!.pages).toEqual([]);
+  });
+});
+

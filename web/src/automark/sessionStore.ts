@@ -45,7 +45,9 @@ export const expiryMs = 336 * 3_600_000;
 /** Pages per keep request; auto-keep takes no group larger than this. */
 export const keepChunk = 20;
 /** At most this many of each kind of work at a time, over all sessions. */
-export const limits = { fingerprints: 2, identify: 4 } as const;
+export const limits = { fingerprints: 2, identify: 4, upright: 3 } as const;
+/** The upright re-check's progress notice moves on after this many pages. */
+export const uprightProgressEvery = 20;
 
 export interface Clock {
   now(): number;
@@ -124,6 +126,8 @@ const browserUrls: ObjectUrls = {
   revoke: (url) => URL.revokeObjectURL(url),
 };
 
+const uprightSlot = 'automark-upright';
+
 const isFile = (source: PageSource): source is Blob => typeof source !== 'string';
 
 export class SessionStore {
@@ -142,6 +146,8 @@ export class SessionStore {
   private readonly busy = new Set<string>();
   private readonly uploadsInFlight = new Map<string, number>();
   private readonly fingerprinting = new Set<string>();
+  /** Pages going through the host's uprighting again after the restore. */
+  private readonly rechecking = new Set<string>();
   private readonly identifying = new Set<string>();
   /** First pages that go to the server with a crop of the name. */
   private readonly focusDue = new Set<string>();
@@ -151,6 +157,8 @@ export class SessionStore {
   private readonly chains = new Map<string, Promise<void>>();
   private readonly generations = new Map<string, number>();
   private readonly writeTimers = new Map<string, unknown>();
+  /** Per session, the file each page had when it was last written or restored. */
+  private readonly written = new Map<string, ReadonlyMap<string, Blob>>();
   private identifyErrorShown = false;
   private keepErrorShown = false;
   private writesEnabled = false;
@@ -177,7 +185,7 @@ export class SessionStore {
   }
 
   private cut(id: string, s: ScanSession): CutStack | null {
-    return s.paper ? cutStack(s.pages, s.paper, { scanning: this.stackScanning(id), uprightRecheck: false }) : null;
+    return s.paper ? cutStack(s.pages, s.paper, { scanning: this.stackScanning(id), uprightRecheck: s.pages.some((p) => this.rechecking.has(p.id)) }) : null;
   }
 
   private groupsOf(id: string, s: ScanSession, cut = this.cut(id, s)): Group[] {
@@ -486,7 +494,7 @@ export class SessionStore {
     if (!s.paper?.template.some((t) => t != null)) return;
     for (const page of s.pages) {
       if (this.fingerprinting.size >= limits.fingerprints) return;
-      if (page.fingerprint !== undefined || this.fingerprinting.has(page.id)) continue;
+      if (page.fingerprint !== undefined || this.fingerprinting.has(page.id) || this.rechecking.has(page.id)) continue;
       this.fingerprinting.add(page.id);
       const { source } = page;
       void this.deps
@@ -525,7 +533,7 @@ export class SessionStore {
     if (!this.deps.online()) return;
     for (const page of s.pages) {
       if (this.identifying.size >= limits.identify) return;
-      if (page.identity !== 'pending' || this.identifying.has(page.id)) continue;
+      if (page.identity !== 'pending' || this.identifying.has(page.id) || this.rechecking.has(page.id)) continue;
       this.identify(id, page, s.paper?.region);
     }
   }
@@ -571,7 +579,7 @@ export class SessionStore {
     return applied;
   }
 
-  private busyPage = (pageId: string) => this.busy.has(pageId);
+  private busyPage = (pageId: string) => this.busy.has(pageId) || this.rechecking.has(pageId);
 
   private jobs(id: string, early: boolean): UploadJob[] {
     const s = this.session(id);
@@ -864,10 +872,17 @@ export class SessionStore {
     if (!db) return;
     const s = this.session(id);
     const files = new Map<string, Blob>();
-    for (const p of s?.pages ?? []) if (isFile(p.source)) files.set(p.id, p.source);
+    const replaced = new Set<string>();
+    const before = this.written.get(id);
+    for (const p of s?.pages ?? []) {
+      if (!isFile(p.source)) continue;
+      files.set(p.id, p.source);
+      if (before?.has(p.id) && before.get(p.id) !== p.source) replaced.add(p.id);
+    }
     const keep = s && (s.pages.length > 0 || s.sent.length > 0);
     try {
-      await db.write({ assessmentId: id, record: keep ? storedRecord(id, s, this.clock.now()) : null, files });
+      await db.write({ assessmentId: id, record: keep ? storedRecord(id, s, this.clock.now()) : null, files, replaced });
+      this.written.set(id, files);
     } catch {
       // The session stays in memory; the next change writes it again.
     }
@@ -896,6 +911,56 @@ export class SessionStore {
     this.writesEnabled = true;
     for (const id of this.ids()) this.scheduleWrite(id);
     this.pump();
+    await this.uprightRecheck();
+  }
+
+  /**
+   * Pages saved before the host could turn them (or whose turning failed)
+   * go through it again; meanwhile they are neither read, fingerprinted,
+   * uploaded nor pinned.
+   */
+  private async uprightRecheck(): Promise<void> {
+    const upright = this.deps.upright;
+    if (!upright) return;
+    const due = this.ids().flatMap((id) =>
+      this.session(id)!.pages.filter((p) => isFile(p.source) && (p.uprightCheck ?? 0) < 2).map((page) => ({ id, page })),
+    );
+    if (due.length === 0) return;
+    for (const { page } of due) this.rechecking.add(page.id);
+    const total = due.length;
+    const show = (kind: 'loading' | 'success' | 'error', message: string) => this.deps.notices.show({ kind, message, slot: uprightSlot });
+    show('loading', text.uprightChecking(total));
+    let done = 0;
+    let turned = 0;
+    let failed = 0;
+    let next = 0;
+    const worker = async () => {
+      while (next < due.length) {
+        const { id, page } = due[next++]!;
+        try {
+          const file = await upright(page.source as Blob);
+          if (file) turned++;
+          this.updatePages(id, (pages, s) => withPage(pages, page.id, page.source, (p) => (file ? this.turned(p, file, s.paper !== null) : { ...p, uprightCheck: 2 })));
+        } catch {
+          failed++;
+        } finally {
+          this.rechecking.delete(page.id);
+          done++;
+          if (done % uprightProgressEvery === 0 && done < total) show('loading', text.uprightProgress(done, total));
+          this.pump();
+        }
+      }
+    };
+    await Promise.all(Array.from({ length: limits.upright }, worker));
+    if (failed > 0) show('error', text.uprightFailed(failed, turned));
+    else show('success', text.uprightDone(total, turned));
+  }
+
+  private turned(page: PageRecord, file: Blob, hasTemplate: boolean): PageRecord {
+    this.urls.revoke(page.url);
+    const { fingerprint: _, ...rest } = page;
+    const next: PageRecord = { ...rest, source: file, url: this.urls.create(file), uprightCheck: 2 };
+    return page.overrideStudentId ? next : { ...next, identity: hasTemplate ? 'idle' : 'pending', result: null };
   }
 
   private adopt(id: string, record: StoredSession, files: ReadonlyMap<string, Blob>, current: ScanSession | undefined): void {
@@ -919,6 +984,7 @@ export class SessionStore {
       sent: record.sent.map((e) => ({ studentId: e.studentId, submissionId: e.submissionId, pageIds: e.pageIds, urls: [], draft: e.draft === true })),
     };
     this.state.setState((state) => ({ sessions: { ...state.sessions, [id]: session } }));
+    this.written.set(id, files);
     if (pages.length > 0) this.restored.add(id);
     this.announceRestored(id);
   }

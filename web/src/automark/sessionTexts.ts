@@ -36,3 +36,20 @@ export function pickedUp(assessmentName: string | null, pages: number): string {
   const on = assessmentName ? ` on ${assessmentName}` : '';
   return `Picked up where you left off${on} — ${count(pages, 'page', 'pages')} from last time, going up as each paper is ready.`;
 }
+
+export const uprightChecking = (n: number) => `Checking ${n} scanned pages are the right way up…`;
+export const uprightProgress = (i: number, n: number) => `Checking scanned pages are the right way up… ${i}/${n}`;
+
+export function uprightDone(checked: number, turned: number): string {
+  return turned === 0
+    ? `All ${checked} scanned pages were already the right way up.`
+    : `Turned ${count(turned, 'upside-down page', 'upside-down pages')} the right way up.`;
+}
+
+export function uprightFailed(failed: number, turned: number): string {
+  const head =
+    failed === 1
+      ? "Couldn't check 1 scanned page the right way up — it'll be checked next launch."
+      : `Couldn't check ${failed} scanned pages the right way up — they'll be checked next launch.`;
+  return turned > 0 ? `${head} Turned ${turned} upside down.` : head;
+}
