@@ -218,8 +218,14 @@ describe('the Mark run', () => {
     void h.store.addFiles('A', ['a1', 'b1']);
     await settle();
     h.server.failUploads.delete('a');
+    const phases: string[] = [];
+    h.store.subscribe((state) => {
+      const phase = state.sessions.A?.markAllPhase;
+      if (phase && phase !== phases.at(-1)) phases.push(phase);
+    });
 
     await mark(h, 'A');
+    expect(phases).toEqual(['uploading', 'starting', 'idle']);
     expect(h.notices).toEqual([
       { kind: 'error', message: "B's paper couldn't be uploaded. Disk full. Select it again to retry." },
       { kind: 'success', message: 'Marking started for 1 student.' },

@@ -7,6 +7,10 @@
  * (requests, uploads, holds) lives beside it and never reaches the screen.
  * Everything outside (server, fingerprints, image preparation, notices,
  * clock, storage) is injected.
+ *
+ * The client makes one store when its code loads and calls `restore` at
+ * once; the pump also needs a `pump()` when a scan ends and when the client
+ * comes back online, which the store cannot hear by itself.
  */
 import { createStore } from 'zustand/vanilla';
 import { messageWithFallback } from '../api/errors';
