@@ -378,6 +378,9 @@ describe('the stack', () => {
     h.store.pump();
     await settle();
     expect(h.store.view('A')!.stage).toBe('ready');
+    // A screen selects the view: it must stay the same object until something changes.
+    const shown = h.store.view('A');
+    expect(h.store.view('A')).toBe(shown);
     h.store.clearStack('A');
     expect(h.store.view('A')!.stage).toBe('empty');
   });

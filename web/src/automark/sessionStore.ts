@@ -161,6 +161,7 @@ export class SessionStore {
   private readonly chains = new Map<string, Promise<void>>();
   private readonly generations = new Map<string, number>();
   private readonly writeTimers = new Map<string, unknown>();
+  private readonly views = new Map<string, { key: unknown[]; view: SessionView }>();
   /** Per session, the file each page had when it was last written or restored. */
   private readonly written = new Map<string, ReadonlyMap<string, Blob>>();
   private identifyErrorShown = false;
@@ -201,10 +202,23 @@ export class SessionStore {
     return openGroupKey(groups, { hasTemplate: s.paper !== null, scanning: background && this.deps.scanning(id), arrival: this.arrival });
   }
 
-  /** Everything the screen shows about one session; undefined before its first page. */
+  /**
+   * Everything the screen shows about one session; undefined before its
+   * first page. The same object comes back until something it shows changes,
+   * so a screen may read it in a store selector.
+   */
   view(assessmentId: string): SessionView | undefined {
     const s = this.session(assessmentId);
     if (!s) return undefined;
+    const key = [s, this.attachments.get(assessmentId), this.stackScanning(assessmentId), this.deps.scanning(assessmentId)];
+    const last = this.views.get(assessmentId);
+    if (last && last.key.every((part, i) => part === key[i])) return last.view;
+    const view = this.computeView(assessmentId, s);
+    this.views.set(assessmentId, { key, view });
+    return view;
+  }
+
+  private computeView(assessmentId: string, s: ScanSession): SessionView {
     const cut = this.cut(assessmentId, s);
     const groups = this.groupsOf(assessmentId, s, cut);
     const rows = this.attachments.get(assessmentId)?.rows ?? [];
