@@ -419,3 +419,23 @@ describe('pages turned upright as they arrive', () => {
   });
 });
 
+describe('the sent list', () => {
+  it('a paper started elsewhere shows as started; Clear forgets started papers and keeps drafts', async () => {
+    const h = harness();
+    name(h, { a1: 'a' });
+    attach(h, 'A', [row('a')]);
+    void h.store.addFiles('A', [new Blob(['a'])]);
+    h.server.names.set('file', answer('a'));
+    await settle();
+    h.store.recordStarted('A', { studentId: 'b', submissionId: 'sub-b', urls: ['https://x/b1.jpg'] });
+    expect(h.store.session('A')!.sent.map((e) => [e.studentId, e.draft])).toEqual([
+      ['a', true],
+      ['b', false],
+    ]);
+    expect(h.store.view('A')!.markCount).toBe(1);
+    h.store.clearSent('A');
+    expect(h.store.session('A')!.sent.map((e) => e.studentId)).toEqual(['a']);
+    expect(h.revoked).toEqual(['https://x/b1.jpg']);
+  });
+});
+

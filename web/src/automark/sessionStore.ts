@@ -475,6 +475,18 @@ export class SessionStore {
     });
   }
 
+  /**
+   * A paper whose marking was started elsewhere (an unassigned paper given to
+   * a pupil) joins the sent list as started, so Results shows it.
+   */
+  recordStarted(assessmentId: string, paper: { studentId: string; submissionId: string; urls: string[] }): void {
+    this.update(assessmentId, (s) => {
+      const at = s.sent.findIndex((e) => e.submissionId === paper.submissionId);
+      if (at < 0) return { ...s, sent: [...s.sent, { ...paper, pageIds: [], draft: false }] };
+      return { ...s, sent: s.sent.map((e, i) => (i === at ? { ...e, urls: [...e.urls, ...paper.urls], draft: false } : e)) };
+    });
+  }
+
   /** Empties the stack; the sent list stays. */
   clearStack(assessmentId: string): void {
     this.generations.set(assessmentId, (this.generations.get(assessmentId) ?? 0) + 1);
