@@ -74,18 +74,27 @@ describe('the session pump', () => {
     await settle();
     expect([fingerprints.length, h.server.hold.identify.length]).toEqual([2, 4]);
 
-    // Each finished piece of work lets exactly one more in.
-    fingerprints[0]!.resolve(null);
-    h.server.hold.identify[0]!.resolve();
-    await settle();
-    expect([fingerprints.length, h.server.hold.identify.length]).toEqual([3, 5]);
-    const inFlight = () => h.server.hold.identify!.length - 1;
-    for (let i = 1; i < 8; i++) {
-      fingerprints[i]?.resolve(null);
+    // Each finished piece of work lets exactly one more in, until all are done.
+    let finished = 0;
+    let most = { fingerprints: 0, readings: 0 };
+    while (finished < 100) {
+      const fp = fingerprints.find((d) => !('done' in d));
+      const reading = h.server.hold.identify.find((d) => !('done' in d));
+      if (!fp && !reading) break;
+      for (const d of [fp, reading]) {
+        if (!d) continue;
+        Object.assign(d, { done: true });
+        (d as Deferred<unknown>).resolve(null);
+      }
       await settle();
+      const open = (list: object[]) => list.filter((d) => !('done' in d)).length;
+      most = { fingerprints: Math.max(most.fingerprints, open(fingerprints)), readings: Math.max(most.readings, open(h.server.hold.identify)) };
+      finished++;
     }
-    expect(fingerprints.length).toBe(8);
-    expect(inFlight()).toBe(4);
+    expect(most).toEqual({ fingerprints: 2, readings: 4 });
+    expect(fingerprints).toHaveLength(8);
+    // The eight pages without a template, and the eight first pages once their papers settled.
+    expect(h.server.identified).toHaveLength(16);
   });
 });
 
