@@ -221,5 +221,32 @@ describe('the upright re-check after a restore', () => {
     await settle();
     expect(await (await db.readFiles('A')).get('f1')!.text()).toBe('f1-turned');
   });
-});
 
+  it('turns at most 3 pages at a time and reports progress every 20 pages', async () => {
+    const { db } = await openDb();
+    let inFlight = 0;
+    let most = 0;
+    const upright = async () => {
+      most = Math.max(most, ++inFlight);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      inFlight--;
+      return null;
+    };
+    const h = persisted(db, { upright });
+    h.online.value = false;
+    const ids = Array.from({ length: 21 }, (_, i) => `f${i}`);
+    const pages = ids.map((id) => ({ id, url: null, identity: 'idle' as const, result: null, overrideStudentId: null }));
+    await db.write({
+      assessmentId: 'A',
+      record: { assessmentId: 'A', savedAt: h.clock.now(), pages, remark: [], deselected: [], sent: [] },
+      files: new Map(ids.map((id) => [id, file(id)])),
+    });
+    await h.store.restore();
+    expect(most).toBe(3);
+    expect(h.notices.map((n) => [n.kind, n.message])).toEqual([
+      ['loading', 'Checking 21 scanned pages are the right way up…'],
+      ['loading', 'Checking scanned pages are the right way up… 20/21'],
+      ['success', 'All 21 scanned pages were already the right way up.'],
+    ]);
+  });
+});
