@@ -448,3 +448,24 @@ describe('the sent list', () => {
   });
 });
 
+describe('starting the stack again', () => {
+  it('leaves the stack untouched when its unassigned papers cannot be kept, and clears it once they are', async () => {
+    const h = harness({ activeSchool: () => null });
+    name(h, { a1: 'a' });
+    attach(h, 'A', [row('a')]);
+    h.server.failKeeps = serverError("Couldn't reach the brightfold server. Check your internet connection and try again.");
+    void h.store.addFiles('A', ['x1', 'x2', 'a1']);
+    await settle();
+    expect(await h.store.startAgain('A')).toBe(false);
+    expect(h.notices.at(-1)!.message).toBe(
+      "1 unassigned paper couldn't be kept online — it's still here on this device. Couldn't reach the brightfold server. Check your internet connection and try again. The stack wasn't cleared.",
+    );
+    expect(sources(h.store.session('A')!.pages)).toEqual(['x1', 'x2']);
+
+    h.server.failKeeps = null;
+    expect(await h.store.startAgain('A')).toBe(true);
+    expect(h.store.session('A')!.pages).toEqual([]);
+    expect(h.server.kept.at(-1)!.images).toHaveLength(2);
+  });
+});
+

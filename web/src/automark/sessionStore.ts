@@ -487,6 +487,24 @@ export class SessionStore {
     });
   }
 
+  /**
+   * "Start this stack again?": papers nobody owns go to the unassigned
+   * papers first; when any of them cannot be kept, nothing is removed.
+   * Answers whether the stack was cleared.
+   */
+  async startAgain(assessmentId: string): Promise<boolean> {
+    const s = this.session(assessmentId);
+    if (!s) return true;
+    const unowned = this.groupsOf(assessmentId, s).filter((g) => !g.identifying && (!g.studentId || g.paper?.duplicate));
+    const outcome = await this.keep(assessmentId, unowned);
+    if (outcome.failed > 0) {
+      this.notice('error', text.stackNotCleared(text.keepFailure(outcome.failed, outcome.message)));
+      return false;
+    }
+    this.clearStack(assessmentId);
+    return true;
+  }
+
   /** Empties the stack; the sent list stays. */
   clearStack(assessmentId: string): void {
     this.generations.set(assessmentId, (this.generations.get(assessmentId) ?? 0) + 1);

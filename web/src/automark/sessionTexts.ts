@@ -30,6 +30,8 @@ export function keepFailure(failed: number, serverMessage: string | null): strin
   return serverMessage ? `${head} ${serverMessage}` : head;
 }
 
+export const stackNotCleared = (failure: string) => `${failure} The stack wasn't cleared.`;
+
 export const keepRetrying = (failure: string) => `${failure} Trying again in a minute.`;
 
 export function pickedUp(assessmentName: string | null, pages: number): string {
