@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Fingerprint } from './fingerprint';
 import type { PaperTemplate } from './paperTemplate';
 import { holdMs } from './sessionStore';
-import { type Deferred, type Harness, answer, deferred, harness, row, serverError, settle, sources } from './testSession';
+import { type Deferred, type Harness, answer, harness, waiting, row, serverError, settle, sources } from './testSession';
 
 async function eventually(check: () => boolean, rounds = 200): Promise<void> {
   for (let i = 0; i < rounds && !check(); i++) await settle(1);
@@ -55,14 +55,8 @@ describe('the session pump', () => {
   });
 
   it('never has more than 2 fingerprints or 4 name readings in flight, over all sessions', async () => {
-    const fingerprints: Deferred<Fingerprint | null>[] = [];
-    const h = harness({
-      fingerprint: () => {
-        const d = deferred<Fingerprint | null>();
-        fingerprints.push(d);
-        return d.promise;
-      },
-    });
+    const { calls: fingerprints, call: fingerprint } = waiting<Fingerprint | null>();
+    const h = harness({ fingerprint });
     h.server.hold.identify = [];
     const template: PaperTemplate = { pageCount: 1, template: [new Float64Array(816) as Fingerprint] };
     attach(h, 'T1', [], template);
@@ -397,14 +391,8 @@ describe('the stack', () => {
 
 describe('pages turned upright as they arrive', () => {
   it('keeps batches in arrival order, marks checked pages, and drops a batch still turning when the stack is cleared', async () => {
-    const turning: Deferred<Blob | null>[] = [];
-    const h = harness({
-      upright: () => {
-        const d = deferred<Blob | null>();
-        turning.push(d);
-        return d.promise;
-      },
-    });
+    const { calls: turning, call: upright } = waiting<Blob | null>();
+    const h = harness({ upright });
     h.online.value = false;
     const one = h.store.addFiles('A', [new Blob(['1'])]);
     const two = h.store.addFiles('A', [new Blob(['2']), 'https://sample']);

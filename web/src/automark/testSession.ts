@@ -62,6 +62,19 @@ export function deferred<T>(): Deferred<T> {
   return { promise, resolve, reject };
 }
 
+/** A stand-in whose every call waits until the test settles it. */
+export function waiting<T>(): { calls: Deferred<T>[]; call: () => Promise<T> } {
+  const calls: Deferred<T>[] = [];
+  return {
+    calls,
+    call: () => {
+      const d = deferred<T>();
+      calls.push(d);
+      return d.promise;
+    },
+  };
+}
+
 export const serverError = (message: string) => new BrightfoldApiError({ status: 500, type: 'api', code: 'boom', message });
 
 export const answer = (studentId: string | null, extra: Partial<IdentifyResult> = {}): IdentifyResult => ({
