@@ -34,7 +34,7 @@ describe('the session server over the API client', () => {
 
   it('answers the new paper’s id, and refuses an answer without one', async () => {
     const images = [{ url: 'u' }];
-    const good = serverAnswering({ 'POST /gradewise': { submission: { id: 'sub-1' } } });
+    const good = serverAnswering({ 'POST /gradewise': { submission: { id: 'sub-1', assessmentId: 'c', status: 'draft', updatedAt: 't' } } });
     expect(await good.server.create({ assessmentId: 'c', studentId: 's', images, draft: true })).toBe('sub-1');
     const bad = serverAnswering({ 'POST /gradewise': { ok: true } });
     const failure = await bad.server.create({ assessmentId: 'c', studentId: 's', images, draft: true }).catch((e: unknown) => e);

@@ -4,22 +4,12 @@
  * interfaces so the pipeline runs against fakes in tests; serverAdapter.ts
  * implements them over the API client.
  */
-import type { UploadImage } from '../api/types';
+import type { IdentifyRequest, KeepUnassignedRequest } from '../api/resources';
+import type { UnassignedPaper, UploadImage } from '../api/types';
 import type { IdentifyResult } from './session';
 
-export interface UnassignedPaper {
-  id: string;
-  assessmentId: string;
-  [field: string]: unknown;
-}
-
-export interface KeepRequest {
-  assessmentId: string;
-  images: UploadImage[];
-  readName: string | null;
-  readCode: string | null;
-  suggestedStudentId: string | null;
-}
+export type { UnassignedPaper };
+export type KeepRequest = KeepUnassignedRequest;
 
 export type CreateRequest = { assessmentId: string; images: UploadImage[]; draft: true } & (
   | { studentId: string }
@@ -27,7 +17,7 @@ export type CreateRequest = { assessmentId: string; images: UploadImage[]; draft
 );
 
 export interface SessionServer {
-  identify(body: { assessmentId: string; image: UploadImage; focus?: UploadImage }): Promise<IdentifyResult>;
+  identify(body: IdentifyRequest): Promise<IdentifyResult>;
   /** Answers the new paper's id. */
   create(body: CreateRequest): Promise<string>;
   addImages(submissionId: string, images: UploadImage[]): Promise<void>;
