@@ -1,18 +1,20 @@
 import { describe, expect, it } from 'vitest';
 import { type ExpandNotices, type PdfReader, expandFiles } from './pdf';
 
-/** PDFs whose bytes are their text: "pages:3", "pages:2 broken-at:2", or anything else for an unreadable one. */
+/** PDFs whose bytes are their text: "pages:3", "pages:4 broken-at:2", "pages:4 unencodable-at:1", or anything else for an unreadable one. */
 const fakeReader: PdfReader = {
   async open(data) {
     const text = new TextDecoder().decode(data);
     const pages = Number(/pages:(\d+)/.exec(text)?.[1] ?? NaN);
     if (!Number.isFinite(pages)) throw new Error('not a PDF');
     const brokenAt = Number(/broken-at:(\d+)/.exec(text)?.[1] ?? 0);
+    const unencodableAt = Number(/unencodable-at:(\d+)/.exec(text)?.[1] ?? 0);
     return {
       pages,
       async renderPage(n) {
         if (n === brokenAt) throw new Error('bad page');
-        return new Blob([`page ${n}`], { type: 'image/jpeg' });
+        if (n === unencodableAt) return { jpeg: Promise.reject(new Error('no encoder')) };
+        return { jpeg: Promise.resolve(new Blob([`page ${n}`], { type: 'image/jpeg' })) };
       },
       close: async () => {},
     };
@@ -69,6 +71,7 @@ describe('expanding chosen files', () => {
   it.each([
     ['cannot be opened', 'garbage'],
     ['fails on a page', 'pages:4 broken-at:3'],
+    ['cannot encode a page', 'pages:4 unencodable-at:1'],
   ])('a PDF that %s is skipped with its failure, and the other files go on', async (_, body) => {
     const { log, notices } = recorder();
     const pages = await expandFiles([pdf('first.pdf', 'pages:1'), pdf('Week 2.pdf', body), image('after.jpg')], notices, fakeReader);

@@ -12,8 +12,11 @@ import workerUrl from 'pdfjs-dist/build/pdf.worker.min.mjs?url';
 /** One open PDF. Pages count from 1. */
 export interface PdfDocument {
   readonly pages: number;
-  /** The page as a JPEG, 1650 px wide on white. */
-  renderPage(page: number): Promise<Blob>;
+  /**
+   * Draws the page 1650 px wide on white. It resolves once the drawing is done
+   * and the next page may be drawn; the JPEG is still being encoded then.
+   */
+  renderPage(page: number): Promise<{ jpeg: Promise<Blob> }>;
   close(): Promise<void>;
 }
 
@@ -52,7 +55,8 @@ export const pdfjsReader: PdfReader = {
           canvas.width = Math.round(viewport.width);
           canvas.height = Math.round(viewport.height);
           await page.render({ canvas, viewport, background: 'rgb(255,255,255)' }).promise;
-          return await canvasJpeg(canvas);
+          // The encoder takes its copy of the canvas at once, so the canvas is free for the next page.
+          return { jpeg: canvasJpeg(canvas) };
         } finally {
           page.cleanup();
         }
@@ -68,6 +72,7 @@ export const pdfjsReader: PdfReader = {
 };
 
 let readings = 0;
+const encodersAhead = 2;
 
 /**
  * The pages of one PDF, or null when it cannot be read (its failure notice
@@ -80,16 +85,21 @@ export async function expandPdf(file: File, notices: ExpandNotices, reader: PdfR
   let shown = false;
   try {
     document = await reader.open(await file.arrayBuffer());
-    const pages: File[] = [];
+    const encoding: Promise<Blob>[] = [];
     for (let n = 1; n <= document.pages; n++) {
       if (pdfShowsProgress(document.pages)) {
         notices.progress(noticeId, pdfReading(file.name, n, document.pages));
         shown = true;
       }
-      const jpeg = await document.renderPage(n);
-      pages.push(new File([jpeg], pdfPageName(file.name, n), { type: 'image/jpeg' }));
+      // Encoding overlaps the next page's drawing; holding back after a few
+      // keeps the canvas copies waiting for the encoder few.
+      if (n > encodersAhead) await encoding[n - 1 - encodersAhead];
+      const { jpeg } = await document.renderPage(n);
+      jpeg.catch(() => {});
+      encoding.push(jpeg);
     }
-    return pages;
+    const jpegs = await Promise.all(encoding);
+    return jpegs.map((jpeg, i) => new File([jpeg], pdfPageName(file.name, i + 1), { type: 'image/jpeg' }));
   } catch {
     notices.failed(pdfUnreadable(file.name));
     return null;
