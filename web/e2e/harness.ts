@@ -94,11 +94,26 @@ export async function closeChromium(): Promise<void> {
   if (instance) await (await instance).close();
 }
 
-/** A fresh browser context: its own storage, IndexedDB and cache. */
+/**
+ * A fresh browser context: its own storage, IndexedDB and cache. Closing it
+ * fails when the client refused one of the demo server's answers, since the
+ * screens then show an error the test may never look at.
+ */
 export async function launchBrowser(): Promise<Browser> {
   const context = await (await chromiumInstance()).newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
-  return { context, page, close: () => context.close() };
+  const refused: string[] = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error' && message.text().startsWith('[gradewise] unexpected server answer')) refused.push(message.text());
+  });
+  return {
+    context,
+    page,
+    close: async () => {
+      await context.close();
+      if (refused.length > 0) throw new Error(`The client refused answers of the demo server:\n${refused.join('\n')}`);
+    },
+  };
 }
 
 export async function signIn(page: Page, origin: string, email = teacher.email, password = teacher.password): Promise<void> {

@@ -39,7 +39,8 @@ describe('request URLs', () => {
   });
 
   it('sends id lists as one comma-joined value and leaves out an empty search', async () => {
-    const { seen, fetch } = stub(() => json({ data: [], meta: { total: 0 } }));
+    const answers = [json({ data: [], meta: { total: 0 } }), json([])];
+    const { seen, fetch } = stub(() => answers.shift()!);
     const api = createResources(new ApiClient({ baseUrl: 'https://api.test', fetch }));
     await api.assessments.list({ sort: 'recent', subjectIds: ['s1', 's2'], q: '', limit: 30, offset: 0 });
     await api.assessments.progress(['a1', 'a2']);

@@ -99,6 +99,21 @@ export class BrightfoldApiError extends Error {
     });
   }
 
+  /**
+   * A success answer the client cannot use: not JSON, or not the shape the
+   * screens rely on. It is the server's fault, so it reads as one.
+   */
+  static invalidResponse(response?: Response): BrightfoldApiError {
+    return new BrightfoldApiError({
+      status: response?.status ?? 200,
+      type: 'internal',
+      code: 'invalid_response',
+      message: messageForStatus(500),
+      requestId: response?.headers.get('x-request-id') ?? undefined,
+      response,
+    });
+  }
+
   static network(): BrightfoldApiError {
     return new BrightfoldApiError({ status: 0, type: 'network', code: 'network_error', message: networkMessage });
   }

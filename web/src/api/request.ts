@@ -89,15 +89,7 @@ export async function readAnswer(response: Response, method: string): Promise<un
   try {
     body = JSON.parse(text) as unknown;
   } catch {
-    // A success answer that is not JSON is a server fault; callers still get the one error type.
-    throw new BrightfoldApiError({
-      status: response.status,
-      type: 'internal',
-      code: 'invalid_response',
-      message: 'Something went wrong on our side. Please try again in a moment.',
-      requestId: response.headers.get('x-request-id') ?? undefined,
-      response,
-    });
+    throw BrightfoldApiError.invalidResponse(response);
   }
   return unwrap(body);
 }

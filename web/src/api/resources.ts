@@ -1,10 +1,12 @@
 /**
  * Resource groups of the API client: one typed operation per server endpoint
- * the screens call. Answers the screens rely on are checked with zod here, at
- * the boundary, so a malformed answer fails as one error instead of deep in a view.
+ * the screens call. Every answer a screen reads is checked with zod here, at
+ * the boundary, so a malformed answer fails as one error instead of deep in a
+ * view; answers no screen reads are not parsed. Endpoints join this table when
+ * a screen first calls them.
  */
-import type { z } from 'zod/mini';
-import type { ApiClient, CallOptions } from './client';
+import { z } from 'zod/mini';
+import type { ApiClient, CallOptions, CallRequest } from './client';
 import { BrightfoldApiError } from './errors';
 import {
   type AcademicTerm,
@@ -25,35 +27,31 @@ import {
   type WorkGroup,
   academicTermSchema,
   academicYearSchema,
+  assessmentSchema,
   classSchema,
+  createdPaperSchema,
   meSchema,
   myAssignmentsSchema,
   pagedSchema,
   programSchema,
+  progressSchema,
+  realtimeHandleSchema,
   scoresSchema,
+  startedSchema,
   submissionSchema,
+  workGroupSchema,
 } from './types';
 
+/** The answer in the shape `schema` describes, or the one error for an answer the client cannot use. */
 function checked<S extends z.ZodMiniType>(schema: S, value: unknown): z.infer<S> {
   const parsed = schema.safeParse(value);
   if (parsed.success) return parsed.data;
   console.error('[gradewise] unexpected server answer', parsed.error);
-  throw new BrightfoldApiError({
-    status: 200,
-    type: 'internal',
-    code: 'invalid_response',
-    message: 'Something went wrong on our side. Please try again in a moment.',
-  });
+  throw BrightfoldApiError.invalidResponse();
 }
 
 /** A list endpoint answers with a paged envelope or, from some servers, a bare array. */
-function asList<T>(value: unknown): T[] {
-  if (Array.isArray(value)) return value as T[];
-  if (value && typeof value === 'object' && Array.isArray((value as { data?: unknown }).data)) {
-    return (value as { data: T[] }).data;
-  }
-  return [];
-}
+const submissionListSchema = z.union([z.array(submissionSchema), z.looseObject({ data: z.array(submissionSchema) })]);
 
 const joinIds = (ids: readonly string[] | undefined): string | undefined =>
   ids && ids.length > 0 ? ids.join(',') : undefined;
@@ -68,50 +66,66 @@ export interface AssessmentListQuery {
   offset?: number;
 }
 
+export interface NewPaper {
+  assessmentId: string;
+  studentId?: string;
+  workGroupId?: string;
+  images: UploadImage[];
+  draft: true;
+}
+
+export type WorkGroupChange =
+  | { name: string }
+  | { studentIds: string[]; keepSubmissionId: string }
+  | { studentIds: string[]; removedScores: 'keep' | 'clear' }
+  | { studentIds: string[] };
+
+export interface MemberAdjustment {
+  adjustment: number | null;
+  reason: string | null;
+}
+
 export function createResources(client: ApiClient) {
   const call = client.call.bind(client);
+  const read = async <S extends z.ZodMiniType>(schema: S, request: CallRequest): Promise<z.infer<S>> =>
+    checked(schema, await call(request));
+  /** For endpoints whose answer no screen reads. */
+  const send = async (request: CallRequest): Promise<void> => {
+    await call(request);
+  };
   return {
     me: {
-      get: async (o?: CallOptions): Promise<Me> => checked(meSchema, await call({ method: 'GET', path: '/me', ...o })),
-      assignments: async (o?: CallOptions): Promise<MyAssignments> =>
-        checked(myAssignmentsSchema, await call({ method: 'GET', path: '/me/assignments', ...o })),
+      get: (o?: CallOptions): Promise<Me> => read(meSchema, { method: 'GET', path: '/me', ...o }),
+      assignments: (o?: CallOptions): Promise<MyAssignments> =>
+        read(myAssignmentsSchema, { method: 'GET', path: '/me/assignments', ...o }),
     },
     academic: {
       years: {
-        list: async (o?: CallOptions): Promise<Paged<AcademicYear>> =>
-          checked(
-            pagedSchema(academicYearSchema),
-            await call({ method: 'GET', path: '/academic/years', query: { limit: 100 }, ...o }),
-          ),
+        list: (o?: CallOptions): Promise<Paged<AcademicYear>> =>
+          read(pagedSchema(academicYearSchema), { method: 'GET', path: '/academic/years', query: { limit: 100 }, ...o }),
         terms: {
-          list: async (yearId: string, programId: string | null | undefined, o?: CallOptions): Promise<Paged<AcademicTerm>> =>
-            checked(
-              pagedSchema(academicTermSchema),
-              await call({
-                method: 'GET',
-                path: '/academic/years/{id}/terms',
-                params: { id: yearId },
-                query: { programId, limit: 100 },
-                ...o,
-              }),
-            ),
+          list: (yearId: string, programId: string | null | undefined, o?: CallOptions): Promise<Paged<AcademicTerm>> =>
+            read(pagedSchema(academicTermSchema), {
+              method: 'GET',
+              path: '/academic/years/{id}/terms',
+              params: { id: yearId },
+              query: { programId, limit: 100 },
+              ...o,
+            }),
         },
       },
     },
     programs: {
-      list: async (o?: CallOptions): Promise<Paged<Program>> =>
-        checked(pagedSchema(programSchema), await call({ method: 'GET', path: '/programs', query: { limit: 100 }, ...o })),
+      list: (o?: CallOptions): Promise<Paged<Program>> =>
+        read(pagedSchema(programSchema), { method: 'GET', path: '/programs', query: { limit: 100 }, ...o }),
     },
     classes: {
-      list: async (academicYearId: string | null | undefined, o?: CallOptions): Promise<Paged<SchoolClass>> =>
-        checked(
-          pagedSchema(classSchema),
-          await call({ method: 'GET', path: '/classes', query: { academicYearId, limit: 100 }, ...o }),
-        ),
+      list: (academicYearId: string | null | undefined, o?: CallOptions): Promise<Paged<SchoolClass>> =>
+        read(pagedSchema(classSchema), { method: 'GET', path: '/classes', query: { academicYearId, limit: 100 }, ...o }),
     },
     assessments: {
-      list: (query: AssessmentListQuery, o?: CallOptions) =>
-        call<Paged<Assessment>>({
+      list: (query: AssessmentListQuery, o?: CallOptions): Promise<Paged<Assessment>> =>
+        read(pagedSchema(assessmentSchema), {
           method: 'GET',
           path: '/assessments',
           query: {
@@ -125,64 +139,60 @@ export function createResources(client: ApiClient) {
           },
           ...o,
         }),
-      get: (id: string, o?: CallOptions) => call<Assessment>({ method: 'GET', path: '/assessments/{id}', params: { id }, ...o }),
-      create: (body: AssessmentFieldsIn & { id: string; classId: string }, o?: CallOptions) =>
-        call<Assessment>({ method: 'POST', path: '/assessments', body, ...o }),
+      get: (id: string, o?: CallOptions): Promise<Assessment> =>
+        read(assessmentSchema, { method: 'GET', path: '/assessments/{id}', params: { id }, ...o }),
+      create: (body: AssessmentFieldsIn & { id: string; classId: string }, o?: CallOptions): Promise<Assessment> =>
+        read(assessmentSchema, { method: 'POST', path: '/assessments', body, ...o }),
       createForClasses: (
         body: AssessmentFieldsIn & { classIds: string[]; ids: string[]; groupId: string },
         o?: CallOptions,
-      ) => call<Assessment[]>({ method: 'POST', path: '/assessments/group', body, ...o }),
-      update: (id: string, changes: AssessmentChanges, o?: CallOptions) =>
-        call<Assessment>({ method: 'PATCH', path: '/assessments/{id}', params: { id }, body: changes, ...o }),
-      delete: (id: string, o?: CallOptions) =>
-        call<void>({ method: 'DELETE', path: '/assessments/{id}', params: { id }, ...o }),
-      addClasses: (id: string, classIds: string[], o?: CallOptions) =>
-        call<Assessment>({ method: 'POST', path: '/assessments/{id}/classes', params: { id }, body: { classIds }, ...o }),
-      progress: (ids: string[], o?: CallOptions) =>
-        call<AssessmentProgress[]>({ method: 'GET', path: '/assessments/progress', query: { ids: joinIds(ids) }, ...o }),
+      ): Promise<Assessment[]> => read(z.array(assessmentSchema), { method: 'POST', path: '/assessments/group', body, ...o }),
+      update: (id: string, changes: AssessmentChanges, o?: CallOptions): Promise<Assessment> =>
+        read(assessmentSchema, { method: 'PATCH', path: '/assessments/{id}', params: { id }, body: changes, ...o }),
+      delete: (id: string, o?: CallOptions) => send({ method: 'DELETE', path: '/assessments/{id}', params: { id }, ...o }),
+      addClasses: (id: string, classIds: string[], o?: CallOptions): Promise<Assessment> =>
+        read(assessmentSchema, { method: 'POST', path: '/assessments/{id}/classes', params: { id }, body: { classIds }, ...o }),
+      progress: (ids: string[], o?: CallOptions): Promise<AssessmentProgress[]> =>
+        read(z.array(progressSchema), { method: 'GET', path: '/assessments/progress', query: { ids: joinIds(ids) }, ...o }),
       scores: {
-        list: async (id: string, o?: CallOptions): Promise<AssessmentScores> =>
-          checked(scoresSchema, await call({ method: 'GET', path: '/assessments/{id}/scores', params: { id }, ...o })),
+        list: (id: string, o?: CallOptions): Promise<AssessmentScores> =>
+          read(scoresSchema, { method: 'GET', path: '/assessments/{id}/scores', params: { id }, ...o }),
       },
       workGroups: {
-        list: (id: string, o?: CallOptions) =>
-          call<WorkGroup[]>({ method: 'GET', path: '/assessments/{id}/work-groups', params: { id }, ...o }),
-        create: (id: string, studentIds: string[], o?: CallOptions) =>
-          call<WorkGroup>({ method: 'POST', path: '/assessments/{id}/work-groups', params: { id }, body: { studentIds }, ...o }),
-        update: (
-          id: string,
-          workGroupId: string,
-          body:
-            | { name: string }
-            | { studentIds: string[]; keepSubmissionId: string }
-            | { studentIds: string[]; removedScores: 'keep' | 'clear' }
-            | { studentIds: string[] },
-          o?: CallOptions,
-        ) =>
-          call<WorkGroup>({
+        list: (id: string, o?: CallOptions): Promise<WorkGroup[]> =>
+          read(z.array(workGroupSchema), { method: 'GET', path: '/assessments/{id}/work-groups', params: { id }, ...o }),
+        create: (id: string, studentIds: string[], o?: CallOptions): Promise<WorkGroup> =>
+          read(workGroupSchema, {
+            method: 'POST',
+            path: '/assessments/{id}/work-groups',
+            params: { id },
+            body: { studentIds },
+            ...o,
+          }),
+        update: (id: string, workGroupId: string, body: WorkGroupChange, o?: CallOptions): Promise<WorkGroup> =>
+          read(workGroupSchema, {
             method: 'PATCH',
             path: '/assessments/{id}/work-groups/{workGroupId}',
             params: { id, workGroupId },
             body,
             ...o,
           }),
-        autoSplit: (id: string, body: { size: number; order: 'random' | 'alphabetical' }, o?: CallOptions) =>
-          call<WorkGroup[]>({ method: 'POST', path: '/assessments/{id}/work-groups/auto-split', params: { id }, body, ...o }),
-        remove: (id: string, workGroupId: string, o?: CallOptions) =>
-          call<void>({
-            method: 'DELETE',
-            path: '/assessments/{id}/work-groups/{workGroupId}',
-            params: { id, workGroupId },
+        autoSplit: (
+          id: string,
+          body: { size: number; order: 'random' | 'alphabetical' },
+          o?: CallOptions,
+        ): Promise<WorkGroup[]> =>
+          read(z.array(workGroupSchema), {
+            method: 'POST',
+            path: '/assessments/{id}/work-groups/auto-split',
+            params: { id },
+            body,
             ...o,
           }),
-        adjust: (
-          id: string,
-          workGroupId: string,
-          studentId: string,
-          body: { adjustment: number | null; reason: string | null },
-          o?: CallOptions,
-        ) =>
-          call<void>({
+        remove: (id: string, workGroupId: string, o?: CallOptions) =>
+          send({ method: 'DELETE', path: '/assessments/{id}/work-groups/{workGroupId}', params: { id, workGroupId }, ...o }),
+        adjust: (id: string, workGroupId: string, studentId: string, body: MemberAdjustment, o?: CallOptions) =>
+          send({
             method: 'PUT',
             path: '/assessments/{id}/work-groups/{workGroupId}/members/{studentId}/adjustment',
             params: { id, workGroupId, studentId },
@@ -192,50 +202,21 @@ export function createResources(client: ApiClient) {
       },
     },
     gradewise: {
-      list: async (query: { assessmentId?: string; limit?: number }, o?: CallOptions): Promise<Submission[]> =>
-        asList<unknown>(await call({ method: 'GET', path: '/gradewise', query: { ...query }, ...o })).map((s) =>
-          checked(submissionSchema, s),
-        ),
-      create: (
-        body: { assessmentId: string; studentId?: string; workGroupId?: string; images: UploadImage[]; draft: true },
-        o?: CallOptions,
-      ) => call<{ submission: Submission }>({ method: 'POST', path: '/gradewise', body, ...o }),
+      list: async (query: { assessmentId?: string; limit?: number }, o?: CallOptions): Promise<Submission[]> => {
+        const answer = await read(submissionListSchema, { method: 'GET', path: '/gradewise', query: { ...query }, ...o });
+        return Array.isArray(answer) ? answer : answer.data;
+      },
+      create: (body: NewPaper, o?: CallOptions): Promise<{ submission: Submission }> =>
+        read(createdPaperSchema, { method: 'POST', path: '/gradewise', body, ...o }),
       images: (id: string, images: UploadImage[], o?: CallOptions) =>
-        call<unknown>({ method: 'POST', path: '/gradewise/{id}/images', params: { id }, body: { images }, ...o }),
-      removeImages: (id: string, body: unknown, o?: CallOptions) =>
-        call<unknown>({ method: 'DELETE', path: '/gradewise/{id}/images', params: { id }, body, ...o }),
-      remove: (id: string, o?: CallOptions) => call<void>({ method: 'DELETE', path: '/gradewise/{id}', params: { id }, ...o }),
-      identify: (body: unknown, o?: CallOptions) => call<unknown>({ method: 'POST', path: '/gradewise/identify', body, ...o }),
-      start: (id: string, o?: CallOptions) =>
-        call<unknown>({ method: 'POST', path: '/gradewise/{id}/start', params: { id }, ...o }),
-      startBatch: (ids: string[], o?: CallOptions) =>
-        call<{ items: unknown[] }>({ method: 'POST', path: '/gradewise/start-batch', body: { ids }, ...o }),
-      cancel: (id: string, o?: CallOptions) =>
-        call<unknown>({ method: 'POST', path: '/gradewise/{id}/cancel', params: { id }, ...o }),
-      remark: (id: string, o?: CallOptions) =>
-        call<unknown>({ method: 'POST', path: '/gradewise/{id}/remark', params: { id }, ...o }),
-      realtime: (id: string, o?: CallOptions) =>
-        call<RealtimeHandle>({ method: 'GET', path: '/gradewise/{id}/realtime', params: { id }, ...o }),
-      revise: (id: string, body: unknown, o?: CallOptions) =>
-        call<Submission>({ method: 'PATCH', path: '/gradewise/{id}', params: { id }, body, ...o }),
-      reposition: (id: string, body: unknown, o?: CallOptions) =>
-        call<unknown>({ method: 'POST', path: '/gradewise/{id}/positions', params: { id }, body, ...o }),
-      apply: (id: string, body?: unknown, o?: CallOptions) =>
-        call<unknown>({ method: 'POST', path: '/gradewise/{id}/apply', params: { id }, body, ...o }),
-      insights: (assessmentId: string, o?: CallOptions) =>
-        call<unknown>({ method: 'GET', path: '/gradewise/insights/{assessmentId}', params: { assessmentId }, ...o }),
-      generateInsights: (assessmentId: string, body?: unknown, o?: CallOptions) =>
-        call<unknown>({ method: 'POST', path: '/gradewise/insights/{assessmentId}', params: { assessmentId }, body, ...o }),
-      unassigned: (assessmentId: string, o?: CallOptions) =>
-        call<unknown>({ method: 'GET', path: '/gradewise/unassigned', query: { assessmentId }, ...o }),
-      keepUnassigned: (body: unknown, o?: CallOptions) =>
-        call<unknown>({ method: 'POST', path: '/gradewise/unassigned', body, ...o }),
-      assignUnassigned: (paperId: string, body: unknown, o?: CallOptions) =>
-        call<unknown>({ method: 'POST', path: '/gradewise/unassigned/{paperId}/assign', params: { paperId }, body, ...o }),
-      locateUnassigned: (paperId: string, body: unknown, o?: CallOptions) =>
-        call<unknown>({ method: 'POST', path: '/gradewise/unassigned/{paperId}/locate', params: { paperId }, body, ...o }),
-      removeUnassigned: (paperId: string, o?: CallOptions) =>
-        call<void>({ method: 'DELETE', path: '/gradewise/unassigned/{paperId}', params: { paperId }, ...o }),
+        send({ method: 'POST', path: '/gradewise/{id}/images', params: { id }, body: { images }, ...o }),
+      start: (id: string, o?: CallOptions) => send({ method: 'POST', path: '/gradewise/{id}/start', params: { id }, ...o }),
+      startBatch: (ids: string[], o?: CallOptions): Promise<{ items: unknown[] }> =>
+        read(startedSchema, { method: 'POST', path: '/gradewise/start-batch', body: { ids }, ...o }),
+      cancel: (id: string, o?: CallOptions) => send({ method: 'POST', path: '/gradewise/{id}/cancel', params: { id }, ...o }),
+      remark: (id: string, o?: CallOptions) => send({ method: 'POST', path: '/gradewise/{id}/remark', params: { id }, ...o }),
+      realtime: (id: string, o?: CallOptions): Promise<RealtimeHandle> =>
+        read(realtimeHandleSchema, { method: 'GET', path: '/gradewise/{id}/realtime', params: { id }, ...o }),
     },
   };
 }

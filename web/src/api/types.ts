@@ -63,29 +63,52 @@ export type Program = z.infer<typeof programSchema>;
 export const classSchema = z.looseObject({ id: str, name: str, programId: optStr, levelId: optStr });
 export type SchoolClass = z.infer<typeof classSchema>;
 
-export interface Assessment {
-  id: string;
-  organizationId?: string;
-  classId: string;
-  subjectId?: string | null;
-  subjectName?: string | null;
-  termId?: string | null;
-  name: string;
-  categoryKey?: string | null;
-  categoryName?: string | null;
-  maxScore: number;
-  gradingType?: string;
-  administeredOn?: string | null;
-  markingGuide?: { url: string; fileName: string; contentType: string; size?: number } | null;
-  markingNotes?: string | null;
-  expectedPaper?: { pageCount: number; updatedAt?: string; pages?: { fingerprint: string }[]; identityRegion?: unknown } | null;
-  totalStyle?: string;
-  workMode?: 'individual' | 'group';
-  groupId?: string | null;
-  classes?: { assessmentId: string; classId: string; className: string }[];
-  createdAt?: string;
-  updatedAt?: string;
-}
+const optNum = z.nullish(z.number());
+const pointSchema = z.looseObject({ page: z.number(), x: z.number(), y: z.number() });
+
+/** How the total is stamped on the papers of an assessment; every field has a default, so any may be missing. */
+export const totalStyleSchema = z.looseObject({
+  look: z.optional(str),
+  shows: z.optional(str),
+  color: z.optional(str),
+  size: z.optional(str),
+  at: z.nullish(pointSchema),
+});
+export type TotalStyle = z.infer<typeof totalStyleSchema>;
+
+const workModeSchema = z.enum(['individual', 'group']);
+
+export const assessmentSchema = z.looseObject({
+  id: str,
+  organizationId: optStr,
+  classId: str,
+  subjectId: optStr,
+  subjectName: optStr,
+  termId: optStr,
+  name: str,
+  categoryKey: optStr,
+  categoryName: optStr,
+  maxScore: optNum,
+  gradingType: optStr,
+  administeredOn: optStr,
+  markingGuide: z.nullish(z.looseObject({ url: str, fileName: str, contentType: str, size: z.optional(z.number()) })),
+  markingNotes: optStr,
+  expectedPaper: z.nullish(
+    z.looseObject({
+      pageCount: z.number(),
+      updatedAt: z.optional(str),
+      pages: z.optional(z.array(z.looseObject({ fingerprint: str }))),
+      identityRegion: z.optional(z.unknown()),
+    }),
+  ),
+  totalStyle: z.nullish(totalStyleSchema),
+  workMode: z.optional(workModeSchema),
+  groupId: optStr,
+  classes: z.optional(z.array(z.looseObject({ assessmentId: str, classId: str, className: str }))),
+  createdAt: z.optional(str),
+  updatedAt: z.optional(str),
+});
+export type Assessment = z.infer<typeof assessmentSchema>;
 
 export interface AssessmentFieldsIn {
   subjectId: string;
@@ -112,17 +135,19 @@ export interface AssessmentChanges {
   markingNotes?: string | null;
   expectedPaper?: { pageCount: number } | null;
   workMode?: 'individual' | 'group';
-  totalStyle?: string;
+  totalStyle?: TotalStyle;
 }
 
-export interface AssessmentProgress {
-  assessmentId: string;
-  total: number;
-  marked: number;
-  grading: number;
-  waiting: number;
-  failed: number;
-}
+/** Counts of pupils; a count the server leaves out is none. */
+export const progressSchema = z.looseObject({
+  assessmentId: str,
+  total: z._default(z.number(), 0),
+  marked: z._default(z.number(), 0),
+  grading: z._default(z.number(), 0),
+  waiting: z._default(z.number(), 0),
+  failed: z._default(z.number(), 0),
+});
+export type AssessmentProgress = z.infer<typeof progressSchema>;
 
 export const scoresSchema = z.looseObject({
   assessment: z.looseObject({ id: str, name: str, maxScore: z.nullish(z.number()) }),
@@ -141,21 +166,48 @@ export const scoresSchema = z.looseObject({
 });
 export type AssessmentScores = z.infer<typeof scoresSchema>;
 
-export interface WorkGroupMember {
-  studentId: string;
-  firstName: string;
-  lastName: string;
-  adjustment: number | null;
-  adjustmentReason: string | null;
-}
-export interface WorkGroup {
-  id: string;
-  name: string;
-  members: WorkGroupMember[];
-}
+export const workGroupSchema = z.looseObject({
+  id: str,
+  name: str,
+  members: z._default(
+    z.array(
+      z.looseObject({
+        studentId: str,
+        firstName: optStr,
+        lastName: optStr,
+        adjustment: optNum,
+        adjustmentReason: optStr,
+      }),
+    ),
+    [],
+  ),
+});
+export type WorkGroup = z.infer<typeof workGroupSchema>;
 
 export const submissionStatusSchema = z.enum(['draft', 'waiting', 'grading', 'graded', 'applied', 'failed', 'cancelled']);
 export type SubmissionStatus = z.infer<typeof submissionStatusSchema>;
+
+/** One marked question of a paper. */
+export const questionSchema = z.looseObject({
+  label: str,
+  section: optStr,
+  questionText: optStr,
+  studentAnswer: optStr,
+  expectedAnswer: optStr,
+  pointsEarned: optNum,
+  pointsPossible: optNum,
+  /** The AI's own mark, kept aside once the teacher changed it. */
+  aiPointsEarned: optNum,
+  feedback: optStr,
+});
+export type QuestionRecord = z.infer<typeof questionSchema>;
+
+export const overallSchema = z.looseObject({
+  overallFeedback: optStr,
+  strengths: z.nullish(z.array(str)),
+  areasForImprovement: z.nullish(z.array(str)),
+});
+export type OverallRecord = z.infer<typeof overallSchema>;
 
 export const submissionSchema = z.looseObject({
   id: str,
@@ -163,6 +215,13 @@ export const submissionSchema = z.looseObject({
   studentId: optStr,
   workGroupId: optStr,
   status: submissionStatusSchema,
+  source: optStr,
+  images: z.optional(z.array(z.looseObject({ id: str, url: str, order: z.number() }))),
+  questions: z.optional(z.array(questionSchema)),
+  totalEarned: optNum,
+  totalPossible: optNum,
+  appliedMarks: optNum,
+  overall: z.nullish(overallSchema),
   error: optStr,
   model: optStr,
   createdAt: z.optional(str),
@@ -170,10 +229,15 @@ export const submissionSchema = z.looseObject({
 });
 export type Submission = z.infer<typeof submissionSchema>;
 
-export interface RealtimeHandle {
-  runId?: string;
-  publicAccessToken?: string;
-}
+/** `gradewise.create` answers with the new paper. */
+export const createdPaperSchema = z.looseObject({ submission: submissionSchema });
+
+/** `gradewise.startBatch` answers with the papers it started; only their number is read. */
+export const startedSchema = z.looseObject({ items: z.array(z.unknown()) });
+
+/** Both fields are absent until the marking run exists on the job service. */
+export const realtimeHandleSchema = z.looseObject({ runId: optStr, publicAccessToken: optStr });
+export type RealtimeHandle = z.infer<typeof realtimeHandleSchema>;
 
 /** A page in upload form: a sample page by URL, or a JPEG data URL. */
 export type UploadImage = { url: string } | { data: string; contentType: string };

@@ -25,7 +25,7 @@ interface Props {
 }
 
 const pagesText = (p: RosterPaper) => {
-  const n = (p as { images?: unknown[] }).images?.length ?? 0;
+  const n = p.images?.length ?? 0;
   return n === 1 ? '1 page' : `${n} pages`;
 };
 
@@ -41,7 +41,7 @@ export function GroupsDialog(props: Props) {
   const ownPaper = (studentId: string) => props.submissions.find((s) => s.studentId === studentId && !s.workGroupId) ?? null;
   const nameOf = (id: string) => personName(props.entries.find((e) => e.studentId === id) ?? { firstName: '', lastName: '' });
 
-  const change = async (run: () => Promise<unknown>, success: (answer: unknown) => string, failure: string) => {
+  const change = async <T,>(run: () => Promise<T>, success: (answer: T) => string, failure: string) => {
     try {
       const answer = await run();
       notifications.show({ color: 'green', message: success(answer) });
@@ -135,7 +135,7 @@ export function GroupsDialog(props: Props) {
                 onClick={() =>
                   void change(
                     () => api.assessments.workGroups.autoSplit(id, { size, order }),
-                    (made) => `${groupsText(Array.isArray(made) ? made.length : 0)}.`,
+                    (made) => `${groupsText(made.length)}.`,
                     "Couldn't split the class into groups.",
                   )
                 }
@@ -205,7 +205,7 @@ export function GroupsDialog(props: Props) {
             onClick={() =>
               void change(
                 () => api.assessments.workGroups.create(id, []),
-                (made) => `${(made as WorkGroup).name} formed.`,
+                (made) => `${made.name} formed.`,
                 "Couldn't form the group.",
               )
             }

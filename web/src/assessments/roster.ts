@@ -8,12 +8,7 @@ import type { AssessmentScores, Submission, SubmissionStatus, WorkGroup } from '
 export type ScoreEntry = AssessmentScores['entries'][number];
 export type Lane = SubmissionStatus | 'unmarked';
 
-/** The fields of a paper the roster reads; the server sends more. */
-export type RosterPaper = Submission & {
-  source?: string | null;
-  appliedMarks?: number | null;
-  totalEarned?: number | null;
-};
+export type RosterPaper = Submission;
 
 export interface RowGroup {
   id: string;

@@ -25,7 +25,7 @@ export type StatusPill = { kind: 'score'; text: string } | { kind: 'badge'; stat
 export function statusPill(r: RosterRow, maxScore: number | null): StatusPill {
   const paper = r.submission;
   const gradebook = r.entry.marks ?? null;
-  const paperMax = typeof paper?.totalPossible === 'number' ? paper.totalPossible : null;
+  const paperMax = paper?.totalPossible ?? null;
   const max = scoreText(maxScore ?? paperMax);
   if (paper?.status === 'applied') return { kind: 'score', text: `${scoreText(gradebook ?? paper.appliedMarks)}/${max}` };
   if (paper) return { kind: 'badge', status: paper.status, error: paper.error ?? null };

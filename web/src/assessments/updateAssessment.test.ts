@@ -90,7 +90,7 @@ describe('the update', () => {
   it('falls back to its own failure text and re-reads work groups after a work-mode change', async () => {
     const { client, show } = setUp();
     vi.spyOn(api.assessments, 'update').mockRejectedValueOnce(new Error('boom'));
-    await updateAssessment(client, { schoolId: 's1', assessment: a, changes: { totalStyle: 'corner' } });
+    await updateAssessment(client, { schoolId: 's1', assessment: a, changes: { totalStyle: { look: 'box' } } });
     expect(show).toHaveBeenCalledWith(expect.objectContaining({ message: "Couldn't change the TOTAL on the papers." }));
 
     const refetch = vi.spyOn(client, 'invalidateQueries');
@@ -122,13 +122,13 @@ describe('the change as the cache shows it', () => {
 
 describe('notices', () => {
   it.each<[AssessmentChanges, string | null, string]>([
-    [{ totalStyle: 'corner' }, null, "Couldn't change the TOTAL on the papers."],
+    [{ totalStyle: { look: 'box' } }, null, "Couldn't change the TOTAL on the papers."],
     [{ markingNotes: 'Use g = 10' }, 'Marking notes saved.', "Couldn't save the assessment."],
     [{ markingNotes: null }, 'Marking notes removed.', "Couldn't save the assessment."],
     [{ workMode: 'group' }, 'This is group work now.', "Couldn't save the assessment."],
     [{ workMode: 'individual' }, 'This is individual work now.', "Couldn't save the assessment."],
     [{ workMode: 'group', name: 'X' }, 'Assessment updated.', "Couldn't save the assessment."],
-    [{ totalStyle: 'corner', maxScore: 20 }, 'Assessment updated.', "Couldn't save the assessment."],
+    [{ totalStyle: { look: 'box' }, maxScore: 20 }, 'Assessment updated.', "Couldn't save the assessment."],
   ])('%j', (changes, success, failure) => {
     expect(updateNotice(changes)).toEqual({ success, failure });
   });

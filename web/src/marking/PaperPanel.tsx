@@ -7,7 +7,6 @@ import { SimpleGrid, Stack } from '@mantine/core';
 import { useRef, useState } from 'react';
 import { useAssessment } from '../assessments/queries';
 import { type RosterRow, rowKey, rowName } from '../assessments/roster';
-import type { PaperRecord } from '../review/paper';
 import { useCompact } from '../shell/layout';
 import { CompactFooter } from './CompactFooter';
 import { CompactPages } from './CompactPages';
@@ -39,7 +38,7 @@ export function PaperPanel(props: PaperPanelProps) {
   const [busy, setBusy] = useState(0);
   const results = useRef<HTMLDivElement>(null);
   const name = rowName(row);
-  const paper = row.submission as PaperRecord | null;
+  const paper = row.submission;
   const status = paper?.status;
   const recorded = typeof row.entry.marks === 'number' ? row.entry.marks : null;
   const uploads = usePageUploads({

@@ -14,7 +14,7 @@ export function MarkedResults({ paper, maxScore, group }: { paper: PaperRecord; 
       <ResultsSummary paper={paper} maxScore={maxScore} />
       {group && <GroupMarks groupName={group.name} members={memberMarks(group, paper, maxScore)} maxScore={maxScore} />}
       <OverallFeedback overall={paper.overall} />
-      <QuestionList questions={Array.isArray(paper.questions) ? paper.questions : []} />
+      <QuestionList questions={paper.questions ?? []} />
     </Stack>
   );
 }

@@ -3,34 +3,14 @@
  * with it: the displayed score, how many questions the teacher changed, the
  * correct/partial/missed split, and each work-group member's mark.
  */
+import type { QuestionRecord } from '../api/types';
 import type { RosterPaper, RowGroup } from '../assessments/roster';
 import { questionResult } from '../marking/score';
 
-export interface QuestionRecord {
-  label: string;
-  section?: string | null;
-  questionText?: string | null;
-  studentAnswer?: string | null;
-  expectedAnswer?: string | null;
-  pointsEarned?: number | null;
-  pointsPossible?: number | null;
-  /** The AI's own mark, kept aside once the teacher changed it. */
-  aiPointsEarned?: number | null;
-  feedback?: string | null;
-}
+export type { OverallRecord, QuestionRecord } from '../api/types';
 
-export interface OverallRecord {
-  overallFeedback?: string | null;
-  strengths?: string[] | null;
-  areasForImprovement?: string[] | null;
-}
-
-export type PaperRecord = RosterPaper & {
-  images?: { id: string; url: string; order: number }[];
-  questions?: QuestionRecord[];
-  totalPossible?: number | null;
-  overall?: OverallRecord | null;
-};
+/** A paper as the server sends it; the answer schema guarantees the fields the results side reads. */
+export type PaperRecord = RosterPaper;
 
 const present = (n: number | null | undefined): n is number => typeof n === 'number' && Number.isFinite(n);
 

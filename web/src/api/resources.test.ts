@@ -1,0 +1,254 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ApiClient } from './client';
+import { BrightfoldApiError } from './errors';
+import { type Resources, createResources } from './resources';
+
+// Answers as the demo server sends them (long lists cut short).
+const assessment = {
+  administeredOn: null,
+  categoryKey: 'test',
+  categoryName: 'Test',
+  classId: 'cls_s6a',
+  classes: [{ assessmentId: 'asm_chemistry_s6a', classId: 'cls_s6a', className: 'S6 PCB A' }],
+  createdAt: '2026-12-15T00:08:00.417Z',
+  expectedPaper: {
+    identityRegion: { height: 0.07, width: 0.62, x: 0.08, y: 0.12 },
+    pageCount: 6,
+    pages: [{ fingerprint: 'v1:5eXl5eXl5eXl5eXl5eXl5' }, { fingerprint: 'v1:+fn5+fn5+fn5+fn5+fn5+' }],
+    updatedAt: '2026-12-15T00:08:00.820Z',
+  },
+  gradingType: 'marks',
+  groupId: null,
+  id: 'asm_chemistry_s6a',
+  markingGuide: null,
+  markingNotes: 'Accept answers to 2 significant figures. Half marks for the right method.',
+  maxScore: 40.0,
+  name: 'Chemistry Mock Exam',
+  organizationId: 'sch_lakeside',
+  subjectId: 'sub_chemistry',
+  subjectName: 'Chemistry',
+  termId: 'trm_l2026_1',
+  totalStyle: null,
+  updatedAt: '2026-12-15T00:08:00.417Z',
+  workMode: 'individual',
+};
+
+const paper = {
+  appliedMarks: 25.5,
+  assessmentId: 'asm_physics_s6a',
+  createdAt: '2026-12-15T00:08:00.821Z',
+  error: null,
+  id: 'sub_seed_eric',
+  images: [
+    { id: 'img_sgwmb9pzff0bbndy', order: 1, url: 'http://127.0.0.1:8787/demo/gradewise-papers/eric-habimana/page_01.jpg' },
+    { id: 'img_q7a4v35pn6jdbyrk', order: 2, url: 'http://127.0.0.1:8787/demo/gradewise-papers/eric-habimana/page_02.jpg' },
+  ],
+  layout: { groups: {}, total: null, totalSpot: { page: 1, x: 0.86, y: 0.09 } },
+  model: 'gradewise-sim-1',
+  overall: {
+    areasForImprovement: ['Include units in final answers', 'Finish multi-step calculations'],
+    overallFeedback: 'A solid paper overall. Show every step of your working to earn the method marks.',
+    strengths: ['Clear definitions', 'Neat presentation'],
+  },
+  questions: [
+    {
+      aiPointsEarned: null,
+      expectedAnswer: 'A complete answer with working and units.',
+      feedback: 'Good explanation with a clear example.',
+      groupMarker: { page: 1, x: 0.93, y: 0.2 },
+      label: '1a',
+      marker: { page: 1, x: 0.84, y: 0.2 },
+      pointsEarned: 8.0,
+      pointsPossible: 8.0,
+      questionText: "State Newton's second law of motion.",
+      section: 'Section A',
+      studentAnswer: 'The answer as written on page 1.',
+    },
+  ],
+  source: 'images',
+  status: 'applied',
+  studentId: 'stu_eric_habimana',
+  totalEarned: 25.5,
+  totalPossible: 50.0,
+  updatedAt: '2026-12-15T00:08:00.821Z',
+};
+
+const draft = {
+  appliedMarks: null,
+  assessmentId: 'asm_physics_s6a',
+  createdAt: '2026-12-15T00:08:00.821Z',
+  error: null,
+  id: 'sub_seed_divine',
+  images: [],
+  questions: [],
+  source: 'images',
+  status: 'draft',
+  studentId: 'stu_divine_ingabire',
+  totalEarned: null,
+  totalPossible: null,
+  updatedAt: '2026-12-15T00:08:00.821Z',
+};
+
+const group = {
+  assessmentId: 'asm_biology_s5',
+  createdAt: '2026-12-15T00:08:00.821Z',
+  id: 'wg_biology_1',
+  members: [
+    { adjustment: 2.0, adjustmentReason: null, firstName: 'Bella', lastName: 'Irakoze', studentId: 'stu_bella_irakoze' },
+    { adjustment: null, adjustmentReason: null, firstName: 'Cedric', lastName: 'Hakizimana', studentId: 'stu_cedric_hakizimana' },
+  ],
+  name: 'Group 1',
+};
+
+const progress = { assessmentId: 'asm_physics_s6a', failed: 1, grading: 0, marked: 2, total: 10, waiting: 0 };
+const handle = { publicAccessToken: '9YEqiguEDjpstJEshhEM0L_ytJBQl9On', runId: 'run_nzmcnt2h6fp5t3h0' };
+
+const without = <T extends object>(value: T, key: keyof T): Partial<T> => {
+  const copy = { ...value };
+  delete copy[key];
+  return copy;
+};
+
+type Operation = (api: Resources) => Promise<unknown>;
+
+const op = {
+  list: (api) => api.assessments.list({ limit: 30 }),
+  get: (api) => api.assessments.get('asm_chemistry_s6a'),
+  create: (api) =>
+    api.assessments.create({ id: 'asm_x', classId: 'cls_s6a', subjectId: 's', termId: 't', name: 'n', maxScore: 40, workMode: 'individual' }),
+  createForClasses: (api) =>
+    api.assessments.createForClasses({
+      ids: ['asm_x', 'asm_y'],
+      classIds: ['cls_s6a', 'cls_s6b'],
+      groupId: 'asg_x',
+      subjectId: 's',
+      termId: 't',
+      name: 'n',
+      maxScore: 40,
+      workMode: 'individual',
+    }),
+  update: (api) => api.assessments.update('asm_chemistry_s6a', { markingNotes: null }),
+  addClasses: (api) => api.assessments.addClasses('asm_chemistry_s6a', ['cls_s6b']),
+  progress: (api) => api.assessments.progress(['asm_physics_s6a']),
+  groups: (api) => api.assessments.workGroups.list('asm_biology_s5'),
+  createGroup: (api) => api.assessments.workGroups.create('asm_biology_s5', []),
+  updateGroup: (api) => api.assessments.workGroups.update('asm_biology_s5', 'wg_biology_1', { name: 'Group 1' }),
+  autoSplit: (api) => api.assessments.workGroups.autoSplit('asm_biology_s5', { size: 4, order: 'random' }),
+  papers: (api) => api.gradewise.list({ assessmentId: 'asm_physics_s6a' }),
+  newPaper: (api) => api.gradewise.create({ assessmentId: 'asm_physics_s6a', studentId: 'stu', images: [{ url: 'u' }], draft: true }),
+  startBatch: (api) => api.gradewise.startBatch(['sub_seed_divine']),
+  realtime: (api) => api.gradewise.realtime('sub_seed_divine'),
+} satisfies Record<string, Operation>;
+
+function answering(body: unknown, init: ResponseInit = {}) {
+  const text = typeof body === 'string' ? body : JSON.stringify(body);
+  const fetch = async () => new Response(text, { status: 200, headers: { 'content-type': 'application/json', 'x-request-id': 'req_1' }, ...init });
+  return createResources(new ApiClient({ baseUrl: 'http://127.0.0.1:8787', fetch }));
+}
+
+let logged: ReturnType<typeof vi.spyOn>;
+beforeEach(() => {
+  logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+afterEach(() => vi.restoreAllMocks());
+
+describe('answers the screens rely on', () => {
+  it.each<[string, Operation, unknown, unknown]>([
+    ['a page of assessments', op.list, { data: [assessment], meta: { hasMore: true, offset: 0, total: 4 } }, { data: [assessment], meta: { hasMore: true, offset: 0, total: 4 } }],
+    ['one assessment, bare', op.get, assessment, assessment],
+    ['one assessment, wrapped in data', op.get, { data: assessment }, assessment],
+    ['a created assessment', op.create, assessment, assessment],
+    ['the copies made for several classes', op.createForClasses, [assessment, { ...assessment, id: 'asm_y', classId: 'cls_s6b' }], [assessment, { ...assessment, id: 'asm_y', classId: 'cls_s6b' }]],
+    ['an updated assessment', op.update, assessment, assessment],
+    ['an assessment set for more classes', op.addClasses, assessment, assessment],
+    ['progress records', op.progress, [progress], [progress]],
+    ['no progress records', op.progress, [], []],
+    ['work groups', op.groups, [group], [group]],
+    ['a new, empty group', op.createGroup, { ...group, members: [] }, { ...group, members: [] }],
+    ['a renamed group', op.updateGroup, group, group],
+    ['the groups a split made', op.autoSplit, [group], [group]],
+    ['papers as a plain array', op.papers, [paper, draft], [paper, draft]],
+    ['papers in a paged envelope', op.papers, { data: [paper], meta: { total: 1, offset: 0, hasMore: false } }, [paper]],
+    ['a new draft paper', op.newPaper, { submission: draft }, { submission: draft }],
+    ['the papers a batch started', op.startBatch, { items: [draft] }, { items: [draft] }],
+    ['a realtime handle', op.realtime, handle, handle],
+    ['no realtime handle yet', op.realtime, {}, {}],
+  ])('accepts %s from the demo server, keeping every field it sent', async (_name, call, body, expected) => {
+    await expect(call(answering(body))).resolves.toEqual(expected);
+    expect(logged).not.toHaveBeenCalled();
+  });
+
+  it.each<[string, Operation, unknown, unknown]>([
+    ['an assessment with no maximum score, a total style and a guide', op.get,
+      { ...assessment, maxScore: null, totalStyle: { look: 'box', at: { page: 1, x: 0.5, y: 0.1 } }, markingGuide: { url: 'u', fileName: 'g.pdf', contentType: 'application/pdf', size: 10 } },
+      { ...assessment, maxScore: null, totalStyle: { look: 'box', at: { page: 1, x: 0.5, y: 0.1 } }, markingGuide: { url: 'u', fileName: 'g.pdf', contentType: 'application/pdf', size: 10 } }],
+    ['an assessment with only the fields the client must have', op.get, { id: 'asm_a', classId: 'cls_a', name: 'A' }, { id: 'asm_a', classId: 'cls_a', name: 'A' }],
+    ['a progress record leaving out counts it has none of', op.progress, [{ assessmentId: 'asm_a', total: 3 }], [{ assessmentId: 'asm_a', total: 3, marked: 0, grading: 0, waiting: 0, failed: 0 }]],
+    ['a group member without names', op.groups, [{ id: 'wg', name: 'G', members: [{ studentId: 's', firstName: null }] }], [{ id: 'wg', name: 'G', members: [{ studentId: 's', firstName: null }] }]],
+    ['a group without a member list', op.createGroup, { id: 'wg', name: 'G' }, { id: 'wg', name: 'G', members: [] }],
+    ['a paper with only its state', op.papers, [{ id: 'p', assessmentId: 'a', status: 'waiting', updatedAt: 't' }], [{ id: 'p', assessmentId: 'a', status: 'waiting', updatedAt: 't' }]],
+    ['a handle with null fields', op.realtime, { runId: null, publicAccessToken: null }, { runId: null, publicAccessToken: null }],
+  ])('tolerates %s', async (_name, call, body, expected) => {
+    await expect(call(answering(body))).resolves.toEqual(expected);
+  });
+});
+
+describe('a malformed answer', () => {
+  const invalid = {
+    status: 200,
+    type: 'internal',
+    code: 'invalid_response',
+    message: 'Something went wrong on our side. Please try again in a moment.',
+  };
+
+  it.each<[string, Operation, unknown]>([
+    ['an assessment without its id', op.get, without(assessment, 'id')],
+    ['a maximum score sent as text', op.get, { ...assessment, maxScore: '40' }],
+    ['an unknown work mode', op.update, { ...assessment, workMode: 'pairs' }],
+    ['an expected paper without its page count', op.get, { ...assessment, expectedPaper: { pages: [] } }],
+    ['a page of assessments without meta', op.list, { data: [assessment] }],
+    ['a page whose data is not a list', op.list, { data: assessment, meta: { total: 1 } }],
+    ['one assessment where the copies were expected', op.createForClasses, assessment],
+    ['no answer where the created assessment was expected', op.create, ''],
+    ['a progress count sent as text', op.progress, [{ ...progress, marked: '2' }]],
+    ['progress without its assessment id', op.progress, [without(progress, 'assessmentId')]],
+    ['a member without a student id', op.groups, [{ ...group, members: [without(group.members[0]!, 'studentId')] }]],
+    ['an adjustment sent as text', op.groups, [{ ...group, members: [{ ...group.members[0], adjustment: '+2' }] }]],
+    ['a group without its name', op.createGroup, without(group, 'name')],
+    ['one group where the split groups were expected', op.autoSplit, group],
+    ['a paper in an unknown state', op.papers, [{ ...paper, status: 'exploded' }]],
+    ['a paper without its id', op.papers, [paper, without(draft, 'id')]],
+    ['a page image without its order', op.papers, [{ ...paper, images: [{ id: 'i', url: 'u' }] }]],
+    ['a question without its label', op.papers, [{ ...paper, questions: [without(paper.questions[0]!, 'label')] }]],
+    ['a mark sent as text', op.papers, [{ ...paper, totalEarned: '25.5' }]],
+    ['an object where the papers were expected', op.papers, {}],
+    ['a created paper not under "submission"', op.newPaper, draft],
+    ['a batch answer without its items', op.startBatch, { started: 1 }],
+    ['a run id that is not text', op.realtime, { runId: 42 }],
+  ])('%s is the one invalid-response error', async (_name, call, body) => {
+    const error = await call(answering(body)).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(BrightfoldApiError);
+    expect(error).toMatchObject(invalid);
+    expect(logged).toHaveBeenCalledWith('[gradewise] unexpected server answer', expect.anything());
+  });
+
+  it('that is not JSON at all is the same error, with the answer it came in', async () => {
+    const error = (await op.get(answering('<html>proxy error</html>')).catch((e: unknown) => e)) as BrightfoldApiError;
+    expect(error).toMatchObject({ ...invalid, requestId: 'req_1' });
+    expect(error.response?.status).toBe(200);
+  });
+});
+
+describe('answers no screen reads', () => {
+  it.each<[string, Operation]>([
+    ['delete an assessment', (api) => api.assessments.delete('asm_a')],
+    ['remove a group', (api) => api.assessments.workGroups.remove('asm_a', 'wg')],
+    ['adjust a member', (api) => api.assessments.workGroups.adjust('asm_a', 'wg', 's', { adjustment: 2, reason: null })],
+    ['add pages', (api) => api.gradewise.images('p', [{ url: 'u' }])],
+    ['start', (api) => api.gradewise.start('p')],
+    ['stop', (api) => api.gradewise.cancel('p')],
+    ['re-mark', (api) => api.gradewise.remark('p')],
+  ])('%s resolves with nothing, whatever JSON the server sends back', async (_name, call) => {
+    for (const body of [{ submission: { id: 'p' } }, [], '']) await expect(call(answering(body))).resolves.toBeUndefined();
+  });
+});
