@@ -4,10 +4,10 @@ import { createRoot } from 'react-dom/client';
 import { installJobServiceFetch } from './api/jobService';
 import { profile } from './lib/profile';
 import { hostFetch, insideShell } from './native';
-import { App } from './shell/App';
-import { recheckWhileOffline } from './shell/online';
-import { serverAnswers } from './shell/session';
-import { applyStoredTheme } from './shell/theme';
+import { App } from './app/App';
+import { recheckWhileOffline } from './lib/online';
+import { serverAnswers } from './app/session';
+import { applyStoredTheme } from './app/theme';
 
 applyStoredTheme();
 

@@ -28,7 +28,7 @@ describe('the assessment browser', () => {
   ] as const)('when the %s read fails: says so instead of placeholders, and Try again reads it', async (_, failing, error, text) => {
     const read = failing === 'years' ? vi.spyOn(api.academic.years, 'list').mockResolvedValue(year) : vi.mocked(api.assessments.list);
     read.mockRejectedValueOnce(error);
-    renderScreen(() => <AssessmentBrowser />);
+    renderScreen(() => <AssessmentBrowser account={null} />);
 
     await screen.findByText("Couldn't load assessments", undefined, wait);
     screen.getByText(text);
@@ -41,7 +41,7 @@ describe('the assessment browser', () => {
 
   it('tells a school without school years that there is nothing to show, and reads no assessments', async () => {
     vi.spyOn(api.academic.years, 'list').mockResolvedValue({ data: [], meta: { total: 0 } });
-    renderScreen(() => <AssessmentBrowser />);
+    renderScreen(() => <AssessmentBrowser account={null} />);
 
     await screen.findByText('No school year yet', undefined, wait);
     expect(placeholders()).toBe(0);

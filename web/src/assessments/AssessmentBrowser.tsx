@@ -4,21 +4,21 @@ import { useDebouncedValue, useIntersection } from '@mantine/hooks';
 import { IconChevronDown, IconPlus, IconSearch } from '@tabler/icons-react';
 import { useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from '@tanstack/react-router';
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { type ReactNode, useEffect, useMemo, useRef, useState } from 'react';
 import { messageWithFallback } from '../api';
 import type { Assessment } from '../api/types';
-import { AccountButton } from '../shell/account';
 import { ChoiceSheet } from '../ui/ChoiceSheet';
-import { useCompact } from '../shell/layout';
-import { useSchools } from '../shell/schools';
+import { useCompact } from '../ui/layout';
+import { useSchools } from '../domain/schools';
 import classes from './AssessmentBrowser.module.css';
 import { CreateAssessmentDialog } from './AssessmentForm';
 import { useBrowserFilters } from './browserFilters';
-import { keys } from './keys';
+import { keys } from '../domain/queryKeys';
 import { scoresQuery, submissionsQuery, useAssessmentList, useProgresses, useStructure } from './queries';
 import { classHint, classSubjects } from './structure';
 
-export function AssessmentBrowser() {
+/** `account` is the signed-in account's menu, shown beside the title. */
+export function AssessmentBrowser({ account }: { account: ReactNode }) {
   const compact = useCompact();
   const { active } = useSchools();
   const structure = useStructure();
@@ -149,7 +149,7 @@ export function AssessmentBrowser() {
       <Stack gap="md" mih="100%" p="md" pb={0}>
         <Group justify="space-between" wrap="nowrap">
           {title}
-          <AccountButton />
+          {account}
         </Group>
         <Group grow gap="sm">
           <SheetButton caption="Class" value={structure.classes.find((c) => c.id === classId)?.name ?? 'All classes'} onClick={() => setSheet('class')} />

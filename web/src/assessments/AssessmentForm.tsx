@@ -7,11 +7,10 @@ import { Button, Chip, FileButton, Group, Modal, Radio, Select, Stack, Text, Tex
 import { useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from '@tanstack/react-router';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { AssessmentFieldsIn } from '../api/types';
 import { GroupSizeStepper } from '../ui/GroupSizeStepper';
 import { createAssessment } from './createAssessment';
 import { type SavedGuide, SavedGuideLink } from './EditSavedGuide';
-import { type FormErrors, defaultTerm, digitsOnly, formErrors, guideError, localDate, pagesFromText, sizeText } from './formRules';
+import { type FormErrors, createBody, defaultTerm, digitsOnly, formErrors, guideError, localDate, pagesFromText, sizeText } from './formRules';
 import { useStructure, useTerms } from './queries';
 import { type CreatableSubject, createDefaults } from './structure';
 
@@ -352,19 +351,8 @@ function CreateForm({ onClose, filterClassId, filterSubjectName }: CreateProps) 
     setAttempted(true);
     if (Object.keys(errors).length > 0 || v.guideMessage || !subject || !v.termId) return;
     setSubmitting(true);
-    const notes = v.notes.trim();
-    const body: AssessmentFieldsIn = {
-      subjectId: subject.subjectId,
-      termId: v.termId,
-      name: v.name.trim(),
-      maxScore: Number(v.outOf),
-      workMode: v.workMode,
-      ...(v.categoryKey ? { categoryKey: v.categoryKey } : {}),
-      ...(v.date ? { administeredOn: v.date } : {}),
-      ...(v.guide ? { markingGuide: { data: await readDataUrl(v.guide), contentType: v.guide.type, fileName: v.guide.name } } : {}),
-      ...(notes ? { markingNotes: notes } : {}),
-      ...(v.pages ? { expectedPaper: { pageCount: v.pages } } : {}),
-    };
+    const guide = v.guide ? { data: await readDataUrl(v.guide), contentType: v.guide.type, fileName: v.guide.name } : null;
+    const body = createBody({ ...v, subjectId: subject.subjectId, termId: v.termId, guide });
     const classes = subject.classes.filter((c) => v.classIds.includes(c.id)).map((c) => ({ id: c.id, name: c.name }));
     onClose();
     void createAssessment(client, {

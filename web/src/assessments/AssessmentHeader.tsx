@@ -8,7 +8,7 @@ import { groupLine } from './groupRules';
 import { GroupsDialog } from './GroupsDialog';
 import { SetForMoreClasses } from './HeaderActions';
 import type { useCopiesData } from './queries';
-import type { RosterPaper, ScoreEntry } from './roster';
+import type { RosterPaper, ScoreEntry } from '../domain/roster';
 
 const shortDate = (iso: string) => new Date(`${iso}T00:00:00`).toLocaleDateString('en-GB', { day: 'numeric', month: 'short' });
 

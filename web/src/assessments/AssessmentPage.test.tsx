@@ -59,7 +59,7 @@ describe('a pupil list whose reads fail', () => {
     const groups = vi.spyOn(api.assessments.workGroups, 'list').mockResolvedValue([team]);
     (failing === 'submissions' ? submissions : groups).mockRejectedValueOnce(error);
 
-    renderScreen(() => <AssessmentPage assessmentId="asm_1" />);
+    renderScreen(() => <AssessmentPage assessmentId="asm_1" account={null} paper={() => null} />);
 
     await screen.findByText(text, undefined, { timeout: 20_000 });
     expect(screen.queryByRole('list', { name: 'Students' })).toBeNull();

@@ -10,9 +10,8 @@ import { IconArrowLeft, IconChevronLeft, IconChevronRight } from '@tabler/icons-
 import { useNavigate } from '@tanstack/react-router';
 import { type ReactNode, useEffect, useRef, useState } from 'react';
 import type { Assessment } from '../api/types';
-import { PaperPanel } from '../marking/PaperPanel';
-import { useCompact } from '../shell/layout';
-import { useSchools } from '../shell/schools';
+import { useCompact } from '../ui/layout';
+import { useSchools } from '../domain/schools';
 import { PageStack, type StackPage } from '../ui/PageStack';
 import { AssessmentBrowser } from './AssessmentBrowser';
 import { AssessmentHeader } from './AssessmentHeader';
@@ -20,13 +19,33 @@ import classes from './AssessmentPage.module.css';
 import { ClassOverview } from './ClassOverview';
 import { useCreation } from './creation';
 import { useAssessment, useCopiesData } from './queries';
-import { type RosterRow, rowKey } from './roster';
+import { type RosterRow, rowKey } from '../domain/roster';
 import { nextRow } from './rosterOrder';
 import type { Selection } from './selection';
 import { rosterOf } from './rosterReads';
 import { type ListView, StudentList, initialListView } from './StudentList';
 
-export function AssessmentPage({ assessmentId }: { assessmentId: string }) {
+/** What the page hands to the open pupil's paper, which the app layer supplies. */
+export interface PaperSlotProps {
+  /** The open pupil's (or work group's) roster row. */
+  row: RosterRow;
+  /** Every copy worked on together, for the lists a marking change re-reads. */
+  assessmentIds: readonly string[];
+  maxScore: number | null;
+  assessmentName: string;
+  /** Opens the next pupil to mark; null after the last row. */
+  onNext: (() => void) | null;
+}
+
+export interface AssessmentPageProps {
+  assessmentId: string;
+  /** The signed-in account's menu, for the assessment list under the compact pages. */
+  account: ReactNode;
+  /** The open pupil's paper. */
+  paper: (props: PaperSlotProps) => ReactNode;
+}
+
+export function AssessmentPage({ assessmentId, account, paper }: AssessmentPageProps) {
   const assessment = useAssessment(assessmentId);
   const saving = useCreation((s) => s.states[assessmentId] === 'saving');
   const { schoolId } = useSchools();
@@ -46,7 +65,7 @@ export function AssessmentPage({ assessmentId }: { assessmentId: string }) {
     return <Loader m="xl" />;
   }
   // Another school's pupils start from a closed, unfiltered list.
-  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} />;
+  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} account={account} paper={paper} />;
 }
 
 function copiesOf(a: Assessment): { id: string; className: string }[] {
@@ -55,7 +74,7 @@ function copiesOf(a: Assessment): { id: string; className: string }[] {
   return [{ id: a.id, className: own }];
 }
 
-function Workspace({ assessment: a, saving }: { assessment: Assessment; saving: boolean }) {
+function Workspace({ assessment: a, saving, account, paper }: { assessment: Assessment; saving: boolean } & Omit<AssessmentPageProps, 'assessmentId'>) {
   const compact = useCompact();
   const navigate = useNavigate();
   const copies = copiesOf(a);
@@ -102,13 +121,13 @@ function Workspace({ assessment: a, saving }: { assessment: Assessment; saving: 
       onSelection={setSelection}
     />
   );
-  const paperOf = (row: RosterRow, withNext: boolean) => (
-    <PaperPanel row={row} assessmentIds={ids} maxScore={maxScore} assessmentName={a.name} onNext={withNext ? onNext : null} />
-  );
+  const paperOf = (row: RosterRow, withNext: boolean) =>
+    paper({ row, assessmentIds: ids, maxScore, assessmentName: a.name, onNext: withNext ? onNext : null });
 
   if (compact) {
     return (
       <CompactStack
+        account={account}
         open={open !== null}
         onClose={() => openRow(null)}
         onLeave={backToBrowser}
@@ -204,6 +223,7 @@ function BackButton({ label, onClick }: { label: string; onClick: () => void }) 
  * route shows.
  */
 function CompactStack(props: {
+  account: ReactNode;
   open: boolean;
   onClose: () => void;
   onLeave: () => void;
@@ -212,7 +232,7 @@ function CompactStack(props: {
 }) {
   const [leaving, setLeaving] = useState(false);
   const leave = () => setLeaving(true);
-  const pages: StackPage[] = [{ key: 'assessments', content: <AssessmentBrowser /> }];
+  const pages: StackPage[] = [{ key: 'assessments', content: <AssessmentBrowser account={props.account} /> }];
   if (!leaving) {
     pages.push({ key: 'assessment', content: props.assessmentPage(leave) });
     if (props.open) pages.push({ key: 'student', content: props.pupilPage });

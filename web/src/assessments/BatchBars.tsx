@@ -1,9 +1,9 @@
 /** The pupil list's batch bars: the summary of papers waiting for an action, and the selection mode's bar. */
 import { Button, Group, Paper, Stack, Text, Tooltip } from '@mantine/core';
 import { IconPlayerStop, IconRefresh } from '@tabler/icons-react';
-import { papersText } from '../marking/batch';
-import type { RosterRow } from './roster';
-import { rowKey } from './roster';
+import { papersText } from '../domain/batch';
+import type { RosterRow } from '../domain/roster';
+import { rowKey } from '../domain/roster';
 import { type Selection, selectionActions, summaryCounts } from './selection';
 
 export function SummaryBar(props: {

@@ -1,7 +1,7 @@
 /** The work area when no pupil is open: how far the class is, what is left, and the next pupil to mark. */
 import { Badge, Button, Group, Paper, RingProgress, Stack, Text } from '@mantine/core';
 import { classOverview } from './overviewRules';
-import { type RosterRow, rowName } from './roster';
+import { type RosterRow, rowName } from '../domain/roster';
 
 export function ClassOverview(props: { rows: readonly RosterRow[]; assessmentName: string; onOpen: (row: RosterRow) => void }) {
   const { marked, total, chips, next } = classOverview(props.rows);

@@ -8,12 +8,12 @@ import { useState } from 'react';
 import { api, messageWithFallback } from '../api';
 import type { WorkGroup } from '../api/types';
 import { reread } from '../lib/reread';
-import { StatusBadge } from '../marking/StatusBadge';
-import { useSchools } from '../shell/schools';
+import { StatusBadge } from '../ui/StatusBadge';
+import { useSchools } from '../domain/schools';
 import { GroupSizeStepper } from '../ui/GroupSizeStepper';
-import { canTakeOut, groupsText, splitCount } from './groupRules';
-import { keys } from './keys';
-import { type RosterPaper, type ScoreEntry, personName } from './roster';
+import { canTakeOut, groupsText, membersWith, membersWithout, splitCount } from './groupRules';
+import { keys } from '../domain/queryKeys';
+import { type RosterPaper, type ScoreEntry, personName } from '../domain/roster';
 
 interface Props {
   opened: boolean;
@@ -56,7 +56,7 @@ export function GroupsDialog(props: Props) {
     change(() => api.assessments.workGroups.update(id, g.id, body), () => `${g.name} saved.`, "Couldn't save the group.");
 
   const addMember = (g: WorkGroup, studentId: string) => {
-    const studentIds = [...g.members.map((m) => m.studentId), studentId];
+    const studentIds = membersWith(g.members, studentId);
     const theirs = groupPaper(g);
     const own = ownPaper(studentId);
     if (!theirs || !own) return void saveMembers(g, { studentIds });
@@ -83,7 +83,7 @@ export function GroupsDialog(props: Props) {
   };
 
   const takeOut = (g: WorkGroup, studentId: string) => {
-    const studentIds = g.members.map((m) => m.studentId).filter((m) => m !== studentId);
+    const studentIds = membersWithout(g.members, studentId);
     if (groupPaper(g)?.status !== 'applied') return void saveMembers(g, { studentIds });
     const send = (removedScores: 'keep' | 'clear') => {
       modals.closeAll();

@@ -9,9 +9,9 @@ import { useState } from 'react';
 import { api, messageWithFallback } from '../api';
 import type { Assessment } from '../api/types';
 import { reread } from '../lib/reread';
-import { useSchools } from '../shell/schools';
+import { useSchools } from '../domain/schools';
 import { resetLists } from './createAssessment';
-import { keys } from './keys';
+import { keys } from '../domain/queryKeys';
 import { changeLists, deleteQuestion } from './listCache';
 import { useStructure } from './queries';
 

@@ -6,14 +6,15 @@ import { Avatar, Button, Checkbox, Group, Paper, Skeleton, Stack, Tabs, Text, Te
 import { IconArrowsSort, IconChecklist, IconSearch, IconUsersGroup } from '@tabler/icons-react';
 import { useState } from 'react';
 import { initials } from '../lib/format';
-import { useMarkingOps } from '../marking/operations';
-import { StatusPillBadge } from '../marking/StatusBadge';
+import { useMarkingOps } from '../domain/markingOps';
+import { StatusPillBadge } from '../ui/StatusBadge';
 import { SelectionBar, SummaryBar } from './BatchBars';
-import { type RosterRow, rowKey, rowName } from './roster';
+import { type RosterRow, rowKey, rowName } from '../domain/roster';
 import type { ListState } from './rosterReads';
 import { type SortOrder, nextSort, sortLabels } from './rosterOrder';
 import { type Selection, summaryCounts } from './selection';
-import { type Tab, rowDetail, statusPill, tabCounts, visibleRows } from './studentListRules';
+import { statusPill } from '../domain/status';
+import { type Tab, rowDetail, tabCounts, visibleRows } from './studentListRules';
 
 export interface ListView {
   tab: Tab;

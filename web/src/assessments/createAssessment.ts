@@ -9,7 +9,7 @@ import { api, isBrightfoldApiError, messageWithFallback } from '../api';
 import type { Assessment, AssessmentFieldsIn, Paged } from '../api/types';
 import { reread } from '../lib/reread';
 import { buildPreviews, newIds, passesFilters, useCreation } from './creation';
-import { type ListFilters, keys } from './keys';
+import { type ListFilters, keys } from '../domain/queryKeys';
 
 type ListData = InfiniteData<Paged<Assessment>, number>;
 

@@ -6,7 +6,7 @@
 import { ulid } from 'ulid';
 import { create } from 'zustand';
 import type { Assessment, AssessmentFieldsIn } from '../api/types';
-import type { ListFilters } from './keys';
+import type { ListFilters } from '../domain/queryKeys';
 
 export type CreationState = 'saving' | 'failed';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { defaultTerm, digitsOnly, formErrors, guideError, nameError, outOfError, pagesFromText, sizeText, stepPages } from './formRules';
+import { type CreateValues, createBody, defaultTerm, digitsOnly, formErrors, guideError, nameError, outOfError, pagesFromText, sizeText, stepPages } from './formRules';
 
 describe('out of', () => {
   it.each([
@@ -80,5 +80,46 @@ describe('the other fields', () => {
     expect(formErrors({ name: 'Quiz', outOf: '20', classIds: Array(31).fill('c'), termId: 't', notes: '' })).toEqual({
       classes: 'Pick up to 30 classes.',
     });
+  });
+});
+
+describe('the body of a new assessment', () => {
+  const filled: CreateValues = {
+    subjectId: 'sub_1',
+    termId: 'trm_1',
+    name: '  Fractions quiz ',
+    outOf: '40',
+    workMode: 'group',
+    categoryKey: 'quiz',
+    date: '2026-03-02',
+    guide: { data: 'data:application/pdf;base64,JVBE', contentType: 'application/pdf', fileName: 'guide.pdf' },
+    notes: '  Half marks for working. ',
+    pages: 3,
+  };
+
+  it.each<[string, Partial<CreateValues>, Record<string, unknown>]>([
+    [
+      'every field filled',
+      {},
+      {
+        subjectId: 'sub_1',
+        termId: 'trm_1',
+        name: 'Fractions quiz',
+        maxScore: 40,
+        workMode: 'group',
+        categoryKey: 'quiz',
+        administeredOn: '2026-03-02',
+        markingGuide: { data: 'data:application/pdf;base64,JVBE', contentType: 'application/pdf', fileName: 'guide.pdf' },
+        markingNotes: 'Half marks for working.',
+        expectedPaper: { pageCount: 3 },
+      },
+    ],
+    [
+      'optional fields empty are left out',
+      { categoryKey: null, date: '', guide: null, notes: '   ', pages: null, workMode: 'individual' },
+      { subjectId: 'sub_1', termId: 'trm_1', name: 'Fractions quiz', maxScore: 40, workMode: 'individual' },
+    ],
+  ])('%s', (_name, change, body) => {
+    expect(createBody({ ...filled, ...change })).toStrictEqual(body);
   });
 });

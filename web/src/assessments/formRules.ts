@@ -3,7 +3,7 @@
  * clamp can be checked on its own. Every function takes the raw field text
  * and answers the message to show, or null when the field is fine.
  */
-import type { AcademicTerm } from '../api/types';
+import type { AcademicTerm, AssessmentFieldsIn } from '../api/types';
 
 export const nameLimit = 160;
 export const notesLimit = 4000;
@@ -106,4 +106,35 @@ export function formErrors(values: FormValues): FormErrors {
   set('term', termError(values.termId));
   set('notes', notesError(values.notes));
   return errors;
+}
+
+/** The "New assessment" form's values once they pass the rules, with the chosen guide file read. */
+export interface CreateValues {
+  subjectId: string;
+  termId: string;
+  name: string;
+  outOf: string;
+  workMode: 'individual' | 'group';
+  categoryKey: string | null;
+  date: string;
+  guide: { data: string; contentType: string; fileName: string } | null;
+  notes: string;
+  pages: number | null;
+}
+
+/** The body of a new assessment: optional fields left empty are left out rather than sent blank. */
+export function createBody(v: CreateValues): AssessmentFieldsIn {
+  const notes = v.notes.trim();
+  return {
+    subjectId: v.subjectId,
+    termId: v.termId,
+    name: v.name.trim(),
+    maxScore: Number(v.outOf),
+    workMode: v.workMode,
+    ...(v.categoryKey ? { categoryKey: v.categoryKey } : {}),
+    ...(v.date ? { administeredOn: v.date } : {}),
+    ...(v.guide ? { markingGuide: v.guide } : {}),
+    ...(notes ? { markingNotes: notes } : {}),
+    ...(v.pages ? { expectedPaper: { pageCount: v.pages } } : {}),
+  };
 }

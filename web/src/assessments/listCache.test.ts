@@ -1,7 +1,7 @@
 import { QueryClient } from '@tanstack/react-query';
 import { describe, expect, it } from 'vitest';
 import type { Assessment } from '../api/types';
-import { keys } from './keys';
+import { keys } from '../domain/queryKeys';
 import { changeLists, deleteQuestion, englishList } from './listCache';
 
 const a = (id: string): Assessment => ({ id, classId: 'c', name: id, maxScore: 10 });

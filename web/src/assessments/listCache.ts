@@ -1,7 +1,7 @@
 /** Optimistic changes to the cached assessment lists and records: cancel their reads, keep them for undo, change them at once. */
 import type { InfiniteData, QueryClient, QueryKey } from '@tanstack/react-query';
 import type { Assessment, Paged } from '../api/types';
-import { keys } from './keys';
+import { keys } from '../domain/queryKeys';
 
 type ListData = InfiniteData<Paged<Assessment>, number>;
 

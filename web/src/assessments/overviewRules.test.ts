@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { classOverview } from './overviewRules';
-import { type RowSpec, testRow } from './testRows';
+import { type RowSpec, testRow } from '../domain/testRows';
 
 const of = (...rows: RowSpec[]) => classOverview(rows.map(testRow));
 

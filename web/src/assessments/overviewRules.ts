@@ -1,6 +1,6 @@
 /** The class overview's figures: progress, the chips of what is left, and the one thing to do next. */
-import { papersText } from '../marking/batch';
-import type { RosterRow } from './roster';
+import { papersText } from '../domain/batch';
+import type { RosterRow } from '../domain/roster';
 import { sortRows } from './rosterOrder';
 
 export interface Overview {

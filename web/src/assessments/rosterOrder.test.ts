@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { rowKey } from './roster';
+import { rowKey } from '../domain/roster';
 import { nextRow, recordedScore, sortRows } from './rosterOrder';
-import { type RowSpec, names, testRow } from './testRows';
+import { type RowSpec, names, testRow } from '../domain/testRows';
 
 describe('recorded score', () => {
   it.each<[string, RowSpec, number | null]>([

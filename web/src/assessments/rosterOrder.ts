@@ -2,7 +2,7 @@
  * Orders of the roster: by name (last name, then first name, numbers inside
  * names compared by value), by recorded score, and which pupil comes next.
  */
-import { type RosterRow, rowKey } from './roster';
+import { type RosterRow, rowKey } from '../domain/roster';
 
 export type SortOrder = 'name' | 'marksDown' | 'marksUp';
 

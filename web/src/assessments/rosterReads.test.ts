@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { BrightfoldApiError } from '../api/errors';
 import type { AssessmentScores, WorkGroup } from '../api/types';
-import type { RosterPaper } from './roster';
+import type { RosterPaper } from '../domain/roster';
 import { type CopyReads, type Read, rosterOf } from './rosterReads';
-import { rowName } from './roster';
+import { rowName } from '../domain/roster';
 
 const loaded = <T>(data: T): Read<T> => ({ data, isError: false, error: null });
 const pending: Read<never> = { data: undefined, isError: false, error: null };

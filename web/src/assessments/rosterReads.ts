@@ -6,7 +6,7 @@
  */
 import { messageWithFallback } from '../api/errors';
 import type { AssessmentScores, WorkGroup } from '../api/types';
-import { type RosterPaper, type RosterRow, buildRows } from './roster';
+import { type RosterPaper, type RosterRow, buildRows } from '../domain/roster';
 
 export type ListState = { kind: 'loading' } | { kind: 'error'; message: string } | { kind: 'ready' };
 

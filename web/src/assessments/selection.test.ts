@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { SubmissionStatus } from '../api/types';
-import { type RosterRow, rowKey } from './roster';
+import { type RosterRow, rowKey } from '../domain/roster';
 import { selectionActions, summaryCounts } from './selection';
 
 const row = (id: string, status: SubmissionStatus | null): RosterRow => ({

@@ -1,6 +1,6 @@
 /** Which roster rows the summary bar and the selection's buttons act on. */
-import type { RosterRow } from './roster';
-import { rowKey } from './roster';
+import type { RosterRow } from '../domain/roster';
+import { rowKey } from '../domain/roster';
 
 export type Selection = Set<string>;
 

@@ -1,7 +1,5 @@
-/** What the pupil list shows: its tabs and their counts, the search, and each row's status pill. */
-import type { SubmissionStatus } from '../api/types';
-import { scoreText } from '../marking/score';
-import { type RosterRow, rowSearchText } from './roster';
+/** What the pupil list shows: its tabs and their counts, the search, and the line under each row. */
+import { type RosterRow, rowSearchText } from '../domain/roster';
 import { type SortOrder, sortRows } from './rosterOrder';
 
 export type Tab = 'all' | 'marked' | 'unmarked';
@@ -17,20 +15,6 @@ export function visibleRows(rows: readonly RosterRow[], view: { tab: Tab; search
     (r) => (view.tab === 'all' || r.marked === (view.tab === 'marked')) && (needle === '' || rowSearchText(r).includes(needle)),
   );
   return sortRows(kept, view.sort);
-}
-
-export type StatusPill = { kind: 'score'; text: string } | { kind: 'badge'; status: SubmissionStatus; error: string | null } | { kind: 'notMarked' };
-
-/** An applied paper shows its score; any other paper its status; no paper its gradebook mark, if any. */
-export function statusPill(r: RosterRow, maxScore: number | null): StatusPill {
-  const paper = r.submission;
-  const gradebook = r.entry.marks ?? null;
-  const paperMax = paper?.totalPossible ?? null;
-  const max = scoreText(maxScore ?? paperMax);
-  if (paper?.status === 'applied') return { kind: 'score', text: `${scoreText(gradebook ?? paper.appliedMarks)}/${max}` };
-  if (paper) return { kind: 'badge', status: paper.status, error: paper.error ?? null };
-  if (gradebook === null) return { kind: 'notMarked' };
-  return { kind: 'score', text: `${scoreText(gradebook)}/${max}` };
 }
 
 /** The line under a row's name: its class and, for a work group, its members' first names. */

@@ -3,7 +3,7 @@ import { QueryClient } from '@tanstack/react-query';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BrightfoldApiError, api } from '../api';
 import type { Assessment, AssessmentChanges } from '../api/types';
-import { keys } from './keys';
+import { keys } from '../domain/queryKeys';
 import { updateAssessment } from './updateAssessment';
 import { applyChanges, updateNotice } from './updateRules';
 

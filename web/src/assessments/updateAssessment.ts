@@ -9,7 +9,7 @@ import { api, messageWithFallback } from '../api';
 import type { Assessment, AssessmentChanges } from '../api/types';
 import { reread } from '../lib/reread';
 import { resetLists } from './createAssessment';
-import { keys } from './keys';
+import { keys } from '../domain/queryKeys';
 import { changeLists, changeRecords } from './listCache';
 import { type DerivedNames, applyChanges, updateNotice } from './updateRules';
 

@@ -5,7 +5,7 @@
  * 97 % of the picture), its four extreme points as the corners. A photo
  * without such a region keeps its own corners.
  */
-import { fitWithin } from './prepare';
+import { fitWithin } from '../lib/prepare';
 import { type Corners, type RgbaImage, photoPoint, wholePhoto } from './raster';
 
 export const detectionSide = 360;

@@ -6,7 +6,7 @@
  * Coordinates are continuous: pixel (i, j) covers [i, i + 1) × [j, j + 1), so
  * its centre is (i + 0.5, j + 0.5) and an image of w × h spans (0, 0)–(w, h).
  */
-import { fitWithin } from './prepare';
+import { fitWithin } from '../lib/prepare';
 
 /** Row-major RGBA, 4 bytes per pixel, as a canvas's ImageData holds it. */
 export interface RgbaImage {

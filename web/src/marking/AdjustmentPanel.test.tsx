@@ -4,8 +4,8 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { BrightfoldApiError, api } from '../api';
-import { keys } from '../assessments/keys';
-import { meQuery, useSchoolStore } from '../shell/schools';
+import { keys } from '../domain/queryKeys';
+import { meQuery, useSchoolStore } from '../domain/schools';
 import { AdjustmentPanel, type AdjustmentTarget } from './AdjustmentPanel';
 
 const member: AdjustmentTarget = {

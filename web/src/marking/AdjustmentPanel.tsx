@@ -7,11 +7,11 @@ import { notifications } from '@mantine/notifications';
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { api, fieldErrors, messageWithFallback } from '../api';
-import { adjustmentBody, adjustmentChars, readAdjustment } from '../assessments/groupRules';
-import { keys } from '../assessments/keys';
+import { adjustmentBody, adjustmentChars, readAdjustment } from './adjustmentRules';
+import { keys } from '../domain/queryKeys';
 import { reread } from '../lib/reread';
-import { adjustmentPreviewLine } from '../review/paper';
-import { useSchools } from '../shell/schools';
+import { adjustmentPreviewLine } from '../domain/paper';
+import { useSchools } from '../domain/schools';
 
 export interface AdjustmentTarget {
   assessmentId: string;

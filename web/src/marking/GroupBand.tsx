@@ -2,11 +2,11 @@
 import { Avatar, Group, Paper, Popover, Text, Tooltip, UnstyledButton } from '@mantine/core';
 import { IconUsersGroup } from '@tabler/icons-react';
 import { useState } from 'react';
-import type { RowGroup } from '../assessments/roster';
+import type { RowGroup } from '../domain/roster';
 import { initials } from '../lib/format';
-import { type MemberMark, type PaperRecord, adjustmentText, groupMark, memberMarks } from '../review/paper';
+import { type MemberMark, type PaperRecord, adjustmentText, groupMark, memberMarks } from '../domain/paper';
 import { AdjustmentPanel } from './AdjustmentPanel';
-import { scoreText } from './score';
+import { scoreText } from '../domain/score';
 
 function MemberChip(props: { member: MemberMark; assessmentId: string; workGroupId: string; groupMark: number | null; maxScore: number | null }) {
   const { member } = props;

@@ -6,14 +6,14 @@ import { Suspense, lazy, useEffect, useRef, useState } from 'react';
 import { api } from '../api';
 import { profile } from '../lib/profile';
 import { reread } from '../lib/reread';
-import { useSchools } from '../shell/schools';
+import { useSchools } from '../domain/schools';
 import { type LiveState, followRun } from './follower';
-import { rolledValue, runningScore, sectionBreaks } from './live';
-import { realtimeKey } from './operations';
-import { questionResult, resultLabel, scoreText } from './score';
+import { rolledValue, runningScore, sectionBreaks } from '../domain/live';
+import { keys } from '../domain/queryKeys';
+import { questionResult, resultLabel, scoreText } from '../domain/score';
 
 // The maths typesetter is large; it loads with the first question that needs it.
-const FormattedText = lazy(() => import('../review/FormattedText'));
+const FormattedText = lazy(() => import('../ui/FormattedText'));
 
 export const handlePollMs = 3000;
 export const handleKeepMs = 50 * 60_000;
@@ -21,7 +21,7 @@ export const handleKeepMs = 50 * 60_000;
 export function useRealtimeHandle(submissionId: string, enabled: boolean) {
   const { schoolId } = useSchools();
   return useQuery({
-    queryKey: realtimeKey(schoolId, submissionId),
+    queryKey: keys.realtime(schoolId, submissionId),
     queryFn: ({ signal }) => api.gradewise.realtime(submissionId, { signal }),
     enabled: enabled && schoolId !== null,
     staleTime: handleKeepMs,
@@ -71,8 +71,8 @@ export function LiveView(props: { submissionId: string; assessmentIds: readonly 
       token,
       onState: setLive,
       refresh: () => {
-        void reread(client, { queryKey: realtimeKey(schoolId, props.submissionId) });
-        for (const id of idsKey.split(',')) void reread(client, { queryKey: ['gradewise', schoolId, 'assessment', id] });
+        void reread(client, { queryKey: keys.realtime(schoolId, props.submissionId) });
+        for (const id of idsKey.split(',')) void reread(client, { queryKey: keys.submissions(schoolId, id) });
       },
     });
   }, [runId, token, client, schoolId, props.submissionId, idsKey]);

@@ -6,7 +6,7 @@
 import { ActionIcon, Button, Group, Image, Paper, ScrollArea, Stack, Text, UnstyledButton } from '@mantine/core';
 import { IconChevronLeft, IconChevronRight, IconPlus } from '@tabler/icons-react';
 import { type KeyboardEvent, useEffect, useState } from 'react';
-import { useOnline } from '../shell/online';
+import { useOnline } from '../lib/online';
 import { PhotoPicker } from './PhotoPicker';
 
 export interface PageImage {

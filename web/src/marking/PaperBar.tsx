@@ -2,9 +2,9 @@
 import { Avatar, Button, Group, Text, Title, Tooltip } from '@mantine/core';
 import { IconArrowRight, IconPlayerStop, IconRefresh, IconUsersGroup } from '@tabler/icons-react';
 import { initials } from '../lib/format';
-import type { StatusPill } from '../assessments/studentListRules';
+import type { StatusPill } from '../domain/status';
 import { type MarkingAction, actionLabel } from './paperActions';
-import { StatusPillBadge } from './StatusBadge';
+import { StatusPillBadge } from '../ui/StatusBadge';
 
 export function MarkingActionButton(props: { action: MarkingAction; disabled: boolean; onClick: () => void }) {
   const { action } = props;

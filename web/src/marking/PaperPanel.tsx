@@ -4,19 +4,18 @@
  * the pages scroll sideways and the marking action sits in a footer.
  */
 import { SimpleGrid, Stack } from '@mantine/core';
-import { useRef, useState } from 'react';
-import { useAssessment } from '../assessments/queries';
-import { type RosterRow, rowKey, rowName } from '../assessments/roster';
-import { useCompact } from '../shell/layout';
+import { type ComponentType, useRef, useState } from 'react';
+import { type RosterRow, rowKey, rowName } from '../domain/roster';
+import { useCompact } from '../ui/layout';
 import { CompactFooter } from './CompactFooter';
 import { CompactPages } from './CompactPages';
 import { GroupBand } from './GroupBand';
-import { useMarkingOps } from './operations';
+import { useMarkingOps } from '../domain/markingOps';
 import { PagesSide } from './PagesSide';
 import { MarkingActionButton, PaperBar } from './PaperBar';
 import { type MarkingAction, markingAction } from './paperActions';
-import { statusPill } from '../assessments/studentListRules';
-import { ResultsSide } from './ResultsSide';
+import { statusPill } from '../domain/status';
+import { type MarkedResultsProps, ResultsSide } from './ResultsSide';
 import { usePageUploads } from './usePageUploads';
 
 export interface PaperPanelProps {
@@ -28,13 +27,17 @@ export interface PaperPanelProps {
   assessmentName: string;
   /** Opens the next pupil to mark; null after the last row. */
   onNext: (() => void) | null;
+  /** The row's assessment copy is marked as group work. */
+  groupWork: boolean;
+  /** The results of a marked paper. */
+  markedResults: ComponentType<MarkedResultsProps>;
 }
 
 export function PaperPanel(props: PaperPanelProps) {
   const { row, maxScore } = props;
   const compact = useCompact();
   const ops = useMarkingOps();
-  const groupWork = useAssessment(row.assessmentId).data?.workMode === 'group' || row.workGroup !== null;
+  const groupWork = props.groupWork || row.workGroup !== null;
   const [busy, setBusy] = useState(0);
   const results = useRef<HTMLDivElement>(null);
   const name = rowName(row);
@@ -79,6 +82,7 @@ export function PaperPanel(props: PaperPanelProps) {
         onStart={() => void act('start')}
         assessmentIds={props.assessmentIds}
         maxScore={maxScore}
+        markedResults={props.markedResults}
       />
     </div>
   );

@@ -1,10 +1,10 @@
 /** The results side of a pupil's paper, by the paper's state. */
 import { Alert, Button, Group, Paper, Text } from '@mantine/core';
-import type { RowGroup } from '../assessments/roster';
-import { MarkedResults } from '../review/MarkedResults';
-import type { PaperRecord } from '../review/paper';
+import type { ComponentType } from 'react';
+import type { RowGroup } from '../domain/roster';
+import type { PaperRecord } from '../domain/paper';
 import { LiveView } from './LiveView';
-import { scoreText } from './score';
+import { scoreText } from '../domain/score';
 
 function Panel(props: { title: string; children: React.ReactNode }) {
   return (
@@ -17,6 +17,12 @@ function Panel(props: { title: string; children: React.ReactNode }) {
   );
 }
 
+export interface MarkedResultsProps {
+  paper: PaperRecord;
+  maxScore: number | null;
+  group: RowGroup | null;
+}
+
 export function ResultsSide(props: {
   paper: PaperRecord | null;
   /** The gradebook mark, for a pupil without a paper. */
@@ -26,6 +32,7 @@ export function ResultsSide(props: {
   onStart: () => void;
   assessmentIds: readonly string[];
   maxScore: number | null;
+  markedResults: ComponentType<MarkedResultsProps>;
 }) {
   const { paper } = props;
   if (!paper) {
@@ -85,6 +92,6 @@ export function ResultsSide(props: {
       );
     case 'graded':
     case 'applied':
-      return <MarkedResults paper={paper} maxScore={props.maxScore} group={props.group} />;
+      return <props.markedResults paper={paper} maxScore={props.maxScore} group={props.group} />;
   }
 }

@@ -3,7 +3,7 @@
  * parts taken into the view at most every 16 ms, and a re-read of the paper's
  * state when the streams fall silent for 45 s or fail.
  */
-import { type LiveSnapshot, readSnapshot } from './live';
+import { type LiveSnapshot, readSnapshot } from '../domain/live';
 import { readStream } from './sse';
 
 export const streamTimeoutMs = 300_000;

@@ -5,10 +5,11 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { messageWithFallback } from '../api';
-import { prepareForUpload } from '../capture/prepare';
+import { prepareForUpload } from '../lib/prepare';
 import { reread } from '../lib/reread';
-import { useSchools } from '../shell/schools';
-import { pageNotice, submissionsKey } from './operations';
+import { useSchools } from '../domain/schools';
+import { pageNotice } from '../domain/markingOps';
+import { keys } from '../domain/queryKeys';
 import { type PaperTarget, createPageChain } from './pageChain';
 
 export interface PendingBatch {
@@ -33,7 +34,7 @@ export function usePageUploads(target: PaperTarget) {
             pageNotice(messageWithFallback(outcome.error, outcome.creating ? "Couldn't upload the paper." : "Couldn't add the pages."), true);
           } else {
             pageNotice(outcome.kind === 'created' ? 'Pages saved as a draft.' : 'Pages added.');
-            void reread(client, { queryKey: submissionsKey(schoolId, outcome.target.assessmentId) });
+            void reread(client, { queryKey: keys.submissions(schoolId, outcome.target.assessmentId) });
           }
         },
       }),

@@ -1,8 +1,8 @@
 /** Each work-group member's mark from the group's paper, with the adjustment the teacher gave them. */
 import { Group, Paper, Stack, Text, Tooltip } from '@mantine/core';
 import { IconUsersGroup } from '@tabler/icons-react';
-import { scoreText } from '../marking/score';
-import { type MemberMark, adjustmentText } from './paper';
+import { scoreText } from '../domain/score';
+import { type MemberMark, adjustmentText } from '../domain/paper';
 
 export function GroupMarks({ groupName, members, maxScore }: { groupName: string; members: readonly MemberMark[]; maxScore: number | null }) {
   return (

@@ -1,10 +1,10 @@
 /** The results side of a marked (or applied) paper, read-only. */
 import { Stack } from '@mantine/core';
-import type { RowGroup } from '../assessments/roster';
+import type { RowGroup } from '../domain/roster';
 import { GroupMarks } from './GroupMarks';
 import classes from './MarkedResults.module.css';
 import { OverallFeedback } from './OverallFeedback';
-import { type PaperRecord, memberMarks } from './paper';
+import { type PaperRecord, memberMarks } from '../domain/paper';
 import { QuestionList } from './QuestionList';
 import { ResultsSummary } from './ResultsSummary';
 

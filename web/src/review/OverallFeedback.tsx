@@ -1,8 +1,8 @@
 /** The AI's summary of the whole paper: its feedback, strengths and areas for improvement. */
 import { List, Paper, Text } from '@mantine/core';
 import { IconMessage } from '@tabler/icons-react';
-import { LazyFormattedText } from './LazyFormattedText';
-import type { OverallRecord } from './paper';
+import { LazyFormattedText } from '../ui/LazyFormattedText';
+import type { OverallRecord } from '../domain/paper';
 
 const items = (list: readonly string[] | null | undefined) => (list ?? []).filter((s) => typeof s === 'string' && s.trim() !== '');
 

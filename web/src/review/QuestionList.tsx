@@ -1,9 +1,9 @@
 /** A marked paper's questions in order, read-only, with a heading wherever the section changes. */
 import { Badge, Group, Paper, Stack, Text, Title } from '@mantine/core';
-import { sectionBreaks } from '../marking/live';
-import { questionResult, scoreText } from '../marking/score';
-import { LazyFormattedText } from './LazyFormattedText';
-import type { QuestionRecord } from './paper';
+import { sectionBreaks } from '../domain/live';
+import { questionResult, scoreText } from '../domain/score';
+import { LazyFormattedText } from '../ui/LazyFormattedText';
+import type { QuestionRecord } from '../domain/paper';
 import { ResultTile } from './resultStyle';
 
 function QuestionCard({ question: q }: { question: QuestionRecord }) {

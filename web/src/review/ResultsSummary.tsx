@@ -1,7 +1,7 @@
 /** The top of a marked paper's results: the score ring, pass or not, the teacher's changes and the result split. */
 import { Group, Paper, Progress, RingProgress, Stack, Text } from '@mantine/core';
-import { resultLabel, scoreText } from '../marking/score';
-import { type PaperRecord, adjustedCount, adjustedText, displayedScore, resultCounts } from './paper';
+import { resultLabel, scoreText } from '../domain/score';
+import { type PaperRecord, adjustedCount, adjustedText, displayedScore, resultCounts } from '../domain/paper';
 import { resultColor } from './resultStyle';
 
 export function ResultsSummary({ paper, maxScore }: { paper: PaperRecord; maxScore: number | null }) {

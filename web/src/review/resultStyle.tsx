@@ -1,7 +1,7 @@
 /** How a question's result looks wherever it is shown: its colour and its tile. */
 import { ThemeIcon } from '@mantine/core';
 import { IconCheck, IconProgressCheck, IconX } from '@tabler/icons-react';
-import { type QuestionResult, resultLabel } from '../marking/score';
+import { type QuestionResult, resultLabel } from '../domain/score';
 
 export const resultColor: Record<QuestionResult, string> = { correct: 'teal', partial: 'yellow', incorrect: 'red' };
 

@@ -1,7 +1,7 @@
 /** A paper's status as a badge, and its long label. */
 import { Badge, Tooltip } from '@mantine/core';
 import type { SubmissionStatus } from '../api/types';
-import type { StatusPill } from '../assessments/studentListRules';
+import type { StatusPill } from '../domain/status';
 
 const badge: Record<SubmissionStatus, { label: string; color: string }> = {
   draft: { label: 'Draft', color: 'gray' },

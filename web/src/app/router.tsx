@@ -6,7 +6,7 @@ import type { QueryClient } from '@tanstack/react-query';
 import { Outlet, createRootRouteWithContext, createRoute, createRouter, redirect } from '@tanstack/react-router';
 import { z } from 'zod/mini';
 import { ErrorPanel } from '../ui/ErrorPanel';
-import { setCrashUser } from './crash';
+import { setCrashUser } from '../lib/crash';
 import { queryClient } from './queryCache';
 import { sessionAtEntry } from './session';
 
@@ -45,12 +45,12 @@ const signedInRoute = createRoute({
 const homeRoute = createRoute({
   getParentRoute: () => signedInRoute,
   path: '/',
-}).lazy(() => import('../assessments/routes').then((m) => m.homeLazyRoute));
+}).lazy(() => import('./assessmentRoutes').then((m) => m.homeLazyRoute));
 
 const assessmentRoute = createRoute({
   getParentRoute: () => signedInRoute,
   path: '/assessments/$assessmentId',
-}).lazy(() => import('../assessments/routes').then((m) => m.assessmentLazyRoute));
+}).lazy(() => import('./assessmentRoutes').then((m) => m.assessmentLazyRoute));
 
 const routeTree = rootRoute.addChildren([loginRoute, signedInRoute.addChildren([homeRoute, assessmentRoute])]);
 

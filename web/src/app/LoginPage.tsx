@@ -18,7 +18,7 @@ import { type FormEvent, useEffect, useState } from 'react';
 import { drawsWindowControls, hostWindow, platform } from '../native';
 import { Logo } from '../ui/Logo';
 import { DragRegion, WindowControls } from '../ui/WindowControls';
-import { useCompact } from './layout';
+import { useCompact } from '../ui/layout';
 import classes from './LoginPage.module.css';
 import { safeRedirect } from './redirect';
 import { type SignInOutcome, guestRolesQuery, knownGuestRoles, signInAsGuest, signInWithEmail } from './session';

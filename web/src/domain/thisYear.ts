@@ -1,7 +1,8 @@
-/** The "This year" figures of the account menu and sheet. */
+/** The current school year, and the "This year" figures of the account menu and sheet. */
 import { useQuery } from '@tanstack/react-query';
 import { api } from '../api';
 import type { AcademicYear, MyAssignments, Program, SchoolClass } from '../api/types';
+import { keys } from './queryKeys';
 
 export function currentYear(years: readonly AcademicYear[]): AcademicYear | undefined {
   return years.find((y) => y.isCurrent) ?? years[0];
@@ -30,7 +31,7 @@ export function yearFigures(
 
 export function useThisYear(schoolId: string | null) {
   const years = useQuery({
-    queryKey: ['academic-years', schoolId],
+    queryKey: keys.years(schoolId),
     queryFn: ({ signal }) => api.academic.years.list({ signal }),
     enabled: schoolId !== null,
     retry: false,
@@ -38,25 +39,25 @@ export function useThisYear(schoolId: string | null) {
   const year = currentYear(years.data?.data ?? []);
   const yearId = year?.id ?? null;
   const classes = useQuery({
-    queryKey: ['classes', schoolId, yearId],
+    queryKey: keys.classes(schoolId, yearId),
     queryFn: ({ signal }) => api.classes.list(yearId, { signal }),
     enabled: schoolId !== null && yearId !== null,
     retry: false,
   });
   const programs = useQuery({
-    queryKey: ['academic-programs', schoolId],
+    queryKey: keys.programs(schoolId),
     queryFn: ({ signal }) => api.programs.list({ signal }),
     enabled: schoolId !== null,
     retry: false,
   });
   const assignments = useQuery({
-    queryKey: ['my-assignments', schoolId],
+    queryKey: keys.assignments(schoolId),
     queryFn: ({ signal }) => api.me.assignments({ signal }),
     enabled: schoolId !== null,
     staleTime: 5 * 60_000,
   });
   const count = useQuery({
-    queryKey: ['assessments', schoolId, 'count', yearId],
+    queryKey: keys.count(schoolId, yearId),
     queryFn: ({ signal }) => api.assessments.list({ academicYearId: yearId, limit: 1 }, { signal }),
     enabled: schoolId !== null && yearId !== null,
     retry: false,

@@ -1,5 +1,5 @@
 import { Paper, Text } from '@mantine/core';
-import { useConnectivity } from './online';
+import { useConnectivity } from '../lib/online';
 
 /** The offline notice and the short "back online" notice after it, at the bottom centre. */
 export function ConnectivityBanner() {

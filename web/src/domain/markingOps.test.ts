@@ -3,7 +3,8 @@ import { QueryClient, QueryObserver } from '@tanstack/react-query';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BrightfoldApiError, api } from '../api';
 import type { RealtimeHandle } from '../api/types';
-import { markingOps, realtimeKey } from './operations';
+import { markingOps } from './markingOps';
+import { keys } from './queryKeys';
 
 afterEach(() => vi.restoreAllMocks());
 
@@ -21,9 +22,9 @@ function setUp() {
     { id: 'sub_2', assessmentId: 'asm_b' },
   ];
   const views = papers.map((p) => {
-    client.setQueryData<RealtimeHandle>(realtimeKey('s1', p.id), { runId: `old_${p.id}`, publicAccessToken: 't' });
+    client.setQueryData<RealtimeHandle>(keys.realtime('s1', p.id), { runId: `old_${p.id}`, publicAccessToken: 't' });
     const observer = new QueryObserver(client, {
-      queryKey: realtimeKey('s1', p.id),
+      queryKey: keys.realtime('s1', p.id),
       queryFn: () => api.gradewise.realtime(p.id),
       staleTime: Infinity,
     });

@@ -4,8 +4,8 @@
  * correct/partial/missed split, and each work-group member's mark.
  */
 import type { QuestionRecord } from '../api/types';
-import type { RosterPaper, RowGroup } from '../assessments/roster';
-import { questionResult } from '../marking/score';
+import type { RosterPaper, RowGroup } from './roster';
+import { questionResult } from './score';
 
 export type { OverallRecord, QuestionRecord } from '../api/types';
 

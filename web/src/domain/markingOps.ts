@@ -7,13 +7,12 @@ import { type QueryClient, useQueryClient } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { api, messageWithFallback } from '../api';
 import { reread } from '../lib/reread';
-import { useSchools } from '../shell/schools';
+import { keys } from './queryKeys';
+import { useSchools } from './schools';
 import { startMany, startedNotice, stopMany, stoppedNotice } from './batch';
 
 const pageNoticeId = 'gradewise-pages';
 
-export const submissionsKey = (schoolId: string | null, assessmentId: string) => ['gradewise', schoolId, 'assessment', assessmentId] as const;
-export const realtimeKey = (schoolId: string | null, submissionId: string) => ['gradewise', schoolId, 'realtime', submissionId] as const;
 
 function ok(message: string) {
   notifications.show({ color: 'green', message });
@@ -29,12 +28,12 @@ export function pageNotice(message: string, error = false) {
 
 export function markingOps(client: QueryClient, schoolId: string | null) {
   const rereadPapers = (assessmentIds: Iterable<string>) => {
-    for (const id of new Set(assessmentIds)) void reread(client, { queryKey: submissionsKey(schoolId, id) });
+    for (const id of new Set(assessmentIds)) void reread(client, { queryKey: keys.submissions(schoolId, id) });
   };
   // A started paper gets a new run; a handle kept from its previous run would
   // have its live view follow a run that has already finished.
   const rereadHandles = (submissionIds: Iterable<string>) => {
-    for (const id of new Set(submissionIds)) void reread(client, { queryKey: realtimeKey(schoolId, id) });
+    for (const id of new Set(submissionIds)) void reread(client, { queryKey: keys.realtime(schoolId, id) });
   };
   const single = async (
     run: () => Promise<unknown>,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { RowGroup } from '../assessments/roster';
+import type { RowGroup } from './roster';
 import {
   type PaperRecord,
   type QuestionRecord,

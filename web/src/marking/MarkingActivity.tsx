@@ -5,12 +5,13 @@ import { IconAlertTriangle, IconArrowLeft, IconCircleCheck, IconClock } from '@t
 import { useQueries, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 import { api, messageWithFallback } from '../api';
+import { keys } from '../domain/queryKeys';
 import type { AssessmentScores, Submission } from '../api/types';
 import { age } from '../lib/format';
 import { reread } from '../lib/reread';
 import { hostVersion, insideShell } from '../native';
 import { activitySections, markingNowLine, paperTitle, probeTile } from './activity';
-import { useOnline } from './online';
+import { useOnline } from '../lib/online';
 
 const probeEveryMs = 15_000;
 const recentEveryMs = 10_000;
@@ -46,7 +47,7 @@ function ActivityContent({ schoolId }: { schoolId: string | null }) {
   const queryClient = useQueryClient();
 
   const probe = useQuery({
-    queryKey: ['gradewise', schoolId, 'ping'],
+    queryKey: keys.ping(schoolId),
     queryFn: async ({ signal }) => {
       const started = performance.now();
       await api.me.assignments({ signal });
@@ -58,13 +59,13 @@ function ActivityContent({ schoolId }: { schoolId: string | null }) {
     staleTime: 0,
   });
   const recent = useQuery({
-    queryKey: ['gradewise', schoolId, 'recent'],
+    queryKey: keys.recent(schoolId),
     queryFn: ({ signal }) => api.gradewise.list({ limit: 100 }, { signal }),
     refetchInterval: recentEveryMs,
     enabled: schoolId !== null,
   });
   const appVersion = useQuery({
-    queryKey: ['app-version'],
+    queryKey: keys.appVersion(),
     queryFn: () => hostVersion() ?? 'Browser',
     enabled: insideShell(),
     staleTime: Infinity,
@@ -75,7 +76,7 @@ function ActivityContent({ schoolId }: { schoolId: string | null }) {
   const shownAssessments = [...new Set([...sections.markingNow, ...sections.failed].map((p) => p.assessmentId))];
   const scoreQueries = useQueries({
     queries: shownAssessments.map((id) => ({
-      queryKey: ['assessment-scores', schoolId, id],
+      queryKey: keys.scores(schoolId, id),
       queryFn: ({ signal }: { signal: AbortSignal }) => api.assessments.scores.list(id, { signal }),
       retry: false,
     })),
@@ -92,7 +93,7 @@ function ActivityContent({ schoolId }: { schoolId: string | null }) {
     } catch (error) {
       notifications.show({ color: 'red', message: messageWithFallback(error, fallback) });
     } finally {
-      await reread(queryClient, { queryKey: ['gradewise', schoolId] });
+      await reread(queryClient, { queryKey: keys.marking(schoolId) });
     }
   };
 

@@ -6,6 +6,7 @@ import { createJSONStorage, persist } from 'zustand/middleware';
 import { api, apiClient } from '../api';
 import type { School } from '../api/types';
 import { safeStorage } from '../lib/storage';
+import { keys } from './queryKeys';
 
 interface SchoolState {
   schoolId: string | null;
@@ -52,7 +53,7 @@ export function activeSchool<T extends Pick<School, 'id'>>(schools: readonly T[]
 }
 
 export const meQuery = (schoolId: string | null) => ({
-  queryKey: ['me', schoolId] as const,
+  queryKey: keys.me(schoolId),
   queryFn: ({ signal }: { signal: AbortSignal }) => api.me.get({ signal }),
 });
 

@@ -7,15 +7,16 @@ import { authClient, onAuthToken, sessionTokenKey, setApiToken } from '../api';
 import type { AuthResult } from '../api/auth';
 import type { Session, SessionUser } from '../api/types';
 import { safeStorage } from '../lib/storage';
-import { reportReachable } from './online';
+import { reportReachable } from '../lib/online';
 import { clearQueryCache } from './queryCache';
-import { useSchoolStore } from './schools';
+import { keys } from '../domain/queryKeys';
+import { useSchoolStore } from '../domain/schools';
 
 setApiToken(safeStorage.get(sessionTokenKey));
 onAuthToken((token) => safeStorage.set(sessionTokenKey, token));
 
 export const sessionQuery = queryOptions({
-  queryKey: ['session'],
+  queryKey: keys.session(),
   queryFn: async () => {
     let result: AuthResult<Session>;
     try {
@@ -64,7 +65,7 @@ export function useSessionUser(): SessionUser | null {
 }
 
 export const guestRolesQuery = queryOptions({
-  queryKey: ['guest-roles'],
+  queryKey: keys.guestRoles(),
   queryFn: async () => {
     const result = await authClient.guestRoles();
     return result.error ? [] : result.data;

@@ -6,10 +6,10 @@ import { useNavigate } from '@tanstack/react-router';
 import type { School, SessionUser } from '../api/types';
 import { counted, initials, roleLabel } from '../lib/format';
 import { bundleVersion } from '../lib/profile';
-import { useSchools } from './schools';
+import { useSchools } from '../domain/schools';
 import { signOut, useSessionUser } from './session';
 import { toggleTheme, useTheme } from './theme';
-import { useThisYear } from './thisYear';
+import { useThisYear } from '../domain/thisYear';
 import { useShellUi } from './ui';
 
 export function UserAvatar({ user, size = 28 }: { user: SessionUser | null; size?: number }) {

@@ -3,7 +3,7 @@ import { del, get, set } from 'idb-keyval';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiClient } from '../api';
 import { persistedCacheKey, queryClient } from './queryCache';
-import { useSchoolStore } from './schools';
+import { useSchoolStore } from '../domain/schools';
 import { sessionAtEntry, signInAsGuest, signInWithEmail, signOut } from './session';
 
 const tokenKey = 'gradewise.session-token';
