@@ -9,6 +9,7 @@ import { useAssessment } from '../assessments/queries';
 import { PaperPanel } from '../marking/PaperPanel';
 import { MarkedResults } from '../review/MarkedResults';
 import { AccountButton } from './account';
+import { paperCapture } from './paperCapture';
 
 export const homeLazyRoute = createLazyRoute('/signed-in/')({ component: Home });
 export const assessmentLazyRoute = createLazyRoute('/signed-in/assessments/$assessmentId')({ component: AssessmentRoute });
@@ -24,5 +25,5 @@ function AssessmentRoute() {
 
 function OpenPaper(props: PaperSlotProps) {
   const groupWork = useAssessment(props.row.assessmentId).data?.workMode === 'group';
-  return <PaperPanel {...props} groupWork={groupWork} markedResults={MarkedResults} />;
+  return <PaperPanel {...props} groupWork={groupWork} markedResults={MarkedResults} capture={paperCapture} />;
 }

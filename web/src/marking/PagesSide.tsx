@@ -21,15 +21,17 @@ export interface PagesSideProps {
   pending: readonly string[];
   /** Absent where this paper takes no pages. */
   onAdd: ((files: File[]) => void) | null;
+  /** What the file chooser offers. */
+  accept: string;
   addDisabled: boolean;
 }
 
 /** The shown page's neighbours load with it, through their thumbnails, so that turning to them is instant. */
 const near = (i: number, shown: number) => Math.abs(i - shown) <= 1;
 
-function AddPagesButton(props: { onAdd: (files: File[]) => void; disabled: boolean }) {
+function AddPagesButton(props: { onAdd: (files: File[]) => void; accept: string; disabled: boolean }) {
   return (
-    <PhotoPicker onFiles={props.onAdd}>
+    <PhotoPicker onFiles={props.onAdd} accept={props.accept}>
       {(p) => (
         <Button {...p} variant="default" size="xs" leftSection={<IconPlus size={14} />} disabled={props.disabled}>
           {' Add pages'}
@@ -76,7 +78,7 @@ export function PagesSide(props: PagesSideProps) {
             <Text size="sm" c="dimmed">
               Scan it, or choose photos or a PDF. Then press Start Marking.
             </Text>
-            <AddPagesButton onAdd={props.onAdd} disabled={props.addDisabled} />
+            <AddPagesButton onAdd={props.onAdd} accept={props.accept} disabled={props.addDisabled} />
           </Stack>
         ) : (
           <Stack align="center" gap="xs" ta="center">
@@ -97,7 +99,7 @@ export function PagesSide(props: PagesSideProps) {
         <Text fw={600} size="sm" data-testid="page-position">
           {count > 0 ? `Page ${Math.min(shown, count - 1) + 1} of ${count}` : 'No pages yet'}
         </Text>
-        {props.onAdd && <AddPagesButton onAdd={props.onAdd} disabled={props.addDisabled} />}
+        {props.onAdd && <AddPagesButton onAdd={props.onAdd} accept={props.accept} disabled={props.addDisabled} />}
       </Group>
       {current && (
         <Group
@@ -147,7 +149,7 @@ export function PagesSide(props: PagesSideProps) {
             <PendingTile key={url} url={url} />
           ))}
           {props.onAdd && (
-            <PhotoPicker onFiles={props.onAdd}>
+            <PhotoPicker onFiles={props.onAdd} accept={props.accept}>
               {(p) => (
                 <UnstyledButton
                   {...p}

@@ -18,6 +18,16 @@ import { statusPill } from '../domain/status';
 import { type MarkedResultsProps, ResultsSide } from './ResultsSide';
 import { usePageUploads } from './usePageUploads';
 
+/** Page capture as this panel uses it, supplied by the layer that composes the screens. */
+export interface PaperCapture {
+  /** What "Add pages" offers in the file chooser. */
+  accept: string;
+  /** Chosen files as page files: PDFs expanded into their pages, other files left out. */
+  expand: (files: File[]) => Promise<File[]>;
+  /** The photo dialog; it hands over the flattened pages. */
+  PhotoDialog: ComponentType<{ opened: boolean; onClose: () => void; onAdd: (files: File[]) => void }>;
+}
+
 export interface PaperPanelProps {
   /** The open pupil's (or work group's) roster row. */
   row: RosterRow;
@@ -31,6 +41,7 @@ export interface PaperPanelProps {
   groupWork: boolean;
   /** The results of a marked paper. */
   markedResults: ComponentType<MarkedResultsProps>;
+  capture: PaperCapture;
 }
 
 export function PaperPanel(props: PaperPanelProps) {
@@ -39,7 +50,9 @@ export function PaperPanel(props: PaperPanelProps) {
   const ops = useMarkingOps();
   const groupWork = props.groupWork || row.workGroup !== null;
   const [busy, setBusy] = useState(0);
+  const [camera, setCamera] = useState(false);
   const results = useRef<HTMLDivElement>(null);
+  const expanding = useRef<Promise<unknown>>(Promise.resolve());
   const name = rowName(row);
   const paper = row.submission;
   const status = paper?.status;
@@ -50,6 +63,13 @@ export function PaperPanel(props: PaperPanelProps) {
     studentId: row.entry.studentId,
     paper: paper ? { id: paper.id, source: paper.source } : null,
   });
+
+  // A long PDF takes a while to read: files chosen after it wait for it, so
+  // the pages reach the paper in the order they were chosen.
+  const addChosen = (files: File[]) => {
+    const add = uploads.add;
+    expanding.current = expanding.current.then(() => props.capture.expand(files)).then(add, () => {});
+  };
 
   const run = async (action: () => Promise<unknown>) => {
     setBusy((n) => n + 1);
@@ -103,12 +123,28 @@ export function PaperPanel(props: PaperPanelProps) {
         <>
           <CompactPages key={rowKey(row)} name={name} images={images} pending={uploads.pending} />
           {resultsSide}
-          <CompactFooter status={status} uploading={uploads.uploading} busy={busy > 0} onAction={(a) => void act(a)} onPhotos={uploads.add} />
+          <CompactFooter
+            status={status}
+            uploading={uploads.uploading}
+            busy={busy > 0}
+            onAction={(a) => void act(a)}
+            onPhotos={uploads.add}
+            onCamera={() => setCamera(true)}
+          />
+          <props.capture.PhotoDialog opened={camera} onClose={() => setCamera(false)} onAdd={uploads.add} />
         </>
       ) : (
         <SimpleGrid type="container" cols={{ base: 1, '760px': 2 }} spacing="md">
           {/* Another pupil's paper opens at its first page. */}
-          <PagesSide key={rowKey(row)} name={name} images={images} pending={uploads.pending} onAdd={uploads.add} addDisabled={busy > 0} />
+          <PagesSide
+            key={rowKey(row)}
+            name={name}
+            images={images}
+            pending={uploads.pending}
+            onAdd={addChosen}
+            accept={props.capture.accept}
+            addDisabled={busy > 0}
+          />
           {resultsSide}
         </SimpleGrid>
       )}
