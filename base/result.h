@@ -1,6 +1,20 @@
-// Result of a fallible operation: a value, or the one plain-English sentence
-// that says what went wrong. Commands turn the sentence into their rejection;
-// other boundaries map it to their own wire form.
+// Result of a fallible operation: a value, or an Error that says what went
+// wrong. Who reads the message decides how it is written.
+//
+// Shown to a person: a native command rejects with its error's message (the
+// bridge's rejection; gradewise-call prints it), and the launcher and the
+// demo server print why they could not start. Those messages are one
+// plain-English sentence, and everything a command body can return must be
+// one: the scan, print, scan-folder and shell layers beneath the commands
+// write sentences. (The web client shows its own fallback text instead of a
+// rejection; a scan's status lines are the only host words it shows.)
+//
+// Logged only: bundle delivery (ota/) never answers a command; its failures
+// end as "ota: " diagnostic lines, so its messages are lowercase fragments
+// that complete such a line, made with `diagnostic()` and kind Diagnostic.
+//
+// A caller that must act on the kind of a failure branches on `kind`, never
+// on the wording of the message.
 #pragma once
 
 #include <string>
@@ -10,11 +24,22 @@
 
 namespace gw {
 
+enum class ErrorKind {
+  Failed,      // nothing more to act on than the sentence
+  Diagnostic,  // a fragment for a log line, never shown to a person
+  NoWorkFolder,  // a private work folder on this machine could not be made
+};
+
 struct Error {
   std::string message;
+  ErrorKind kind = ErrorKind::Failed;
 };
 
 [[nodiscard]] inline Error fail(std::string message) { return Error{std::move(message)}; }
+[[nodiscard]] inline Error fail(ErrorKind kind, std::string message) { return Error{std::move(message), kind}; }
+[[nodiscard]] inline Error diagnostic(std::string message) {
+  return Error{std::move(message), ErrorKind::Diagnostic};
+}
 
 template <class T>
 class [[nodiscard]] Result {

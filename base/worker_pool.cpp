@@ -18,7 +18,7 @@ WorkerPool::~WorkerPool() {
   for (auto& t : threads) t.join();
 }
 
-void WorkerPool::submit(std::function<void()> task) {
+void WorkerPool::submit(Task<void()> task) {
   std::unique_lock lock(m_mutex);
   // Threads that lingered out are joined here, on the submitting thread, so
   // the list never grows without bound.

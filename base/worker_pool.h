@@ -7,10 +7,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "base/task.h"
 
 namespace gw {
 
@@ -21,7 +22,7 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  void submit(std::function<void()> task);
+  void submit(Task<void()> task);
 
   // Blocks until every submitted task has finished.
   void wait_idle();
@@ -33,7 +34,7 @@ class WorkerPool {
   std::mutex m_mutex;
   std::condition_variable m_task_ready;
   std::condition_variable m_all_done;
-  std::deque<std::function<void()>> m_tasks;
+  std::deque<Task<void()>> m_tasks;
   std::vector<std::thread> m_threads;
   std::vector<std::thread::id> m_finished;
   int m_idle = 0;

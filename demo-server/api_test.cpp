@@ -11,7 +11,7 @@
 #include <sodium.h>
 #include <unistd.h>
 
-#include "demo-server/test_server.h"
+#include "demo-server/testing/test_server.h"
 
 namespace gw::demo::testing {
 namespace {

@@ -4,9 +4,10 @@
 // need it reject with kNeedsWindow.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
+
+#include "base/task.h"
 
 namespace gw::host {
 
@@ -29,7 +30,7 @@ class App {
 
   // Runs `work` on the main loop, where GTK and WebKit may be touched. Returns
   // at once; the caller waits for its own results.
-  virtual void post_to_main(std::function<void()> work) = 0;
+  virtual void post_to_main(Task<void()> work) = 0;
 
   // The GtkWindow* of the main window and the WebKitWebView* inside it, for
   // code in .cpp files that drives them on the main loop.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 
+#include "base/task.h"
 #include "base/worker_pool.h"
 #include "host/command.h"
 
@@ -17,7 +18,7 @@ namespace gw::host {
 inline constexpr const char* kChannelKey = "__gradewiseChannel";
 
 using ChannelResolver = std::function<std::shared_ptr<Channel>(std::int64_t id)>;
-using Responder = std::function<void(CommandResult)>;
+using Responder = Task<void(CommandResult)>;
 
 struct Call {
   std::string name;

@@ -59,7 +59,7 @@ bool is_https(std::string_view url) { return text::ascii_lower(url.substr(0, 8))
 Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, const std::string& too_large,
                               const HttpOptions& options, const std::atomic<bool>* stop) {
   CurlEasy easy({.stall_limit = options.stall, .should_stop = [stop] { return stop != nullptr && stop->load(); }});
-  if (!easy) return fail("the HTTP client could not start");
+  if (!easy) return diagnostic("the HTTP client could not start");
   Transfer transfer{.easy = &easy, .max_body = max_body};
 
   CURL* c = easy.handle();
@@ -78,9 +78,9 @@ Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, cons
   const CURLcode code = curl_easy_perform(c);
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  if (transfer.too_large) return fail(too_large);
+  if (transfer.too_large) return diagnostic(too_large);
   if (easy.stalled()) {
-    return fail("the release server stopped sending for " +
+    return diagnostic("the release server stopped sending for " +
                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(options.stall).count()) + " s");
   }
   if (transfer.not_success || (code == CURLE_OK && (status < 200 || status > 299))) {
@@ -89,8 +89,8 @@ Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, cons
   if (code != CURLE_OK) {
     std::string message = easy.error_text()[0] != '\0' ? easy.error_text() : curl_easy_strerror(code);
     // An HTTPS request starts on an allowed protocol, so only a redirect can meet a refused one.
-    if (secure && code == CURLE_UNSUPPORTED_PROTOCOL) return fail("refused a redirect away from HTTPS: " + message);
-    return fail(message);
+    if (secure && code == CURLE_UNSUPPORTED_PROTOCOL) return diagnostic("refused a redirect away from HTTPS: " + message);
+    return diagnostic(message);
   }
   return HttpResponse{.status = status, .body = std::move(transfer.body)};
 }

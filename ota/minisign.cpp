@@ -34,7 +34,7 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 
 Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
   const auto bytes = base64::decode(text);
-  if (!bytes) return fail("invalid base64");
+  if (!bytes) return diagnostic("invalid base64");
   return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
@@ -87,18 +87,18 @@ Result<std::string> decode_base64_text(std::string_view base64) {
   auto bytes = decode_base64(base64);
   if (!bytes) return bytes.error();
   std::string text(bytes->begin(), bytes->end());
-  if (!valid_utf8(text)) return fail("not UTF-8 text");
+  if (!valid_utf8(text)) return diagnostic("not UTF-8 text");
   return text;
 }
 
 Result<PublicKey> parse_public_key(std::string_view file) {
   const auto lines = lines_of(file);
   if (lines.size() < 2 || !lines[0].starts_with(kUntrusted)) {
-    return fail("invalid public key: expected an untrusted comment and a key line");
+    return diagnostic("invalid public key: expected an untrusted comment and a key line");
   }
   auto bytes = decode_base64(lines[1]);
-  if (!bytes || bytes->size() != 42) return fail("invalid public key: the key line is not a minisign key");
-  if ((*bytes)[0] != 'E' || (*bytes)[1] != 'd') return fail("invalid public key: unsupported algorithm");
+  if (!bytes || bytes->size() != 42) return diagnostic("invalid public key: the key line is not a minisign key");
+  if ((*bytes)[0] != 'E' || (*bytes)[1] != 'd') return diagnostic("invalid public key: unsupported algorithm");
   PublicKey key;
   std::memcpy(key.key_id.data(), bytes->data() + 2, 8);
   std::memcpy(key.key.data(), bytes->data() + 10, 32);
@@ -108,31 +108,31 @@ Result<PublicKey> parse_public_key(std::string_view file) {
 Result<Signature> parse_signature(std::string_view file) {
   const auto lines = lines_of(file);
   if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) {
-    return fail("invalid signature: expected four lines with an untrusted and a trusted comment");
+    return diagnostic("invalid signature: expected four lines with an untrusted and a trusted comment");
   }
   auto bytes = decode_base64(lines[1]);
-  if (!bytes || bytes->size() != 74) return fail("invalid signature: the signature line is not a minisign signature");
+  if (!bytes || bytes->size() != 74) return diagnostic("invalid signature: the signature line is not a minisign signature");
   Signature signature;
   if ((*bytes)[0] == 'E' && (*bytes)[1] == 'd') {
     signature.algorithm = Algorithm::Legacy;
   } else if ((*bytes)[0] == 'E' && (*bytes)[1] == 'D') {
     signature.algorithm = Algorithm::Prehashed;
   } else {
-    return fail("invalid signature: unsupported algorithm");
+    return diagnostic("invalid signature: unsupported algorithm");
   }
   std::memcpy(signature.key_id.data(), bytes->data() + 2, 8);
   std::memcpy(signature.signature.data(), bytes->data() + 10, 64);
   signature.trusted_comment = std::string(lines[2].substr(kTrusted.size()));
   auto global = decode_base64(lines[3]);
-  if (!global || global->size() != 64) return fail("invalid signature: the global signature line is malformed");
+  if (!global || global->size() != 64) return diagnostic("invalid signature: the global signature line is malformed");
   std::memcpy(signature.global_signature.data(), global->data(), 64);
   return signature;
 }
 
 Result<void> verify(const PublicKey& key, const Signature& signature, std::string_view data) {
-  if (!ensure_sodium()) return fail("the signature library could not start");
+  if (!ensure_sodium()) return diagnostic("the signature library could not start");
   if (key.key_id != signature.key_id) {
-    return fail("signature made with key " + key_id_text(signature.key_id) + ", expected key " +
+    return diagnostic("signature made with key " + key_id_text(signature.key_id) + ", expected key " +
                 key_id_text(key.key_id));
   }
   std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
@@ -144,13 +144,13 @@ Result<void> verify(const PublicKey& key, const Signature& signature, std::strin
     message_size = digest.size();
   }
   if (crypto_sign_verify_detached(signature.signature.data(), message, message_size, key.key.data()) != 0) {
-    return fail("signature verification failed");
+    return diagnostic("signature verification failed");
   }
   std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
   global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
   if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
                                   key.key.data()) != 0) {
-    return fail("trusted comment verification failed");
+    return diagnostic("trusted comment verification failed");
   }
   return {};
 }

@@ -22,26 +22,26 @@ namespace {
 
 Result<std::string> read_whole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(std::strerror(errno));
+  if (!in) return diagnostic(std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
-  if (in.bad()) return fail(std::strerror(errno));
+  if (in.bad()) return diagnostic(std::strerror(errno));
   return text.str();
 }
 
-Error error_of(const std::error_code& ec) { return fail(ec.message()); }
+Error error_of(const std::error_code& ec) { return diagnostic(ec.message()); }
 
 Result<std::string> string_member(const nlohmann::json& object, const char* name) {
   auto it = object.find(name);
-  if (it == object.end()) return fail(std::string("missing member ") + name);
-  if (!it->is_string()) return fail(std::string("member ") + name + " is not a string");
+  if (it == object.end()) return diagnostic(std::string("missing member ") + name);
+  if (!it->is_string()) return diagnostic(std::string("member ") + name + " is not a string");
   return it->get<std::string>();
 }
 
 }  // namespace
 
 Result<Metadata> parse_metadata(std::string_view json) {
-  auto unreadable = [](const std::string& why) { return fail("unreadable ota.json: " + why); };
+  auto unreadable = [](const std::string& why) { return diagnostic("unreadable ota.json: " + why); };
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(json);
@@ -85,13 +85,13 @@ Result<DownloadedBundle> load_bundle(const fs::path& directory, std::string_view
   auto metadata = parse_metadata(*text);
   if (!metadata) return metadata.error();
   if (metadata->runtime != runtime_id) {
-    return fail("bundle is for runtime " + metadata->runtime + ", not " + std::string(runtime_id));
+    return diagnostic("bundle is for runtime " + metadata->runtime + ", not " + std::string(runtime_id));
   }
   if (metadata->bundle != bundle_id) {
-    return fail("expected bundle " + std::string(bundle_id) + ", found " + metadata->bundle);
+    return diagnostic("expected bundle " + std::string(bundle_id) + ", found " + metadata->bundle);
   }
   std::error_code ec;
-  if (!fs::is_regular_file(directory / "index.html", ec)) return fail("bundle has no index.html");
+  if (!fs::is_regular_file(directory / "index.html", ec)) return diagnostic("bundle has no index.html");
   return DownloadedBundle{.id = std::string(bundle_id),
                           .directory = directory,
                           .csp_script_hashes = std::move(metadata->csp_script_hashes)};
@@ -106,11 +106,11 @@ StoreLock::~StoreLock() {
 
 Result<std::optional<StoreLock>> StoreLock::try_take(const fs::path& directory) {
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return fail(directory.string() + ": " + std::strerror(errno));
+  if (fd < 0) return diagnostic(directory.string() + ": " + std::strerror(errno));
   StoreLock lock(fd);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return std::optional<StoreLock>();
-    if (errno != EINTR) return fail(directory.string() + ": " + std::strerror(errno));
+    if (errno != EINTR) return diagnostic(directory.string() + ": " + std::strerror(errno));
   }
   return std::optional<StoreLock>(std::move(lock));
 }
@@ -208,7 +208,7 @@ Result<fs::path> Store::prepare_staging() {
 }
 
 Result<void> Store::install(std::string_view id) {
-  if (!is_bundle_id(id)) return fail("invalid bundle id " + std::string(id));
+  if (!is_bundle_id(id)) return diagnostic("invalid bundle id " + std::string(id));
   const fs::path staging = m_directory / "staging";
   auto valid = load_bundle(staging, m_runtime_id, id);
   if (!valid) return valid.error();
@@ -235,7 +235,7 @@ Result<void> Store::install(std::string_view id) {
 }
 
 Result<void> Store::stage(const std::optional<std::string>& id) {
-  if (id && !is_bundle_id(*id)) return fail("invalid bundle id " + *id);
+  if (id && !is_bundle_id(*id)) return diagnostic("invalid bundle id " + *id);
   if (auto made = create_directories_durably(m_directory); !made) return made;
   const fs::path temp = m_directory / "next.tmp";
   if (auto written = write_durably(temp, id.value_or("")); !written) return written;

@@ -87,11 +87,11 @@ Result<void> make_directories(const fs::path& destination, const fs::path& relat
   for (const auto& component : relative) {
     current /= component;
     if (::mkdir(current.c_str(), 0755) != 0 && errno != EEXIST) {
-      return fail(current.string() + ": " + std::strerror(errno));
+      return diagnostic(current.string() + ": " + std::strerror(errno));
     }
     struct stat info {};
     if (::lstat(current.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      return fail(current.string() + ": not a directory");
+      return diagnostic(current.string() + ": not a directory");
     }
     touched.insert(current);
   }
@@ -102,18 +102,18 @@ Result<void> make_directories(const fs::path& destination, const fs::path& relat
 Result<void> write_entry_file(archive* a, const fs::path& path, std::uint64_t& bytes_left,
                               const std::string& too_large) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return fail(path.string() + ": " + std::strerror(errno));
+  if (fd < 0) return diagnostic(path.string() + ": " + std::strerror(errno));
   Result<void> result;
   char buffer[64 * 1024];
   for (;;) {
     const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
-      result = fail(archive_message(a));
+      result = diagnostic(archive_message(a));
       break;
     }
     if (static_cast<std::uint64_t>(n) > bytes_left) {
-      result = fail(too_large);
+      result = diagnostic(too_large);
       break;
     }
     bytes_left -= static_cast<std::uint64_t>(n);
@@ -122,14 +122,14 @@ Result<void> write_entry_file(archive* a, const fs::path& path, std::uint64_t& b
       const ssize_t w = ::write(fd, buffer + written, static_cast<std::size_t>(n) - written);
       if (w < 0 && errno == EINTR) continue;
       if (w < 0) {
-        result = fail(path.string() + ": " + std::strerror(errno));
+        result = diagnostic(path.string() + ": " + std::strerror(errno));
       } else {
         written += static_cast<std::size_t>(w);
       }
     }
     if (!result) break;
   }
-  if (result && ::fsync(fd) != 0) result = fail(path.string() + ": " + std::strerror(errno));
+  if (result && ::fsync(fd) != 0) result = diagnostic(path.string() + ": " + std::strerror(errno));
   ::close(fd);
   return result;
 }
@@ -138,7 +138,7 @@ Result<void> write_entry_file(archive* a, const fs::path& path, std::uint64_t& b
 
 Result<void> unpack_tar_gz(std::string_view data, const fs::path& destination, const UnpackLimits& limits) {
   std::unique_ptr<archive, ArchiveDeleter> reader(archive_read_new());
-  if (!reader) return fail("the archive reader could not start");
+  if (!reader) return diagnostic("the archive reader could not start");
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
   MemoryReader input{.data = data};
@@ -146,9 +146,9 @@ Result<void> unpack_tar_gz(std::string_view data, const fs::path& destination, c
   // The reader always accepts uncompressed input too, and stacks a gzip
   // decompressor once per gzip layer: exactly one layer is a bundle archive.
   if (archive_filter_count(reader.get()) != 2 || archive_filter_code(reader.get(), 0) != ARCHIVE_FILTER_GZIP) {
-    return fail("archive is not gzip-compressed");
+    return diagnostic("archive is not gzip-compressed");
   }
-  if (opened != ARCHIVE_OK) return fail(archive_message(reader.get()));
+  if (opened != ARCHIVE_OK) return diagnostic(archive_message(reader.get()));
 
   const std::string too_large = "archive unpacks to more than " + size_text(limits.total_bytes);
   std::uint64_t bytes_left = limits.total_bytes;
@@ -158,13 +158,13 @@ Result<void> unpack_tar_gz(std::string_view data, const fs::path& destination, c
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(reader.get(), &entry);
     if (status == ARCHIVE_EOF) break;
-    if (status < ARCHIVE_WARN) return fail(archive_message(reader.get()));
+    if (status < ARCHIVE_WARN) return diagnostic(archive_message(reader.get()));
     if (++entries > limits.entries) {
-      return fail("archive holds more than " + std::to_string(limits.entries) + " entries");
+      return diagnostic("archive holds more than " + std::to_string(limits.entries) + " entries");
     }
 
     if (archive_entry_hardlink(entry) != nullptr || archive_entry_filetype(entry) == AE_IFLNK) {
-      return fail("archive contains links");
+      return diagnostic("archive contains links");
     }
     const auto type = archive_entry_filetype(entry);
     if (type != AE_IFREG && type != AE_IFDIR) continue;
@@ -172,7 +172,7 @@ Result<void> unpack_tar_gz(std::string_view data, const fs::path& destination, c
     const char* name = archive_entry_pathname(entry);
     const std::string path = name != nullptr ? name : "";
     auto relative = relative_entry_path(path);
-    if (!relative) return fail("archive entry " + path + " leaves the bundle");
+    if (!relative) return diagnostic("archive entry " + path + " leaves the bundle");
     if (relative->empty()) continue;  // the archive's own top folder
 
     if (type == AE_IFDIR) {
@@ -182,7 +182,7 @@ Result<void> unpack_tar_gz(std::string_view data, const fs::path& destination, c
     // A declared size over the budget is refused before a byte is written.
     if (archive_entry_size_is_set(entry) != 0 &&
         static_cast<std::uint64_t>(std::max<la_int64_t>(0, archive_entry_size(entry))) > bytes_left) {
-      return fail(too_large);
+      return diagnostic(too_large);
     }
     if (auto made = make_directories(destination, relative->parent_path(), touched); !made) return made;
     if (auto written = write_entry_file(reader.get(), destination / *relative, bytes_left, too_large); !written) {

@@ -21,11 +21,11 @@ std::string with_time_query(const std::string& url) {
 
 Result<void> verify_archive(const Settings& settings, const std::string& signature_base64, std::string_view archive) {
   auto key_text = minisign::decode_base64_text(text::trimmed(settings.update_public_key));
-  if (!key_text) return fail("cannot decode the update public key: " + key_text.message());
+  if (!key_text) return diagnostic("cannot decode the update public key: " + key_text.message());
   auto key = minisign::parse_public_key(*key_text);
   if (!key) return key.error();
   auto signature_text = minisign::decode_base64_text(text::trimmed(signature_base64));
-  if (!signature_text) return fail("cannot decode the bundle signature: " + signature_text.message());
+  if (!signature_text) return diagnostic("cannot decode the bundle signature: " + signature_text.message());
   auto signature = minisign::parse_signature(*signature_text);
   if (!signature) return signature.error();
   return minisign::verify(*key, *signature, archive);
@@ -38,9 +38,9 @@ Result<Manifest> parse_manifest(std::string_view json) {
   try {
     doc = nlohmann::json::parse(json);
   } catch (const nlohmann::json::exception& e) {
-    return fail(std::string("malformed manifest: ") + e.what());
+    return diagnostic(std::string("malformed manifest: ") + e.what());
   }
-  if (!doc.is_object()) return fail("malformed manifest: not a JSON object");
+  if (!doc.is_object()) return diagnostic("malformed manifest: not a JSON object");
   Manifest manifest;
   const std::pair<const char*, std::string*> members[] = {{"runtime", &manifest.runtime},
                                                           {"bundle", &manifest.bundle},
@@ -49,7 +49,7 @@ Result<Manifest> parse_manifest(std::string_view json) {
   for (const auto& [name, field] : members) {
     auto it = doc.find(name);
     if (it == doc.end() || !it->is_string()) {
-      return fail(std::string("malformed manifest: member ") + name + " must be a string");
+      return diagnostic(std::string("malformed manifest: member ") + name + " must be a string");
     }
     *field = it->get<std::string>();
   }
@@ -77,12 +77,12 @@ Result<CheckOutcome> Updater::check() {
   if (!response) return response.error();
   if (response->status == 404) return CheckOutcome{};
   if (response->status < 200 || response->status > 299) {
-    return fail("the release server answered HTTP " + std::to_string(response->status) + " for the manifest");
+    return diagnostic("the release server answered HTTP " + std::to_string(response->status) + " for the manifest");
   }
   auto manifest = parse_manifest(response->body);
   if (!manifest) return manifest.error();
-  if (manifest->runtime != m_settings.runtime_id) return fail("manifest is for runtime " + manifest->runtime);
-  if (!is_bundle_id(manifest->bundle)) return fail("manifest has an invalid bundle id " + manifest->bundle);
+  if (manifest->runtime != m_settings.runtime_id) return diagnostic("manifest is for runtime " + manifest->runtime);
+  if (!is_bundle_id(manifest->bundle)) return diagnostic("manifest has an invalid bundle id " + manifest->bundle);
 
   const std::optional<std::string> target =
       manifest->bundle == m_settings.embedded_bundle_id ? std::nullopt : std::optional(manifest->bundle);
@@ -118,7 +118,7 @@ Result<CheckOutcome> Updater::download_and_install(const Manifest& manifest, con
                           &m_stopping);
   if (!archive) return archive.error();
   if (archive->status < 200 || archive->status > 299) {
-    return fail("the release server answered HTTP " + std::to_string(archive->status) + " for the bundle archive");
+    return diagnostic("the release server answered HTTP " + std::to_string(archive->status) + " for the bundle archive");
   }
   if (auto verified = verify_archive(m_settings, manifest.signature, archive->body); !verified) {
     return verified.error();

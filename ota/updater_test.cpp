@@ -248,6 +248,7 @@ TEST_F(UpdaterTest, FailuresLeaveTheStoreAsItWas) {
     auto outcome = updater("A")->check();
     ASSERT_FALSE(outcome.ok());
     EXPECT_THAT(outcome.message(), StartsWith(c.message));
+    EXPECT_EQ(outcome.error().kind, gw::ErrorKind::Diagnostic) << "bundle delivery only ever logs its failures";
     expect_untouched("A");
     EXPECT_EQ(fs::exists(store_dir() / "staging"), c.staging_created);
     EXPECT_FALSE(fs::exists(m_temp.path() / "escaped.txt"));

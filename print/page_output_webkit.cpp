@@ -83,10 +83,10 @@ void apply(const PrintSettings& settings, GtkPrintSettings* print, GtkPageSetup*
 
 // Runs on the main loop.
 void start_print(host::App& app, const PrintSettings& settings, const PrintTarget& target,
-                 std::shared_ptr<OutcomeSender> sender) {
+                 OutcomeSender sender) {
   auto* view = static_cast<WebKitWebView*>(app.native_web_view());
   if (!view || !WEBKIT_IS_WEB_VIEW(view)) {
-    sender->send(fail(std::string(kCouldNotStart) + "the window has no page to print."));
+    sender.send(fail(std::string(kCouldNotStart) + "the window has no page to print."));
     return;
   }
 
@@ -100,7 +100,7 @@ void start_print(host::App& app, const PrintSettings& settings, const PrintTarge
     std::unique_ptr<gchar, decltype(&g_free)> uri(g_filename_to_uri(target.pdf_path.c_str(), nullptr, &error),
                                                   g_free);
     if (!uri) {
-      sender->send(fail(std::string(kSavingPdfFailed) + error->message));
+      sender.send(fail(std::string(kSavingPdfFailed) + error->message));
       g_error_free(error);
       return;
     }
@@ -113,7 +113,7 @@ void start_print(host::App& app, const PrintSettings& settings, const PrintTarge
   webkit_print_operation_set_print_settings(operation.get(), print.get());
   webkit_print_operation_set_page_setup(operation.get(), page.get());
 
-  auto* running = new RunningPrint{.sender = std::move(*sender), .target = target, .end = {}};
+  auto* running = new RunningPrint{.sender = std::move(sender), .target = target, .end = {}};
   g_object_set_data_full(G_OBJECT(operation.get()), "gradewise-print", running,
                          [](gpointer data) { delete static_cast<RunningPrint*>(data); });
   g_signal_connect(operation.get(), "failed", G_CALLBACK(on_failed), running);
@@ -127,13 +127,10 @@ void start_print(host::App& app, const PrintSettings& settings, const PrintTarge
 Result<void> print_current_page(host::App& app, const PrintSettings& settings, const PrintTarget& target) {
   auto [sender, receiver] = make_outcome_channel();
   const auto deadline = std::chrono::steady_clock::now() + kPrintTimeLimit;
-  // std::function must be copyable; the sender rides in a shared owner, and
-  // a hand-over that is dropped unrun closes the channel with it.
-  auto shared_sender = std::make_shared<OutcomeSender>(std::move(sender));
-  app.post_to_main([&app, settings, target, shared_sender]() mutable {
-    start_print(app, settings, target, std::move(shared_sender));
+  // A hand-over that is dropped unrun closes the channel with the sender it carries.
+  app.post_to_main([&app, settings, target, sender = std::move(sender)]() mutable {
+    start_print(app, settings, target, std::move(sender));
   });
-  shared_sender.reset();
   return receiver.wait_until(deadline);
 }
 

@@ -69,15 +69,15 @@ class TestShell final : public host::App {
     return std::move(*result);
   }
 
-  void post_to_main(std::function<void()> work) override {
+  void post_to_main(gw::Task<void()> work) override {
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) {
-          (*static_cast<std::function<void()>*>(data))();
+          (*static_cast<gw::Task<void()>*>(data))();
           return G_SOURCE_REMOVE;
         },
-        new std::function<void()>(std::move(work)),
-        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        new gw::Task<void()>(std::move(work)),
+        [](gpointer data) { delete static_cast<gw::Task<void()>*>(data); });
   }
   void* native_window() override { return m_window; }
   void* native_web_view() override { return m_view; }

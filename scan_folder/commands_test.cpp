@@ -15,7 +15,7 @@ using gw::host::Json;
 
 class FakeApp final : public gw::host::App {
  public:
-  void post_to_main(std::function<void()> work) override { work(); }
+  void post_to_main(gw::Task<void()> work) override { work(); }
   void* native_window() override { return nullptr; }
   void* native_web_view() override { return nullptr; }
   std::optional<std::string> pick_folder(const gw::host::FolderDialog& dialog) override {

@@ -275,7 +275,7 @@ Result<std::uint32_t> naps2_run(const Naps2Job& job, const Naps2Options& options
 TwainOutcome twain_scan(const fs::path& program, const std::string& twin, const ScanSettings& settings,
                         const Naps2Options& options, const WorkFolderOptions& folders, ScanEvents& events) {
   auto folder = WorkFolder::make(folders);
-  if (!folder) return TwainOutcome{.result = folder.error(), .reported = 0, .folder_failed = true};
+  if (!folder) return TwainOutcome{.result = folder.error(), .reported = 0};
   std::uint32_t reported = 0;
   Naps2Job job{.program = program,
                .work_folder = folder->path(),
@@ -284,7 +284,7 @@ TwainOutcome twain_scan(const fs::path& program, const std::string& twin, const 
                .source = settings.duplex ? Source::Duplex : Source::Feeder,
                .driver = Driver::Twain};
   auto result = naps2_run(job, options, reported, events);
-  return TwainOutcome{.result = std::move(result), .reported = reported, .folder_failed = false};
+  return TwainOutcome{.result = std::move(result), .reported = reported};
 }
 
 Result<std::uint32_t> naps2_scan(const fs::path& program, const Device& device, const ScanSettings& settings,

@@ -86,7 +86,6 @@ class RecoveryTracker {
 struct TwainOutcome {
   Result<std::uint32_t> result;
   std::uint32_t reported = 0;
-  bool folder_failed = false;  // the work folder could not be made
 };
 
 [[nodiscard]] TwainOutcome twain_scan(const std::filesystem::path& program, const std::string& twin,

@@ -300,6 +300,20 @@ TEST(ScanService, RouteChoiceAndStatusLines) {
   }
 }
 
+TEST(ScanService, TwainWorkFolderFailureIsTheAnswer) {
+  Rig rig("page one");
+  rig.install_naps2(R"([ -n "$listing" ] && { echo 'PaperStream IP FI-7160'; exit 0; }; echo 'Scanned page 1'; export_page 1 n)");
+  // The temporary directory is a file, so TWAIN's work folder cannot be made.
+  write_file(rig.temp / "tmp", "in the way");
+  ScanService service(rig.options);
+  RecordingEvents events;
+  auto result = service.scan(Device{"id", "fi-7160"}, with_engine(Engine::Auto), events);
+  ASSERT_FALSE(result.ok());
+  EXPECT_TRUE(result.message().starts_with("Couldn't create a scan folder: ")) << result.message();
+  EXPECT_EQ(scan_runs(rig.naps2_calls()), std::vector<std::string>{"listing"});
+  EXPECT_TRUE(events.statuses().empty());
+}
+
 TEST(ScanService, WorkFolderFailureInAutoStillFallsBackToNaps2) {
   Rig rig("page one");
   rig.install_naps2("echo 'Scanned page 1'; export_page 1 n");

@@ -62,8 +62,10 @@ void AppProtocol::handle(WebKitURISchemeRequest* request) {
     return;
   }
 
-  g_object_ref(request);
-  m_options.pool->submit([this, request, path = std::move(path)] {
+  // The request is let go on the main loop, after the answer, together with
+  // the task that finished it.
+  m_options.pool->submit([this, request = GObjectPtr<WebKitURISchemeRequest>::ref(request),
+                          path = std::move(path)]() mutable {
     Answer answer;
     auto asset = lookup_asset(normalize_request_path(path),
                               [this](std::string_view key) { return m_options.assets->get(key); });
@@ -76,10 +78,8 @@ void AppProtocol::handle(WebKitURISchemeRequest* request) {
       }
       answer.body = std::move(asset->content);
     }
-    post_to_main([request, answer = std::move(answer)]() mutable {
-      finish(request, std::move(answer));
-      g_object_unref(request);
-    });
+    post_to_main(
+        [request = std::move(request), answer = std::move(answer)]() mutable { finish(request.get(), std::move(answer)); });
   });
 }
 

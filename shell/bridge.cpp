@@ -1,6 +1,7 @@
 #include "shell/bridge.h"
 
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <variant>
 
@@ -31,6 +32,13 @@ void reply_with(JSCContext* context, WebKitScriptMessageReply* reply, const Json
   webkit_script_message_reply_return_value(reply, value.get());
 }
 
+struct ReplyUnref {
+  void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
+};
+// A reply that is not a GObject: WebKit sends an empty answer when the last
+// reference goes, so one is held until the real answer has been given.
+using ReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ReplyUnref>;
+
 }  // namespace
 
 // Messages and answers of one page in the order their commands produced them.
@@ -44,11 +52,18 @@ class PageQueue : public std::enable_shared_from_this<PageQueue> {
     std::int64_t channel;
     Json message;
   };
+  // Travels from the call to the main loop with its own references, which
+  // are given back there once the answer is out.
   struct Answer {
     GObjectPtr<JSCContext> context;
-    WebKitScriptMessageReply* reply;  // one reference, given back on the main loop
+    ReplyPtr reply;
     Json answer;
   };
+
+  // The answer still owed for a call the page made through `reply`.
+  static Answer owed(JSCContext* context, WebKitScriptMessageReply* reply) {
+    return Answer{GObjectPtr<JSCContext>::ref(context), ReplyPtr(webkit_script_message_reply_ref(reply)), nullptr};
+  }
 
   explicit PageQueue(WebKitWebView* view) : m_view(view) {}
 
@@ -90,8 +105,7 @@ class PageQueue : public std::enable_shared_from_this<PageQueue> {
         Answer taken = std::move(*answer);
         m_items.pop_front();
         lock.unlock();
-        reply_with(taken.context.get(), taken.reply, taken.answer);
-        webkit_script_message_reply_unref(taken.reply);
+        reply_with(taken.context.get(), taken.reply.get(), taken.answer);
         continue;
       }
       Json batch = Json::array();
@@ -113,8 +127,8 @@ class PageQueue : public std::enable_shared_from_this<PageQueue> {
           [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::shared_ptr<PageQueue>> self(static_cast<std::shared_ptr<PageQueue>*>(data));
             GError* error = nullptr;
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            if (value) g_object_unref(value);
+            GObjectPtr<JSCValue> value(
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
             if (error) {
               gw::log::warn(std::string("bridge: channel messages not delivered: ") + error->message);
               g_error_free(error);
@@ -214,10 +228,8 @@ void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
 
   const std::string name = call["command"];
   const std::uint64_t page = m_queue->page();
-  webkit_script_message_reply_ref(reply);
-  g_object_ref(context);
-  // The answer must be given exactly once; a dispatcher that turns the call
-  // away has not called the responder, so the reply is still ours.
+  // A dispatcher that turns the call away has not called the responder; the
+  // reference the signal lends us is still good for the rejection.
   auto queue = m_queue;
   const bool handled = m_options.dispatcher->dispatch(host::Call{
       .name = name,
@@ -227,16 +239,12 @@ void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
         return std::make_shared<PageChannel>(queue, page, id);
       },
       .respond =
-          [queue, reply, context](host::CommandResult result) {
-            queue->push(PageQueue::Answer{GObjectPtr<JSCContext>(context), reply,
-                                          result ? resolved(std::move(*result)) : rejected(result.message())});
+          [queue, owed = PageQueue::owed(context, reply)](host::CommandResult result) mutable {
+            owed.answer = result ? resolved(std::move(*result)) : rejected(result.message());
+            queue->push(std::move(owed));
           },
   });
-  if (!handled) {
-    reply_with(context, reply, rejected("There is no command named " + name + "."));
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  }
+  if (!handled) reply_with(context, reply, rejected("There is no command named " + name + "."));
 }
 
 Json Bridge::window_op(const std::string& op, const Json& args) {
@@ -308,22 +316,22 @@ void Bridge::http_op(const std::string& op, const Json& args, JSCContext* contex
 
   // The answer comes from a transfer on the worker pool, through the page's
   // queue, so a body's chunks reach the page before the read settles.
-  webkit_script_message_reply_ref(reply);
-  g_object_ref(context);
-  auto queue = m_queue;
-  auto answer = [queue, reply, context](Json value) {
-    queue->push(PageQueue::Answer{GObjectPtr<JSCContext>(context), reply, std::move(value)});
+  auto answer = [queue = m_queue, owed = PageQueue::owed(context, reply)](Json value) mutable {
+    owed.answer = std::move(value);
+    queue->push(std::move(owed));
   };
   if (op == "response") {
-    http.response(id, [answer](Result<HttpResponseHead> head) {
+    http.response(id, [answer = std::move(answer)](Result<HttpResponseHead> head) mutable {
       answer(head ? resolved(http_head_to_json(*head)) : rejected(head.message()));
     });
     return;
   }
-  auto channel = std::make_shared<PageChannel>(queue, queue->page(), channel_id);
+  auto channel = std::make_shared<PageChannel>(m_queue, m_queue->page(), channel_id);
   http.read_body(
       id, [channel](std::string chunk) { channel->send(base64::encode(chunk)); },
-      [answer](Result<void> end) { answer(end ? resolved(nullptr) : rejected(end.message())); });
+      [answer = std::move(answer)](Result<void> end) mutable {
+        answer(end ? resolved(nullptr) : rejected(end.message()));
+      });
 }
 
 Json Bridge::process_op(const std::string& op) {

@@ -13,6 +13,9 @@ class GObjectPtr {
   GObjectPtr() = default;
   // Takes over a reference the caller owns (a "transfer full" return value).
   explicit GObjectPtr(T* owned) : m_ptr(owned) {}
+  // Takes a reference of its own to an object the caller only borrows, so
+  // that the object can outlive the callback that lent it.
+  [[nodiscard]] static GObjectPtr ref(T* borrowed) { return GObjectPtr(static_cast<T*>(g_object_ref(borrowed))); }
   GObjectPtr(const GObjectPtr&) = delete;
   GObjectPtr& operator=(const GObjectPtr&) = delete;
   GObjectPtr(GObjectPtr&& other) noexcept : m_ptr(std::exchange(other.m_ptr, nullptr)) {}

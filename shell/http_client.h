@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/task.h"
 #include "base/worker_pool.h"
 #include "shell/http_scope.h"
 
@@ -62,9 +63,9 @@ class HttpClient {
   ~HttpClient();
 
   using RequestId = std::uint64_t;
-  using HeadCallback = std::function<void(Result<HttpResponseHead>)>;
+  using HeadCallback = Task<void(Result<HttpResponseHead>)>;
   using ChunkCallback = std::function<void(std::string chunk)>;
-  using EndCallback = std::function<void(Result<void>)>;
+  using EndCallback = Task<void(Result<void>)>;
 
   // Refused at once for a URL outside the scope, a method or header the
   // request cannot carry; otherwise the transfer starts.

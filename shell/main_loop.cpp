@@ -4,15 +4,15 @@
 
 namespace gw::shell {
 
-void post_to_main(std::function<void()> work) {
-  auto* heap = new std::function<void()>(std::move(work));
+void post_to_main(Task<void()> work) {
+  auto* heap = new Task<void()>(std::move(work));
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        (*static_cast<Task<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
-      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      heap, [](gpointer data) { delete static_cast<Task<void()>*>(data); });
 }
 
 bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()) != FALSE; }

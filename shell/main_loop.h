@@ -2,11 +2,11 @@
 // and WebKit may be touched.
 #pragma once
 
-#include <functional>
+#include "base/task.h"
 
 namespace gw::shell {
 
-void post_to_main(std::function<void()> work);
+void post_to_main(Task<void()> work);
 
 // True on the thread that runs the default main context.
 [[nodiscard]] bool on_main_thread();

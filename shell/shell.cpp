@@ -19,6 +19,7 @@
 #include "shell/http_client.h"
 #include "shell/main_loop.h"
 #include "shell/navigation.h"
+#include "shell/permissions.h"
 #include "shell/process_control.h"
 #include "shell/window.h"
 
@@ -193,6 +194,29 @@ Result<void> Shell::start() {
                      return TRUE;
                    }),
                    this);
+  // WebKit denies what no handler answers; the handler answers every request
+  // itself so that nothing depends on that default.
+  g_signal_connect(view, "permission-request",
+                   G_CALLBACK(+[](WebKitWebView* web_view, WebKitPermissionRequest* request, gpointer) -> gboolean {
+                     auto kind = PermissionKind::other;
+                     if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+                       auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+                       const bool video = webkit_user_media_permission_is_for_video_device(media);
+                       const bool audio = webkit_user_media_permission_is_for_audio_device(media);
+                       kind = video && audio ? PermissionKind::camera_with_sound
+                              : video        ? PermissionKind::camera
+                              : audio        ? PermissionKind::microphone
+                                             : PermissionKind::other;
+                     }
+                     const char* uri = webkit_web_view_get_uri(web_view);
+                     if (answer_permission(kind, uri ? uri : "") == PermissionAnswer::allow) {
+                       webkit_permission_request_allow(request);
+                     } else {
+                       webkit_permission_request_deny(request);
+                     }
+                     return TRUE;
+                   }),
+                   nullptr);
   // A crashed web process leaves an empty view; starting the client again is
   // the only way back for the user.
   g_signal_connect(view, "web-process-terminated",
@@ -241,7 +265,7 @@ MainWindow* Shell::main_window() {
   return m_parts->window && m_parts->window->exists() ? m_parts->window.get() : nullptr;
 }
 
-void Shell::post_to_main(std::function<void()> work) { shell::post_to_main(std::move(work)); }
+void Shell::post_to_main(Task<void()> work) { shell::post_to_main(std::move(work)); }
 
 void* Shell::native_window() { return main_window() ? main_window()->window() : nullptr; }
 

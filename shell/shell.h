@@ -74,7 +74,7 @@ class Shell final : public host::App {
   // The window labelled "main", or null once it is gone.
   [[nodiscard]] MainWindow* main_window();
 
-  void post_to_main(std::function<void()> work) override;
+  void post_to_main(Task<void()> work) override;
   void* native_window() override;
   void* native_web_view() override;
   std::optional<std::string> pick_folder(const host::FolderDialog& dialog) override;

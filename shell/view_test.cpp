@@ -188,6 +188,19 @@ TEST_F(ViewTest, ReloadingThePageAbandonsItsRunningCalls) {
   ASSERT_TRUE(wait_for("document.readyState === 'complete' && !!window.__GRADEWISE__"));
 }
 
+// The photo dialog's live camera, with WebKit's mock devices standing in for
+// a camera: the client gets video, and never sound.
+TEST_F(ViewTest, TheClientGetsTheCameraButNotTheMicrophone) {
+  webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view()), TRUE);
+  eval(R"((window.media = {}, ['video', 'audio'].forEach((kind) =>
+      navigator.mediaDevices.getUserMedia({ [kind]: true }).then(
+        (stream) => { stream.getTracks().forEach((track) => track.stop()); media[kind] = 'granted'; },
+        (error) => { media[kind] = error.name; })), true))");
+  ASSERT_TRUE(wait_for("Object.keys(media).length === 2"));
+  EXPECT_EQ(eval("media.video"), Json("granted"));
+  EXPECT_EQ(eval("media.audio"), Json("NotAllowedError"));
+}
+
 TEST_F(ViewTest, ThePageCannotLeaveTheApp) {
   const std::vector<std::string> elsewhere = {"file:///etc/hostname", "https://example.invalid/", "gradewise://other/"};
   for (const auto& uri : elsewhere) {

@@ -13,6 +13,8 @@ WebKitSettings* make_settings(bool devtools) {
   webkit_settings_set_enable_developer_extras(settings, devtools);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, devtools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The photo dialog's live camera; whether a page gets it is the permission rule's decision.
+  webkit_settings_set_enable_media_stream(settings, TRUE);
   // WebKit throttles a hidden page's timers, then suppresses its process
   // after a while; all three must be off.
   WebKitFeatureList* features = webkit_settings_get_all_features();

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { type BrowserContext, type Page, chromium } from 'playwright-core';
-import { afterAll, beforeAll } from 'vitest';
+import { afterAll, beforeAll, expect } from 'vitest';
 
 export const teacher = { email: 'teacher@e2e.demo', password: 'e2e-pass-4821' };
 /** The built client the demo server serves; GRADEWISE_WEB_DIST names another build (one per working copy). */
@@ -147,6 +147,17 @@ export async function openLakeside(page: Page): Promise<void> {
   await page.getByRole('button', { name: 'Switch school' }).click();
   await page.getByRole('menuitem', { name: /Lakeside Demo School/ }).click();
   await page.getByTestId('active-school').getByText('Lakeside Demo School').waitFor();
+}
+
+/** Opens an assessment of a Lakeside class from the browser and waits for its pupils. */
+export async function openClassAssessment(page: Page, className: RegExp, assessment: string): Promise<void> {
+  await page.getByRole('combobox', { name: 'Class' }).click();
+  await page.getByRole('option', { name: className }).click();
+  // The previous list stays on screen, dimmed, until the class's own list arrives.
+  const row = page.getByRole('listitem').filter({ hasText: assessment });
+  await expect.poll(() => row.count()).toBe(1);
+  await row.click();
+  await page.getByRole('list', { name: 'Students' }).waitFor();
 }
 
 /**

@@ -3,7 +3,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { type Browser, type DemoServer, closeChromium, launchBrowser, openLakeside, signIn, startDemoServer } from './harness';
+import { type Browser, type DemoServer, closeChromium, launchBrowser, openClassAssessment, openLakeside, signIn, startDemoServer } from './harness';
 
 let server: DemoServer;
 let browser: Browser;
@@ -30,15 +30,7 @@ async function routeJobService(page: Page, jobsOrigin: string) {
   await page.route('http://127.0.0.1:8788/**', (route) => route.continue({ url: route.request().url().replace('http://127.0.0.1:8788', jobsOrigin) }));
 }
 
-async function openPhysicsB(page: Page) {
-  await page.getByRole('combobox', { name: 'Class' }).click();
-  await page.getByRole('option', { name: /^S6 PCB B/ }).click();
-  // The previous list stays on screen, dimmed, until the class's own list arrives.
-  const row = page.getByRole('listitem').filter({ hasText: 'Physics Paper 1' });
-  await expect.poll(() => row.count()).toBe(1);
-  await row.click();
-  await page.getByRole('list', { name: 'Students' }).waitFor();
-}
+const openPhysicsB = (page: Page) => openClassAssessment(page, /^S6 PCB B/, 'Physics Paper 1');
 
 async function addPages(page: Page, pupil: string) {
   await page.getByRole('listitem').filter({ hasText: pupil }).click();

@@ -3,7 +3,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
-import { type Browser, type DemoServer, closeChromium, launchBrowser, openLakeside, signIn, startDemoServer } from './harness';
+import { type Browser, type DemoServer, closeChromium, launchBrowser, openClassAssessment, openLakeside, signIn, startDemoServer } from './harness';
 
 let server: DemoServer;
 let browser: Browser;
@@ -32,13 +32,7 @@ afterEach(async () => {
 async function openAssessment(page: Page, className: RegExp, assessment: string) {
   await signIn(page, server.origin);
   await openLakeside(page);
-  await page.getByRole('combobox', { name: 'Class' }).click();
-  await page.getByRole('option', { name: className }).click();
-  // The previous list stays on screen, dimmed, until the class's own list arrives.
-  const row = page.getByRole('listitem').filter({ hasText: assessment });
-  await expect.poll(() => row.count()).toBe(1);
-  await row.click();
-  await page.getByRole('list', { name: 'Students' }).waitFor();
+  await openClassAssessment(page, className, assessment);
 }
 
 const openPupil = (page: Page, name: string) => page.getByRole('list', { name: 'Students' }).getByRole('listitem').filter({ hasText: name }).click();

@@ -101,6 +101,16 @@ const group = {
 };
 
 const progress = { assessmentId: 'asm_physics_s6a', failed: 1, grading: 0, marked: 2, total: 10, waiting: 0 };
+const read = { studentId: 'stu_aline_uwase', confidence: 0.93, extractedName: 'Aline Uwase', extractedCode: '' };
+const kept = {
+  id: 'unp_01JKEPT000000000000000000',
+  assessmentId: 'asm_chemistry_s6a',
+  images: [{ id: 'img_1', url: 'http://127.0.0.1:8787/files/img_1.jpg', order: 0 }],
+  readName: null,
+  readCode: null,
+  suggestedStudentId: null,
+  createdAt: '2026-12-15T01:00:00.000Z',
+};
 const handle = { publicAccessToken: '9YEqiguEDjpstJEshhEM0L_ytJBQl9On', runId: 'run_nzmcnt2h6fp5t3h0' };
 
 const without = <T extends object>(value: T, key: keyof T): Partial<T> => {
@@ -138,6 +148,9 @@ const op = {
   newPaper: (api) => api.gradewise.create({ assessmentId: 'asm_physics_s6a', studentId: 'stu', images: [{ url: 'u' }], draft: true }),
   startBatch: (api) => api.gradewise.startBatch(['sub_seed_divine']),
   realtime: (api) => api.gradewise.realtime('sub_seed_divine'),
+  identify: (api) => api.gradewise.identify({ assessmentId: 'asm_chemistry_s6a', image: { url: 'u' } }),
+  keep: (api) =>
+    api.gradewise.keepUnassigned({ assessmentId: 'asm_chemistry_s6a', images: [{ url: 'u' }], readName: null, readCode: null, suggestedStudentId: null }),
 } satisfies Record<string, Operation>;
 
 function answering(body: unknown, init: ResponseInit = {}) {
@@ -173,6 +186,9 @@ describe('answers the screens rely on', () => {
     ['the papers a batch started', op.startBatch, { items: [draft] }, { items: [draft] }],
     ['a realtime handle', op.realtime, handle, handle],
     ['no realtime handle yet', op.realtime, {}, {}],
+    ['a read name', op.identify, read, read],
+    ['a group cover', op.identify, { ...read, studentId: null, proposedMembers: ['stu_a', 'stu_b'] }, { ...read, studentId: null, proposedMembers: ['stu_a', 'stu_b'] }],
+    ['a kept paper', op.keep, kept, kept],
   ])('accepts %s from the demo server, keeping every field it sent', async (_name, call, body, expected) => {
     await expect(call(answering(body))).resolves.toEqual(expected);
     expect(logged).not.toHaveBeenCalled();
@@ -188,6 +204,7 @@ describe('answers the screens rely on', () => {
     ['a group without a member list', op.createGroup, { id: 'wg', name: 'G' }, { id: 'wg', name: 'G', members: [] }],
     ['a paper with only its state', op.papers, [{ id: 'p', assessmentId: 'a', status: 'waiting', updatedAt: 't' }], [{ id: 'p', assessmentId: 'a', status: 'waiting', updatedAt: 't' }]],
     ['a handle with null fields', op.realtime, { runId: null, publicAccessToken: null }, { runId: null, publicAccessToken: null }],
+    ['a name that could not be read', op.identify, { studentId: null, confidence: 0, extractedName: null, extractedCode: null }, { studentId: null, confidence: 0, extractedName: '', extractedCode: '' }],
   ])('tolerates %s', async (_name, call, body, expected) => {
     await expect(call(answering(body))).resolves.toEqual(expected);
   });
@@ -225,6 +242,9 @@ describe('a malformed answer', () => {
     ['a created paper not under "submission"', op.newPaper, draft],
     ['a batch answer without its items', op.startBatch, { started: 1 }],
     ['a run id that is not text', op.realtime, { runId: 42 }],
+    ['a confidence sent as text', op.identify, { ...read, confidence: '0.9' }],
+    ['proposed members that are not a list', op.identify, { ...read, proposedMembers: 'stu_a' }],
+    ['a kept paper without its id', op.keep, without(kept, 'id')],
   ])('%s is the one invalid-response error', async (_name, call, body) => {
     const error = await call(answering(body)).catch((e: unknown) => e);
     expect(error).toBeInstanceOf(BrightfoldApiError);

@@ -16,6 +16,7 @@ import {
   type AssessmentFieldsIn,
   type AssessmentProgress,
   type AssessmentScores,
+  type Identified,
   type Me,
   type MyAssignments,
   type Paged,
@@ -23,6 +24,7 @@ import {
   type RealtimeHandle,
   type SchoolClass,
   type Submission,
+  type UnassignedPaper,
   type UploadImage,
   type WorkGroup,
   academicTermSchema,
@@ -30,6 +32,7 @@ import {
   assessmentSchema,
   classSchema,
   createdPaperSchema,
+  identifiedSchema,
   meSchema,
   myAssignmentsSchema,
   pagedSchema,
@@ -39,6 +42,7 @@ import {
   scoresSchema,
   startedSchema,
   submissionSchema,
+  unassignedPaperSchema,
   workGroupSchema,
 } from './types';
 
@@ -83,6 +87,21 @@ export type WorkGroupChange =
 export interface MemberAdjustment {
   adjustment: number | null;
   reason: string | null;
+}
+
+export interface IdentifyRequest {
+  assessmentId: string;
+  image: UploadImage;
+  /** The page's crop around where the expected paper asks for the name. */
+  focus?: UploadImage;
+}
+
+export interface KeepUnassignedRequest {
+  assessmentId: string;
+  images: UploadImage[];
+  readName: string | null;
+  readCode: string | null;
+  suggestedStudentId: string | null;
 }
 
 export function createResources(client: ApiClient) {
@@ -217,6 +236,10 @@ export function createResources(client: ApiClient) {
       remark: (id: string, o?: CallOptions) => send({ method: 'POST', path: '/gradewise/{id}/remark', params: { id }, ...o }),
       realtime: (id: string, o?: CallOptions): Promise<RealtimeHandle> =>
         read(realtimeHandleSchema, { method: 'GET', path: '/gradewise/{id}/realtime', params: { id }, ...o }),
+      identify: (body: IdentifyRequest, o?: CallOptions): Promise<Identified> =>
+        read(identifiedSchema, { method: 'POST', path: '/gradewise/identify', body, ...o }),
+      keepUnassigned: (body: KeepUnassignedRequest, o?: CallOptions): Promise<UnassignedPaper> =>
+        read(unassignedPaperSchema, { method: 'POST', path: '/gradewise/unassigned', body, ...o }),
     },
   };
 }

@@ -235,6 +235,23 @@ export const createdPaperSchema = z.looseObject({ submission: submissionSchema }
 /** `gradewise.startBatch` answers with the papers it started; only their number is read. */
 export const startedSchema = z.looseObject({ items: z.array(z.unknown()) });
 
+/** Text the server may leave out or send as null, read as empty text. */
+const textOrEmpty = z.pipe(z.nullish(z.string()), z.transform((v) => v ?? ''));
+
+/** `gradewise.identify`: whose name a page reads as. */
+export const identifiedSchema = z.looseObject({
+  studentId: z._default(z.nullable(z.string()), null),
+  confidence: z._default(z.number(), 0),
+  extractedName: textOrEmpty,
+  extractedCode: textOrEmpty,
+  proposedMembers: z.optional(z.array(z.string())),
+});
+export type Identified = z.infer<typeof identifiedSchema>;
+
+/** A paper kept without a pupil, as `gradewise.keepUnassigned` answers it. */
+export const unassignedPaperSchema = z.looseObject({ id: str, assessmentId: str });
+export type UnassignedPaper = z.infer<typeof unassignedPaperSchema>;
+
 /** Both fields are absent until the marking run exists on the job service. */
 export const realtimeHandleSchema = z.looseObject({ runId: optStr, publicAccessToken: optStr });
 export type RealtimeHandle = z.infer<typeof realtimeHandleSchema>;

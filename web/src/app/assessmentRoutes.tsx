@@ -1,16 +1,15 @@
 /**
  * The assessment screens as routes of the signed-in area, composed here: the account menu
- * beside the list, and the marking panel with its review of marked results and its Scan button
- * for an open pupil.
+ * beside the list, and the marking panel with its review of marked results for an open pupil.
  */
 import { createLazyRoute } from '@tanstack/react-router';
 import { AssessmentBrowser } from '../assessments/AssessmentBrowser';
 import { AssessmentPage, type PaperSlotProps } from '../assessments/AssessmentPage';
 import { useAssessment } from '../assessments/queries';
-import { PupilScanButton } from '../capture/PupilScanButton';
 import { PaperPanel } from '../marking/PaperPanel';
 import { MarkedResults } from '../review/MarkedResults';
 import { AccountButton } from './account';
+import { paperCapture } from './paperCapture';
 
 export const homeLazyRoute = createLazyRoute('/signed-in/')({ component: Home });
 export const assessmentLazyRoute = createLazyRoute('/signed-in/assessments/$assessmentId')({ component: AssessmentRoute });
@@ -26,5 +25,5 @@ function AssessmentRoute() {
 
 function OpenPaper(props: PaperSlotProps) {
   const groupWork = useAssessment(props.row.assessmentId).data?.workMode === 'group';
-  return <PaperPanel {...props} groupWork={groupWork} markedResults={MarkedResults} scanButton={PupilScanButton} />;
+  return <PaperPanel {...props} groupWork={groupWork} markedResults={MarkedResults} capture={paperCapture} />;
 }

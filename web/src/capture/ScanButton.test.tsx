@@ -7,7 +7,7 @@ import type { ScanEvent } from '../native/scanner';
 import type { PageItem } from './pageItems';
 import { ScanButton, type ScanButtonProps } from './ScanButton';
 import { type Device, createScannerStore } from './scanner';
-import { type CaptureServices, CaptureServicesProvider, filesAsPages } from './services';
+import { type CaptureServices, CaptureServicesProvider } from './services';
 
 const browser: PlatformFlags = { inShell: false, windows: false, desktopMac: false, mobile: false };
 const linuxShell: PlatformFlags = { inShell: true, windows: true, desktopMac: false, mobile: false };
@@ -24,7 +24,7 @@ function services(change: Partial<CaptureServices> = {}, stored?: object): Captu
     probe: vi.fn(async () => []),
     pickFolder: vi.fn(async () => null),
     takeFromFolder: vi.fn(async () => []),
-    expand: filesAsPages,
+    expand: async (files) => files.map((file) => ({ file })),
     folderNotice: vi.fn(),
     platform: browser,
     hostPlatform: null,

@@ -10,7 +10,9 @@ import { apiClient } from '../api';
 import { type HostPlatform, hostPlatform } from '../native/bridge';
 import { type PlatformFlags, platform } from '../native/platform';
 import { listScanners, pickFolder, probeScanner, scan, takeFromFolder } from '../native/scanner';
+import { captureNotices } from './notices';
 import { type BookletPixels, type PageItem, canvasPixels } from './pageItems';
+import { expandFiles } from './pdf';
 import { type Device, type ScannerStore, scannerStore } from './scanner';
 import type { ScanDeps } from './scanFlow';
 
@@ -31,11 +33,9 @@ export interface CaptureServices extends ScanDeps {
 
 const folderNoticeId = 'scan-folder';
 
-/**
- * Scan-folder files go on as pages as they are; PDF expansion plugs in here
- * (PDFs reach the receiver whole until it does).
- */
-export const filesAsPages = async (files: File[]): Promise<PageItem[]> => files.map((file) => ({ file }));
+/** Scan-folder files as pages: PDFs expanded into their pages, with their notices. */
+export const folderFilesAsPages = async (files: File[]): Promise<PageItem[]> =>
+  (await expandFiles(files, captureNotices)).map((file) => ({ file }));
 
 export function browserServices(store: ScannerStore = scannerStore, pixels: BookletPixels = canvasPixels): CaptureServices {
   return {
@@ -46,7 +46,7 @@ export function browserServices(store: ScannerStore = scannerStore, pixels: Book
     probe: probeScanner,
     pickFolder,
     takeFromFolder,
-    expand: filesAsPages,
+    expand: folderFilesAsPages,
     clock: { now: () => Date.now(), sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)) },
     notices: {
       error: (message) => notifications.show({ color: 'red', message }),

@@ -26,6 +26,8 @@ export const keys = {
   progress: (s: string | null, id: string) => ['assessment-progress', s, id] as const,
   workGroups: (s: string | null, id: string) => ['work-groups', s, id] as const,
   realtime: (s: string | null, id: string) => ['gradewise', s, 'realtime', id] as const,
+  /** Papers kept without a pupil, per class copy of an assessment. */
+  unassigned: (s: string | null, copyId: string) => ['gradewise', s, 'unassigned', copyId] as const,
   recent: (s: string | null) => ['gradewise', s, 'recent'] as const,
   ping: (s: string | null) => ['gradewise', s, 'ping'] as const,
 };

@@ -1,6 +1,6 @@
-/** The compact layout's footer: the paper's one marking action and the way to add photos. */
+/** The compact layout's footer: the paper's one marking action and the ways to add photos. */
 import { Button, Group, Paper } from '@mantine/core';
-import { IconPhoto, IconPlayerStop, IconRefresh } from '@tabler/icons-react';
+import { IconCamera, IconPhoto, IconPlayerStop, IconRefresh } from '@tabler/icons-react';
 import type { SubmissionStatus } from '../api/types';
 import { type MarkingAction, footerButton } from './paperActions';
 import { PhotoPicker } from './PhotoPicker';
@@ -13,6 +13,7 @@ export function CompactFooter(props: {
   busy: boolean;
   onAction: (action: MarkingAction) => void;
   onPhotos: (files: File[]) => void;
+  onCamera: () => void;
 }) {
   const main = footerButton(props.status, props.uploading);
   const marking = props.status === 'grading' || props.status === 'waiting';
@@ -24,6 +25,9 @@ export function CompactFooter(props: {
       style={{ position: 'sticky', bottom: 0, zIndex: 2 }}
     >
       <Group gap="xs" wrap="nowrap">
+        <Button variant="default" leftSection={<IconCamera size={16} />} disabled={props.busy || marking} onClick={props.onCamera}>
+          Camera
+        </Button>
         <PhotoPicker onFiles={props.onPhotos}>
           {(p) => (
             <Button {...p} variant="default" leftSection={<IconPhoto size={16} />} disabled={props.busy || marking}>

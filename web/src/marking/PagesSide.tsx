@@ -21,6 +21,8 @@ export interface PagesSideProps {
   pending: readonly string[];
   /** Absent where this paper takes no pages. */
   onAdd: ((files: File[]) => void) | null;
+  /** What the file chooser offers. */
+  accept: string;
   addDisabled: boolean;
   /** The Scan button, where this paper takes scans. */
   scan?: ReactNode;
@@ -29,9 +31,9 @@ export interface PagesSideProps {
 /** The shown page's neighbours load with it, through their thumbnails, so that turning to them is instant. */
 const near = (i: number, shown: number) => Math.abs(i - shown) <= 1;
 
-function AddPagesButton(props: { onAdd: (files: File[]) => void; disabled: boolean }) {
+function AddPagesButton(props: { onAdd: (files: File[]) => void; accept: string; disabled: boolean }) {
   return (
-    <PhotoPicker onFiles={props.onAdd}>
+    <PhotoPicker onFiles={props.onAdd} accept={props.accept}>
       {(p) => (
         <Button {...p} variant="default" size="xs" leftSection={<IconPlus size={14} />} disabled={props.disabled}>
           {' Add pages'}
@@ -80,7 +82,7 @@ export function PagesSide(props: PagesSideProps) {
             </Text>
             <Group gap="xs" justify="center">
               {props.scan}
-              <AddPagesButton onAdd={props.onAdd} disabled={props.addDisabled} />
+              <AddPagesButton onAdd={props.onAdd} accept={props.accept} disabled={props.addDisabled} />
             </Group>
           </Stack>
         ) : (
@@ -105,7 +107,7 @@ export function PagesSide(props: PagesSideProps) {
         {props.onAdd && (
           <Group gap="xs">
             {props.scan}
-            <AddPagesButton onAdd={props.onAdd} disabled={props.addDisabled} />
+            <AddPagesButton onAdd={props.onAdd} accept={props.accept} disabled={props.addDisabled} />
           </Group>
         )}
       </Group>
@@ -157,7 +159,7 @@ export function PagesSide(props: PagesSideProps) {
             <PendingTile key={url} url={url} />
           ))}
           {props.onAdd && (
-            <PhotoPicker onFiles={props.onAdd}>
+            <PhotoPicker onFiles={props.onAdd} accept={props.accept}>
               {(p) => (
                 <UnstyledButton
                   {...p}

@@ -19,6 +19,27 @@ import { statusPill } from '../domain/status';
 import { type MarkedResultsProps, ResultsSide } from './ResultsSide';
 import { usePageUploads } from './usePageUploads';
 
+/** Page capture as this panel uses it, supplied by the layer that composes the screens. */
+export interface PaperCapture {
+  /** What "Add pages" offers in the file chooser. */
+  accept: string;
+  /** Chosen files as page files: PDFs expanded into their pages, other files left out. */
+  expand: (files: File[]) => Promise<File[]>;
+  /** The photo dialog; it hands over the flattened pages. */
+  PhotoDialog: ComponentType<{ opened: boolean; onClose: () => void; onAdd: (files: File[]) => void }>;
+  /** The Scan button, feeding this paper. */
+  ScanButton: ComponentType<PaperScanProps>;
+}
+
+/** What the paper view hands its Scan button. */
+export interface PaperScanProps {
+  /** The pupil's (or work group's) name. */
+  name: string;
+  assessmentName: string;
+  disabled: boolean;
+  receiver: (pages: PageSource[]) => void;
+}
+
 export interface PaperPanelProps {
   /** The open pupil's (or work group's) roster row. */
   row: RosterRow;
@@ -32,17 +53,7 @@ export interface PaperPanelProps {
   groupWork: boolean;
   /** The results of a marked paper. */
   markedResults: ComponentType<MarkedResultsProps>;
-  /** The Scan button feeding this paper, supplied where scanning is composed in. */
-  scanButton?: ComponentType<PaperScanProps>;
-}
-
-/** What the paper view hands its Scan button. */
-export interface PaperScanProps {
-  /** The pupil's (or work group's) name. */
-  name: string;
-  assessmentName: string;
-  disabled: boolean;
-  receiver: (pages: PageSource[]) => void;
+  capture: PaperCapture;
 }
 
 export function PaperPanel(props: PaperPanelProps) {
@@ -51,7 +62,9 @@ export function PaperPanel(props: PaperPanelProps) {
   const ops = useMarkingOps();
   const groupWork = props.groupWork || row.workGroup !== null;
   const [busy, setBusy] = useState(0);
+  const [camera, setCamera] = useState(false);
   const results = useRef<HTMLDivElement>(null);
+  const expanding = useRef<Promise<unknown>>(Promise.resolve());
   const name = rowName(row);
   const paper = row.submission;
   const status = paper?.status;
@@ -62,6 +75,13 @@ export function PaperPanel(props: PaperPanelProps) {
     studentId: row.entry.studentId,
     paper: paper ? { id: paper.id, source: paper.source } : null,
   });
+
+  // A long PDF takes a while to read: files chosen after it wait for it, so
+  // the pages reach the paper in the order they were chosen.
+  const addChosen = (files: File[]) => {
+    const add = uploads.add;
+    expanding.current = expanding.current.then(() => props.capture.expand(files)).then(add, () => {});
+  };
 
   const run = async (action: () => Promise<unknown>) => {
     setBusy((n) => n + 1);
@@ -81,9 +101,9 @@ export function PaperPanel(props: PaperPanelProps) {
   // Any call of this view, uploads included, holds back the marking actions.
   const held = busy > 0 || uploads.uploading;
   const action = markingAction(status);
-  const ScanButton = props.scanButton;
+  const ScanButton = props.capture.ScanButton;
   // Pages scanned into a paper while it is being marked would not be part of its marks.
-  const scan = ScanButton && (
+  const scan = (
     <ScanButton name={name} assessmentName={props.assessmentName} disabled={status === 'grading' || status === 'waiting'} receiver={uploads.addPages} />
   );
   const firstNames = row.workGroup?.members.map((m) => m.firstName ?? '').filter(Boolean) ?? [];
@@ -120,12 +140,29 @@ export function PaperPanel(props: PaperPanelProps) {
         <>
           <CompactPages key={rowKey(row)} name={name} images={images} pending={uploads.pending} />
           {resultsSide}
-          <CompactFooter status={status} uploading={uploads.uploading} busy={busy > 0} onAction={(a) => void act(a)} onPhotos={uploads.add} />
+          <CompactFooter
+            status={status}
+            uploading={uploads.uploading}
+            busy={busy > 0}
+            onAction={(a) => void act(a)}
+            onPhotos={uploads.add}
+            onCamera={() => setCamera(true)}
+          />
+          <props.capture.PhotoDialog opened={camera} onClose={() => setCamera(false)} onAdd={uploads.add} />
         </>
       ) : (
         <SimpleGrid type="container" cols={{ base: 1, '760px': 2 }} spacing="md">
           {/* Another pupil's paper opens at its first page. */}
-          <PagesSide key={rowKey(row)} name={name} images={images} pending={uploads.pending} onAdd={uploads.add} addDisabled={busy > 0} scan={scan} />
+          <PagesSide
+            key={rowKey(row)}
+            name={name}
+            images={images}
+            pending={uploads.pending}
+            onAdd={addChosen}
+            accept={props.capture.accept}
+            addDisabled={busy > 0}
+            scan={scan}
+          />
           {resultsSide}
         </SimpleGrid>
       )}

@@ -1,4 +1,4 @@
-/** A paper's status as a badge, and its long label. */
+/** A paper's status as a badge. */
 import { Badge, Tooltip } from '@mantine/core';
 import type { SubmissionStatus } from '../api/types';
 import type { StatusPill } from '../domain/status';
@@ -11,17 +11,6 @@ const badge: Record<SubmissionStatus, { label: string; color: string }> = {
   applied: { label: 'Applied', color: 'green' },
   failed: { label: 'Failed', color: 'red' },
   cancelled: { label: 'Stopped', color: 'orange' },
-};
-
-export const longLabel: Record<SubmissionStatus | 'unmarked', string> = {
-  unmarked: 'Not marked',
-  draft: 'Draft',
-  waiting: 'Queued (AI at capacity)',
-  grading: 'Marking',
-  graded: 'Marked',
-  applied: 'Applied',
-  failed: 'Failed',
-  cancelled: 'Stopped',
 };
 
 export function StatusBadge({ status, error }: { status: SubmissionStatus; error?: string | null | undefined }) {

@@ -1,4 +1,4 @@
-#include "demo-server/test_server.h"
+#include "demo-server/testing/test_server.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,149 @@
+import { describe, expect, it } from 'vitest';
+import { type Group, groupsWithTemplate, groupsWithoutTemplate, openGroupKey, readiness, uploadJobs } from './grouping';
+import type { PaperTemplate } from './paperTemplate';
+import type { Paper } from './segmentation';
+import { type IdentifyResult, type PageRecord, emptySession } from './session';
+import { answer, row } from './testSession';
+
+/**
+ * A stack written as one token per page: `-` unread, `?` read as nobody,
+ * `x!` read as pupil x with a read name, `x~` confidently x with nothing
+ * read, `x.` x at low confidence, `=x` given to x by the teacher.
+ */
+function stack(text: string): PageRecord[] {
+  return text.split(' ').map((token, i): PageRecord => {
+    const page: PageRecord = { id: `p${i + 1}`, source: `s${i + 1}`, url: `s${i + 1}`, identity: 'done', result: null, overrideStudentId: null };
+    const who = token.replace(/[!~.=]/g, '');
+    if (token === '-') return { ...page, identity: 'pending' };
+    if (token === '?') return { ...page, result: answer(null, { confidence: 0 }) };
+    if (token.startsWith('=')) return { ...page, overrideStudentId: who };
+    const result: IdentifyResult = token.endsWith('!')
+      ? answer(who)
+      : token.endsWith('~')
+        ? answer(who, { extractedName: '  ', extractedCode: '' })
+        : answer(who, { confidence: 0.5 });
+    return { ...page, result };
+  });
+}
+
+const brief = (groups: Group[]) => groups.map((g) => `${g.key}:${g.pageIds.join(',')}${g.merged ? '+' : ''}${g.identifying ? '…' : ''}`);
+
+describe('grouping without a template', () => {
+  it.each([
+    ['an unread first page forms an unassigned group of its own', '? a! ?', ['unassigned-p1:p1', 'a:p2,p3']],
+    ['an unread page joins the pupil before it', 'a! ? ? b! ?', ['a:p1,p2,p3', 'b:p4,p5']],
+    ['a low-confidence page joins the run before', 'a! b. c!', ['a:p1,p2', 'c:p3']],
+    ['a sure match with no name or code read names nobody', 'a! b~ c!', ['a:p1,p2', 'c:p3']],
+    ['the teacher’s name always starts a run', '? =b ?', ['unassigned-p1:p1', 'b:p2,p3']],
+    ['runs of one pupil separated by others merge, in stack order', 'a! ? b! a! ?', ['a:p1,p2,p4,p5+', 'b:p3']],
+    ['pages from the first unread page on are one identifying group', 'a! - b! ?', ['a:p1', 'identifying:p2,p3,p4…']],
+    ['an empty stack has no groups', '', []],
+  ])('%s', (_, text, expected) => {
+    expect(brief(groupsWithoutTemplate(text ? stack(text) : []))).toEqual(expected);
+  });
+
+  it('a merged group carries the highest confidence of its runs', () => {
+    const pages = stack('a. ? a! a!');
+    pages[0] = { ...pages[0]!, result: answer('a', { confidence: 0.75 }) };
+    pages[2] = { ...pages[2]!, result: answer('a', { confidence: 0.95 }) };
+    const [group] = groupsWithoutTemplate(pages);
+    expect(group).toMatchObject({ key: 'a', merged: true, confidence: 0.95, pageIds: ['p1', 'p2', 'p3', 'p4'] });
+  });
+});
+
+describe('grouping with a template', () => {
+  const paper: PaperTemplate = { pageCount: 2, template: [null, null] };
+  const cuts = (...firsts: number[]): Paper[] =>
+    firsts.map((first, i) => ({ first, end: firsts[i + 1] ?? firsts[firsts.length - 1]! + 2, firstPageFound: true }));
+
+  it.each([
+    ['a sure answer names the paper even with nothing read', 'a~ ? b! ?', 2, [['a', 0.9], ['b', 0.9]]],
+    ['a low-confidence answer names nobody but is suggested', 'a. ? b! ?', 2, [[null, null], ['b', 0.9]]],
+    ['the teacher’s name counts fully', '=c ? b! ?', 2, [['c', 1], ['b', 0.9]]],
+  ] as const)('%s', (_, text, settled, expected) => {
+    const groups = groupsWithTemplate(stack(text), paper, cuts(0, 2), settled, new Set());
+    expect(groups.map((g) => [g.studentId, g.confidence])).toEqual(expected);
+    if (expected[0][0] === null) expect(groups[0]!.paper!.suggestedStudentId).toBe('a');
+  });
+
+  it('flags every paper of a pupil named twice, and papers already sent', () => {
+    const groups = groupsWithTemplate(stack('a! ? b! ? a! ?'), paper, cuts(0, 2, 4), 3, new Set(['b']));
+    expect(groups.map((g) => [g.key, g.paper!.duplicate, g.paper!.alreadySent])).toEqual([
+      ['paper-p1', true, false],
+      ['paper-p3', false, true],
+      ['paper-p5', true, false],
+    ]);
+  });
+
+  it('unsettled papers and unread first pages are identifying', () => {
+    const pages = stack('a! ? - ? b! ?');
+    const groups = groupsWithTemplate(pages, paper, cuts(0, 2, 4), 2, new Set());
+    expect(groups.map((g) => g.identifying)).toEqual([false, true, true]);
+  });
+});
+
+describe('the open group', () => {
+  const arrival = (ids: string[]) => new Map(ids.map((id, i) => [id, i]));
+  it.each([
+    ['nothing is open once every page is read and no scan runs', 'a! b!', false, null],
+    ['the group of the newest read page is open while pages are being read', 'a! b! -', false, 'b'],
+    ['in the background a running scan keeps the last group open', 'a! b!', true, 'b'],
+  ])('%s', (_, text, scanning, expected) => {
+    const pages = stack(text);
+    const groups = groupsWithoutTemplate(pages);
+    expect(openGroupKey(groups, { hasTemplate: false, scanning, arrival: arrival(pages.map((p) => p.id)) })).toBe(expected);
+  });
+
+  it('with a template nothing is held open', () => {
+    const groups = groupsWithoutTemplate(stack('a! -'));
+    expect(openGroupKey(groups, { hasTemplate: true, scanning: true, arrival: new Map() })).toBeNull();
+  });
+});
+
+describe('readiness', () => {
+  const group = (extra: Partial<Group> = {}): Group => ({ key: 'a', studentId: 'a', pageIds: ['p1'], confidence: 1, merged: false, identifying: false, ...extra });
+  const session = { ...emptySession(), deselected: new Set(['d']), remark: new Set(['r']) };
+  it.each([
+    ['reading', group({ identifying: true }), null],
+    ['unassigned', group({ studentId: null }), null],
+    ['duplicate', group({ paper: { expectedPages: 1, firstPageFound: true, duplicate: true, alreadySent: false, suggestedStudentId: null } }), null],
+    ['deselected', group({ studentId: 'd' }), null],
+    ['grading', group(), row('a', { paper: { id: 's', status: 'waiting' } })],
+    ['marked', group(), row('a', { paper: { id: 's', status: 'graded' } })],
+    ['ready', group({ studentId: 'r' }), row('r', { paper: { id: 's', status: 'graded' } })],
+    ['ready', group(), row('a', { paper: { id: 's', status: 'draft' } })],
+  ] as const)('%s', (expected, g, r) => {
+    expect(readiness(g, r, session)).toBe(expected);
+  });
+});
+
+describe('upload jobs', () => {
+  const template = (pages: number): Group['paper'] => ({ expectedPages: pages, firstPageFound: true, duplicate: false, alreadySent: false, suggestedStudentId: null });
+  const ctx = (groups: Group[], early: boolean, rows = [row('a', { paper: { id: 'old', status: 'draft', source: 'online' } })]) => ({
+    assessmentId: 'asm',
+    session: { ...emptySession(), sent: [{ studentId: 'a', submissionId: 'sent-1', urls: [], pageIds: ['p0'], draft: true }] },
+    groups,
+    openKey: null,
+    rows,
+    busy: (id: string) => id === 'busy',
+    early,
+  });
+  const g = (pageIds: string[], paper?: Group['paper']): Group => ({ key: 'a', studentId: 'a', pageIds, confidence: 1, merged: false, identifying: false, ...(paper ? { paper } : {}) });
+
+  it('an early upload skips a paper with the wrong page count; the Mark run takes it', () => {
+    const groups = [g(['p1'], template(2))];
+    expect(uploadJobs(ctx(groups, true))).toEqual([]);
+    expect(uploadJobs(ctx(groups, false)).map((j) => j.pageIds)).toEqual([['p1']]);
+  });
+
+  it('adds to the last sent paper unless the row holds a scanned paper; pages already sent are left out', () => {
+    const [job] = uploadJobs(ctx([g(['p0', 'p1'])], false));
+    expect(job).toMatchObject({ target: 'sent-1', pageIds: ['p1'], copy: 'copy-1' });
+    const [onRow] = uploadJobs(ctx([g(['p1'])], false, [row('a', { paper: { id: 'scanned', status: 'draft', source: 'images' } })]));
+    expect(onRow!.target).toBe('scanned');
+  });
+
+  it('skips a group with a page already going up', () => {
+    expect(uploadJobs(ctx([g(['p1', 'busy'])], false))).toEqual([]);
+  });
+});

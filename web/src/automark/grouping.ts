@@ -1,0 +1,208 @@
+/**
+ * From a session's stack to candidate papers: groups (derived on every
+ * change, never stored), which of them is still open, whether each is ready
+ * to go up, and the upload jobs that follow. Pure: the store hands in the
+ * stack, its segmentation and the roster rows.
+ */
+import type { SubmissionStatus } from '../api/types';
+import type { PaperTemplate } from './paperTemplate';
+import type { Paper } from './segmentation';
+import { type PageRecord, type ScanSession, confidentStudent, countedAnswer } from './session';
+
+export interface GroupPaper {
+  expectedPages: number;
+  firstPageFound: boolean | null;
+  duplicate: boolean;
+  alreadySent: boolean;
+  suggestedStudentId: string | null;
+}
+
+export interface Group {
+  key: string;
+  studentId: string | null;
+  pageIds: string[];
+  confidence: number | null;
+  merged: boolean;
+  identifying: boolean;
+  paper?: GroupPaper;
+}
+
+export const identifyingKey = 'identifying';
+
+/** Without a template: runs of pages behind each confident name, merged per pupil. */
+export function groupsWithoutTemplate(pages: readonly PageRecord[]): Group[] {
+  const unread = pages.findIndex((p) => p.identity === 'pending' || p.identity === 'idle');
+  const read = unread < 0 ? pages : pages.slice(0, unread);
+  const runs: { studentId: string | null; confidence: number | null; pageIds: string[] }[] = [];
+  for (const page of read) {
+    const named = confidentStudent(page);
+    const last = runs[runs.length - 1];
+    if (named) runs.push({ studentId: named.studentId, confidence: named.confidence, pageIds: [page.id] });
+    else if (last) last.pageIds.push(page.id);
+    else runs.push({ studentId: null, confidence: null, pageIds: [page.id] });
+  }
+  const groups: Group[] = [];
+  const byStudent = new Map<string, Group>();
+  for (const run of runs) {
+    if (!run.studentId) {
+      groups.push({ key: `unassigned-${run.pageIds[0]}`, studentId: null, pageIds: run.pageIds, confidence: null, merged: false, identifying: false });
+      continue;
+    }
+    const earlier = byStudent.get(run.studentId);
+    if (earlier) {
+      earlier.pageIds.push(...run.pageIds);
+      earlier.merged = true;
+      earlier.confidence = Math.max(earlier.confidence ?? 0, run.confidence ?? 0);
+      continue;
+    }
+    const group: Group = { key: run.studentId, studentId: run.studentId, pageIds: [...run.pageIds], confidence: run.confidence, merged: false, identifying: false };
+    byStudent.set(run.studentId, group);
+    groups.push(group);
+  }
+  const order = new Map(pages.map((p, i) => [p.id, i]));
+  for (const group of byStudent.values()) if (group.merged) group.pageIds.sort((a, b) => order.get(a)! - order.get(b)!);
+  if (unread >= 0) {
+    groups.push({ key: identifyingKey, studentId: null, pageIds: pages.slice(unread).map((p) => p.id), confidence: null, merged: false, identifying: true });
+  }
+  return groups;
+}
+
+/** With a template: one group per paper of the segmentation, named by its first page. */
+export function groupsWithTemplate(
+  pages: readonly PageRecord[],
+  paper: PaperTemplate,
+  papers: readonly Paper[],
+  settled: number,
+  sentStudents: ReadonlySet<string>,
+): Group[] {
+  const groups = papers.map((cut, index): Group => {
+    const first = pages[cut.first]!;
+    const answer = countedAnswer(first);
+    const studentId = first.overrideStudentId ?? answer?.studentId ?? null;
+    const named = first.result?.studentId ?? null;
+    return {
+      key: `paper-${first.id}`,
+      studentId,
+      pageIds: pages.slice(cut.first, cut.end).map((p) => p.id),
+      confidence: first.overrideStudentId ? 1 : answer ? answer.confidence : null,
+      merged: false,
+      identifying: index >= settled || (!first.overrideStudentId && (first.identity === 'idle' || first.identity === 'pending')),
+      paper: {
+        expectedPages: paper.pageCount,
+        firstPageFound: cut.firstPageFound,
+        duplicate: false,
+        alreadySent: studentId !== null && sentStudents.has(studentId),
+        suggestedStudentId: studentId === null ? named : null,
+      },
+    };
+  });
+  const papersOf = new Map<string, number>();
+  for (const g of groups) if (g.studentId) papersOf.set(g.studentId, (papersOf.get(g.studentId) ?? 0) + 1);
+  for (const g of groups) if (g.studentId && papersOf.get(g.studentId)! > 1) g.paper!.duplicate = true;
+  return groups;
+}
+
+export interface OpenGroupContext {
+  hasTemplate: boolean;
+  /** A scan into the session runs; counts only for early uploads and auto-keep. */
+  scanning: boolean;
+  /** When each page arrived; a larger number is a later page. */
+  arrival: ReadonlyMap<string, number>;
+}
+
+/**
+ * Without a template the group holding the newest page may still grow while
+ * pages are being read (or, in the background, while the scan runs), so it
+ * is neither uploaded nor kept. Answers its key, or null.
+ */
+export function openGroupKey(groups: readonly Group[], ctx: OpenGroupContext): string | null {
+  if (ctx.hasTemplate) return null;
+  if (!ctx.scanning && !groups.some((g) => g.identifying)) return null;
+  let open: string | null = null;
+  let newest = -Infinity;
+  for (const g of groups) {
+    if (g.identifying) continue;
+    for (const id of g.pageIds) {
+      const at = ctx.arrival.get(id) ?? -Infinity;
+      if (at > newest) {
+        newest = at;
+        open = g.key;
+      }
+    }
+  }
+  return open;
+}
+
+/** A roster row of the attached workspace, as the pipeline needs it. */
+export interface SessionRow {
+  /** The pupil, or for a work group the member its paper is filed under. */
+  studentId: string;
+  /** The work group's name, else the pupil's first name; null when neither is known. */
+  name: string | null;
+  workGroupId: string | null;
+  memberIds: readonly string[];
+  /** The copy (class assessment) the row belongs to. */
+  assessmentId: string;
+  paper: { id: string; status: SubmissionStatus; source?: string | null | undefined } | null;
+}
+
+export function rowFor(rows: readonly SessionRow[], studentId: string): SessionRow | null {
+  return rows.find((r) => (r.workGroupId ? r.memberIds.includes(studentId) : r.studentId === studentId)) ?? null;
+}
+
+export type Readiness = 'reading' | 'unassigned' | 'duplicate' | 'deselected' | 'grading' | 'marked' | 'ready';
+
+export function readiness(group: Group, row: SessionRow | null, session: Pick<ScanSession, 'deselected' | 'remark'>): Readiness {
+  if (group.identifying) return 'reading';
+  if (!group.studentId) return 'unassigned';
+  if (group.paper?.duplicate) return 'duplicate';
+  if (session.deselected.has(group.studentId)) return 'deselected';
+  const status = row?.paper?.status;
+  if (status === 'grading' || status === 'waiting') return 'grading';
+  if (status && status !== 'draft' && !session.remark.has(group.studentId)) return 'marked';
+  return 'ready';
+}
+
+export interface UploadJob {
+  studentId: string;
+  row: SessionRow;
+  pageIds: string[];
+  /** The paper the pages are added to; null makes a new one. */
+  target: string | null;
+  /** The copy a new paper is made on. */
+  copy: string;
+}
+
+export interface JobContext {
+  assessmentId: string;
+  session: ScanSession;
+  groups: readonly Group[];
+  openKey: string | null;
+  rows: readonly SessionRow[];
+  /** Pages being uploaded, kept, or turned upright right now. */
+  busy: (pageId: string) => boolean;
+  early: boolean;
+}
+
+export function uploadJobs(ctx: JobContext): UploadJob[] {
+  const { session } = ctx;
+  const jobs: UploadJob[] = [];
+  for (const group of ctx.groups) {
+    if (group.identifying || group.key === ctx.openKey || !group.studentId) continue;
+    const row = rowFor(ctx.rows, group.studentId);
+    if (!row || readiness(group, row, session) !== 'ready') continue;
+    if (ctx.early) {
+      const p = group.paper;
+      if (p && (group.pageIds.length !== p.expectedPages || p.firstPageFound === false || p.alreadySent)) continue;
+      if (row.paper && row.paper.status !== 'draft') continue;
+    }
+    if (group.pageIds.some(ctx.busy)) continue;
+    const studentSent = session.sent.filter((s) => s.studentId === group.studentId);
+    const sentPages = new Set(studentSent.flatMap((s) => s.pageIds));
+    const pageIds = group.pageIds.filter((id) => !sentPages.has(id));
+    if (pageIds.length === 0) continue;
+    const target = row.paper?.source === 'images' ? row.paper.id : (studentSent[studentSent.length - 1]?.submissionId ?? null);
+    jobs.push({ studentId: group.studentId, row, pageIds, target, copy: row.assessmentId || ctx.assessmentId });
+  }
+  return jobs;
+}

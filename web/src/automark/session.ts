@@ -1,0 +1,95 @@
+/**
+ * The scan session of one assessment: the stack of page records, the paper
+ * template, the teacher's choices and the papers already sent. Plain data,
+ * replaced (never changed in place) on every edit so a screen can compare
+ * snapshots by identity.
+ */
+import type { Fingerprint } from './fingerprint';
+import type { PaperTemplate } from './paperTemplate';
+
+export type Identity = 'idle' | 'pending' | 'done' | 'failed';
+
+/** The server's answer to `POST /gradewise/identify`. */
+export interface IdentifyResult {
+  studentId: string | null;
+  confidence: number;
+  extractedName: string;
+  extractedCode: string;
+  /** Present when the page is a group cover listing several pupils. */
+  proposedMembers?: string[] | undefined;
+}
+
+/** A file page, or a sample page's URL. */
+export type PageSource = Blob | string;
+
+export interface PageRecord {
+  id: string;
+  source: PageSource;
+  /** What the screen shows: an object URL of the file, or the URL string. */
+  url: string;
+  identity: Identity;
+  result: IdentifyResult | null;
+  overrideStudentId: string | null;
+  /** Absent: not computed yet; null: the image could not be read. */
+  fingerprint?: Fingerprint | null;
+  /** True: a paper starts here; false: it does not; absent: the segmentation decides. */
+  start?: boolean;
+  /** 2 once the page has been through the host's uprighting. */
+  uprightCheck?: number;
+}
+
+export interface SentEntry {
+  studentId: string;
+  submissionId: string;
+  /** Display URLs of the pages that went up; restored entries have none. */
+  urls: string[];
+  pageIds: string[];
+  /** True until marking of the paper has been started. */
+  draft: boolean;
+}
+
+export type MarkPhase = 'idle' | 'uploading' | 'starting' | 'keeping';
+
+export interface ScanSession {
+  pages: PageRecord[];
+  paper: PaperTemplate | null;
+  remark: ReadonlySet<string>;
+  deselected: ReadonlySet<string>;
+  sent: SentEntry[];
+  markAllPhase: MarkPhase;
+  markAllUploading: string[];
+  /** First pages of groups being moved to the server's unassigned papers. */
+  keeping: string[];
+}
+
+export const emptySession = (): ScanSession => ({
+  pages: [],
+  paper: null,
+  remark: new Set(),
+  deselected: new Set(),
+  sent: [],
+  markAllPhase: 'idle',
+  markAllUploading: [],
+  keeping: [],
+});
+
+/** Below this the server's reading of a name does not count. */
+export const confidentAnswer = 0.7;
+
+/** The answer counts: read, naming a student, at least 0.7 sure. */
+export function countedAnswer(page: PageRecord): IdentifyResult | null {
+  const r = page.result;
+  return page.identity === 'done' && r && r.studentId && r.confidence >= confidentAnswer ? r : null;
+}
+
+/**
+ * Without a template a page names its paper's pupil only when the teacher
+ * said so, or the server read a name or code on it and is sure; a bare
+ * confident match with nothing read is not enough to split the stack.
+ */
+export function confidentStudent(page: PageRecord): { studentId: string; confidence: number } | null {
+  if (page.overrideStudentId) return { studentId: page.overrideStudentId, confidence: 1 };
+  const r = countedAnswer(page);
+  if (!r || (!r.extractedName.trim() && !r.extractedCode.trim())) return null;
+  return { studentId: r.studentId!, confidence: r.confidence };
+}

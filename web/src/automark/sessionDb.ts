@@ -1,0 +1,178 @@
+/**
+ * The scan sessions' copy on this machine: IndexedDB `gradewise-automark`,
+ * one record per session in `sessions` and the page image files in `pages`,
+ * so a stack survives a restart of the program. Records are checked on load;
+ * a record that does not fit is dropped rather than reaching the pipeline.
+ */
+import { z } from 'zod/mini';
+import { fingerprintLength } from './fingerprint';
+
+export const dbName = 'gradewise-automark';
+/**
+ * Migration-bound: raising it needs a step in `upgrade` for every older
+ * version and a test that opens a database of the version before.
+ */
+export const dbVersion = 2;
+export const sessionsStore = 'sessions';
+export const pagesStore = 'pages';
+const byAssessment = 'assessmentId';
+
+const blobLike = z.custom<Blob>(
+  (v) => typeof v === 'object' && v !== null && typeof (v as Blob).arrayBuffer === 'function' && typeof (v as Blob).size === 'number',
+);
+const storedFingerprint = z.custom<ArrayLike<number>>(
+  (v) => ArrayBuffer.isView(v) && (v as unknown as ArrayLike<number>).length === fingerprintLength,
+);
+
+const resultSchema = z.object({
+  studentId: z.nullable(z.string()),
+  confidence: z.number(),
+  extractedName: z.string(),
+  extractedCode: z.string(),
+  proposedMembers: z.optional(z.array(z.string())),
+});
+
+const storedPageSchema = z.object({
+  id: z.string(),
+  url: z.nullable(z.string()),
+  identity: z.enum(['idle', 'pending', 'done', 'failed']),
+  result: z.nullable(resultSchema),
+  overrideStudentId: z.nullable(z.string()),
+  fingerprint: z.optional(z.nullable(storedFingerprint)),
+  start: z.optional(z.boolean()),
+  uprightCheck: z.optional(z.number()),
+});
+
+export const storedSessionSchema = z.object({
+  assessmentId: z.string(),
+  savedAt: z.number(),
+  pages: z.array(storedPageSchema),
+  remark: z.array(z.string()),
+  deselected: z.array(z.string()),
+  sent: z.array(
+    z.object({
+      studentId: z.string(),
+      submissionId: z.string(),
+      pageIds: z.array(z.string()),
+      draft: z.optional(z.literal(true)),
+    }),
+  ),
+});
+
+export type StoredSession = z.infer<typeof storedSessionSchema>;
+export type StoredPage = StoredSession['pages'][number];
+
+export interface StoredFile {
+  id: string;
+  assessmentId: string;
+  file: Blob;
+}
+
+/** What one write does: the record (or its removal) and the session's file pages. */
+export interface SessionWrite {
+  assessmentId: string;
+  /** Null deletes the record. */
+  record: StoredSession | null;
+  /** Every file page the session holds now; files already stored are not written again. */
+  files: ReadonlyMap<string, Blob>;
+  /** Pages whose file changed since it was stored (turned upright): written again. */
+  replaced?: ReadonlySet<string>;
+}
+
+function request<T>(req: IDBRequest<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error);
+  });
+}
+
+function upgrade(db: IDBDatabase, tx: IDBTransaction) {
+  // Version 1 kept another session layout; its records cannot be read, so they go.
+  if (db.objectStoreNames.contains(sessionsStore)) db.deleteObjectStore(sessionsStore);
+  db.createObjectStore(sessionsStore, { keyPath: 'assessmentId' });
+  const pages = db.objectStoreNames.contains(pagesStore)
+    ? tx.objectStore(pagesStore)
+    : db.createObjectStore(pagesStore, { keyPath: 'id' });
+  if (!pages.indexNames.contains(byAssessment)) pages.createIndex(byAssessment, 'assessmentId');
+}
+
+export class AutomarkDb {
+  private constructor(private readonly db: IDBDatabase) {}
+
+  /** Null when the database cannot be opened: sessions then live in memory only. */
+  static async open(factory: IDBFactory | undefined = globalThis.indexedDB): Promise<AutomarkDb | null> {
+    if (!factory) return null;
+    try {
+      const req = factory.open(dbName, dbVersion);
+      req.onupgradeneeded = () => upgrade(req.result, req.transaction!);
+      return new AutomarkDb(await request(req));
+    } catch {
+      return null;
+    }
+  }
+
+  close(): void {
+    this.db.close();
+  }
+
+  /** Every transaction goes through here: the body's requests, then the commit. */
+  private async transact<T>(mode: IDBTransactionMode, body: (stores: { sessions: IDBObjectStore; pages: IDBObjectStore }) => Promise<T>): Promise<T> {
+    const tx = this.db.transaction([sessionsStore, pagesStore], mode);
+    const done = new Promise<void>((resolve, reject) => {
+      tx.oncomplete = () => resolve();
+      tx.onerror = () => reject(tx.error);
+      tx.onabort = () => reject(tx.error ?? new Error('Transaction aborted'));
+    });
+    try {
+      const result = await body({ sessions: tx.objectStore(sessionsStore), pages: tx.objectStore(pagesStore) });
+      await done;
+      return result;
+    } catch (error) {
+      try {
+        tx.abort();
+      } catch {
+        // Already finished.
+      }
+      done.catch(() => {});
+      throw error;
+    }
+  }
+
+  /** The records that pass the check; the others are left for the next write of their session to replace. */
+  readSessions(): Promise<StoredSession[]> {
+    return this.transact('readonly', async ({ sessions }) => {
+      const all = await request(sessions.getAll());
+      return all.flatMap((value) => {
+        const parsed = storedSessionSchema.safeParse(value);
+        return parsed.success ? [parsed.data] : [];
+      });
+    });
+  }
+
+  readFiles(assessmentId: string): Promise<Map<string, Blob>> {
+    return this.transact('readonly', async ({ pages }) => {
+      const all = await request(pages.index(byAssessment).getAll(assessmentId));
+      const files = new Map<string, Blob>();
+      for (const value of all) {
+        const record = value as Partial<StoredFile>;
+        if (typeof record.id === 'string' && blobLike.safeParse(record.file).success) files.set(record.id, record.file!);
+      }
+      return files;
+    });
+  }
+
+  /** One read-write transaction: new files in, files of gone pages out, the record put or deleted. */
+  write({ assessmentId, record, files, replaced }: SessionWrite): Promise<void> {
+    return this.transact('readwrite', async ({ sessions, pages }) => {
+      const stored = new Set((await request(pages.index(byAssessment).getAllKeys(assessmentId))).map(String));
+      for (const [id, file] of files) if (!stored.has(id) || replaced?.has(id)) pages.put({ id, assessmentId, file } satisfies StoredFile);
+      for (const id of stored) if (!files.has(id)) pages.delete(id);
+      if (record) sessions.put(record);
+      else sessions.delete(assessmentId);
+    });
+  }
+
+  remove(assessmentId: string): Promise<void> {
+    return this.write({ assessmentId, record: null, files: new Map() });
+  }
+}

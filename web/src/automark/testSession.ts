@@ -1,0 +1,207 @@
+/**
+ * Fakes for the scan session store's tests: a manual clock, a server whose
+ * answers the test controls, and a store wired to them.
+ */
+import type { UploadImage } from '../api/types';
+import { BrightfoldApiError } from '../api/errors';
+import type { SessionRow } from './grouping';
+import type { IdentifyResult, PageRecord, PageSource } from './session';
+import type { CreateRequest, KeepRequest, NoticeKind, SessionServer, UnassignedPaper } from './sessionServer';
+import { type Clock, SessionStore, type SessionStoreDeps } from './sessionStore';
+
+export class ManualClock implements Clock {
+  private time = 1_000_000;
+  private timers: { at: number; run: () => void; id: number }[] = [];
+  private nextId = 1;
+  now = () => this.time;
+  setTimeout = (run: () => void, ms: number) => {
+    const id = this.nextId++;
+    this.timers.push({ at: this.time + ms, run, id });
+    return id;
+  };
+  clearTimeout = (handle: unknown) => {
+    this.timers = this.timers.filter((t) => t.id !== handle);
+  };
+  pendingTimers(): number {
+    return this.timers.length;
+  }
+  /** Moves time on, running each timer that falls due, in order, letting promises settle between them. */
+  async advance(ms: number): Promise<void> {
+    const end = this.time + ms;
+    for (;;) {
+      await settle();
+      const due = this.timers.filter((t) => t.at <= end).sort((a, b) => a.at - b.at)[0];
+      if (!due) break;
+      this.timers = this.timers.filter((t) => t !== due);
+      this.time = Math.max(this.time, due.at);
+      due.run();
+    }
+    this.time = end;
+    await settle();
+  }
+}
+
+/** Lets every promise chain that can move on do so. */
+export async function settle(rounds = 20): Promise<void> {
+  for (let i = 0; i < rounds; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+export interface Deferred<T> {
+  promise: Promise<T>;
+  resolve(value: T): void;
+  reject(error: unknown): void;
+}
+
+export function deferred<T>(): Deferred<T> {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+/** A stand-in whose every call waits until the test settles it. */
+export function waiting<T>(): { calls: Deferred<T>[]; call: () => Promise<T> } {
+  const calls: Deferred<T>[] = [];
+  return {
+    calls,
+    call: () => {
+      const d = deferred<T>();
+      calls.push(d);
+      return d.promise;
+    },
+  };
+}
+
+export const serverError = (message: string) => new BrightfoldApiError({ status: 500, type: 'api', code: 'boom', message });
+
+export const answer = (studentId: string | null, extra: Partial<IdentifyResult> = {}): IdentifyResult => ({
+  studentId,
+  confidence: 0.9,
+  extractedName: studentId ? `Name of ${studentId}` : '',
+  extractedCode: '',
+  ...extra,
+});
+
+/** Answers name readings from a table by page source; pages not in it read as nobody. */
+export class FakeServer implements SessionServer {
+  readonly names = new Map<string, IdentifyResult | Error>();
+  readonly identified: { source: string; focus: boolean }[] = [];
+  readonly created: CreateRequest[] = [];
+  readonly added: { id: string; images: UploadImage[] }[] = [];
+  readonly started: string[][] = [];
+  readonly kept: KeepRequest[] = [];
+  /** When set, calls of that kind wait for the test. */
+  hold: { identify?: Deferred<void>[]; upload?: Deferred<void>[]; keep?: Deferred<void>[] } = {};
+  failUploads = new Map<string, Error>();
+  failKeeps: Error | null = null;
+  failStart: Error | null = null;
+  private papers = 0;
+
+  private async gate(kind: 'identify' | 'upload' | 'keep') {
+    const list = this.hold[kind];
+    if (!list) return;
+    const d = deferred<void>();
+    list.push(d);
+    await d.promise;
+  }
+
+  async identify(body: { assessmentId: string; image: UploadImage; focus?: UploadImage }): Promise<IdentifyResult> {
+    const source = 'url' in body.image ? body.image.url : body.image.data;
+    this.identified.push({ source, focus: body.focus !== undefined });
+    await this.gate('identify');
+    const named = this.names.get(source);
+    if (named instanceof Error) throw named;
+    return named ?? answer(null, { confidence: 0 });
+  }
+  async create(body: CreateRequest): Promise<string> {
+    this.created.push(body);
+    await this.gate('upload');
+    const owner = 'studentId' in body ? body.studentId : body.workGroupId;
+    const failure = this.failUploads.get(owner);
+    if (failure) throw failure;
+    return `sub-${++this.papers}`;
+  }
+  async addImages(id: string, images: UploadImage[]): Promise<void> {
+    this.added.push({ id, images });
+    await this.gate('upload');
+  }
+  async startBatch(ids: string[]): Promise<void> {
+    if (this.failStart) throw this.failStart;
+    this.started.push(ids);
+  }
+  async keepUnassigned(body: KeepRequest): Promise<UnassignedPaper> {
+    this.kept.push(body);
+    await this.gate('keep');
+    if (this.failKeeps) throw this.failKeeps;
+    return { id: `un-${this.kept.length}`, assessmentId: body.assessmentId };
+  }
+}
+
+export const row = (studentId: string, extra: Partial<SessionRow> = {}): SessionRow => ({
+  studentId,
+  name: studentId.toUpperCase(),
+  workGroupId: null,
+  memberIds: [],
+  assessmentId: 'copy-1',
+  paper: null,
+  ...extra,
+});
+
+export interface Harness {
+  store: SessionStore;
+  server: FakeServer;
+  clock: ManualClock;
+  notices: { kind: NoticeKind; message: string }[];
+  log: string[];
+  online: { value: boolean };
+  scanning: Set<string>;
+  rereads: string[];
+  revoked: string[];
+}
+
+export function harness(extra: Partial<SessionStoreDeps> = {}): Harness {
+  const server = new FakeServer();
+  const clock = new ManualClock();
+  const notices: Harness['notices'] = [];
+  const log: string[] = [];
+  const online = { value: true };
+  const scanning = new Set<string>();
+  const rereads: string[] = [];
+  const revoked: string[] = [];
+  let ids = 0;
+  const name = (source: PageSource) => (typeof source === 'string' ? source : ((source as Blob & { name?: string }).name ?? 'file'));
+  const store = new SessionStore({
+    server,
+    cache: {
+      unassignedKept: (paper) => rereads.push(`kept:${paper.id}`),
+      rereadUnassigned: (id) => rereads.push(`unassigned:${id}`),
+      rereadSubmissions: (ids) => rereads.push(`submissions:${ids.join(',')}`),
+      rereadLive: (ids) => rereads.push(`live:${ids.join(',')}`),
+    },
+    notices: { show: (n) => notices.push({ kind: n.kind, message: n.message }) },
+    fingerprint: async (source) => {
+      log.push(`fingerprint:${name(source)}`);
+      return null;
+    },
+    prepare: async (source) => {
+      log.push(`prepare:${name(source)}`);
+      return { url: name(source) };
+    },
+    focusCrop: async () => ({ data: 'data:image/jpeg;base64,crop', contentType: 'image/jpeg' }),
+    online: () => online.value,
+    activeSchool: () => 'school-1',
+    scanning: (id) => scanning.has(id),
+    db: null,
+    clock,
+    newId: () => `p${++ids}`,
+    urls: { create: () => `blob:${ids}`, revoke: (url) => revoked.push(url) },
+    ...extra,
+  });
+  return { store, server, clock, notices, log, online, scanning, rereads, revoked };
+}
+
+/** The stack as source names, for comparing with a table. */
+export const sources = (pages: readonly PageRecord[]) => pages.map((p) => (typeof p.source === 'string' ? p.source : 'file'));
