@@ -82,19 +82,17 @@ async function scanFromTestScanner() {
   await openPupil('Tom Okello');
   await chooseHostScanner();
   await closeMenu();
+  // Every label the button shows, however briefly, as the page renders it.
+  const counts = new Set();
+  const observer = new MutationObserver(() => {
+    const counted = /^Scanning · (\d+)$/.exec(scanButton()?.textContent.trim() ?? '');
+    if (counted) counts.add(Number(counted[1]));
+  });
+  observer.observe(document.body, { subtree: true, childList: true, characterData: true });
   scanButton().click();
   await until('the scan to start', () => scanButton().textContent.trim() !== 'Scan');
-  const counts = new Set();
-  await until(
-    'the scan to end',
-    () => {
-      const text = scanButton().textContent.trim();
-      const counted = /^Scanning · (\d+)$/.exec(text);
-      if (counted) counts.add(Number(counted[1]));
-      return text === 'Scan';
-    },
-    120_000,
-  );
+  await until('the scan to end', () => scanButton().textContent.trim() === 'Scan', 120_000);
+  observer.disconnect();
   if (counts.size < 2) {
     await openMenu();
     const status = labelled('Scan status')?.textContent.trim();
@@ -103,12 +101,13 @@ async function scanFromTestScanner() {
   log(`the button counted ${[...counts].sort((a, b) => a - b).join(', ')} pages while scanning`);
   await openMenu();
   const status = await until('the scan status', () => labelled('Scan status'));
-  if (!/^Scanned \d+ pages$/.test(status.textContent.trim())) throw new Error(`the status line reads "${status.textContent.trim()}"`);
+  const scanned = /^Scanned (\d+) pages$/.exec(status.textContent.trim());
+  if (!scanned) throw new Error(`the status line reads "${status.textContent.trim()}"`);
   log(`status: ${status.textContent.trim()}`);
   await closeMenu();
   const images = await until('the scanned pages on the server', async () => {
     const list = await paperImages('stu_tom_okello');
-    return list.length === Math.max(...counts) && list;
+    return list.length === Number(scanned[1]) && list;
   }, 60_000);
   await until('the pages in the paper view', () => withText('[data-testid=page-position]', new RegExp(`of ${images.length}$`)));
   log(`${images.length} scanned pages saved to Tom Okello's paper`);
