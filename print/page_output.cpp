@@ -6,6 +6,8 @@
 #include <limits>
 #include <mutex>
 
+#include "base/text.h"
+
 namespace gw::print {
 namespace {
 
@@ -68,10 +70,7 @@ PrintSettings print_settings(const PrintJob& job) {
 
 std::string with_pdf_extension(std::string_view path) {
   std::filesystem::path file(path);
-  std::string extension = file.extension().string();
-  std::ranges::transform(extension, extension.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension != ".pdf") file.replace_extension(".pdf");
+  if (text::ascii_lower(file.extension().string()) != ".pdf") file.replace_extension(".pdf");
   return file.string();
 }
 
