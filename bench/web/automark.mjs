@@ -9,20 +9,15 @@
 // Usage: node bench/web/automark.mjs
 import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import http from 'node:http';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-
-const webDir = fileURLToPath(new URL('../../web/', import.meta.url));
-const require = createRequire(join(webDir, 'package.json'));
-const { chromium } = require('playwright-core');
-const { build } = await import(pathToFileURL(join(webDir, 'node_modules/vite/dist/node/index.js')).href);
+import { pathToFileURL } from 'node:url';
+import { launchChromium, viteBuild, webDir } from './browser.mjs';
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 async function buildClient(outDir) {
-  await build({
+  await viteBuild({
     configFile: false,
     root: webDir,
     logLevel: 'warn',
@@ -124,11 +119,7 @@ function serve(dir) {
 
 async function benchFingerprint(outDir) {
   const server = await serve(outDir);
-  const browser = await chromium.launch({
-    executablePath: process.env.GRADEWISE_CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
+  const browser = await launchChromium();
   try {
     const tab = await browser.newPage();
     await tab.goto(`http://127.0.0.1:${server.address().port}/`);

@@ -5,21 +5,16 @@
 //
 // Usage: node bench/web/flatten.mjs
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { launchChromium, viteBuild, webDir } from './browser.mjs';
 
-const webDir = fileURLToPath(new URL('../../web/', import.meta.url));
-const require = createRequire(join(webDir, 'package.json'));
-const { chromium } = require('playwright-core');
-const { build } = await import(pathToFileURL(require.resolve('vite')).href);
 const runs = Number(process.env.BENCH_RUNS ?? 9);
 
 const outDir = mkdtempSync(join(tmpdir(), 'gw-bench-flatten-'));
 let bundle;
 try {
-  await build({
+  await viteBuild({
     configFile: false,
     root: webDir,
     logLevel: 'silent',
@@ -35,11 +30,7 @@ try {
   rmSync(outDir, { recursive: true, force: true });
 }
 
-const browser = await chromium.launch({
-  executablePath: process.env.GRADEWISE_CHROMIUM ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const browser = await launchChromium();
 try {
   const page = await browser.newPage();
   await page.setContent('<!doctype html><title>flatten</title>');

@@ -8,22 +8,18 @@
 // Usage: node bench/web/pdf.mjs
 import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import http from 'node:http';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
+import { launchChromium, viteBuild, webDir } from './browser.mjs';
 
-const webDir = fileURLToPath(new URL('../../web/', import.meta.url));
-const require = createRequire(join(webDir, 'package.json'));
-const { chromium } = require('playwright-core');
-const { build } = await import(pathToFileURL(require.resolve('vite')).href);
 const runs = Number(process.env.BENCH_RUNS ?? 5);
 
 const outDir = mkdtempSync(join(tmpdir(), 'gw-bench-pdf-'));
 let server;
 let browser;
 try {
-  await build({
+  await viteBuild({
     configFile: false,
     root: webDir,
     logLevel: 'silent',
@@ -57,11 +53,7 @@ try {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 
-  browser = await chromium.launch({
-    executablePath: process.env.GRADEWISE_CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
+  browser = await launchChromium();
   const page = await browser.newPage();
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
   await page.waitForFunction(() => 'PdfBench' in globalThis);

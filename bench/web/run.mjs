@@ -9,15 +9,11 @@
 // Usage: node bench/web/run.mjs   (after `npm run build` in web/)
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import http from 'node:http';
-import { createRequire } from 'node:module';
 import { extname, join, normalize } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
+import { launchChromium, webDir } from './browser.mjs';
 
-const webDir = fileURLToPath(new URL('../../web/', import.meta.url));
 const dist = join(webDir, 'dist');
-const require = createRequire(join(webDir, 'package.json'));
-const { chromium } = require('playwright-core');
 const runs = Number(process.env.BENCH_RUNS ?? 7);
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
@@ -76,11 +72,7 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const server = await startServer();
 const origin = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({
-  executablePath: process.env.GRADEWISE_CHROMIUM ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const browser = await launchChromium();
 try {
   // Bytes shipped to reach the sign-in page.
   const context = await browser.newContext();

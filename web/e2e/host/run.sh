@@ -105,7 +105,9 @@ live_view() {
 
 window() {
   # The sign-in page: it has run its script (the window took the sign-in size) and drawn something.
-  wait_for 300 size_is 960x640 || fail "the window is $(size), not 960x640, on the sign-in page"
+  # The first page load starts the web process and renders in software: on a loaded machine that
+  # alone can take half a minute.
+  wait_for 900 size_is 960x640 || fail "the window is $(size), not 960x640, on the sign-in page"
   wait_for 100 not_blank || fail "the sign-in page stayed blank"
   echo "ok: sign-in page at 960x640"
 
