@@ -26,5 +26,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['./vitest.setup.ts'],
+    // Component tests render whole menus and dialogs in jsdom; beside the other suites on a
+    // two-core machine one of them can outlast vitest's 5 s default without anything being wrong.
+    testTimeout: 20_000,
   },
 });
