@@ -47,11 +47,12 @@ describe('presentation', () => {
   });
 
   it.each([
-    [0, 5, 'incorrect'],
-    [3, 0, 'incorrect'],
+    [0, 5, 'missed'],
+    [3, 0, 'missed'],
     [5, 5, 'correct'],
     [6, 5, 'correct'],
     [2, 5, 'partial'],
+    [-1, 2, 'missed'],
   ] as const)('%d of %d is %s', (earned, possible, result) => {
     expect(questionResult(earned, possible)).toBe(result);
   });

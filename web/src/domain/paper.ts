@@ -42,7 +42,7 @@ export function resultCounts(questions: readonly QuestionRecord[]): { correct: n
   const counts = { correct: 0, partial: 0, missed: 0 };
   for (const q of questions) {
     const result = questionResult(q.pointsEarned ?? 0, q.pointsPossible ?? 0);
-    if (result === 'incorrect') counts.missed += 1;
+    if (result === 'missed') counts.missed += 1;
     else counts[result] += 1;
   }
   return counts;

@@ -4,11 +4,11 @@ export function scoreText(mark: number | null | undefined): string {
   return String(Math.round(mark * 100) / 100);
 }
 
-export type QuestionResult = 'correct' | 'partial' | 'incorrect';
+export type QuestionResult = 'correct' | 'partial' | 'missed';
 
 export function questionResult(earned: number, possible: number): QuestionResult {
-  if (possible <= 0 || earned <= 0) return 'incorrect';
+  if (possible <= 0 || earned <= 0) return 'missed';
   return earned >= possible ? 'correct' : 'partial';
 }
 
-export const resultLabel: Record<QuestionResult, string> = { correct: 'Correct', partial: 'Partial', incorrect: 'Missed' };
+export const resultLabel: Record<QuestionResult, string> = { correct: 'Correct', partial: 'Partial', missed: 'Missed' };

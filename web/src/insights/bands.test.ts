@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { type Band, bandLabel, bandOf, legendLabel, questionResult } from './bands';
+import { type Band, bandLabel, bandOf, legendLabel } from './bands';
 import { pctNumber } from './text';
 
 describe('score bands', () => {
@@ -19,19 +19,6 @@ describe('score bands', () => {
 
   it('names the real pass mark only in the dot strip legend', () => {
     expect([bandLabel.below, legendLabel('below', 40), legendLabel('pass', 40)]).toEqual(['Below 50%', 'Below 40%', '50–64%']);
-  });
-});
-
-describe("a pupil's question", () => {
-  it.each<[number, number, string]>([
-    [2, 2, 'correct'],
-    [3, 2, 'correct'],
-    [1, 2, 'partial'],
-    [0, 2, 'missed'],
-    [-1, 2, 'missed'],
-    [1, 0, 'missed'],
-  ])('%s of %s is %s', (earned, possible, result) => {
-    expect(questionResult(earned, possible)).toBe(result);
   });
 });
 

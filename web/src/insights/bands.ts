@@ -1,7 +1,7 @@
 /**
- * The four score bands that colour every figure of the insights, and the
- * result of one pupil's question. The bands above the pass mark are fixed;
- * only the lowest band's lower edge moves with the pass mark.
+ * The four score bands that colour every figure of the insights. The bands
+ * above the pass mark are fixed; only the lowest band's lower edge moves with
+ * the pass mark.
  */
 import { pctNumber } from './text';
 
@@ -24,9 +24,3 @@ export const bandColor: Record<Band, string> = { top: '#2F855A', good: '#2B6CB0'
 export const legendLabel = (band: Band, passPct: number): string =>
   band === 'below' ? `Below ${pctNumber(passPct)}%` : bandLabel[band];
 
-export type QuestionResult = 'correct' | 'partial' | 'missed';
-
-export function questionResult(earned: number, possible: number): QuestionResult {
-  if (possible <= 0 || earned <= 0) return 'missed';
-  return earned >= possible ? 'correct' : 'partial';
-}

@@ -3,7 +3,7 @@
  * overall score first. A partial square darkens with the share of the marks
  * earned; a question that was not on a pupil's paper leaves an empty cell.
  */
-import { type QuestionResult, questionResult } from './bands';
+import { type QuestionResult, questionResult } from '../domain/score';
 import type { InsightStats } from './schema';
 import { pctNumber, pupilName } from './text';
 

@@ -13,7 +13,7 @@ export function ResultsSummary({ paper, maxScore }: { paper: PaperRecord; maxSco
   const split = [
     { key: 'correct', n: counts.correct },
     { key: 'partial', n: counts.partial },
-    { key: 'incorrect', n: counts.missed },
+    { key: 'missed', n: counts.missed },
   ] as const;
   return (
     <Paper withBorder p="md" aria-label="Result summary">

@@ -3,9 +3,9 @@ import { ThemeIcon } from '@mantine/core';
 import { IconCheck, IconProgressCheck, IconX } from '@tabler/icons-react';
 import { type QuestionResult, resultLabel } from '../domain/score';
 
-export const resultColor: Record<QuestionResult, string> = { correct: 'teal', partial: 'yellow', incorrect: 'red' };
+export const resultColor: Record<QuestionResult, string> = { correct: 'teal', partial: 'yellow', missed: 'red' };
 
-const icons = { correct: IconCheck, partial: IconProgressCheck, incorrect: IconX };
+const icons = { correct: IconCheck, partial: IconProgressCheck, missed: IconX };
 
 export function ResultTile({ result }: { result: QuestionResult }) {
   const Icon = icons[result];

@@ -1,13 +1,7 @@
 /** The colours marks are drawn in, and the one black they all become for a black-and-white printer. */
+import type { QuestionResult } from '../../domain/score';
 import type { TotalStyle } from './totalStyle';
 
-export type QuestionResult = 'correct' | 'partial' | 'missed';
-
-/** Nothing possible or nothing earned is missed; everything possible earned is correct. */
-export function questionResult(earned: number, possible: number): QuestionResult {
-  if (possible <= 0 || earned <= 0) return 'missed';
-  return earned >= possible ? 'correct' : 'partial';
-}
 
 export const resultInk: Record<QuestionResult, string> = { correct: '#2F855A', partial: '#B7791F', missed: '#C53030' };
 

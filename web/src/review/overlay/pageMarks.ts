@@ -6,7 +6,8 @@
  * height, so the marks keep their look on any page size.
  */
 import { type GroupedQuestion, type QuestionGroup, questionGroups } from './groups';
-import { type QuestionResult, blackInk, questionResult, resultInk } from './ink';
+import { type QuestionResult, questionResult } from '../../domain/score';
+import { blackInk, resultInk } from './ink';
 import { type StampDrawing, type StampMedia, stampDrawing, stampWidth } from './stamp';
 import { type PaperLayout, resolveStampPlace, resolveTotalStyle } from './totalStyle';
 import { type PageFraction, fraction, markText, round2 } from './units';
