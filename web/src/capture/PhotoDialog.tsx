@@ -15,7 +15,6 @@ import { addShotsLabel } from './scanText';
 import { useCamera } from './useCamera';
 
 export const photographPages = 'Photograph pages';
-export const photographStack = 'Photograph the stack';
 
 export interface PhotoDialogProps {
   opened: boolean;
