@@ -151,6 +151,9 @@ const op = {
   identify: (api) => api.gradewise.identify({ assessmentId: 'asm_chemistry_s6a', image: { url: 'u' } }),
   keep: (api) =>
     api.gradewise.keepUnassigned({ assessmentId: 'asm_chemistry_s6a', images: [{ url: 'u' }], readName: null, readCode: null, suggestedStudentId: null }),
+  unassigned: (api) => api.gradewise.unassigned('asm_chemistry_s6a'),
+  assign: (api) => api.gradewise.assignUnassigned('unp_1', { studentId: 'stu_patrick_niyonzima', unmarkedOnly: true }),
+  locate: (api) => api.gradewise.locateUnassigned('unp_1'),
 } satisfies Record<string, Operation>;
 
 function answering(body: unknown, init: ResponseInit = {}) {
@@ -189,6 +192,9 @@ describe('answers the screens rely on', () => {
     ['a read name', op.identify, read, read],
     ['a group cover', op.identify, { ...read, studentId: null, proposedMembers: ['stu_a', 'stu_b'] }, { ...read, studentId: null, proposedMembers: ['stu_a', 'stu_b'] }],
     ['a kept paper', op.keep, kept, kept],
+    ['the unassigned papers of a copy', op.unassigned, [kept, { ...kept, id: 'unp_2', readName: 'Patrick N', suggestedStudentId: 'stu_patrick_niyonzima' }], [kept, { ...kept, id: 'unp_2', readName: 'Patrick N', suggestedStudentId: 'stu_patrick_niyonzima' }]],
+    ['no unassigned papers', op.unassigned, [], []],
+    ['the paper an unassigned one was added to', op.assign, draft, draft],
   ])('accepts %s from the demo server, keeping every field it sent', async (_name, call, body, expected) => {
     await expect(call(answering(body))).resolves.toEqual(expected);
     expect(logged).not.toHaveBeenCalled();
@@ -204,6 +210,10 @@ describe('answers the screens rely on', () => {
     ['a group without a member list', op.createGroup, { id: 'wg', name: 'G' }, { id: 'wg', name: 'G', members: [] }],
     ['a paper with only its state', op.papers, [{ id: 'p', assessmentId: 'a', status: 'waiting', updatedAt: 't' }], [{ id: 'p', assessmentId: 'a', status: 'waiting', updatedAt: 't' }]],
     ['a handle with null fields', op.realtime, { runId: null, publicAccessToken: null }, { runId: null, publicAccessToken: null }],
+    ['a kept paper with only its id, copy and date', op.unassigned, [{ id: 'unp_1', assessmentId: 'a', createdAt: 't' }], [{ id: 'unp_1', assessmentId: 'a', createdAt: 't', images: [], readName: null, readCode: null, suggestedStudentId: null }]],
+    ['a look-up that found a pupil', op.locate, { studentId: 'stu_patrick_niyonzima' }, 'stu_patrick_niyonzima'],
+    ['a look-up that found nobody', op.locate, { studentId: null }, null],
+    ['a look-up answered with an empty body', op.locate, '', null],
     ['a name that could not be read', op.identify, { studentId: null, confidence: 0, extractedName: null, extractedCode: null }, { studentId: null, confidence: 0, extractedName: '', extractedCode: '' }],
   ])('tolerates %s', async (_name, call, body, expected) => {
     await expect(call(answering(body))).resolves.toEqual(expected);
@@ -245,6 +255,11 @@ describe('a malformed answer', () => {
     ['a confidence sent as text', op.identify, { ...read, confidence: '0.9' }],
     ['proposed members that are not a list', op.identify, { ...read, proposedMembers: 'stu_a' }],
     ['a kept paper without its id', op.keep, without(kept, 'id')],
+    ['a listed paper without the date it was kept', op.unassigned, [without(kept, 'createdAt')]],
+    ['a listed page without its address', op.unassigned, [{ ...kept, images: [{ id: 'i', order: 0 }] }]],
+    ['one paper where the list was expected', op.unassigned, kept],
+    ['an added-to paper without its state', op.assign, without(draft, 'status')],
+    ['a found pupil that is not text', op.locate, { studentId: 42 }],
   ])('%s is the one invalid-response error', async (_name, call, body) => {
     const error = await call(answering(body)).catch((e: unknown) => e);
     expect(error).toBeInstanceOf(BrightfoldApiError);

@@ -33,6 +33,7 @@ import {
   classSchema,
   createdPaperSchema,
   identifiedSchema,
+  locatedSchema,
   meSchema,
   myAssignmentsSchema,
   pagedSchema,
@@ -238,8 +239,20 @@ export function createResources(client: ApiClient) {
         read(realtimeHandleSchema, { method: 'GET', path: '/gradewise/{id}/realtime', params: { id }, ...o }),
       identify: (body: IdentifyRequest, o?: CallOptions): Promise<Identified> =>
         read(identifiedSchema, { method: 'POST', path: '/gradewise/identify', body, ...o }),
+      unassigned: (assessmentId: string, o?: CallOptions): Promise<UnassignedPaper[]> =>
+        read(z.array(unassignedPaperSchema), { method: 'GET', path: '/gradewise/unassigned', query: { assessmentId }, ...o }),
       keepUnassigned: (body: KeepUnassignedRequest, o?: CallOptions): Promise<UnassignedPaper> =>
         read(unassignedPaperSchema, { method: 'POST', path: '/gradewise/unassigned', body, ...o }),
+      /** With `unmarkedOnly` the server refuses a pupil who already has a marked paper. */
+      assignUnassigned: (paperId: string, body: { studentId: string; unmarkedOnly?: true }, o?: CallOptions): Promise<Submission> =>
+        read(submissionSchema, { method: 'POST', path: '/gradewise/unassigned/{id}/assign', params: { id: paperId }, body, ...o }),
+      /** The pupil the server reads the paper as, or null. */
+      locateUnassigned: async (paperId: string, o?: CallOptions): Promise<string | null> => {
+        const found = await read(locatedSchema, { method: 'POST', path: '/gradewise/unassigned/{id}/locate', params: { id: paperId }, ...o });
+        return found?.studentId ?? null;
+      },
+      removeUnassigned: (paperId: string, o?: CallOptions) =>
+        send({ method: 'DELETE', path: '/gradewise/unassigned/{id}', params: { id: paperId }, ...o }),
     },
   };
 }

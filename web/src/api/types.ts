@@ -248,9 +248,23 @@ export const identifiedSchema = z.looseObject({
 });
 export type Identified = z.infer<typeof identifiedSchema>;
 
-/** A paper kept without a pupil, as `gradewise.keepUnassigned` answers it. */
-export const unassignedPaperSchema = z.looseObject({ id: str, assessmentId: str });
+/**
+ * A paper kept without a pupil, as the list and a keep answer it. The read
+ * name, code and guess are absent or null when nothing was read.
+ */
+export const unassignedPaperSchema = z.looseObject({
+  id: str,
+  assessmentId: str,
+  images: z._default(z.array(z.looseObject({ id: str, url: str, order: z.number() })), []),
+  readName: z._default(z.nullable(z.string()), null),
+  readCode: z._default(z.nullable(z.string()), null),
+  suggestedStudentId: z._default(z.nullable(z.string()), null),
+  createdAt: str,
+});
 export type UnassignedPaper = z.infer<typeof unassignedPaperSchema>;
+
+/** `gradewise.locateUnassigned`: the pupil found, or an empty answer when nobody was. */
+export const locatedSchema = z.nullish(z.looseObject({ studentId: z.nullish(z.string()) }));
 
 /** Both fields are absent until the marking run exists on the job service. */
 export const realtimeHandleSchema = z.looseObject({ runId: optStr, publicAccessToken: optStr });

@@ -45,8 +45,9 @@ describe('the session server over the API client', () => {
 describe('the session cache over the query cache', () => {
   it('appends a kept paper to its copy’s unassigned list', () => {
     const client = new QueryClient();
+    const kept = { id: 'u1', assessmentId: 'copy-1', images: [], readName: null, readCode: null, suggestedStudentId: null, createdAt: 't' };
     client.setQueryData(['gradewise', 'school-1', 'unassigned', 'copy-1'], [{ id: 'u0' }]);
-    querySessionCache(client, () => 'school-1').unassignedKept({ id: 'u1', assessmentId: 'copy-1' });
-    expect(client.getQueryData(['gradewise', 'school-1', 'unassigned', 'copy-1'])).toEqual([{ id: 'u0' }, { id: 'u1', assessmentId: 'copy-1' }]);
+    querySessionCache(client, () => 'school-1').unassignedKept(kept);
+    expect(client.getQueryData(['gradewise', 'school-1', 'unassigned', 'copy-1'])).toEqual([{ id: 'u0' }, kept]);
   });
 });

@@ -136,7 +136,8 @@ export class FakeServer implements SessionServer {
     this.kept.push(body);
     await this.gate('keep');
     if (this.failKeeps) throw this.failKeeps;
-    return { id: `un-${this.kept.length}`, assessmentId: body.assessmentId };
+    const { assessmentId, readName, readCode, suggestedStudentId } = body;
+    return { id: `un-${this.kept.length}`, assessmentId, images: [], readName, readCode, suggestedStudentId, createdAt: '2026-03-02T10:00:00Z' };
   }
 }
 
