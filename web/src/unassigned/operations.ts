@@ -116,11 +116,12 @@ export function unassignedOps({ client, schoolId, server, notify, onStarted }: U
 
   return {
     /** From "Assign to…" or "Looks like …?". */
-    async assign(paper: UnassignedPaper, row: RosterRow, studentId = row.entry.studentId): Promise<void> {
+    async assign(paper: UnassignedPaper, row: RosterRow): Promise<void> {
       const putBack = await takeOut(paper);
       let answer: Submission | null = null;
       try {
-        const given = await give(paper, row, studentId, false);
+        // A work group's row stands for its members; the server files the pages on the group's paper.
+        const given = await give(paper, row, row.entry.studentId, false);
         answer = given.answer;
         notify(assignedNotice(given.outcome, pupilName(row)));
       } catch (error) {
