@@ -1,13 +1,15 @@
 /**
  * The assessment screens as routes of the signed-in area, composed here: the account menu
- * beside the list, and the marking panel with its review of marked results for an open pupil.
+ * beside the list, the marking panel with its review of marked results for an open pupil,
+ * and the assessment's unassigned papers.
  */
 import { createLazyRoute } from '@tanstack/react-router';
 import { AssessmentBrowser } from '../assessments/AssessmentBrowser';
-import { AssessmentPage, type PaperSlotProps } from '../assessments/AssessmentPage';
+import { AssessmentPage, type PaperSlotProps, type UnassignedSlotProps } from '../assessments/AssessmentPage';
 import { useAssessment } from '../assessments/queries';
 import { PaperPanel } from '../marking/PaperPanel';
 import { MarkedResults } from '../review/MarkedResults';
+import { UnassignedPapers } from '../unassigned/UnassignedPapers';
 import { AccountButton } from './account';
 import { paperCapture } from './paperCapture';
 
@@ -20,7 +22,15 @@ function Home() {
 
 function AssessmentRoute() {
   const { assessmentId } = assessmentLazyRoute.useParams();
-  return <AssessmentPage key={assessmentId} assessmentId={assessmentId} account={<AccountButton />} paper={(props) => <OpenPaper {...props} />} />;
+  return (
+    <AssessmentPage
+      key={assessmentId}
+      assessmentId={assessmentId}
+      account={<AccountButton />}
+      paper={(props) => <OpenPaper {...props} />}
+      unassigned={(props: UnassignedSlotProps) => <UnassignedPapers {...props} />}
+    />
+  );
 }
 
 function OpenPaper(props: PaperSlotProps) {

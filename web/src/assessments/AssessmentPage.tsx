@@ -37,15 +37,27 @@ export interface PaperSlotProps {
   onNext: (() => void) | null;
 }
 
+/** What the page hands to the assessment's unassigned papers, which the app layer supplies. */
+export interface UnassignedSlotProps {
+  assessmentId: string;
+  /** Every copy worked on together. */
+  copyIds: readonly string[];
+  rows: readonly RosterRow[];
+  /** The assessment is still being created. */
+  saving: boolean;
+}
+
 export interface AssessmentPageProps {
   assessmentId: string;
   /** The signed-in account's menu, for the assessment list under the compact pages. */
   account: ReactNode;
   /** The open pupil's paper. */
   paper: (props: PaperSlotProps) => ReactNode;
+  /** The papers kept without a pupil, shown with the class overview and under the compact pupil list. */
+  unassigned?: ((props: UnassignedSlotProps) => ReactNode) | undefined;
 }
 
-export function AssessmentPage({ assessmentId, account, paper }: AssessmentPageProps) {
+export function AssessmentPage({ assessmentId, account, paper, unassigned }: AssessmentPageProps) {
   const assessment = useAssessment(assessmentId);
   const saving = useCreation((s) => s.states[assessmentId] === 'saving');
   const { schoolId } = useSchools();
@@ -65,7 +77,7 @@ export function AssessmentPage({ assessmentId, account, paper }: AssessmentPageP
     return <Loader m="xl" />;
   }
   // Another school's pupils start from a closed, unfiltered list.
-  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} account={account} paper={paper} />;
+  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} account={account} paper={paper} unassigned={unassigned} />;
 }
 
 function copiesOf(a: Assessment): { id: string; className: string }[] {
@@ -74,7 +86,7 @@ function copiesOf(a: Assessment): { id: string; className: string }[] {
   return [{ id: a.id, className: own }];
 }
 
-function Workspace({ assessment: a, saving, account, paper }: { assessment: Assessment; saving: boolean } & Omit<AssessmentPageProps, 'assessmentId'>) {
+function Workspace({ assessment: a, saving, account, paper, unassigned }: { assessment: Assessment; saving: boolean } & Omit<AssessmentPageProps, 'assessmentId'>) {
   const compact = useCompact();
   const navigate = useNavigate();
   const copies = copiesOf(a);
@@ -121,6 +133,7 @@ function Workspace({ assessment: a, saving, account, paper }: { assessment: Asse
       onSelection={setSelection}
     />
   );
+  const unassignedPapers = unassigned?.({ assessmentId: a.id, copyIds: ids, rows, saving });
   const paperOf = (row: RosterRow, withNext: boolean) =>
     paper({ row, assessmentIds: ids, maxScore, assessmentName: a.name, onNext: withNext ? onNext : null });
 
@@ -136,6 +149,7 @@ function Workspace({ assessment: a, saving, account, paper }: { assessment: Asse
             <BackButton label=" Assessments" onClick={goBack} />
             {header}
             {list}
+            {unassignedPapers}
           </Stack>
         )}
         pupilPage={
@@ -170,7 +184,10 @@ function Workspace({ assessment: a, saving, account, paper }: { assessment: Asse
         {open ? (
           paperOf(open, true)
         ) : listState.kind === 'ready' ? (
-          <ClassOverview rows={rows} assessmentName={a.name} onOpen={openRow} />
+          <Stack gap="lg" maw={720} mx="auto">
+            <ClassOverview rows={rows} assessmentName={a.name} onOpen={openRow} />
+            {unassignedPapers}
+          </Stack>
         ) : listState.kind === 'loading' ? (
           <Loader m="xl" />
         ) : null}
