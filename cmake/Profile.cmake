@@ -1,6 +1,6 @@
 # Reads profiles/<GRADEWISE_PROFILE>.json and exposes each key as the CMake
 # variable GRADEWISE_PROFILE_<key>; generates profile.h for the native code.
-set(_profile_file "${CMAKE_SOURCE_DIR}/profiles/${GRADEWISE_PROFILE}.json")
+set(_profile_file "${CMAKE_CURRENT_LIST_DIR}/../profiles/${GRADEWISE_PROFILE}.json")
 if(NOT EXISTS "${_profile_file}")
   message(FATAL_ERROR "No build profile ${GRADEWISE_PROFILE} (looked for ${_profile_file})")
 endif()

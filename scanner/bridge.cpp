@@ -124,11 +124,6 @@ std::optional<std::string> run_script(const BridgeOptions& options, const std::v
   return std::nullopt;
 }
 
-std::optional<std::string_view> payload(std::string_view line, std::string_view prefix) {
-  if (!line.starts_with(prefix)) return std::nullopt;
-  return trim(line.substr(prefix.size()));
-}
-
 }  // namespace
 
 BridgeScript wia_bridge_script(std::string interpreter) {
@@ -176,11 +171,7 @@ Result<fs::path> prepare_script(const BridgeOptions& options) {
 Result<std::vector<Device>> bridge_list(const BridgeOptions& options) {
   std::vector<Device> devices;
   auto failure = run_script(options, {"-Action", "list"}, [&](std::string_view line) {
-    auto rest = payload(line, "DEVICE:");
-    if (!rest) return;
-    auto bar = rest->find('|');
-    if (bar == std::string_view::npos) return;
-    devices.push_back(Device{std::string(trim(rest->substr(0, bar))), std::string(trim(rest->substr(bar + 1)))});
+    if (auto device = read_device_line(line)) devices.push_back(std::move(*device));
   });
   if (failure) return fail(std::move(*failure));
   return devices;
@@ -199,8 +190,9 @@ Result<std::uint32_t> bridge_run(const BridgeOptions& options, const WorkFolderO
        std::string(wire_name(settings.color)), "-Paper", std::string(wire_name(settings.paper)), "-Duplex",
        settings.duplex ? "true" : "false", "-OutDir", folder->path().string()},
       [&](std::string_view line) {
-        if (auto path = payload(line, "SUCCESS:")) {
-          fs::path file{std::string(*path)};
+        auto read = read_bridge_line(line);
+        if (read.kind == BridgeLine::Kind::Page) {
+          fs::path file{std::string(read.text)};
           // Read once, sent, then gone: the page never waits in memory or on
           // disk for the pages after it.
           if (auto bytes = read_whole_file(file)) {
@@ -212,10 +204,10 @@ Result<std::uint32_t> bridge_run(const BridgeOptions& options, const WorkFolderO
           }
           std::error_code ignored;
           fs::remove(file, ignored);
-        } else if (auto info = payload(line, "INFO:")) {
-          events.status(*info);
-        } else if (auto error = payload(line, "ERROR:")) {
-          script_error = std::string(*error);
+        } else if (read.kind == BridgeLine::Kind::Info) {
+          events.status(read.text);
+        } else if (read.kind == BridgeLine::Kind::Error) {
+          script_error = std::string(read.text);
         }
       });
 

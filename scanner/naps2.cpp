@@ -46,26 +46,6 @@ bool ends_with_ascii_ci(std::string_view text, std::string_view ending) {
   return text.size() >= ending.size() && iequals_ascii(text.substr(text.size() - ending.size()), ending);
 }
 
-bool is_noise(std::string_view line) {
-  return line.empty() || line.ends_with("page(s) scanned.") || line.starts_with("Beginning scan") ||
-         line.starts_with("Starting scan") || line.starts_with("Exporting") || line.starts_with("Finished");
-}
-
-// "3.jpg", "scan.0003.jpg", "+4.jpg" give 3, 3 and 4.
-std::optional<std::uint64_t> recovery_page_number(std::string_view name) {
-  if (!name.ends_with(".jpg")) return std::nullopt;
-  name.remove_suffix(4);
-  if (auto dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
-  if (name.starts_with('+')) name.remove_prefix(1);
-  if (name.empty() || name.size() > 19) return std::nullopt;
-  std::uint64_t number = 0;
-  for (char c : name) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return number;
-}
-
 bool is_complete_jpeg(std::string_view bytes) {
   return bytes.size() >= 4 && bytes.starts_with("\xFF\xD8") && bytes.ends_with("\xFF\xD9");
 }
@@ -125,30 +105,6 @@ std::optional<fs::path> recovery_folder(const fs::path& program, const Naps2Opti
   if (auto config = options.env("XDG_CONFIG_HOME")) return fs::path(*config) / "NAPS2" / "recovery";
   if (auto home = options.env("HOME")) return fs::path(*home) / ".config" / "NAPS2" / "recovery";
 #endif
-  return std::nullopt;
-}
-
-std::optional<std::string_view> fi_model(std::string_view device_name) {
-  for (auto word : words(device_name)) {
-    if (word.size() >= 3 && iequals_ascii(word.substr(0, 3), "fi-")) return word;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> twin_in_listing(std::string_view listing, std::string_view model) {
-  std::string text = utf8_lossy(listing);
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    auto end = rest.find('\n');
-    auto line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    line = trim(line);
-    if (!line.starts_with("PaperStream IP")) continue;
-    for (auto word : words(line)) {
-      if (iequals_ascii(word, model)) return std::string(line);
-    }
-  }
   return std::nullopt;
 }
 
@@ -221,13 +177,14 @@ Result<std::uint32_t> naps2_run(const Naps2Job& job, const Naps2Options& options
       read = {Process::Read::Failed, "the output is not valid UTF-8"};
     }
     if (read.status == Process::Read::Line) {
-      if (read.text.find("Scanned page ") != std::string::npos) {
+      auto line = read_naps2_line(read.text);
+      if (line.kind == Naps2Line::Kind::PageScanned) {
         ++reported;
         ++reported_total;
         tracker.deliver_up_to(reported, events);
         events.status("Scanned page " + std::to_string(reported) + "…");
-      } else if (auto line = trim(read.text); !is_noise(line)) {
-        last_message = std::string(line);
+      } else if (line.kind == Naps2Line::Kind::Message) {
+        last_message = std::string(line.text);
       }
       continue;
     }

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "scanner/output_lines.h"
 #include "scanner/records.h"
 #include "scanner/work_folder.h"
 
@@ -42,12 +43,6 @@ struct Naps2Options {
 // Where NAPS2 keeps page images while it scans, for the program at `program`.
 [[nodiscard]] std::optional<std::filesystem::path> recovery_folder(const std::filesystem::path& program,
                                                                    const Naps2Options& options);
-
-// The first word of a device name that starts with "fi-" in any letter case.
-[[nodiscard]] std::optional<std::string_view> fi_model(std::string_view device_name);
-
-// The TWAIN twin in the output of NAPS2's TWAIN listing, or nothing.
-[[nodiscard]] std::optional<std::string> twin_in_listing(std::string_view listing, std::string_view model);
 
 [[nodiscard]] std::optional<std::string> find_twain_twin(const std::filesystem::path& program,
                                                          std::string_view device_name, const Naps2Options& options);

@@ -1,11 +1,13 @@
 // Serving every file of the embedded bundle through the bundle resolver
-// (Brotli-decompressed on every read) against copying the same uncompressed
-// bytes. Prints the ratio; lower is better, 1.0 would be free decompression.
+// (Brotli-decompressed on every read) against decoding the same compressed
+// blobs with libbrotli directly into fresh strings: what serving costs on top
+// of the decoding it cannot avoid. Prints the ratio last; 1.0 is no overhead.
+
+#include <brotli/decode.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,14 +19,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 template <class F>
-double best_of(int runs, F&& work) {
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  return best;
+double timed(F&& work) {
+  const auto start = Clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 }  // namespace
@@ -39,32 +37,41 @@ int main() {
   resolver.setup();
 
   std::vector<std::string> keys;
-  std::vector<std::string> plain;
   std::size_t bytes = 0;
   for (const auto& file : bundle.files) {
     keys.emplace_back(file.key);
-    plain.push_back(*gw::ota::decompress(file));
-    bytes += plain.back().size();
+    bytes += file.size;
   }
 
   constexpr int kRounds = 20;
   std::size_t sink = 0;
-  const double served = best_of(5, [&] {
+  const auto serve = [&] {
     for (int r = 0; r < kRounds; ++r) {
       for (const auto& key : keys) sink += resolver.get(key)->size();
     }
-  });
-  const double copied = best_of(5, [&] {
+  };
+  const auto decode = [&] {
     for (int r = 0; r < kRounds; ++r) {
-      for (const auto& content : plain) {
-        std::string copy(content.size(), '\0');
-        std::memcpy(copy.data(), content.data(), content.size());
-        sink += copy.size();
+      for (const auto& file : bundle.files) {
+        std::string out(file.size, '\0');
+        std::size_t out_size = out.size();
+        char empty = 0;
+        BrotliDecoderDecompress(file.compressed.size(), reinterpret_cast<const uint8_t*>(file.compressed.data()),
+                                &out_size, reinterpret_cast<uint8_t*>(out.empty() ? &empty : out.data()));
+        sink += out_size;
       }
     }
-  });
+  };
+  // Taken in turns, best of each, so that a busy moment of the machine does
+  // not fall on one side only.
+  double served = 1e300;
+  double decoded = 1e300;
+  for (int i = 0; i < 7; ++i) {
+    served = std::min(served, timed(serve));
+    decoded = std::min(decoded, timed(decode));
+  }
   std::printf("resolver: %zu files, %zu bytes, %d rounds\n", keys.size(), bytes, kRounds);
-  std::printf("resolver: served through the resolver %.2f ms, copied %.2f ms\n", served, copied);
-  std::printf("resolver: ratio %.1f (serving / copying)\n", served / std::max(copied, 1e-6));
+  std::printf("resolver: served through the resolver %.2f ms, decoded with libbrotli %.2f ms\n", served, decoded);
+  std::printf("resolver: ratio %.2f (serving / decoding)\n", served / std::max(decoded, 1e-6));
   return sink == 0 ? 1 : 0;
 }
