@@ -30,7 +30,9 @@ function QuestionCard({ paper, index, question: q, editable }: CardProps) {
     <Paper withBorder p="sm" data-testid="result-question">
       <Group gap="xs" wrap="nowrap" align="start">
         <ResultTile result={questionResult(earned, q.pointsPossible ?? 0)} />
-        <Text fw={700}>{q.label}</Text>
+        <Text fw={700} data-testid="question-label">
+          {q.label}
+        </Text>
         <Text size="sm" component="div" style={{ flex: 1, minWidth: 0 }}>
           {q.questionText ? <LazyFormattedText text={q.questionText} /> : null}
         </Text>
