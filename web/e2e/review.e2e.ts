@@ -105,7 +105,7 @@ it('applies with a comment, and the gradebook keeps the comment with the score',
   await row(page, 'Eric Habimana').getByText(`${score}/50`).waitFor();
 });
 
-it('removes pages, a single page, and then the whole paper', async () => {
+it('removes pages, a single page, and then the whole paper (in the compact layout)', async () => {
   const { page } = session.browser;
   await onPhysicsA(page);
   await row(page, 'Divine Ingabire').click();
@@ -128,11 +128,17 @@ it('removes pages, a single page, and then the whole paper', async () => {
   await page.getByText('Page removed.').waitFor();
   await position.getByText('Page 1 of 7').waitFor();
 
-  await page.getByRole('button', { name: 'More page actions' }).click();
-  await page.getByRole('menuitem', { name: 'Remove pages…' }).click();
-  await bar.getByRole('button', { name: 'Select all' }).click();
-  await bar.getByRole('button', { name: 'Remove paper' }).click();
-  await page.getByText('Paper removed.').waitFor();
-  await page.getByText("Add Divine Ingabire's paper").waitFor();
+  // The rest goes in the compact layout, where every page is selected: that removes the paper.
+  await page.setViewportSize({ width: 600, height: 900 });
+  try {
+    await page.getByRole('button', { name: 'Select pages to remove' }).click();
+    await bar.getByText('0 of 7 selected').waitFor();
+    await bar.getByRole('button', { name: 'Select all' }).click();
+    await bar.getByRole('button', { name: 'Remove paper' }).click();
+    await page.getByText('Paper removed.').waitFor();
+    await page.getByText("Use Scan or Add pages to put this student's paper here.").waitFor();
+  } finally {
+    await page.setViewportSize({ width: 1280, height: 800 });
+  }
   await row(page, 'Divine Ingabire').getByText('Not marked').waitFor();
 });
