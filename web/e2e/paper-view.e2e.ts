@@ -116,7 +116,7 @@ it('saves, shows and removes a work-group member’s adjustment, refuses one out
   await page.getByText('Enter a number from -1000 to 1000.').waitFor();
   expect(await page.getByRole('button', { name: 'Save' }).isDisabled()).toBe(true);
 
-  await page.getByRole('button', { name: 'Remove' }).click();
+  await page.getByRole('button', { name: 'Remove', exact: true }).click();
   await page.getByText('Adjustment removed.').waitFor();
   await expect.poll(() => chip.getByTestId('member-adjustment').count(), { timeout: 10_000 }).toBe(0);
   await chip.getByText(`${total}/30`).waitFor();

@@ -148,6 +148,7 @@ const op = {
   newPaper: (api) => api.gradewise.create({ assessmentId: 'asm_physics_s6a', studentId: 'stu', images: [{ url: 'u' }], draft: true }),
   startBatch: (api) => api.gradewise.startBatch(['sub_seed_divine']),
   realtime: (api) => api.gradewise.realtime('sub_seed_divine'),
+  revise: (api) => api.gradewise.revise('sub_seed_eric', { questions: [{ index: 0, label: '1a', pointsEarned: 1 }] }),
   identify: (api) => api.gradewise.identify({ assessmentId: 'asm_chemistry_s6a', image: { url: 'u' } }),
   keep: (api) =>
     api.gradewise.keepUnassigned({ assessmentId: 'asm_chemistry_s6a', images: [{ url: 'u' }], readName: null, readCode: null, suggestedStudentId: null }),
@@ -188,6 +189,7 @@ describe('answers the screens rely on', () => {
     ['a new draft paper', op.newPaper, { submission: draft }, { submission: draft }],
     ['the papers a batch started', op.startBatch, { items: [draft] }, { items: [draft] }],
     ['a realtime handle', op.realtime, handle, handle],
+    ['a revised paper with its marks and layout', op.revise, paper, paper],
     ['no realtime handle yet', op.realtime, {}, {}],
     ['a read name', op.identify, read, read],
     ['a group cover', op.identify, { ...read, studentId: null, proposedMembers: ['stu_a', 'stu_b'] }, { ...read, studentId: null, proposedMembers: ['stu_a', 'stu_b'] }],
@@ -252,6 +254,8 @@ describe('a malformed answer', () => {
     ['a created paper not under "submission"', op.newPaper, draft],
     ['a batch answer without its items', op.startBatch, { started: 1 }],
     ['a run id that is not text', op.realtime, { runId: 42 }],
+    ['a revised paper whose mark has no page', op.revise, { ...paper, questions: [{ ...paper.questions[0], marker: { x: 0.5, y: 0.5 } }] }],
+    ['a moved group total that is not a spot', op.revise, { ...paper, layout: { ...paper.layout, groups: { '#1': 'here' } } }],
     ['a confidence sent as text', op.identify, { ...read, confidence: '0.9' }],
     ['proposed members that are not a list', op.identify, { ...read, proposedMembers: 'stu_a' }],
     ['a kept paper without its id', op.keep, without(kept, 'id')],
@@ -283,6 +287,9 @@ describe('answers no screen reads', () => {
     ['start', (api) => api.gradewise.start('p')],
     ['stop', (api) => api.gradewise.cancel('p')],
     ['re-mark', (api) => api.gradewise.remark('p')],
+    ['apply', (api) => api.gradewise.apply('p', { comment: 'Well done' })],
+    ['remove pages', (api) => api.gradewise.removeImages('p', ['img_1'])],
+    ['remove a paper', (api) => api.gradewise.remove('p')],
   ])('%s resolves with nothing, whatever JSON the server sends back', async (_name, call) => {
     for (const body of [{ submission: { id: 'p' } }, [], '']) await expect(call(answering(body))).resolves.toBeUndefined();
   });

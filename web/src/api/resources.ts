@@ -22,6 +22,7 @@ import {
   type Paged,
   type Program,
   type RealtimeHandle,
+  type RevisePatch,
   type SchoolClass,
   type Submission,
   type UnassignedPaper,
@@ -239,6 +240,13 @@ export function createResources(client: ApiClient) {
         read(realtimeHandleSchema, { method: 'GET', path: '/gradewise/{id}/realtime', params: { id }, ...o }),
       identify: (body: IdentifyRequest, o?: CallOptions): Promise<Identified> =>
         read(identifiedSchema, { method: 'POST', path: '/gradewise/identify', body, ...o }),
+      revise: (id: string, patch: RevisePatch, o?: CallOptions): Promise<Submission> =>
+        read(submissionSchema, { method: 'PATCH', path: '/gradewise/{id}', params: { id }, body: patch, ...o }),
+      apply: (id: string, body: { comment?: string }, o?: CallOptions) =>
+        send({ method: 'POST', path: '/gradewise/{id}/apply', params: { id }, body, ...o }),
+      removeImages: (id: string, imageIds: string[], o?: CallOptions) =>
+        send({ method: 'DELETE', path: '/gradewise/{id}/images', params: { id }, body: { imageIds }, ...o }),
+      remove: (id: string, o?: CallOptions) => send({ method: 'DELETE', path: '/gradewise/{id}', params: { id }, ...o }),
       unassigned: (assessmentId: string, o?: CallOptions): Promise<UnassignedPaper[]> =>
         read(z.array(unassignedPaperSchema), { method: 'GET', path: '/gradewise/unassigned', query: { assessmentId }, ...o }),
       keepUnassigned: (body: KeepUnassignedRequest, o?: CallOptions): Promise<UnassignedPaper> =>

@@ -199,6 +199,10 @@ export const questionSchema = z.looseObject({
   /** The AI's own mark, kept aside once the teacher changed it. */
   aiPointsEarned: optNum,
   feedback: optStr,
+  /** Where the question's mark sits on the pages; null when the teacher hid it. */
+  marker: z.nullish(z.looseObject({ page: z.number(), x: z.number(), y: z.number(), scale: optNum })),
+  /** The AI's spot for the total of the numbered group the question is part of. */
+  groupMarker: z.nullish(pointSchema),
 });
 export type QuestionRecord = z.infer<typeof questionSchema>;
 
@@ -222,6 +226,15 @@ export const submissionSchema = z.looseObject({
   totalPossible: optNum,
   appliedMarks: optNum,
   overall: z.nullish(overallSchema),
+  /** Where the totals sit on the pages; `groups` holds moved group totals by group key. */
+  layout: z.nullish(
+    z.looseObject({
+      total: z.nullish(pointSchema),
+      totalSpot: z.nullish(pointSchema),
+      groups: z.nullish(z.record(z.string(), pointSchema)),
+      totalStyle: z.nullish(totalStyleSchema),
+    }),
+  ),
   error: optStr,
   model: optStr,
   createdAt: z.optional(str),
@@ -269,6 +282,24 @@ export const locatedSchema = z.nullish(z.looseObject({ studentId: z.nullish(z.st
 /** Both fields are absent until the marking run exists on the job service. */
 export const realtimeHandleSchema = z.looseObject({ runId: optStr, publicAccessToken: optStr });
 export type RealtimeHandle = z.infer<typeof realtimeHandleSchema>;
+
+/** A spot on a page of a paper: page from 1, x and y as fractions of the page's width and height. */
+export type PageSpot = z.infer<typeof pointSchema>;
+
+/** One question's change; the question is named by its place in the list and its label, both. */
+export interface QuestionPatch {
+  index: number;
+  label: string;
+  pointsEarned?: number;
+  feedback?: string;
+  marker?: (PageSpot & { scale?: number | null }) | null;
+}
+
+/** `gradewise.revise`: question changes, and moved group totals by group key (null puts one back). */
+export interface RevisePatch {
+  questions?: QuestionPatch[];
+  groupMarkers?: Record<string, PageSpot | null>;
+}
 
 /** A page in upload form: a sample page by URL, or a JPEG data URL. */
 export type UploadImage = { url: string } | { data: string; contentType: string };

@@ -3,11 +3,12 @@
  * keys turning it, the thumbnails with pages still going up, and the ways to
  * add more. Only the shown page and its neighbours load at once.
  */
-import { ActionIcon, Button, Group, Image, Paper, ScrollArea, Stack, Text, UnstyledButton } from '@mantine/core';
-import { IconChevronLeft, IconChevronRight, IconPlus } from '@tabler/icons-react';
+import { ActionIcon, Button, Group, Image, Menu, Paper, ScrollArea, Stack, Text, UnstyledButton } from '@mantine/core';
+import { IconChevronLeft, IconChevronRight, IconDots, IconPlus, IconTrash } from '@tabler/icons-react';
 import { type KeyboardEvent, type ReactNode, useEffect, useState } from 'react';
 import { useOnline } from '../lib/online';
 import { PhotoPicker } from './PhotoPicker';
+import { type PageRemoval, PageRemoveButton, PageToggle, RemoveBar, useRemoveMode } from './RemovePages';
 
 export interface PageImage {
   id: string;
@@ -26,6 +27,8 @@ export interface PagesSideProps {
   addDisabled: boolean;
   /** The Scan button, where this paper takes scans. */
   scan?: ReactNode;
+  /** Absent where there is no paper to take pages from. */
+  removal?: PageRemoval | null;
 }
 
 /** The shown page's neighbours load with it, through their thumbnails, so that turning to them is instant. */
@@ -59,6 +62,8 @@ export function PagesSide(props: PagesSideProps) {
   const { images, pending, name } = props;
   const [shown, setShown] = useState(0);
   const count = images.length;
+  const removing = useRemoveMode(images.map((i) => i.id));
+  const removal = count > 0 ? (props.removal ?? null) : null;
   // Pages removed elsewhere must not leave the view past the last page.
   useEffect(() => {
     if (shown > 0 && shown >= count) setShown(Math.max(0, count - 1));
@@ -104,12 +109,28 @@ export function PagesSide(props: PagesSideProps) {
         <Text fw={600} size="sm" data-testid="page-position">
           {count > 0 ? `Page ${Math.min(shown, count - 1) + 1} of ${count}` : 'No pages yet'}
         </Text>
-        {props.onAdd && (
-          <Group gap="xs">
-            {props.scan}
-            <AddPagesButton onAdd={props.onAdd} accept={props.accept} disabled={props.addDisabled} />
-          </Group>
-        )}
+        <Group gap="xs">
+          {props.onAdd && (
+            <>
+              {props.scan}
+              <AddPagesButton onAdd={props.onAdd} accept={props.accept} disabled={props.addDisabled} />
+            </>
+          )}
+          {removal && (
+            <Menu position="bottom-end" withinPortal>
+              <Menu.Target>
+                <ActionIcon variant="default" aria-label="More page actions">
+                  <IconDots size={16} />
+                </ActionIcon>
+              </Menu.Target>
+              <Menu.Dropdown>
+                <Menu.Item color="red" leftSection={<IconTrash size={14} />} disabled={removal.disabled} onClick={removing.start}>
+                  {' Remove pages…'}
+                </Menu.Item>
+              </Menu.Dropdown>
+            </Menu>
+          )}
+        </Group>
       </Group>
       {current && (
         <Group
@@ -138,22 +159,30 @@ export function PagesSide(props: PagesSideProps) {
           </ActionIcon>
         </Group>
       )}
+      {removal && removing.on && <RemoveBar mode={removing} removal={removal} />}
       <ScrollArea mt="xs" scrollbars="x" type="auto">
         <Group gap="xs" wrap="nowrap" pb={4} aria-label="Thumbnails">
           {images.map((img, i) => (
-            <UnstyledButton
-              key={img.id}
-              aria-label={`Go to page ${i + 1}`}
-              aria-current={i === shown ? 'page' : undefined}
-              onClick={() => setShown(i)}
-              style={{
-                flex: 'none',
-                borderRadius: 4,
-                outline: i === shown ? '2px solid var(--mantine-primary-color-filled)' : '1px solid var(--mantine-color-default-border)',
-              }}
-            >
-              <img src={img.url} alt="" loading={near(i, shown) ? 'eager' : 'lazy'} style={{ width: 72, height: 100, objectFit: 'contain', display: 'block' }} />
-            </UnstyledButton>
+            <div key={img.id} style={{ position: 'relative', flex: 'none' }}>
+              <UnstyledButton
+                aria-label={`Go to page ${i + 1}`}
+                aria-current={i === shown ? 'page' : undefined}
+                onClick={() => setShown(i)}
+                style={{
+                  borderRadius: 4,
+                  display: 'block',
+                  outline: i === shown ? '2px solid var(--mantine-primary-color-filled)' : '1px solid var(--mantine-color-default-border)',
+                }}
+              >
+                <img src={img.url} alt="" loading={near(i, shown) ? 'eager' : 'lazy'} style={{ width: 72, height: 100, objectFit: 'contain', display: 'block' }} />
+              </UnstyledButton>
+              {removal &&
+                (removing.on ? (
+                  <PageToggle mode={removing} id={img.id} page={i + 1} />
+                ) : (
+                  <PageRemoveButton removal={removal} id={img.id} page={i + 1} total={count} />
+                ))}
+            </div>
           ))}
           {pending.map((url) => (
             <PendingTile key={url} url={url} />

@@ -37,6 +37,8 @@ export function PaperBar(props: {
   pill: StatusPill;
   /** Members' first names and the assessment's name. */
   line: string;
+  /** The gradebook comment of a marked paper. */
+  comment: React.ReactNode;
   action: React.ReactNode;
   onNext: (() => void) | null;
   marked: boolean;
@@ -60,6 +62,7 @@ export function PaperBar(props: {
         </div>
       </Group>
       <Group gap="xs">
+        {props.comment}
         {props.action}
         {props.onNext && (
           <Tooltip label="Open the next student to mark">

@@ -10,8 +10,12 @@ import { type RosterRow, rowKey, rowName } from '../domain/roster';
 import { useCompact } from '../ui/layout';
 import { CompactFooter } from './CompactFooter';
 import { CompactPages } from './CompactPages';
+import type { PageRemoval } from './RemovePages';
 import { GroupBand } from './GroupBand';
 import { useMarkingOps } from '../domain/markingOps';
+import { useReviewOps } from '../domain/reviewOps';
+import { useAutoApply } from './autoApply';
+import { CommentButton } from './CommentButton';
 import { PagesSide } from './PagesSide';
 import { MarkingActionButton, PaperBar } from './PaperBar';
 import { type MarkingAction, markingAction } from './paperActions';
@@ -60,6 +64,7 @@ export function PaperPanel(props: PaperPanelProps) {
   const { row, maxScore } = props;
   const compact = useCompact();
   const ops = useMarkingOps();
+  const review = useReviewOps();
   const groupWork = props.groupWork || row.workGroup !== null;
   const [busy, setBusy] = useState(0);
   const [camera, setCamera] = useState(false);
@@ -97,9 +102,21 @@ export function PaperPanel(props: PaperPanelProps) {
     if (compact && action === 'start' && done) results.current?.scrollIntoView({ behavior: 'smooth', block: 'start' });
   };
 
+  const apply = (comment?: string) => {
+    if (paper) void run(() => review.apply(paper, comment));
+  };
+  useAutoApply(rowKey(row), paper, () => apply());
+
   const images = [...(paper?.images ?? [])].sort((a, b) => a.order - b.order);
   // Any call of this view, uploads included, holds back the marking actions.
   const held = busy > 0 || uploads.uploading;
+  const removal: PageRemoval | null = paper
+    ? {
+        disabled: held,
+        remove: async (r) =>
+          (await run(() => (r.kind === 'paper' ? review.removePaper(paper) : review.removePages(paper, r.imageIds)))) === true,
+      }
+    : null;
   const action = markingAction(status);
   const ScanButton = props.capture.ScanButton;
   // Pages scanned into a paper while it is being marked would not be part of its marks.
@@ -131,6 +148,7 @@ export function PaperPanel(props: PaperPanelProps) {
         group={row.workGroup !== null}
         pill={statusPill(row, maxScore)}
         line={line}
+        comment={status === 'graded' || status === 'applied' ? <CommentButton disabled={held} onApply={apply} /> : null}
         action={!compact && action ? <MarkingActionButton action={action} disabled={held} onClick={() => void act(action)} /> : null}
         onNext={props.onNext}
         marked={row.marked}
@@ -138,7 +156,7 @@ export function PaperPanel(props: PaperPanelProps) {
       {groupWork && <GroupBand name={name} assessmentId={row.assessmentId} group={row.workGroup} paper={paper} maxScore={maxScore} />}
       {compact ? (
         <>
-          <CompactPages key={rowKey(row)} name={name} images={images} pending={uploads.pending} />
+          <CompactPages key={rowKey(row)} name={name} images={images} pending={uploads.pending} removal={removal} />
           {resultsSide}
           <CompactFooter
             status={status}
@@ -162,6 +180,7 @@ export function PaperPanel(props: PaperPanelProps) {
             accept={props.capture.accept}
             addDisabled={busy > 0}
             scan={scan}
+            removal={removal}
           />
           {resultsSide}
         </SimpleGrid>

@@ -4,7 +4,7 @@ import { resultLabel, scoreText } from '../domain/score';
 import { type PaperRecord, adjustedCount, adjustedText, displayedScore, resultCounts } from '../domain/paper';
 import { resultColor } from './resultStyle';
 
-export function ResultsSummary({ paper, maxScore }: { paper: PaperRecord; maxScore: number | null }) {
+export function ResultsSummary({ paper, maxScore, editable }: { paper: PaperRecord; maxScore: number | null; editable: boolean }) {
   const questions = paper.questions ?? [];
   const score = displayedScore(paper, maxScore);
   const adjusted = adjustedCount(questions);
@@ -41,11 +41,15 @@ export function ResultsSummary({ paper, maxScore }: { paper: PaperRecord; maxSco
           </Text>
         </Stack>
       </Group>
-      {adjusted > 0 && (
+      {adjusted > 0 ? (
         <Text size="sm" mt="xs">
           {adjustedText(adjusted)}
         </Text>
-      )}
+      ) : editable ? (
+        <Text size="sm" mt="xs" c="dimmed">
+          Click a score to change it, or drag a mark on the paper.
+        </Text>
+      ) : null}
       {questions.length > 0 && (
         <>
           <Progress.Root size="md" mt="sm" aria-label="Correct, partial and missed questions">
