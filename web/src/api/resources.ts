@@ -17,6 +17,7 @@ import {
   type AssessmentProgress,
   type AssessmentScores,
   type Identified,
+  type Insights,
   type Me,
   type MyAssignments,
   type Paged,
@@ -33,6 +34,7 @@ import {
   classSchema,
   createdPaperSchema,
   identifiedSchema,
+  insightsSchema,
   meSchema,
   myAssignmentsSchema,
   pagedSchema,
@@ -240,6 +242,11 @@ export function createResources(client: ApiClient) {
         read(identifiedSchema, { method: 'POST', path: '/gradewise/identify', body, ...o }),
       keepUnassigned: (body: KeepUnassignedRequest, o?: CallOptions): Promise<UnassignedPaper> =>
         read(unassignedPaperSchema, { method: 'POST', path: '/gradewise/unassigned', body, ...o }),
+      insights: (assessmentId: string, o?: CallOptions): Promise<Insights> =>
+        read(insightsSchema, { method: 'GET', path: '/gradewise/insights/{assessmentId}', params: { assessmentId }, ...o }),
+      /** Asks for the class analysis; the answer is the insights with the analysis under way. */
+      generateInsights: (assessmentId: string, o?: CallOptions): Promise<Insights> =>
+        read(insightsSchema, { method: 'POST', path: '/gradewise/insights/{assessmentId}', params: { assessmentId }, ...o }),
     },
   };
 }

@@ -3,7 +3,7 @@
  * sorted into the analysis's groups; pupils marked after the analysis was
  * written are listed on their own.
  */
-import { type AnalysisResult, type HelpGroup, type InsightStats, helpGroups } from './schema';
+import { type AnalysisResult, type HelpGroup, type InsightStats, helpGroups } from '../api/types';
 import { counted, pctNumber, pupilName } from './text';
 
 export const helpGroupText: Record<HelpGroup, { title: string; hint: string }> = {

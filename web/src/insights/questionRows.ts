@@ -4,7 +4,7 @@
  * the mistake most pupils made; and each section's average.
  */
 import { type Band, bandOf } from './bands';
-import type { AnalysisResult, InsightStats } from './schema';
+import type { AnalysisResult, InsightStats } from '../api/types';
 import { counted, pctNumber, pupilName } from './text';
 
 export type QuestionOrder = 'paper' | 'hardest';
