@@ -1,11 +1,13 @@
 /**
  * The assessment screens as routes of the signed-in area, composed here: the account menu
- * beside the list, and the marking panel with its review of marked results for an open pupil.
+ * beside the list, the marking panel with its review of marked results for an open pupil,
+ * and the class insights among the pupil list's tools.
  */
 import { createLazyRoute } from '@tanstack/react-router';
 import { AssessmentBrowser } from '../assessments/AssessmentBrowser';
 import { AssessmentPage, type PaperSlotProps } from '../assessments/AssessmentPage';
 import { useAssessment } from '../assessments/queries';
+import { InsightsButton } from '../insights/InsightsDialog';
 import { PaperPanel } from '../marking/PaperPanel';
 import { MarkedResults } from '../review/MarkedResults';
 import { AccountButton } from './account';
@@ -20,7 +22,15 @@ function Home() {
 
 function AssessmentRoute() {
   const { assessmentId } = assessmentLazyRoute.useParams();
-  return <AssessmentPage key={assessmentId} assessmentId={assessmentId} account={<AccountButton />} paper={(props) => <OpenPaper {...props} />} />;
+  return (
+    <AssessmentPage
+      key={assessmentId}
+      assessmentId={assessmentId}
+      account={<AccountButton />}
+      paper={(props) => <OpenPaper {...props} />}
+      tools={(props) => <InsightsButton {...props} />}
+    />
+  );
 }
 
 function OpenPaper(props: PaperSlotProps) {

@@ -19,7 +19,7 @@ import classes from './AssessmentPage.module.css';
 import { ClassOverview } from './ClassOverview';
 import { useCreation } from './creation';
 import { useAssessment, useCopiesData } from './queries';
-import { type RosterRow, rowKey } from '../domain/roster';
+import { type RosterRow, rowKey, rowMatchesPupil } from '../domain/roster';
 import { nextRow } from './rosterOrder';
 import type { Selection } from './selection';
 import { rosterOf } from './rosterReads';
@@ -37,15 +37,26 @@ export interface PaperSlotProps {
   onNext: (() => void) | null;
 }
 
+/** What the page hands to the pupil list's class tools, which the app layer supplies. */
+export interface ToolsSlotProps {
+  /** The copies worked on together, in the order the page lists them. */
+  copies: readonly { assessmentId: string; className: string }[];
+  assessmentName: string;
+  /** Opens a pupil (or the work group they belong to) of one copy. */
+  onOpenPupil: (assessmentId: string, studentId: string) => void;
+}
+
 export interface AssessmentPageProps {
   assessmentId: string;
   /** The signed-in account's menu, for the assessment list under the compact pages. */
   account: ReactNode;
   /** The open pupil's paper. */
   paper: (props: PaperSlotProps) => ReactNode;
+  /** The pupil list's class tools. */
+  tools?: (props: ToolsSlotProps) => ReactNode;
 }
 
-export function AssessmentPage({ assessmentId, account, paper }: AssessmentPageProps) {
+export function AssessmentPage({ assessmentId, account, paper, tools }: AssessmentPageProps) {
   const assessment = useAssessment(assessmentId);
   const saving = useCreation((s) => s.states[assessmentId] === 'saving');
   const { schoolId } = useSchools();
@@ -65,7 +76,7 @@ export function AssessmentPage({ assessmentId, account, paper }: AssessmentPageP
     return <Loader m="xl" />;
   }
   // Another school's pupils start from a closed, unfiltered list.
-  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} account={account} paper={paper} />;
+  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} account={account} paper={paper} tools={tools} />;
 }
 
 function copiesOf(a: Assessment): { id: string; className: string }[] {
@@ -74,7 +85,7 @@ function copiesOf(a: Assessment): { id: string; className: string }[] {
   return [{ id: a.id, className: own }];
 }
 
-function Workspace({ assessment: a, saving, account, paper }: { assessment: Assessment; saving: boolean } & Omit<AssessmentPageProps, 'assessmentId'>) {
+function Workspace({ assessment: a, saving, account, paper, tools }: { assessment: Assessment; saving: boolean } & Omit<AssessmentPageProps, 'assessmentId'>) {
   const compact = useCompact();
   const navigate = useNavigate();
   const copies = copiesOf(a);
@@ -103,6 +114,10 @@ function Workspace({ assessment: a, saving, account, paper }: { assessment: Asse
   const next = open ? nextRow(rows, rowKey(open)) : null;
   const openRow = (r: RosterRow | null) => setOpenKey(r ? rowKey(r) : null);
   const onNext = next ? () => openRow(next) : null;
+  const openPupil = (assessmentId: string, studentId: string) => {
+    const row = rows.find((r) => r.assessmentId === assessmentId && rowMatchesPupil(r, studentId));
+    if (row) openRow(row);
+  };
 
   const backToBrowser = () => void navigate({ to: '/' });
   const header = <AssessmentHeader assessment={a} saving={saving} data={data} />;
@@ -119,6 +134,7 @@ function Workspace({ assessment: a, saving, account, paper }: { assessment: Asse
       onView={setView}
       selection={selection}
       onSelection={setSelection}
+      tools={tools?.({ copies: copies.map((c) => ({ assessmentId: c.id, className: c.className })), assessmentName: a.name, onOpenPupil: openPupil })}
     />
   );
   const paperOf = (row: RosterRow, withNext: boolean) =>

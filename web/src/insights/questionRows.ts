@@ -15,7 +15,8 @@ export interface CommonMistake {
   /** " · 3 students" after the mistake on screen. */
   countText: string;
   toggleLabel: string;
-  names: string[];
+  /** Who made it, each opening their paper from the list. */
+  pupils: { studentId: string; name: string }[];
   /** The printed table's form: "Common mistake <text> (<n> students)". */
   printed: string;
 }
@@ -42,13 +43,16 @@ const worth = (points: number) => `worth ${pctNumber(points)}`;
 function mistakeOf(found: AnalysisResult['questions'][number] | undefined, names: Map<string, string>): CommonMistake | null {
   const text = found?.commonMistake?.trim();
   if (!found || !text) return null;
-  const who = found.studentIds.flatMap((id) => names.get(id) ?? []);
+  const who = found.studentIds.flatMap((studentId) => {
+    const name = names.get(studentId);
+    return name === undefined ? [] : [{ studentId, name }];
+  });
   const students = counted(who.length, 'student', 'students');
   return {
     text: `Common mistake: ${text}`,
     countText: ` · ${students}`,
     toggleLabel: `Show the ${students} who made this mistake`,
-    names: who,
+    pupils: who,
     printed: `Common mistake ${text} (${students})`,
   };
 }
