@@ -137,10 +137,9 @@ export function DistributionChart({ bars, passPct, passLabel }: { bars: Distribu
         <line x1="0%" x2="100%" y1={chartHeight} y2={chartHeight} stroke={line} />
         {bars.map((b, i) => {
           const h = b.count > 0 ? b.height * chartHeight : 1.5;
-          const tooltip = b.names.length > 0 ? `${b.label}%: ${b.names.join(', ')}` : `${b.label}%`;
           return (
             <g key={b.label} role="img" aria-label={`${b.label}%: ${b.count}`}>
-              <title>{tooltip}</title>
+              {b.names.length > 0 && <title>{b.names.join('\n')}</title>}
               <rect x={`${i * slot + slot * 0.12}%`} y={chartHeight - h} width={`${slot * 0.76}%`} height={h} rx={b.count > 0 ? 3 : 0} fill={bandColor[b.band]} />
               {b.count > 0 && (
                 <text x={`${i * slot + slot / 2}%`} y={chartHeight - h - 4} fontSize={11} fontWeight={600} fill="var(--mantine-color-text)" textAnchor="middle">
