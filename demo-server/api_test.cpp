@@ -649,6 +649,53 @@ TEST(DemoServerInsights, StatisticsAndAnAnalysisThatGoesStale) {
   EXPECT_TRUE(body_of(server.get("/gradewise/insights/asm_physics_s6a"))["analysis"]["stale"].get<bool>());
 }
 
+// Reads the insights until the analysis leaves `status`; the last analysis read.
+json analysis_after(TestServer& server, const std::string& path, const std::string& status) {
+  json analysis;
+  for (int i = 0; i < 400; ++i) {
+    analysis = body_of(server.get(path))["analysis"];
+    if (analysis["status"] != status) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  return analysis;
+}
+
+TEST(DemoServerInsights, AnalysisWaitsWhileTheMarkerIsFull) {
+  TestServer server({.pace_ms = 5000, .capacity = 1});
+  std::string paper = draft_for(server, "asm_physics_s6a", "stu_jean_mugisha");
+  ASSERT_EQ(body_of(server.post("/gradewise/" + paper + "/start", nullptr))["submission"]["status"], "grading");
+
+  const std::string path = "/gradewise/insights/asm_physics_s6a";
+  EXPECT_EQ(body_of(server.post(path, nullptr))["analysis"]["status"], "waiting");
+  EXPECT_EQ(body_of(server.get(path))["analysis"]["status"], "waiting");
+  // Room again: the next read finds the analysis being written.
+  server.post("/gradewise/" + paper + "/cancel", nullptr);
+  EXPECT_EQ(body_of(server.get(path))["analysis"]["status"], "generating");
+}
+
+TEST(DemoServerInsights, AFailedRunKeepsThePreviousAnalysis) {
+  TestServer server({.pace_ms = 5});
+  const std::string path = "/gradewise/insights/asm_physics_s6a";
+  server.post(path, nullptr);
+  json first = analysis_after(server, path, "generating");
+  ASSERT_EQ(first["status"], "ready");
+
+  server.patch("/assessments/asm_physics_s6a", {{"markingNotes", "Units required. [analysis fails]"}});
+  EXPECT_EQ(body_of(server.post(path, nullptr))["analysis"]["status"], "generating");
+  json failed = analysis_after(server, path, "generating");
+  EXPECT_EQ(failed["status"], "failed");
+  EXPECT_EQ(failed["error"], "The AI service couldn't finish the class analysis. Try again in a few minutes.");
+  EXPECT_EQ(failed["result"], first["result"]);
+  EXPECT_EQ(failed["generatedAt"], first["generatedAt"]);
+
+  // Trying again without the mark writes a fresh analysis.
+  server.patch("/assessments/asm_physics_s6a", {{"markingNotes", nullptr}});
+  server.post(path, nullptr);
+  json again = analysis_after(server, path, "generating");
+  EXPECT_EQ(again["status"], "ready");
+  EXPECT_TRUE(again["error"].is_null());
+}
+
 TEST(DemoServerStart, RestartKeepsEverything) {
   TestServer server;
   std::string token = server.sign_in();

@@ -1,9 +1,13 @@
 // Class insights for an assessment: statistics worked out from the marked
-// papers on every request, and the simulated analysis, which finishes a few
-// marker steps after it was asked for.
+// papers on every request, and the simulated analysis. An analysis asked for
+// while the marker's capacity is taken by papers waits (`waiting`) until a
+// read finds room; it is then written (`generating`) and finishes a few marker
+// steps later, or fails for an assessment whose marking instructions carry
+// kFailAnalysisMark, keeping the analysis it had before.
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "demo-server/model.h"
@@ -15,6 +19,9 @@ namespace gw::demo {
 namespace {
 
 constexpr double kPassPct = 50;
+// Lets a demo (and the tests) show an analysis run that fails.
+constexpr std::string_view kFailAnalysisMark = "[analysis fails]";
+constexpr std::string_view kFailAnalysisError = "The AI service couldn't finish the class analysis. Try again in a few minutes.";
 
 json result_kind(double earned, double possible) {
   if (possible <= 0 || earned <= 0) return "missed";
@@ -138,11 +145,36 @@ std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// The simulated analysis finishes a few marker steps after it was asked for.
+// The analysis shares the marker's capacity, and papers come first.
+bool marker_full(World& world) {
+  return static_cast<int>(world.store->where("submission", "status", "grading").size()) >= world.options.capacity;
+}
+
+bool analysis_fails(const json& assessment) {
+  const json& notes = assessment.value("markingNotes", json());
+  return notes.is_string() && notes.get<std::string>().find(kFailAnalysisMark) != std::string::npos;
+}
+
+// Moves the simulated analysis on: a queued one starts once there is room,
+// a running one finishes a few marker steps after it started.
 void settle_analysis(Call& call, const json& assessment, const json& stats) {
   json* insight = call.world.store->find("insight", assessment["id"].get<std::string>());
-  if (!insight || (*insight)["status"] != "generating") return;
+  if (!insight) return;
+  if ((*insight)["status"] == "waiting" && !marker_full(call.world)) {
+    (*insight)["status"] = "generating";
+    (*insight)["startedAtMs"] = now_ms();
+    call.world.store->put("insight", *insight);
+    return;
+  }
+  if ((*insight)["status"] != "generating") return;
   if (now_ms() - (*insight)["startedAtMs"].get<std::int64_t>() < 4LL * call.world.options.pace_ms) return;
+  if (analysis_fails(assessment)) {
+    // The previous result and its date stay, as a failed update shows them.
+    (*insight)["status"] = "failed";
+    (*insight)["error"] = kFailAnalysisError;
+    call.world.store->put("insight", *insight);
+    return;
+  }
   json result = {{"questions", json::array()}, {"themes", json::array()}, {"strengths", json::array()},
                  {"nextSteps", {"Re-teach multi-step calculations with worked examples.", "Practise stating units in every answer."}},
                  {"students", json::array()}};
@@ -196,7 +228,7 @@ void register_insight_routes(Routes& r) {
     if (out["stats"]["markedCount"] == 0) throw conflict("nothing_marked", "Mark some papers first, then ask for the analysis.");
     json* old = call.world.store->find("insight", call.param(1));
     json record = old ? *old : json{{"id", call.param(1)}, {"result", nullptr}, {"generatedAt", nullptr}};
-    record["status"] = "generating";
+    record["status"] = marker_full(call.world) ? "waiting" : "generating";
     record["error"] = nullptr;
     record["stale"] = old ? (*old)["stale"] : json(false);
     record["startedAtMs"] = now_ms();

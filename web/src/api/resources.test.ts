@@ -113,6 +113,43 @@ const kept = {
 };
 const handle = { publicAccessToken: '9YEqiguEDjpstJEshhEM0L_ytJBQl9On', runId: 'run_nzmcnt2h6fp5t3h0' };
 
+const insights = {
+  assessment: { maxScore: 50.0, name: 'Physics Paper 1', subjectName: 'Physics' },
+  stats: {
+    averagePct: 61.5,
+    belowCount: 1,
+    highestPct: 82,
+    lowestPct: 41,
+    markedCount: 2,
+    medianPct: 61.5,
+    notMarked: [{ firstName: 'Divine', lastName: 'Ingabire' }],
+    passCount: 1,
+    passPct: 50.0,
+    questions: [
+      { attempts: 2, averagePct: 75, correct: 1, key: '1a', label: '1a', missed: 0, partial: 1, pointsPossible: 2.0, questionText: 'State Newton’s first law.', section: 'Section A' },
+    ],
+    rosterSize: 3,
+    sections: [{ averagePct: 75, name: 'Section A', questionKeys: ['1a'] }],
+    students: [
+      { earned: 20.5, firstName: 'Samuel', lastName: 'Bizimana', pct: 41, possible: 50.0, questions: [{ earned: 1.0, key: '1a', possible: 2.0 }], studentId: 'stu_samuel', submissionId: 'sub_seed_samuel' },
+    ],
+  },
+  analysis: {
+    error: null,
+    generatedAt: '2026-12-15T01:00:00.000Z',
+    result: {
+      nextSteps: ['Practise stating units in every answer.'],
+      questions: [{ commonMistake: 'Working stopped before the final answer.', key: '1a', studentIds: ['stu_samuel'], topic: 'Question 1a' }],
+      strengths: [],
+      students: [{ action: 'Go through one worked example together.', gaps: 'Multi-step calculations', group: 'careless', studentId: 'stu_samuel' }],
+      themes: [{ example: 'v = u + at', explanation: 'Stops early.', questionKeys: ['1a'], recommendation: 'Box the answer.', studentIds: ['stu_samuel'], title: 'Finishing answers' }],
+    },
+    stale: false,
+    status: 'ready',
+  },
+};
+const noInsights = { assessment: { maxScore: null, name: 'Chemistry Mock Exam', subjectName: 'Chemistry' }, stats: { ...insights.stats, markedCount: 0, passCount: 0, belowCount: 0, students: [], questions: [], sections: [] }, analysis: null };
+
 const without = <T extends object>(value: T, key: keyof T): Partial<T> => {
   const copy = { ...value };
   delete copy[key];
@@ -155,6 +192,8 @@ const op = {
   unassigned: (api) => api.gradewise.unassigned('asm_chemistry_s6a'),
   assign: (api) => api.gradewise.assignUnassigned('unp_1', { studentId: 'stu_patrick_niyonzima', unmarkedOnly: true }),
   locate: (api) => api.gradewise.locateUnassigned('unp_1'),
+  insights: (api) => api.gradewise.insights('asm_physics_s6a'),
+  generateInsights: (api) => api.gradewise.generateInsights('asm_physics_s6a'),
 } satisfies Record<string, Operation>;
 
 function answering(body: unknown, init: ResponseInit = {}) {
@@ -197,6 +236,9 @@ describe('answers the screens rely on', () => {
     ['the unassigned papers of a copy', op.unassigned, [kept, { ...kept, id: 'unp_2', readName: 'Patrick N', suggestedStudentId: 'stu_patrick_niyonzima' }], [kept, { ...kept, id: 'unp_2', readName: 'Patrick N', suggestedStudentId: 'stu_patrick_niyonzima' }]],
     ['no unassigned papers', op.unassigned, [], []],
     ['the paper an unassigned one was added to', op.assign, draft, draft],
+    ['class insights with a finished analysis', op.insights, insights, insights],
+    ['class insights with nothing marked and no analysis', op.insights, noInsights, noInsights],
+    ['the insights of an analysis just asked for', op.generateInsights, { ...insights, analysis: { ...insights.analysis, status: 'generating' } }, { ...insights, analysis: { ...insights.analysis, status: 'generating' } }],
   ])('accepts %s from the demo server, keeping every field it sent', async (_name, call, body, expected) => {
     await expect(call(answering(body))).resolves.toEqual(expected);
     expect(logged).not.toHaveBeenCalled();
@@ -217,6 +259,10 @@ describe('answers the screens rely on', () => {
     ['a look-up that found nobody', op.locate, { studentId: null }, null],
     ['a look-up answered with an empty body', op.locate, '', null],
     ['a name that could not be read', op.identify, { studentId: null, confidence: 0, extractedName: null, extractedCode: null }, { studentId: null, confidence: 0, extractedName: '', extractedCode: '' }],
+    ['insights leaving out the lists they have nothing in', op.insights, { ...noInsights, stats: without(without(noInsights.stats, 'students'), 'notMarked') }, { ...noInsights, stats: { ...noInsights.stats, notMarked: [] } }],
+    ['an analysis placing a pupil in a group this client does not know', op.insights,
+      { ...insights, analysis: { ...insights.analysis, result: { ...insights.analysis.result, students: [{ studentId: 'stu_samuel', group: 'gifted' }] } } },
+      { ...insights, analysis: { ...insights.analysis, result: { ...insights.analysis.result, students: [{ studentId: 'stu_samuel', group: null }] } } }],
   ])('tolerates %s', async (_name, call, body, expected) => {
     await expect(call(answering(body))).resolves.toEqual(expected);
   });
@@ -264,6 +310,9 @@ describe('a malformed answer', () => {
     ['one paper where the list was expected', op.unassigned, kept],
     ['an added-to paper without its state', op.assign, without(draft, 'status')],
     ['a found pupil that is not text', op.locate, { studentId: 42 }],
+    ['insights without their figures', op.insights, without(insights, 'stats')],
+    ["a pupil's percentage sent as text", op.insights, { ...insights, stats: { ...insights.stats, students: [{ ...insights.stats.students[0], pct: '41' }] } }],
+    ['an analysis without its status', op.generateInsights, { ...insights, analysis: without(insights.analysis, 'status') }],
   ])('%s is the one invalid-response error', async (_name, call, body) => {
     const error = await call(answering(body)).catch((e: unknown) => e);
     expect(error).toBeInstanceOf(BrightfoldApiError);

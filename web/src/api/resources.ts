@@ -17,6 +17,7 @@ import {
   type AssessmentProgress,
   type AssessmentScores,
   type Identified,
+  type Insights,
   type Me,
   type MyAssignments,
   type Paged,
@@ -35,6 +36,7 @@ import {
   createdPaperSchema,
   identifiedSchema,
   locatedSchema,
+  insightsSchema,
   meSchema,
   myAssignmentsSchema,
   pagedSchema,
@@ -261,6 +263,11 @@ export function createResources(client: ApiClient) {
       },
       removeUnassigned: (paperId: string, o?: CallOptions) =>
         send({ method: 'DELETE', path: '/gradewise/unassigned/{id}', params: { id: paperId }, ...o }),
+      insights: (assessmentId: string, o?: CallOptions): Promise<Insights> =>
+        read(insightsSchema, { method: 'GET', path: '/gradewise/insights/{assessmentId}', params: { assessmentId }, ...o }),
+      /** Asks for the class analysis; the answer is the insights with the analysis under way. */
+      generateInsights: (assessmentId: string, o?: CallOptions): Promise<Insights> =>
+        read(insightsSchema, { method: 'POST', path: '/gradewise/insights/{assessmentId}', params: { assessmentId }, ...o }),
     },
   };
 }

@@ -1,12 +1,13 @@
 /**
  * The assessment screens as routes of the signed-in area, composed here: the account menu
  * beside the list, the marking panel with its review of marked results for an open pupil,
- * and the assessment's unassigned papers.
+ * the class insights among the pupil list's tools, and the assessment's unassigned papers.
  */
 import { createLazyRoute } from '@tanstack/react-router';
 import { AssessmentBrowser } from '../assessments/AssessmentBrowser';
 import { AssessmentPage, type PaperSlotProps, type UnassignedSlotProps } from '../assessments/AssessmentPage';
 import { useAssessment } from '../assessments/queries';
+import { InsightsButton } from '../insights/InsightsDialog';
 import { PaperPanel } from '../marking/PaperPanel';
 import { MarkedResults } from '../review/MarkedResults';
 import { UnassignedPapers } from '../unassigned/UnassignedPapers';
@@ -29,6 +30,7 @@ function AssessmentRoute() {
       account={<AccountButton />}
       paper={(props) => <OpenPaper {...props} />}
       unassigned={(props: UnassignedSlotProps) => <UnassignedPapers {...props} />}
+      tools={(props) => <InsightsButton {...props} />}
     />
   );
 }

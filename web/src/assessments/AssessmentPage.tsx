@@ -19,7 +19,7 @@ import classes from './AssessmentPage.module.css';
 import { ClassOverview } from './ClassOverview';
 import { useCreation } from './creation';
 import { useAssessment, useCopiesData } from './queries';
-import { type RosterRow, rowKey } from '../domain/roster';
+import { type RosterRow, rowKey, rowMatchesPupil } from '../domain/roster';
 import { nextRow } from './rosterOrder';
 import type { Selection } from './selection';
 import { rosterOf } from './rosterReads';
@@ -47,6 +47,15 @@ export interface UnassignedSlotProps {
   saving: boolean;
 }
 
+/** What the page hands to the pupil list's class tools, which the app layer supplies. */
+export interface ToolsSlotProps {
+  /** The copies worked on together, in the order the page lists them. */
+  copies: readonly { assessmentId: string; className: string }[];
+  assessmentName: string;
+  /** Opens a pupil (or the work group they belong to) of one copy. */
+  onOpenPupil: (assessmentId: string, studentId: string) => void;
+}
+
 export interface AssessmentPageProps {
   assessmentId: string;
   /** The signed-in account's menu, for the assessment list under the compact pages. */
@@ -55,9 +64,11 @@ export interface AssessmentPageProps {
   paper: (props: PaperSlotProps) => ReactNode;
   /** The papers kept without a pupil, shown with the class overview and under the compact pupil list. */
   unassigned?: ((props: UnassignedSlotProps) => ReactNode) | undefined;
+  /** The pupil list's class tools. */
+  tools?: (props: ToolsSlotProps) => ReactNode;
 }
 
-export function AssessmentPage({ assessmentId, account, paper, unassigned }: AssessmentPageProps) {
+export function AssessmentPage({ assessmentId, account, paper, unassigned, tools }: AssessmentPageProps) {
   const assessment = useAssessment(assessmentId);
   const saving = useCreation((s) => s.states[assessmentId] === 'saving');
   const { schoolId } = useSchools();
@@ -77,7 +88,7 @@ export function AssessmentPage({ assessmentId, account, paper, unassigned }: Ass
     return <Loader m="xl" />;
   }
   // Another school's pupils start from a closed, unfiltered list.
-  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} account={account} paper={paper} unassigned={unassigned} />;
+  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} account={account} paper={paper} unassigned={unassigned} tools={tools} />;
 }
 
 function copiesOf(a: Assessment): { id: string; className: string }[] {
@@ -86,7 +97,7 @@ function copiesOf(a: Assessment): { id: string; className: string }[] {
   return [{ id: a.id, className: own }];
 }
 
-function Workspace({ assessment: a, saving, account, paper, unassigned }: { assessment: Assessment; saving: boolean } & Omit<AssessmentPageProps, 'assessmentId'>) {
+function Workspace({ assessment: a, saving, account, paper, unassigned, tools }: { assessment: Assessment; saving: boolean } & Omit<AssessmentPageProps, 'assessmentId'>) {
   const compact = useCompact();
   const navigate = useNavigate();
   const copies = copiesOf(a);
@@ -115,6 +126,10 @@ function Workspace({ assessment: a, saving, account, paper, unassigned }: { asse
   const next = open ? nextRow(rows, rowKey(open)) : null;
   const openRow = (r: RosterRow | null) => setOpenKey(r ? rowKey(r) : null);
   const onNext = next ? () => openRow(next) : null;
+  const openPupil = (assessmentId: string, studentId: string) => {
+    const row = rows.find((r) => r.assessmentId === assessmentId && rowMatchesPupil(r, studentId));
+    if (row) openRow(row);
+  };
 
   const backToBrowser = () => void navigate({ to: '/' });
   const header = <AssessmentHeader assessment={a} saving={saving} data={data} />;
@@ -131,6 +146,7 @@ function Workspace({ assessment: a, saving, account, paper, unassigned }: { asse
       onView={setView}
       selection={selection}
       onSelection={setSelection}
+      tools={tools?.({ copies: copies.map((c) => ({ assessmentId: c.id, className: c.className })), assessmentName: a.name, onOpenPupil: openPupil })}
     />
   );
   const unassignedPapers = unassigned?.({ assessmentId: a.id, copyIds: ids, rows, saving });

@@ -28,6 +28,8 @@ export const keys = {
   realtime: (s: string | null, id: string) => ['gradewise', s, 'realtime', id] as const,
   /** Papers kept without a pupil, per class copy of an assessment. */
   unassigned: (s: string | null, copyId: string) => ['gradewise', s, 'unassigned', copyId] as const,
+  /** The class insights of one assessment copy. */
+  insights: (s: string | null, copyId: string) => ['gradewise', s, 'insights', copyId] as const,
   recent: (s: string | null) => ['gradewise', s, 'recent'] as const,
   ping: (s: string | null) => ['gradewise', s, 'ping'] as const,
 };

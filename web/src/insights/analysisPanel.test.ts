@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { type PanelInput, analysisPanel, generatedText, insightsPollDelay, printedAnalysisLine, resultDimmed } from './analysisPanel';
-import type { Analysis } from './schema';
+import type { Analysis } from '../api/types';
 import { testResult } from './testInsights';
 
 const result = testResult();

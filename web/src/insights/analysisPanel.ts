@@ -4,7 +4,7 @@
  * The analysis goes from none to `generating` or `waiting` when asked for,
  * then to a finished word or `failed`; a failed run keeps the previous result.
  */
-import type { Analysis } from './schema';
+import type { Analysis } from '../api/types';
 import { counted, longDate } from './text';
 
 /** The analysis is usually written in under a minute. */

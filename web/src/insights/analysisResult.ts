@@ -4,7 +4,7 @@
  * and the suggested next steps.
  */
 import { type Band, bandOf } from './bands';
-import type { AnalysisResult, InsightStats } from './schema';
+import type { AnalysisResult, InsightStats } from '../api/types';
 import { pctNumber } from './text';
 
 export interface QuestionChip {

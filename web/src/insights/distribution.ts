@@ -4,7 +4,7 @@
  * chart so its count fits above it.
  */
 import { type Band, bandOf } from './bands';
-import type { InsightStudent } from './schema';
+import type { InsightStudent } from '../api/types';
 import { pctNumber, pupilName } from './text';
 
 export const fullestBarHeight = 0.85;

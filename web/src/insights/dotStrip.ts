@@ -4,7 +4,7 @@
  * strip grows with its tallest stack.
  */
 import { type Band, bandOf, bands, legendLabel } from './bands';
-import type { InsightStudent } from './schema';
+import type { InsightStudent } from '../api/types';
 import { passLabel, pctNumber, pupilName } from './text';
 
 export const dotStep = 2.5;

@@ -1,5 +1,5 @@
 /** The insights dialog's own words, and the printed report's header. */
-import type { Insights } from './schema';
+import type { Insights } from '../api/types';
 import { longDate } from './text';
 import { nothingMarked } from './tiles';
 

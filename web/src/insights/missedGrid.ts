@@ -4,7 +4,7 @@
  * earned; a question that was not on a pupil's paper leaves an empty cell.
  */
 import { type QuestionResult, questionResult } from '../domain/score';
-import type { InsightStats } from './schema';
+import type { InsightStats } from '../api/types';
 import { pctNumber, pupilName } from './text';
 
 export interface GridColumn {

@@ -3,8 +3,8 @@
  * sorted into the analysis's groups; pupils marked after the analysis was
  * written are listed on their own.
  */
-import { type AnalysisResult, type HelpGroup, type InsightStats, helpGroups } from './schema';
-import { counted, pctNumber, pupilName } from './text';
+import { type AnalysisResult, type HelpGroup, type InsightStats, helpGroups } from '../api/types';
+import { counted, passMarkTooltip, pctNumber, pupilName } from './text';
 
 export const helpGroupText: Record<HelpGroup, { title: string; hint: string }> = {
   urgent: { title: 'Urgent support', hint: 'Basic skills are missing across the paper' },
@@ -70,7 +70,7 @@ export function needHelp(stats: InsightStats, analysis: AnalysisResult | null | 
   return {
     heading: below.length === 0 ? `Every marked student reached ${pctNumber(m)}%.` : `${counted(below.length, 'student', 'students')} scored below ${pctNumber(m)}%, lowest first.`,
     allClear: below.length === 0 ? 'No one needs catch-up support on this assessment.' : null,
-    passTooltip: `Pass mark ${pctNumber(m)}%`,
+    passTooltip: passMarkTooltip(m),
     groups,
     others:
       rest.length === 0

@@ -76,7 +76,10 @@ describe('question by question', () => {
       text: 'Common mistake: Sign errors when moving terms',
       countText: ' · 2 students',
       toggleLabel: 'Show the 2 students who made this mistake',
-      names: ['Ann Test', 'Bo Test'],
+      pupils: [
+        { studentId: 'stu_Ann', name: 'Ann Test' },
+        { studentId: 'stu_Bo', name: 'Bo Test' },
+      ],
       printed: 'Common mistake Sign errors when moving terms (2 students)',
     });
     expect(second!.mistake!.countText).toBe(' · 1 student');

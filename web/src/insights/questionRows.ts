@@ -4,7 +4,7 @@
  * the mistake most pupils made; and each section's average.
  */
 import { type Band, bandOf } from './bands';
-import type { AnalysisResult, InsightStats } from './schema';
+import type { AnalysisResult, InsightStats } from '../api/types';
 import { counted, pctNumber, pupilName } from './text';
 
 export type QuestionOrder = 'paper' | 'hardest';
@@ -15,7 +15,8 @@ export interface CommonMistake {
   /** " · 3 students" after the mistake on screen. */
   countText: string;
   toggleLabel: string;
-  names: string[];
+  /** Who made it, each opening their paper from the list. */
+  pupils: { studentId: string; name: string }[];
   /** The printed table's form: "Common mistake <text> (<n> students)". */
   printed: string;
 }
@@ -42,13 +43,16 @@ const worth = (points: number) => `worth ${pctNumber(points)}`;
 function mistakeOf(found: AnalysisResult['questions'][number] | undefined, names: Map<string, string>): CommonMistake | null {
   const text = found?.commonMistake?.trim();
   if (!found || !text) return null;
-  const who = found.studentIds.flatMap((id) => names.get(id) ?? []);
+  const who = found.studentIds.flatMap((studentId) => {
+    const name = names.get(studentId);
+    return name === undefined ? [] : [{ studentId, name }];
+  });
   const students = counted(who.length, 'student', 'students');
   return {
     text: `Common mistake: ${text}`,
     countText: ` · ${students}`,
     toggleLabel: `Show the ${students} who made this mistake`,
-    names: who,
+    pupils: who,
     printed: `Common mistake ${text} (${students})`,
   };
 }

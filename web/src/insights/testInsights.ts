@@ -1,5 +1,5 @@
 /** Small class insights for the tests: each case states only what it is about. */
-import { type AnalysisResult, type InsightStudent, type Insights, analysisResultSchema, insightsSchema } from './schema';
+import { type AnalysisResult, type InsightStudent, type Insights, analysisResultSchema, insightsSchema } from '../api/types';
 
 export const student = (first: string, pct: number, questions: [string, number, number][] = []): InsightStudent => ({
   studentId: `stu_${first}`,

@@ -15,3 +15,6 @@ export const longDate = (when: Date, locale?: string): string =>
 
 /** The pass mark's label on the charts. */
 export const passLabel = (passPct: number): string => `Pass ${pctNumber(passPct)}%`;
+
+/** The pass mark's tooltip on the bars it is drawn across. */
+export const passMarkTooltip = (passPct: number): string => `Pass mark ${pctNumber(passPct)}%`;

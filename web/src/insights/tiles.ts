@@ -4,7 +4,7 @@
  * as facts in the printed report, and the words shown while nothing is marked.
  */
 import { type Band, bandOf } from './bands';
-import type { Insights } from './schema';
+import type { Insights } from '../api/types';
 import { counted, pctNumber, pupilName } from './text';
 
 const share = (part: number, whole: number) => (whole > 0 ? Math.min(Math.max(part / whole, 0), 1) : 0);
