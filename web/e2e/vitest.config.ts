@@ -7,7 +7,9 @@ export default defineConfig({
     include: ['**/*.e2e.ts'],
     environment: 'node',
     fileParallelism: false,
-    testTimeout: 45_000,
-    hookTimeout: 45_000,
+    // Limits for a stuck test, not speed targets: signing in and building a
+    // school take far longer on a busy machine than on an idle one.
+    testTimeout: 120_000,
+    hookTimeout: 180_000,
   },
 });
