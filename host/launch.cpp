@@ -27,8 +27,7 @@ bool has_display() {
 // Only a per-user installation updates itself; the updater is set up for it,
 // and a restart then goes through `current`. Returns the program a restart
 // starts (empty: this same file).
-std::filesystem::path set_up_installer_updates(const gw::host::LaunchOptions& options, std::string_view version,
-                                               const std::string& public_key,
+std::filesystem::path set_up_installer_updates(std::string_view version, const std::string& public_key,
                                                std::optional<gw::ota::UserInstall>& per_user) {
   std::error_code ec;
   const auto installation = gw::ota::detect_installation(std::filesystem::read_symlink("/proc/self/exe", ec));
@@ -44,7 +43,7 @@ std::filesystem::path set_up_installer_updates(const gw::host::LaunchOptions& op
   }
   per_user = installation.user;
   gw::ota::use_installer_updater(std::make_shared<gw::ota::InstallerUpdater>(gw::ota::InstallerUpdaterOptions{
-      .feed_url = options.feed_url ? *options.feed_url : gw::ota::built_in_feed_url(),
+      .feed_url = gw::ota::built_in_feed_url(),
       .public_key = public_key,
       .current_version = std::string(version),
       .install = *installation.user,
@@ -96,7 +95,7 @@ int launch(const LaunchOptions& options) {
   auto settings = gw::ota::built_in_settings(embedded.id);
   const std::string version = options.version ? *options.version : std::string(config.version);
   std::optional<gw::ota::UserInstall> per_user;
-  const auto restart_program = set_up_installer_updates(options, version, settings.update_public_key, per_user);
+  const auto restart_program = set_up_installer_updates(version, settings.update_public_key, per_user);
   if (options.manifest_url) settings.manifest_url = *options.manifest_url;
   gw::ota::ResolverOptions resolver_options;
   if (options.first_check_delay) resolver_options.first_check_delay = *options.first_check_delay;
