@@ -86,7 +86,13 @@ void register_static_routes(httplib::Server& server, World& world) {
   server.Get(R"(/releases/(.*))", [&world](const httplib::Request& req, httplib::Response& res) {
     if (world.options.release_dir.empty()) return send_not_found(res);
     auto path = file_under(world.options.release_dir, req.matches[1].str());
-    if (!path || !send_file(res, *path, "no-cache")) send_not_found(res);
+    if (path && send_file(res, *path, "no-cache")) return;
+    // The installer update feed speaks "no update" with 204, not with a missing file.
+    if (req.matches[1].str() == "gradewise/latest.json") {
+      res.status = 204;
+      return;
+    }
+    send_not_found(res);
   });
 }
 

@@ -1,5 +1,6 @@
 #include "host/command_table.h"
 
+#include "ota/installer_commands.h"
 #include "print/commands.h"
 #include "scan_folder/commands.h"
 #include "scanner/commands.h"
@@ -25,6 +26,10 @@ std::span<const CommandSpec> command_table() {
       {"print_restart", {{"printer", String}, {"ids", Array}}, print::print_restart},
       {"print_page", {{"job", Object}, {"dialog", Boolean}}, print::print_page},
       {"print_pdf", {{"job", Object}, {"fileName", String}}, print::print_pdf},
+      {"updater_check", {}, ota::updater_check},
+      {"updater_download", {{"version", String}}, ota::updater_download},
+      {"updater_install", {{"version", String}}, ota::updater_install},
+      {"updater_download_and_install", {{"version", String}}, ota::updater_download_and_install},
       {"greet", {{"name", String}}, greet, Runs::OnCallingThread},
   };
   return table;

@@ -87,13 +87,14 @@ TEST_F(DispatcherTest, NamesMatchExactlyIncludingCase) {
   EXPECT_FALSE(call("greet ", {{"name", "Ann"}}).handled);
 }
 
-TEST_F(DispatcherTest, TableHoldsTheThirteenCommands) {
+TEST_F(DispatcherTest, TableHoldsTheSeventeenCommands) {
   std::vector<std::string_view> names;
   for (const auto& decl : command_table()) names.push_back(decl.name);
   EXPECT_EQ(names, (std::vector<std::string_view>{"scanner_list", "scanner_probe", "scanner_scan", "folder_pick",
                                                   "folder_take", "page_upright", "print_printers", "print_jobs",
                                                   "print_cancel", "print_restart", "print_page", "print_pdf",
-                                                  "greet"}));
+                                                  "updater_check", "updater_download", "updater_install",
+                                                  "updater_download_and_install", "greet"}));
 }
 
 // A body that keeps the channel and sends after answering: the late message

@@ -11,6 +11,7 @@
 #include "host/launch.h"
 #include "host/setup.h"
 #include "ota/embedded_bundle.h"
+#include "ota/installer_commands.h"
 #include "ota/resolver.h"
 #include "ota/settings.h"
 #include "shell/shell.h"
@@ -21,6 +22,33 @@ bool has_display() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x11 && *x11) || (wayland && *wayland);
+}
+
+// Only a per-user installation updates itself; the updater is set up for it,
+// and a restart then goes through `current`. Returns the program a restart
+// starts (empty: this same file).
+std::filesystem::path set_up_installer_updates(std::string_view version, const std::string& public_key,
+                                               std::optional<gw::ota::UserInstall>& per_user) {
+  std::error_code ec;
+  const auto installation = gw::ota::detect_installation(std::filesystem::read_symlink("/proc/self/exe", ec));
+  switch (installation.kind) {
+    case gw::ota::Installation::Kind::Package:
+      gw::log::info("ota: installed system-wide, so the package manager updates it; installer updates are off");
+      return {};
+    case gw::ota::Installation::Kind::Unmanaged:
+      gw::log::info("ota: not a per-user installation; installer updates are off");
+      return {};
+    case gw::ota::Installation::Kind::PerUser:
+      break;
+  }
+  per_user = installation.user;
+  gw::ota::use_installer_updater(std::make_shared<gw::ota::InstallerUpdater>(gw::ota::InstallerUpdaterOptions{
+      .feed_url = gw::ota::built_in_feed_url(),
+      .public_key = public_key,
+      .current_version = std::string(version),
+      .install = *installation.user,
+  }));
+  return gw::ota::current_program(*installation.user);
 }
 
 }  // namespace
@@ -65,6 +93,9 @@ int launch(const LaunchOptions& options) {
 
   const auto& embedded = gw::ota::embedded_bundle();
   auto settings = gw::ota::built_in_settings(embedded.id);
+  const std::string version = options.version ? *options.version : std::string(config.version);
+  std::optional<gw::ota::UserInstall> per_user;
+  const auto restart_program = set_up_installer_updates(version, settings.update_public_key, per_user);
   if (options.manifest_url) settings.manifest_url = *options.manifest_url;
   gw::ota::ResolverOptions resolver_options;
   if (options.first_check_delay) resolver_options.first_check_delay = *options.first_check_delay;
@@ -82,7 +113,7 @@ int launch(const LaunchOptions& options) {
   gw::shell::Shell shell({
       .title = std::string(window.title),
       .app_name = std::string(config.product_name),
-      .app_version = std::string(config.version),
+      .app_version = version,
       .width = window.width,
       .height = window.height,
       .min_width = window.min_width,
@@ -91,6 +122,7 @@ int launch(const LaunchOptions& options) {
       .data_dir = web_data,
       .cache_dir = web_cache,
       .csp = std::nullopt,
+      .restart_program = restart_program,
       .instance = std::move(claim->lock),
       .assets = std::move(assets),
       .commands = gw::host::command_table(),
@@ -100,6 +132,8 @@ int launch(const LaunchOptions& options) {
     std::fprintf(stderr, "Gradewise could not start: %s\n", started.message().c_str());
     return 1;
   }
+  // This version has started: the one it replaced is no longer needed.
+  if (per_user) gw::ota::remove_previous(*per_user);
   shell.run();
   return 0;
 }

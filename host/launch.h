@@ -21,6 +21,9 @@ struct LaunchOptions {
   // Test builds only: their own release server and first-check delay.
   std::optional<std::string> manifest_url;
   std::optional<std::chrono::milliseconds> first_check_delay;
+  // Test builds only: the version they claim to be, so that one test can
+  // install one build over another.
+  std::optional<std::string> version;
 };
 
 // The process's exit status.

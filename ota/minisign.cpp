@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/base64.h"
+#include "base/text.h"
 
 namespace gw::ota::minisign {
 namespace {
@@ -153,6 +154,21 @@ Result<void> verify(const PublicKey& key, const Signature& signature, std::strin
     return diagnostic("trusted comment verification failed");
   }
   return {};
+}
+
+Result<void> verify_base64(std::string_view public_key_base64, std::string_view signature_base64,
+                           std::string_view data, std::string_view what) {
+  auto key_text = decode_base64_text(text::trimmed(public_key_base64));
+  if (!key_text) return diagnostic("cannot decode the update public key: " + key_text.message());
+  auto key = parse_public_key(*key_text);
+  if (!key) return key.error();
+  auto signature_text = decode_base64_text(text::trimmed(signature_base64));
+  if (!signature_text) {
+    return diagnostic("cannot decode the " + std::string(what) + " signature: " + signature_text.message());
+  }
+  auto signature = parse_signature(*signature_text);
+  if (!signature) return signature.error();
+  return verify(*key, *signature, data);
 }
 
 }  // namespace gw::ota::minisign

@@ -42,6 +42,12 @@ struct Signature {
 // manifest signatures carry the files above.
 [[nodiscard]] Result<std::string> decode_base64_text(std::string_view base64);
 
+// Verifies `data` against a signature file given as base64 text, with the
+// public key file given the same way (the update public key's form). `what`
+// names the signed thing in the messages ("bundle", "installer").
+[[nodiscard]] Result<void> verify_base64(std::string_view public_key_base64, std::string_view signature_base64,
+                                         std::string_view data, std::string_view what);
+
 // The key id as minisign prints it: 16 upper-case hex digits.
 [[nodiscard]] std::string key_id_text(const KeyId& id);
 

@@ -8,11 +8,21 @@ namespace gw::ota {
 
 std::string_view built_in_runtime_id() { return kRuntimeId; }
 
+namespace {
+
+std::string release_server() {
+  std::string address(profile::releaseServer);
+  while (!address.empty() && address.back() == '/') address.pop_back();
+  return address;
+}
+
+}  // namespace
+
+std::string built_in_feed_url() { return release_server() + "/gradewise/latest.json"; }
+
 Settings built_in_settings(std::string_view embedded_bundle_id) {
   std::string runtime_id(kRuntimeId);
-  std::string manifest_url(profile::releaseServer);
-  while (!manifest_url.empty() && manifest_url.back() == '/') manifest_url.pop_back();
-  manifest_url += "/" + runtime_id + "/manifest.json";
+  std::string manifest_url = release_server() + "/" + runtime_id + "/manifest.json";
   return Settings{
       .runtime_id = std::move(runtime_id),
       .embedded_bundle_id = std::string(embedded_bundle_id),

@@ -26,6 +26,10 @@ struct Settings {
 // the runtime id is empty or the embedded bundle id breaks the bundle-id rule.
 [[nodiscard]] std::optional<Settings> validated(Settings settings);
 
+// Where this build reads the installer update feed: the release server's
+// "/gradewise/latest.json".
+[[nodiscard]] std::string built_in_feed_url();
+
 // The runtime id of this native build.
 [[nodiscard]] std::string_view built_in_runtime_id();
 

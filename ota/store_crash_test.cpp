@@ -17,6 +17,7 @@
 #include <set>
 
 #include "ota/store.h"
+#include "ota/testing/kill_points.h"
 #include "ota/testing/release_fixture.h"
 
 namespace {
@@ -47,29 +48,6 @@ std::map<std::string, std::string> files_in(const fs::path& root) {
     if (e.is_regular_file()) files["/" + e.path().lexically_relative(root).generic_string()] = read_file(e.path());
   }
   return files;
-}
-
-// Per call name, how often the helper makes it during the sequence, and how
-// often before it (its own start-up).
-struct CallCounts {
-  std::map<std::string, int> before;
-  std::map<std::string, int> during;
-};
-
-CallCounts count_calls(const fs::path& log) {
-  CallCounts counts;
-  bool started = false;
-  std::ifstream in(log);
-  std::string line;
-  const std::regex call(R"(^(?:\[pid\s+\d+\]\s+|\d+\s+)?([a-z0-9_]+)\()");
-  std::smatch match;
-  while (std::getline(in, line)) {
-    if (!std::regex_search(line, match, call)) continue;
-    const std::string name = match[1];
-    (started ? counts.during : counts.before)[name]++;
-    if (name == "write" && line.find("\"start\\n\"") != std::string::npos) started = true;
-  }
-  return counts;
 }
 
 // What a power cut at any moment would lose of the files below `scope`, by
@@ -213,10 +191,7 @@ TEST_F(StoreCrashTest, NextLaunchServesAWholeBundleWhereverTheProcessDies) {
   ASSERT_EQ(read_file(store_dir(0) / "next"), "B");
   const CallCounts counts = count_calls(log);
 
-  std::vector<std::pair<std::string, int>> kill_points;
-  for (const auto& [name, n] : counts.during) {
-    for (int i = 1; i <= n; ++i) kill_points.emplace_back(name, counts.before.contains(name) ? counts.before.at(name) + i : i);
-  }
+  const auto kill_points = gw::ota::testing::kill_points(counts);
   ASSERT_GE(kill_points.size(), 200u);
 
   const gw::ota::Settings settings{

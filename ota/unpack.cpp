@@ -100,8 +100,8 @@ Result<void> make_directories(const fs::path& destination, const fs::path& relat
 
 // Writes the entry's data, flushed to disk, taking it from `bytes_left`.
 Result<void> write_entry_file(archive* a, const fs::path& path, std::uint64_t& bytes_left,
-                              const std::string& too_large) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+                              const std::string& too_large, mode_t mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0) return diagnostic(path.string() + ": " + std::strerror(errno));
   Result<void> result;
   char buffer[64 * 1024];
@@ -136,7 +136,8 @@ Result<void> write_entry_file(archive* a, const fs::path& path, std::uint64_t& b
 
 }  // namespace
 
-Result<void> unpack_tar_gz(std::string_view data, const fs::path& destination, const UnpackLimits& limits) {
+Result<void> unpack_tar_gz(std::string_view data, const fs::path& destination, const UnpackLimits& limits,
+                           FileModes modes) {
   std::unique_ptr<archive, ArchiveDeleter> reader(archive_read_new());
   if (!reader) return diagnostic("the archive reader could not start");
   archive_read_support_filter_gzip(reader.get());
@@ -185,7 +186,10 @@ Result<void> unpack_tar_gz(std::string_view data, const fs::path& destination, c
       return diagnostic(too_large);
     }
     if (auto made = make_directories(destination, relative->parent_path(), touched); !made) return made;
-    if (auto written = write_entry_file(reader.get(), destination / *relative, bytes_left, too_large); !written) {
+    const bool executable = modes == FileModes::KeepExecutable && (archive_entry_perm(entry) & 0111) != 0;
+    if (auto written =
+            write_entry_file(reader.get(), destination / *relative, bytes_left, too_large, executable ? 0755 : 0644);
+        !written) {
       return written;
     }
   }

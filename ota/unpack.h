@@ -19,10 +19,14 @@ struct UnpackLimits {
   std::size_t entries = 20000;
 };
 
+// Whether a file's executable bits survive: a program's own files need them,
+// a bundle's never do.
+enum class FileModes { Plain, KeepExecutable };
+
 // `destination` must be an existing, empty directory that holds no links.
 // On success everything placed is flushed to disk, files and folders alike.
 // Entries placed before a failure stay where they are.
 [[nodiscard]] Result<void> unpack_tar_gz(std::string_view archive, const std::filesystem::path& destination,
-                                         const UnpackLimits& limits = {});
+                                         const UnpackLimits& limits = {}, FileModes modes = FileModes::Plain);
 
 }  // namespace gw::ota

@@ -19,18 +19,6 @@ std::string with_time_query(const std::string& url) {
   return url + (url.find('?') == std::string::npos ? "?" : "&") + "t=" + std::to_string(seconds);
 }
 
-Result<void> verify_archive(const Settings& settings, const std::string& signature_base64, std::string_view archive) {
-  auto key_text = minisign::decode_base64_text(text::trimmed(settings.update_public_key));
-  if (!key_text) return diagnostic("cannot decode the update public key: " + key_text.message());
-  auto key = minisign::parse_public_key(*key_text);
-  if (!key) return key.error();
-  auto signature_text = minisign::decode_base64_text(text::trimmed(signature_base64));
-  if (!signature_text) return diagnostic("cannot decode the bundle signature: " + signature_text.message());
-  auto signature = minisign::parse_signature(*signature_text);
-  if (!signature) return signature.error();
-  return minisign::verify(*key, *signature, archive);
-}
-
 }  // namespace
 
 Result<Manifest> parse_manifest(std::string_view json) {
@@ -120,7 +108,7 @@ Result<CheckOutcome> Updater::download_and_install(const Manifest& manifest, con
   if (archive->status < 200 || archive->status > 299) {
     return diagnostic("the release server answered HTTP " + std::to_string(archive->status) + " for the bundle archive");
   }
-  if (auto verified = verify_archive(m_settings, manifest.signature, archive->body); !verified) {
+  if (auto verified = minisign::verify_base64(m_settings.update_public_key, manifest.signature, archive->body, "bundle"); !verified) {
     return verified.error();
   }
   auto staging = m_store.prepare_staging();

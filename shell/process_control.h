@@ -3,6 +3,7 @@
 // ends the event loop the way the system's close button does.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 
 #include "base/result.h"
@@ -10,6 +11,11 @@
 namespace gw::shell {
 
 struct ProcessControlOptions {
+  // The program a restart starts, with this process's arguments; this
+  // process's own file when empty. A per-user installation names the program
+  // behind its `current` link, so a restart after an update starts the new
+  // version.
+  std::filesystem::path program;
   // Runs before the new instance starts: this one must stop answering as the
   // running copy, or the new one would only bring this window forward.
   std::function<void()> hand_over;

@@ -142,6 +142,7 @@ Result<void> Shell::start() {
   });
   // Deferred: the request arrives inside a handler of the view being closed.
   parts.process = std::make_unique<ProcessControl>(ProcessControlOptions{
+      .program = m_options.restart_program,
       .hand_over = [this] { if (m_options.instance) m_options.instance->stop_serving(); },
       .quit = [this] { shell::post_to_main([this] { quit(); }); },
   });

@@ -10,6 +10,7 @@
 // set-up still runs; they are answered on the worker pool.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,8 @@ struct ShellOptions {
   // Where the page's HTTP client may go; the build profile's job service
   // when unset.
   std::optional<HttpScope> http_scope;
+  // The program a restart starts; this process's own file when empty.
+  std::filesystem::path restart_program;
   // This process's claim to be the running copy (null: unguarded). Later
   // starts are answered once the window exists. Declared before `assets` so
   // that it is given up only after the asset source (the bundle store's user)

@@ -11,6 +11,16 @@
 //
 //   gw_publish_release --runtime ID --bundle ID --out DIR --base-url URL
 //                      (--web DIR --secret-key FILE [--legacy] | --rollback)
+//
+// With --installer it publishes a new program instead: the per-user archive
+// that scripts/package.sh makes, signed, and the update feed naming it as the
+// installer for "linux-x86_64":
+//
+//   <out>/gradewise/<archive file name>   the archive
+//   <out>/gradewise/latest.json           version, notes, pub_date, platforms
+//
+//   gw_publish_release --installer ARCHIVE --version VERSION --out DIR
+//                      --base-url URL --secret-key FILE [--notes TEXT]
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -19,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -107,6 +118,56 @@ std::string pack(const std::vector<Entry>& entries) {
   return out;
 }
 
+// Signs `file` into `<file>.minisig` and answers the signature file as base64.
+std::string sign_file(const fs::path& file, const std::string& secret_key, const std::string& comment, bool legacy) {
+  const fs::path signature = file.string() + ".minisig";
+  std::vector<std::string> sign = {"minisign", "-S", "-s", secret_key, "-m", file.string(),
+                                   "-x", signature.string(), "-t", comment};
+  if (legacy) sign.push_back("-l");
+  run(sign);
+  return gw::base64::encode(read_file(signature));
+}
+
+void write_replacing(const fs::path& path, const std::string& content) {
+  const fs::path tmp = path.string() + ".tmp";
+  write_file(tmp, content);
+  fs::rename(tmp, path);
+}
+
+std::string utc_now() {
+  const std::time_t now = std::time(nullptr);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
+  return text;
+}
+
+int publish_installer(std::map<std::string, std::string>& options) {
+  for (const char* required : {"--version", "--out", "--base-url", "--secret-key"}) {
+    if (!options.count(required)) die(std::string("missing ") + required);
+  }
+  const fs::path archive = options["--installer"];
+  const std::string version = options["--version"];
+  const fs::path channel = fs::path(options["--out"]) / "gradewise";
+  std::string base_url = options["--base-url"];
+  while (!base_url.empty() && base_url.back() == '/') base_url.pop_back();
+  fs::create_directories(channel);
+
+  const fs::path published = channel / archive.filename();
+  write_file(published, read_file(archive));
+  const std::string signature =
+      sign_file(published, options["--secret-key"], "gradewise " + version, options.count("--legacy") > 0);
+  nlohmann::json feed = {
+      {"version", version},
+      {"notes", options.count("--notes") ? options["--notes"] : ""},
+      {"pub_date", utc_now()},
+      {"platforms",
+       {{"linux-x86_64", {{"url", base_url + "/gradewise/" + archive.filename().string()}, {"signature", signature}}}}},
+  };
+  write_replacing(channel / "latest.json", feed.dump(2) + "\n");
+  std::cout << (channel / "latest.json").string() << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +183,7 @@ int main(int argc, char** argv) {
       die("unexpected argument " + arg);
     }
   }
+  if (options.count("--installer")) return publish_installer(options);
   for (const char* required : {"--runtime", "--bundle", "--out", "--base-url"}) {
     if (!options.count(required)) die(std::string("missing ") + required);
   }
@@ -163,18 +225,12 @@ int main(int argc, char** argv) {
     entries.push_back({"ota.json", metadata.dump(2) + "\n"});
 
     const fs::path archive_path = channel / (bundle + ".tar.gz");
-    const fs::path signature_path = channel / (bundle + ".tar.gz.minisig");
     write_file(archive_path, pack(entries));
-    std::vector<std::string> sign = {"minisign", "-S",  "-s", options["--secret-key"], "-m", archive_path.string(),
-                                     "-x",       signature_path.string(), "-t", "gradewise bundle " + bundle};
-    if (options.count("--legacy")) sign.push_back("-l");
-    run(sign);
     manifest["url"] = base_url + "/" + runtime + "/" + bundle + ".tar.gz";
-    manifest["signature"] = gw::base64::encode(read_file(signature_path));
+    manifest["signature"] =
+        sign_file(archive_path, options["--secret-key"], "gradewise bundle " + bundle, options.count("--legacy") > 0);
   }
-  const fs::path manifest_tmp = channel / "manifest.json.tmp";
-  write_file(manifest_tmp, manifest.dump(2) + "\n");
-  fs::rename(manifest_tmp, channel / "manifest.json");
+  write_replacing(channel / "manifest.json", manifest.dump(2) + "\n");
   std::cout << (channel / "manifest.json").string() << "\n";
   return 0;
 }

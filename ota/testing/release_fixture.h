@@ -84,6 +84,7 @@ struct ArchiveEntry {
   Kind kind = Kind::File;
   // A file of this many zero bytes follows `content`, streamed, not held.
   std::uint64_t zeros = 0;
+  int perm = 0644;  // a file's permission bits
 };
 
 // The compression layers around the tar stream, outermost last.
@@ -120,6 +121,7 @@ inline std::string make_tar(const std::vector<ArchiveEntry>& entries, Compressio
     switch (e.kind) {
       case ArchiveEntry::Kind::File:
         archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, static_cast<mode_t>(e.perm));
         archive_entry_set_size(entry, static_cast<la_int64_t>(e.content.size() + e.zeros));
         break;
       case ArchiveEntry::Kind::Directory:

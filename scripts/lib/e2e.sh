@@ -22,6 +22,24 @@ fail() {
   exit 1
 }
 
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+  local tenths=$1
+  shift
+  for _ in $(seq 1 "$tenths"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The demo profile fixes the demo server's ports; fails when they are taken.
+e2e_need_demo_ports() {
+  for port in 8787 8788; do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then fail "port $port is taken; the demo profile needs it"; fi
+  done
+}
+
 # Waits up to $2 seconds for the host (pid in $host_pid) to write a line
 # matching the extended pattern $1 to $work/host.log; fails with $3 when it
 # does not, or at once when the host ends first.

@@ -39,20 +39,7 @@ fail() {
   exit 1
 }
 
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-  local tenths=$1
-  shift
-  for _ in $(seq 1 "$tenths"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-for port in 8787 8788; do
-  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then fail "port $port is taken; the demo profile needs it"; fi
-done
+e2e_need_demo_ports
 
 "$demo_server" --data "$work/demo-data" --port 8787 --jobs-port 8788 --pace-ms 300 \
   --teacher-email "$email" --teacher-password "$password" >"$work/demo.log" 2>&1 &

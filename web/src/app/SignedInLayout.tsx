@@ -13,6 +13,7 @@ import { AccountMenu, AccountSheet, SchoolBadge } from './account';
 import { ConnectivityBanner } from './ConnectivityBanner';
 import { useCompact } from '../ui/layout';
 import { MarkingActivityPanel } from '../marking/MarkingActivity';
+import { UpdateButton, updater } from '../update';
 import { useSchoolStore, useSchools } from '../domain/schools';
 import classes from './SignedInLayout.module.css';
 import { toggleTheme, useTheme } from './theme';
@@ -78,6 +79,7 @@ function SchoolSwitcher() {
 }
 
 function Header() {
+  useEffect(() => updater.start(), []);
   return (
     <DragRegion className={classes.header} style={{ height: headerHeight, paddingLeft: platform.desktopMac ? 80 : 12 }}>
       <Logo size={22} />
@@ -87,6 +89,7 @@ function Header() {
         </Text>
       </Tooltip>
       <Group gap="sm" ml="auto" wrap="nowrap" pr={platform.inShell && platform.windows ? 0 : 12}>
+        <UpdateButton updater={updater} />
         <ThemeButton />
         <SchoolSwitcher />
         <AccountMenu />

@@ -20,6 +20,7 @@ interface RawBridge {
   Channel: new <M = unknown>() => RawChannel<M>;
   window: Record<WindowOperation, (...args: never[]) => Promise<unknown>>;
   http?: { fetch(input: string, init?: RequestInit): Promise<Response> };
+  process?: { restart(): Promise<unknown>; exit(): Promise<unknown> };
 }
 
 type WindowOperation =
@@ -172,6 +173,13 @@ export function hostFetch(input: string, init?: RequestInit): Promise<Response> 
   const http = bridge?.http;
   if (typeof http?.fetch !== 'function') return Promise.reject(new NotInShellError());
   return http.fetch(input, init);
+}
+
+/** Process control: a new instance of the program starts and this one ends. */
+export function restartHost(): Promise<void> {
+  const process = bridge?.process;
+  if (typeof process?.restart !== 'function') return Promise.reject(new NotInShellError());
+  return process.restart().then(() => undefined);
 }
 
 export function insideShell(): boolean {

@@ -8,6 +8,8 @@ export {
   hostWindow,
   insideShell,
   invoke,
+  restartHost,
   type Channel,
 } from './bridge';
+export { checkForUpdate, downloadAndInstallUpdate, downloadUpdate, installUpdate, type UpdateHandle } from './updater';
 export { detectPlatform, drawsWindowControls, platform, type PlatformFlags } from './platform';

@@ -1,0 +1,149 @@
+// Installer updates on Linux. A per-user installation keeps each version of
+// the program in a folder of its own under one root, with a `current` link
+// naming the version that starts:
+//
+//   ~/.local/lib/gradewise/0.0.41/bin/gradewise
+//   ~/.local/lib/gradewise/0.0.42/bin/gradewise
+//   ~/.local/lib/gradewise/current -> 0.0.42
+//
+// Such an installation updates itself: the update feed names the newest
+// version and its signed archive; the archive is verified in memory, unpacked
+// beside the running version and switched in by renaming a new link over
+// `current`, so that whatever happens, `current` names a whole version. A
+// system-wide installation from the Debian package belongs to the package
+// manager, and any other copy (a build folder) is left alone: the updater is
+// off for both.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "ota/http.h"
+
+namespace gw::ota {
+
+inline constexpr std::size_t kFeedLimit = 64 * 1024;
+inline constexpr std::size_t kInstallerArchiveLimit = 256 * 1024 * 1024;
+// The feed's entry for this platform.
+inline constexpr std::string_view kLinuxTarget = "linux-x86_64";
+
+// A semantic version (MAJOR.MINOR.PATCH, optional pre-release and build
+// parts). Its text is also a safe single folder name.
+struct SemVer {
+  unsigned long long major = 0;
+  unsigned long long minor = 0;
+  unsigned long long patch = 0;
+  std::vector<std::string> pre_release;  // dot-separated identifiers
+};
+
+[[nodiscard]] std::optional<SemVer> parse_semver(std::string_view text);
+// Precedence as semantic versioning orders it; build metadata does not count.
+[[nodiscard]] int compare(const SemVer& a, const SemVer& b);
+
+struct FeedEntry {
+  std::string url;
+  std::string signature;  // base64 of a minisign signature file
+};
+
+// The release server's update feed.
+struct Feed {
+  std::string version;
+  std::string notes;
+  std::string pub_date;
+  std::map<std::string, FeedEntry> platforms;
+  std::optional<FeedEntry> everywhere;  // the top-level url and signature
+};
+
+[[nodiscard]] Result<Feed> parse_feed(std::string_view json);
+
+struct AvailableUpdate {
+  std::string version;
+  std::string notes;
+  std::string pub_date;
+  FeedEntry entry;
+};
+
+// The update the feed offers over `current`, taking the first of `targets`
+// that the feed lists (the top-level entry when it lists no platforms), or
+// nullopt when the feed's version is not newer.
+[[nodiscard]] Result<std::optional<AvailableUpdate>> pick_update(const Feed& feed, std::string_view current,
+                                                                 const std::vector<std::string>& targets);
+
+// Where a per-user installation lives.
+struct UserInstall {
+  std::filesystem::path root;           // holds the version folders and `current`
+  std::string version;                  // the running version's folder
+  std::filesystem::path program = "bin/gradewise";  // inside a version folder
+};
+
+struct Installation {
+  enum class Kind { PerUser, Package, Unmanaged };
+  Kind kind = Kind::Unmanaged;
+  std::optional<UserInstall> user;  // for Kind::PerUser
+};
+
+// Tells from the running program's resolved path how it was installed:
+// <root>/<version>/bin/<name> beside a `current` link is a per-user
+// installation; a program under /usr belongs to the package manager.
+[[nodiscard]] Installation detect_installation(const std::filesystem::path& program);
+
+// The program that a start through `current` runs.
+[[nodiscard]] std::filesystem::path current_program(const UserInstall& install);
+
+// Unpacks a verified archive into <root>/<version>, complete and flushed
+// before it gets that name. Never touches the running version's folder.
+[[nodiscard]] Result<void> place_version(const UserInstall& install, std::string_view version,
+                                         std::string_view archive);
+
+// Points `current` at <root>/<version> with one rename.
+[[nodiscard]] Result<void> switch_current(const UserInstall& install, std::string_view version);
+
+// Once the version that `current` names has started: removes the other
+// version folders and anything a stopped update left behind. Does nothing
+// when the running version is not the one `current` names.
+void remove_previous(const UserInstall& install);
+
+struct InstallerUpdaterOptions {
+  std::string feed_url;
+  std::string public_key;  // base64 of a minisign public key file
+  std::string current_version;
+  std::vector<std::string> targets = {std::string(kLinuxTarget)};
+  UserInstall install;
+  HttpOptions http = {};
+};
+
+// The updater component the web client drives through its commands. It keeps
+// the update its last check found until it is installed; calls may come from
+// several worker threads and are taken one at a time.
+class InstallerUpdater {
+ public:
+  explicit InstallerUpdater(InstallerUpdaterOptions options) : m_options(std::move(options)) {}
+
+  // Status 204, or a version not newer than this one: nullopt.
+  [[nodiscard]] Result<std::optional<AvailableUpdate>> check();
+  // Downloads and verifies the checked update and places it beside the
+  // running version.
+  [[nodiscard]] Result<void> download(std::string_view version);
+  // Switches a placed update in; it runs from the next start.
+  [[nodiscard]] Result<void> install(std::string_view version);
+  [[nodiscard]] Result<void> download_and_install(std::string_view version);
+
+  [[nodiscard]] const UserInstall& installation() const { return m_options.install; }
+
+ private:
+  Result<void> download_locked(std::string_view version);
+
+  const InstallerUpdaterOptions m_options;
+  std::mutex m_mutex;
+  std::optional<AvailableUpdate> m_update;
+  bool m_placed = false;
+};
+
+}  // namespace gw::ota

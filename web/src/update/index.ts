@@ -1,0 +1,2 @@
+export { UpdateButton } from './UpdateButton';
+export { updater } from './updaterInstance';
