@@ -4,10 +4,13 @@
  */
 import { createLazyRoute } from '@tanstack/react-router';
 import { AssessmentBrowser } from '../assessments/AssessmentBrowser';
-import { AssessmentPage, type PaperSlotProps } from '../assessments/AssessmentPage';
+import { AssessmentPage, type ClassPrintSlotProps, type PaperSlotProps } from '../assessments/AssessmentPage';
 import { useAssessment } from '../assessments/queries';
 import { PaperPanel } from '../marking/PaperPanel';
+import { ClassPrintMenu, PaperPrintActions } from '../print';
 import { MarkedResults } from '../review/MarkedResults';
+import type { MarkedResultsProps } from '../marking/ResultsSide';
+import { useMemo } from 'react';
 import { AccountButton } from './account';
 import { paperCapture } from './paperCapture';
 
@@ -20,10 +23,36 @@ function Home() {
 
 function AssessmentRoute() {
   const { assessmentId } = assessmentLazyRoute.useParams();
-  return <AssessmentPage key={assessmentId} assessmentId={assessmentId} account={<AccountButton />} paper={(props) => <OpenPaper {...props} />} />;
+  return (
+    <AssessmentPage
+      key={assessmentId}
+      assessmentId={assessmentId}
+      account={<AccountButton />}
+      paper={(props) => <OpenPaper {...props} />}
+      classPrint={(props) => <ClassPrint {...props} />}
+    />
+  );
+}
+
+function ClassPrint(props: ClassPrintSlotProps) {
+  return <ClassPrintMenu {...props} />;
 }
 
 function OpenPaper(props: PaperSlotProps) {
   const groupWork = useAssessment(props.row.assessmentId).data?.workMode === 'group';
-  return <PaperPanel {...props} groupWork={groupWork} markedResults={MarkedResults} capture={paperCapture} />;
+  const { row, roster, assessmentName, maxScore, totalStyle } = props;
+  // The marked results come with the ways to print them.
+  const results = useMemo(
+    () =>
+      function PrintableResults(p: MarkedResultsProps) {
+        return (
+          <>
+            <PaperPrintActions row={row} roster={roster} assessmentName={assessmentName} maxScore={maxScore} totalStyle={totalStyle} wide={false} />
+            <MarkedResults {...p} />
+          </>
+        );
+      },
+    [row, roster, assessmentName, maxScore, totalStyle],
+  );
+  return <PaperPanel {...props} groupWork={groupWork} markedResults={results} capture={paperCapture} />;
 }

@@ -35,6 +35,20 @@ export interface PaperSlotProps {
   assessmentName: string;
   /** Opens the next pupil to mark; null after the last row. */
   onNext: (() => void) | null;
+  /** The rows of the open pupil's class copy. */
+  roster: readonly RosterRow[];
+  totalStyle: unknown;
+}
+
+/** What the page hands to the pupil list's print menu, which the app layer supplies. */
+export interface ClassPrintSlotProps {
+  rows: readonly RosterRow[];
+  assessmentId: string;
+  assessmentName: string;
+  maxScore: number | null;
+  totalStyle: unknown;
+  /** Row keys of the selected pupils in selection mode. */
+  selected: ReadonlySet<string> | null;
 }
 
 export interface AssessmentPageProps {
@@ -43,9 +57,11 @@ export interface AssessmentPageProps {
   account: ReactNode;
   /** The open pupil's paper. */
   paper: (props: PaperSlotProps) => ReactNode;
+  /** The pupil list's print menu. */
+  classPrint?: (props: ClassPrintSlotProps) => ReactNode;
 }
 
-export function AssessmentPage({ assessmentId, account, paper }: AssessmentPageProps) {
+export function AssessmentPage({ assessmentId, account, paper, classPrint }: AssessmentPageProps) {
   const assessment = useAssessment(assessmentId);
   const saving = useCreation((s) => s.states[assessmentId] === 'saving');
   const { schoolId } = useSchools();
@@ -65,7 +81,7 @@ export function AssessmentPage({ assessmentId, account, paper }: AssessmentPageP
     return <Loader m="xl" />;
   }
   // Another school's pupils start from a closed, unfiltered list.
-  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} account={account} paper={paper} />;
+  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} account={account} paper={paper} classPrint={classPrint} />;
 }
 
 function copiesOf(a: Assessment): { id: string; className: string }[] {
@@ -74,7 +90,7 @@ function copiesOf(a: Assessment): { id: string; className: string }[] {
   return [{ id: a.id, className: own }];
 }
 
-function Workspace({ assessment: a, saving, account, paper }: { assessment: Assessment; saving: boolean } & Omit<AssessmentPageProps, 'assessmentId'>) {
+function Workspace({ assessment: a, saving, account, paper, classPrint }: { assessment: Assessment; saving: boolean } & Omit<AssessmentPageProps, 'assessmentId'>) {
   const compact = useCompact();
   const navigate = useNavigate();
   const copies = copiesOf(a);
@@ -119,10 +135,19 @@ function Workspace({ assessment: a, saving, account, paper }: { assessment: Asse
       onView={setView}
       selection={selection}
       onSelection={setSelection}
+      printMenu={classPrint?.({ rows, assessmentId: a.id, assessmentName: a.name, maxScore, totalStyle: a.totalStyle, selected: selection })}
     />
   );
   const paperOf = (row: RosterRow, withNext: boolean) =>
-    paper({ row, assessmentIds: ids, maxScore, assessmentName: a.name, onNext: withNext ? onNext : null });
+    paper({
+      row,
+      assessmentIds: ids,
+      maxScore,
+      assessmentName: a.name,
+      onNext: withNext ? onNext : null,
+      roster: rows.filter((r) => r.assessmentId === row.assessmentId),
+      totalStyle: a.totalStyle,
+    });
 
   if (compact) {
     return (

@@ -4,7 +4,7 @@
  */
 import { Avatar, Button, Checkbox, Group, Paper, Skeleton, Stack, Tabs, Text, TextInput, Tooltip } from '@mantine/core';
 import { IconArrowsSort, IconChecklist, IconSearch, IconUsersGroup } from '@tabler/icons-react';
-import { useState } from 'react';
+import { type ReactNode, useState } from 'react';
 import { initials } from '../lib/format';
 import { useMarkingOps } from '../domain/markingOps';
 import { StatusPillBadge } from '../ui/StatusBadge';
@@ -38,6 +38,8 @@ export interface StudentListProps {
   onView: (view: ListView) => void;
   selection: Selection | null;
   onSelection: (selection: Selection | null) => void;
+  /** The print menu beside the list's title. */
+  printMenu?: ReactNode;
 }
 
 const tabLabels: Record<Tab, string> = { all: 'All', marked: 'Marked', unmarked: 'Unmarked' };
@@ -62,13 +64,16 @@ export function StudentList(props: StudentListProps) {
     <Stack gap="xs">
       <Group justify="space-between" wrap="nowrap">
         <Text fw={700}>Students</Text>
-        {selection === null && (
-          <Tooltip label="Select students to mark or print together">
-            <Button size="xs" variant="default" leftSection={<IconChecklist size={14} />} onClick={() => props.onSelection(new Set())}>
-              {' Select'}
-            </Button>
-          </Tooltip>
-        )}
+        <Group gap="xs" wrap="nowrap">
+          {selection === null && (
+            <Tooltip label="Select students to mark or print together">
+              <Button size="xs" variant="default" leftSection={<IconChecklist size={14} />} onClick={() => props.onSelection(new Set())}>
+                {' Select'}
+              </Button>
+            </Tooltip>
+          )}
+          {props.printMenu}
+        </Group>
       </Group>
       {selection && (
         <SelectionBar

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { documentSubtitle, documentTitle, jobDocument, manualDuplexText, noPositionsWarning, numberText, pdfFileName } from './texts';
+import { documentSubtitle, documentTitle, jobDocument, jobLabel, manualDuplexText, noPositionsWarning, numberText, pdfFileName } from './texts';
 
 describe('print texts', () => {
   it.each([
@@ -62,5 +62,23 @@ describe('print texts', () => {
     [2, 5, '2 of these papers have no marker positions — only their totals print.'],
   ])('warns of %i papers without positions among %i', (papers, picked, expected) => {
     expect(noPositionsWarning(papers, picked)).toBe(expected);
+  });
+});
+
+describe('job labels', () => {
+  const base = { document: 'marks', target: 'print', side: 'all', pages: 4, pupilNames: ['Ann', 'Bo'], severalCandidates: true, copies: 1, blackInk: false } as const;
+  it.each([
+    [{}, '4 pages · 2 students'],
+    [{ target: 'pdf', copies: 2, blackInk: true }, 'PDF · 4 pages · 2 students · 2 copies · black ink'],
+    [{ target: 'dialog', pages: 1, pupilNames: ['Ann'] }, 'System dialog · 1 page'],
+    [{ side: 'fronts', pages: 3 }, 'Fronts · 3 sheets · 2 students'],
+    [{ side: 'backs', pages: 1, pupilNames: ['Ann'] }, 'Backs · 1 sheet · Ann'],
+    [{ side: 'backs', pages: 1, pupilNames: ['Ann'], severalCandidates: false }, 'Backs · 1 sheet'],
+    [{ document: 'report', pupilNames: ['Ann'], blackInk: true }, 'Result · Ann'],
+    [{ document: 'report' }, 'Results · 2 students'],
+    [{ document: 'table', copies: 3 }, 'Results table · 3 copies'],
+    [{ document: 'insights', target: 'pdf' }, 'PDF · Class insights'],
+  ] as const)('%j reads %s', (change, expected) => {
+    expect(jobLabel({ ...base, ...change })).toBe(expected);
   });
 });

@@ -72,3 +72,34 @@ export function withoutPaperNote(n: number): string {
 
 /** The heading's page count for marks: pages to print out of all pages. */
 export const pagesOfAll = (printing: number, all: number): string => `${printing}/${all} pages`;
+
+export interface JobLabelInput {
+  document: PrintDocument;
+  target: 'print' | 'dialog' | 'pdf';
+  side: 'all' | 'fronts' | 'backs';
+  /** Sheets the job prints. */
+  pages: number;
+  pupilNames: readonly string[];
+  /** More than one pupil could have been picked. */
+  severalCandidates: boolean;
+  copies: number;
+  blackInk: boolean;
+}
+
+/** How a job reads in the queue: "PDF · 4 pages · 2 students · 2 copies · black ink". */
+export function jobLabel(j: JobLabelInput): string {
+  const n = j.pupilNames.length;
+  const pupils = n > 1 ? counted(n, 'student', 'students') : '';
+  let description: string[];
+  if (j.side !== 'all') {
+    const who = n > 1 ? pupils : j.severalCandidates && n === 1 ? j.pupilNames[0]! : '';
+    description = [j.side === 'fronts' ? 'Fronts' : 'Backs', counted(j.pages, 'sheet', 'sheets'), who];
+  } else if (j.document === 'insights') description = ['Class insights'];
+  else if (j.document === 'table') description = ['Results table'];
+  else if (j.document === 'report') description = [n === 1 ? `Result · ${j.pupilNames[0]}` : `Results · ${pupils}`];
+  else description = [counted(j.pages, 'page', 'pages'), pupils];
+  const prefix = j.target === 'pdf' ? 'PDF' : j.target === 'dialog' ? 'System dialog' : '';
+  return [prefix, ...description, j.copies > 1 ? `${j.copies} copies` : '', j.document === 'marks' && j.blackInk ? 'black ink' : '']
+    .filter(Boolean)
+    .join(' · ');
+}
