@@ -9,6 +9,7 @@ import { useAssessment } from '../assessments/queries';
 import { PaperPanel } from '../marking/PaperPanel';
 import { ClassPrintMenu, PaperPrintActions } from '../print';
 import { MarkedResults } from '../review/MarkedResults';
+import { PrintSheet } from '../review/overlay/PrintSheet';
 import type { MarkedResultsProps } from '../marking/ResultsSide';
 import { useMemo } from 'react';
 import { AccountButton } from './account';
@@ -35,7 +36,7 @@ function AssessmentRoute() {
 }
 
 function ClassPrint(props: ClassPrintSlotProps) {
-  return <ClassPrintMenu {...props} />;
+  return <ClassPrintMenu {...props} sheet={PrintSheet} />;
 }
 
 function OpenPaper(props: PaperSlotProps) {
@@ -47,7 +48,7 @@ function OpenPaper(props: PaperSlotProps) {
       function PrintableResults(p: MarkedResultsProps) {
         return (
           <>
-            <PaperPrintActions row={row} roster={roster} assessmentName={assessmentName} maxScore={maxScore} totalStyle={totalStyle} wide={false} />
+            <PaperPrintActions row={row} roster={roster} assessmentName={assessmentName} maxScore={maxScore} totalStyle={totalStyle} sheet={PrintSheet} />
             <MarkedResults {...p} />
           </>
         );

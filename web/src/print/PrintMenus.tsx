@@ -1,25 +1,27 @@
 /**
- * The ways into the print panel from the pupil list and a pupil's paper.
+ * The ways into the print panel from the pupil list and a pupil's marked results.
  * Each owns the open panel, which sits over the current screen.
  */
 import { ActionIcon, Button, Group, Menu, Tooltip } from '@mantine/core';
 import { IconFileText, IconPrinter, IconTable } from '@tabler/icons-react';
+import { useMediaQuery } from '@mantine/hooks';
 import { useState } from 'react';
 import { hasMarkedPaper } from './candidates';
 import { PrintPanel } from './PrintPanel';
 import type { ClassPrintRequest, PaperPrintRequest, PrintRequest } from './request';
+import type { MarksSheetComponent } from './sheets';
 
-function usePanel() {
+function usePanel(sheet: MarksSheetComponent) {
   const [request, setRequest] = useState<PrintRequest | null>(null);
-  const panel = request && <PrintPanel request={request} onClose={() => setRequest(null)} />;
+  const panel = request && <PrintPanel request={request} sheet={sheet} onClose={() => setRequest(null)} />;
   return { open: setRequest, panel };
 }
 
-export type ClassPrintProps = Omit<ClassPrintRequest, 'kind' | 'document'>;
+export type ClassPrintProps = Omit<ClassPrintRequest, 'kind' | 'document'> & { sheet: MarksSheetComponent };
 
 /** The pupil list's print menu; in selection mode it carries the selected pupils. */
-export function ClassPrintMenu(props: ClassPrintProps) {
-  const { open, panel } = usePanel();
+export function ClassPrintMenu({ sheet, ...props }: ClassPrintProps) {
+  const { open, panel } = usePanel(sheet);
   const anyMarked = props.rows.some(hasMarkedPaper);
   return (
     <>
@@ -45,14 +47,15 @@ export function ClassPrintMenu(props: ClassPrintProps) {
   );
 }
 
-export type PaperPrintProps = Omit<PaperPrintRequest, 'kind' | 'document' | 'page'> & {
-  /** Two buttons instead of a menu. */
-  wide: boolean;
-};
+export type PaperPrintProps = Omit<PaperPrintRequest, 'kind' | 'document' | 'page'> & { sheet: MarksSheetComponent };
+
+/** Wide enough for two buttons instead of a menu. */
+const wideScreen = '(min-width: 88em)';
 
 /** The pupil's paper view: print its marks or its result report. */
-export function PaperPrintActions({ wide, ...paper }: PaperPrintProps) {
-  const { open, panel } = usePanel();
+export function PaperPrintActions({ sheet, ...paper }: PaperPrintProps) {
+  const { open, panel } = usePanel(sheet);
+  const wide = useMediaQuery(wideScreen);
   const print = (document: 'marks' | 'report') => open({ kind: 'paper', document, ...paper });
   return (
     <>
@@ -88,19 +91,3 @@ export function PaperPrintActions({ wide, ...paper }: PaperPrintProps) {
     </>
   );
 }
-
-/** A page of the paper view: print that page's marks. */
-export function PagePrintButton({ page, ...paper }: Omit<PaperPrintRequest, 'kind' | 'document'> & { page: number }) {
-  const { open, panel } = usePanel();
-  return (
-    <>
-      <Tooltip label="Print this page's markers">
-        <ActionIcon variant="default" aria-label="Print this page's markers" onClick={() => open({ kind: 'paper', document: 'marks', page, ...paper })}>
-          <IconPrinter size={16} />
-        </ActionIcon>
-      </Tooltip>
-      {panel}
-    </>
-  );
-}
-

@@ -17,7 +17,7 @@ import { useCompact } from '../ui/layout';
 import { byClassAndName, displayName, pupilId, parseTrayOrder, refilledOrder, someClassComplete, trayOrderKey, inStoredOrder } from './candidates';
 import { type PageSetup, ResultReport, ResultsTable, ScreenPage, pageSetups } from './documents';
 import { handOver } from './handover';
-import { MarksSheet, type SheetPaper } from './MarksSheet';
+import type { MarksSheetComponent, SheetPaper } from './sheets';
 import { type Duplex, type Sheet, type Subset, parsePageRange, printPlan, rangeInput } from './pages';
 import { PrinterPicker, usePrinters } from './PrinterPicker';
 import { type Placed, PrintRoot, pagesReady } from './printRoot';
@@ -29,6 +29,8 @@ import classes from './print.module.css';
 
 export interface PrintPanelProps {
   request: PrintRequest;
+  /** Draws one sheet of marks. */
+  sheet: MarksSheetComponent;
   onClose: () => void;
 }
 
@@ -55,7 +57,7 @@ function useImageSizes(urls: readonly string[]): Map<string, ImageSize> {
 const setupOf = (document: ReturnType<typeof requestDocument>): PageSetup =>
   document === 'marks' ? pageSetups.sheet : document === 'table' ? pageSetups.landscape : pageSetups.document;
 
-export function PrintPanel({ request, onClose }: PrintPanelProps) {
+export function PrintPanel({ request, sheet: MarksSheet, onClose }: PrintPanelProps) {
   const compact = useCompact();
   const inShell = platform.inShell && platform.windows;
   const document_ = requestDocument(request);
@@ -150,7 +152,7 @@ export function PrintPanel({ request, onClose }: PrintPanelProps) {
     store.put({ ...job, status: 'sending' });
     void handOver(job, {
       inShell,
-      invoke: (command, args, schema) => invoke(command, args, schema),
+      invoke: (command, args) => invoke(command, args),
       openDialog: () => window.print(),
       place: async (j) => {
         const pages = pagesOfJob.current.get(j.id);
@@ -265,6 +267,7 @@ export function PrintPanel({ request, onClose }: PrintPanelProps) {
   );
   const preview = (
     <Preview
+      sheet={MarksSheet}
       empty={empty}
       ready={ready}
       marks={isMarks ? { plan, rows: pickedRows, papers, images, sizes, markerScale, blackInk, several: pickedRows.length > 1 } : null}
@@ -535,6 +538,7 @@ function MarksSettings(p: MarksSettingsProps) {
 }
 
 interface PreviewProps {
+  sheet: MarksSheetComponent;
   empty: string | null;
   ready: boolean;
   marks: {
@@ -550,7 +554,7 @@ interface PreviewProps {
   document: { setup: PageSetup; parts: ReactNode[]; maxWidth: number } | null;
 }
 
-function Preview({ empty, ready, marks, document }: PreviewProps) {
+function Preview({ sheet: MarksSheet, empty, ready, marks, document }: PreviewProps) {
   const { ref, height, width } = useElementSize();
   let body: ReactNode;
   if (!ready) body = <Loader m="xl" aria-label="Measuring the pages" />;

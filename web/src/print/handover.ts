@@ -11,7 +11,7 @@ export const printFailed = "Couldn't print. Check the printer is on and connecte
 
 export interface HandoverDeps {
   inShell: boolean;
-  invoke: (command: string, args: Record<string, unknown>, schema?: z.ZodMiniType) => Promise<unknown>;
+  invoke: (command: string, args: Record<string, unknown>) => Promise<unknown>;
   /** The browser view's own print dialog; returns when it has closed. */
   openDialog: () => void;
   /** Puts the job's pages into the print root and resolves once they are ready. */
@@ -41,7 +41,7 @@ async function send(job: SentPrintJob, deps: HandoverDeps): Promise<Outcome> {
     return { kind: 'removed' };
   }
   if (job.target === 'pdf') {
-    const path = (await deps.invoke('print_pdf', { job: printJob, fileName: job.fileName }, savedPath)) as string | null;
+    const path = savedPath.parse(await deps.invoke('print_pdf', { job: printJob, fileName: job.fileName }));
     return path === null ? { kind: 'removed' } : { kind: 'sent', note: `Saved ${fileOf(path)}` };
   }
   if (!deps.inShell) {

@@ -5,10 +5,8 @@
  */
 import type { ReactNode } from 'react';
 import type { RosterRow } from '../domain/roster';
-import type { OverlayQuestion } from '../review/overlay/pageMarks';
-import type { PaperLayout } from '../review/overlay/totalStyle';
 import { type PrintDocument, candidates, inStoredOrder, pupilId } from './candidates';
-import type { SheetPaper } from './MarksSheet';
+import type { PrintQuestion, SheetLayout, SheetPaper } from './sheets';
 
 export interface PaperPrintRequest {
   kind: 'paper';
@@ -72,17 +70,17 @@ function isSpot(v: unknown): boolean {
 }
 
 /** A question's stored spots, dropped when they are not spots at all. */
-function overlayQuestion(q: Record<string, unknown> & { label: string }): OverlayQuestion {
-  const marker = isSpot(q.marker) ? (q.marker as OverlayQuestion['marker']) : null;
-  const groupMarker = isSpot(q.groupMarker) ? (q.groupMarker as OverlayQuestion['groupMarker']) : null;
-  return { ...q, marker, groupMarker } as OverlayQuestion;
+function overlayQuestion(q: Record<string, unknown> & { label: string }): PrintQuestion {
+  const marker = isSpot(q.marker) ? (q.marker as PrintQuestion['marker']) : null;
+  const groupMarker = isSpot(q.groupMarker) ? (q.groupMarker as PrintQuestion['groupMarker']) : null;
+  return { ...q, marker, groupMarker } as PrintQuestion;
 }
 
 /** The marks side of a row's paper, as the sheets draw it. */
 export function sheetPaper(row: RosterRow, maxScore: number | null, totalStyle: unknown): SheetPaper {
   const paper = row.submission;
   const raw = paper as (typeof paper & { layout?: unknown }) | null;
-  const layout = raw?.layout && typeof raw.layout === 'object' ? (raw.layout as PaperLayout) : null;
+  const layout = raw?.layout && typeof raw.layout === 'object' ? (raw.layout as SheetLayout) : null;
   return {
     questions: (paper?.questions ?? []).map((q) => overlayQuestion(q as Record<string, unknown> & { label: string })),
     layout,

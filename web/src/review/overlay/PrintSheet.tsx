@@ -1,14 +1,15 @@
 /**
  * One printed sheet of marks: a scanned page fitted onto an A4 sheet, with
  * only its marks drawn, in millimetres. The scan itself is never drawn; it
- * is already in the tray.
+ * is already in the tray. The print panel draws its preview and its printed
+ * pages with it.
  */
 import type { ReactNode } from 'react';
-import { type Glyph, type OverlayItem, type OverlayQuestion, pageOverlay } from '../review/overlay/pageMarks';
-import { a4PrintSheet, a4Sheet, fitOnSheet } from '../review/overlay/sheet';
-import type { StampDrawing } from '../review/overlay/stamp';
-import type { PaperLayout } from '../review/overlay/totalStyle';
-import type { Size } from '../review/overlay/units';
+import { type Glyph, type OverlayItem, type OverlayQuestion, pageOverlay } from './pageMarks';
+import { a4PrintSheet, a4Sheet, fitOnSheet } from './sheet';
+import type { StampDrawing } from './stamp';
+import type { PaperLayout } from './totalStyle';
+import type { Size } from './units';
 
 export interface SheetPaper {
   questions: readonly OverlayQuestion[];
@@ -18,7 +19,7 @@ export interface SheetPaper {
   totalStyle: unknown;
 }
 
-export interface MarksSheetProps {
+export interface PrintSheetProps {
   paper: SheetPaper | null;
   /** The page drawn, from 1; null for a blank sheet. */
   page: number | null;
@@ -98,7 +99,7 @@ function drawItem(item: OverlayItem, key: number, at: (x: number, y: number) => 
   return <Stamp key={key} drawing={item.drawing} x={c.x} y={c.y} width={item.width * box.width} />;
 }
 
-export function MarksSheet({ paper, page, image, markerScale, blackInk, forPrint, height }: MarksSheetProps) {
+export function PrintSheet({ paper, page, image, markerScale, blackInk, forPrint, height }: PrintSheetProps) {
   const sheet = forPrint ? a4PrintSheet : a4Sheet;
   const rect = fitOnSheet(image, sheet);
   const box = { width: rect.width as number, height: rect.height as number };
