@@ -153,3 +153,24 @@ it('prints the results table in landscape with its header row', async () => {
   expect(job!.headerCells).toEqual(['#', 'Student', 'Score', 'Gradewise', 'Status', 'Comment']);
   expect(job!.tableRows).toBe(rows);
 });
+
+it("prints one pupil's result report from the paper view", async () => {
+  const { page } = browser;
+  await openPhysics(page);
+  await page.getByRole('list', { name: 'Students' }).getByRole('listitem').filter({ hasText: 'Aline Uwase' }).click();
+  await page.getByLabel('Result summary').getByText('Gradewise result').waitFor();
+  await page.getByRole('button', { name: 'Print', exact: true }).last().click();
+  await page.getByRole('menuitem', { name: 'Print Results' }).click();
+  const panel = page.getByRole('dialog');
+  await panel.getByRole('heading', { name: 'Result', exact: true }).waitFor();
+  await panel.getByText('Aline Uwase', { exact: true }).first().waitFor();
+  const report = panel.getByRole('article', { name: 'Result report of Aline Uwase' });
+  await report.getByText('Gradewise result report').waitFor();
+  await report.getByText('Question by question').waitFor();
+
+  await panel.getByRole('button', { name: 'Print', exact: true }).click();
+  await expect.poll(async () => (await printed(page)).length, wait).toBe(1);
+  const [job] = await printed(page);
+  expect(job!.title).toBe('Gradewise - Result - Physics Paper 1');
+  expect(job!.pageRule).toContain('margin: 14mm 14mm 16mm 14mm');
+});
