@@ -5,12 +5,16 @@
  */
 import { createLazyRoute } from '@tanstack/react-router';
 import { AssessmentBrowser } from '../assessments/AssessmentBrowser';
-import { AssessmentPage, type PaperSlotProps, type UnassignedSlotProps } from '../assessments/AssessmentPage';
+import { AssessmentPage, type ClassPrintSlotProps, type PaperSlotProps, type UnassignedSlotProps } from '../assessments/AssessmentPage';
 import { useAssessment } from '../assessments/queries';
 import { InsightsButton } from '../insights/InsightsDialog';
 import { PaperPanel } from '../marking/PaperPanel';
+import { ClassPrintMenu, PaperPrintActions } from '../print';
 import { MarkedResults } from '../review/MarkedResults';
 import { UnassignedPapers } from '../unassigned/UnassignedPapers';
+import { PrintSheet } from '../review/overlay/PrintSheet';
+import type { MarkedResultsProps } from '../marking/ResultsSide';
+import { useMemo } from 'react';
 import { AccountButton } from './account';
 import { paperCapture } from './paperCapture';
 
@@ -31,11 +35,30 @@ function AssessmentRoute() {
       paper={(props) => <OpenPaper {...props} />}
       unassigned={(props: UnassignedSlotProps) => <UnassignedPapers {...props} />}
       tools={(props) => <InsightsButton {...props} />}
+      classPrint={(props) => <ClassPrint {...props} />}
     />
   );
 }
 
+function ClassPrint(props: ClassPrintSlotProps) {
+  return <ClassPrintMenu {...props} sheet={PrintSheet} />;
+}
+
 function OpenPaper(props: PaperSlotProps) {
   const groupWork = useAssessment(props.row.assessmentId).data?.workMode === 'group';
-  return <PaperPanel {...props} groupWork={groupWork} markedResults={MarkedResults} capture={paperCapture} />;
+  const { row, roster, assessmentName, maxScore, totalStyle } = props;
+  // The marked results come with the ways to print them.
+  const results = useMemo(
+    () =>
+      function PrintableResults(p: MarkedResultsProps) {
+        return (
+          <>
+            <PaperPrintActions row={row} roster={roster} assessmentName={assessmentName} maxScore={maxScore} totalStyle={totalStyle} sheet={PrintSheet} />
+            <MarkedResults {...p} />
+          </>
+        );
+      },
+    [row, roster, assessmentName, maxScore, totalStyle],
+  );
+  return <PaperPanel {...props} groupWork={groupWork} markedResults={results} capture={paperCapture} />;
 }

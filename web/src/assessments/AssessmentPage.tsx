@@ -35,6 +35,20 @@ export interface PaperSlotProps {
   assessmentName: string;
   /** Opens the next pupil to mark; null after the last row. */
   onNext: (() => void) | null;
+  /** The rows of the open pupil's class copy. */
+  roster: readonly RosterRow[];
+  totalStyle: unknown;
+}
+
+/** What the page hands to the pupil list's print menu, which the app layer supplies. */
+export interface ClassPrintSlotProps {
+  rows: readonly RosterRow[];
+  assessmentId: string;
+  assessmentName: string;
+  maxScore: number | null;
+  totalStyle: unknown;
+  /** Row keys of the selected pupils in selection mode. */
+  selected: ReadonlySet<string> | null;
 }
 
 /** What the page hands to the assessment's unassigned papers, which the app layer supplies. */
@@ -66,9 +80,11 @@ export interface AssessmentPageProps {
   unassigned?: ((props: UnassignedSlotProps) => ReactNode) | undefined;
   /** The pupil list's class tools. */
   tools?: (props: ToolsSlotProps) => ReactNode;
+  /** The pupil list's print menu. */
+  classPrint?: (props: ClassPrintSlotProps) => ReactNode;
 }
 
-export function AssessmentPage({ assessmentId, account, paper, unassigned, tools }: AssessmentPageProps) {
+export function AssessmentPage({ assessmentId, account, paper, unassigned, tools, classPrint }: AssessmentPageProps) {
   const assessment = useAssessment(assessmentId);
   const saving = useCreation((s) => s.states[assessmentId] === 'saving');
   const { schoolId } = useSchools();
@@ -88,7 +104,7 @@ export function AssessmentPage({ assessmentId, account, paper, unassigned, tools
     return <Loader m="xl" />;
   }
   // Another school's pupils start from a closed, unfiltered list.
-  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} account={account} paper={paper} unassigned={unassigned} tools={tools} />;
+  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} account={account} paper={paper} unassigned={unassigned} tools={tools} classPrint={classPrint} />;
 }
 
 function copiesOf(a: Assessment): { id: string; className: string }[] {
@@ -97,7 +113,7 @@ function copiesOf(a: Assessment): { id: string; className: string }[] {
   return [{ id: a.id, className: own }];
 }
 
-function Workspace({ assessment: a, saving, account, paper, unassigned, tools }: { assessment: Assessment; saving: boolean } & Omit<AssessmentPageProps, 'assessmentId'>) {
+function Workspace({ assessment: a, saving, account, paper, unassigned, tools, classPrint }: { assessment: Assessment; saving: boolean } & Omit<AssessmentPageProps, 'assessmentId'>) {
   const compact = useCompact();
   const navigate = useNavigate();
   const copies = copiesOf(a);
@@ -147,11 +163,20 @@ function Workspace({ assessment: a, saving, account, paper, unassigned, tools }:
       selection={selection}
       onSelection={setSelection}
       tools={tools?.({ copies: copies.map((c) => ({ assessmentId: c.id, className: c.className })), assessmentName: a.name, onOpenPupil: openPupil })}
+      printMenu={classPrint?.({ rows, assessmentId: a.id, assessmentName: a.name, maxScore, totalStyle: a.totalStyle, selected: selection })}
     />
   );
   const unassignedPapers = unassigned?.({ assessmentId: a.id, copyIds: ids, rows, saving });
   const paperOf = (row: RosterRow, withNext: boolean) =>
-    paper({ row, assessmentIds: ids, maxScore, assessmentName: a.name, onNext: withNext ? onNext : null });
+    paper({
+      row,
+      assessmentIds: ids,
+      maxScore,
+      assessmentName: a.name,
+      onNext: withNext ? onNext : null,
+      roster: rows.filter((r) => r.assessmentId === row.assessmentId),
+      totalStyle: a.totalStyle,
+    });
 
   if (compact) {
     return (

@@ -40,6 +40,8 @@ export interface StudentListProps {
   onSelection: (selection: Selection | null) => void;
   /** Tools the app layer adds after " Select" (the class insights). */
   tools?: ReactNode;
+  /** The print menu beside the list's title. */
+  printMenu?: ReactNode;
 }
 
 const tabLabels: Record<Tab, string> = { all: 'All', marked: 'Marked', unmarked: 'Unmarked' };
@@ -73,6 +75,7 @@ export function StudentList(props: StudentListProps) {
             </Tooltip>
           )}
           {props.tools}
+          {props.printMenu}
         </Group>
       </Group>
       {selection && (

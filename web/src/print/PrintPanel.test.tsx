@@ -1,0 +1,122 @@
+import { MantineProvider } from '@mantine/core';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { usePrintJobs } from '../domain/printJobs';
+import { testRow } from '../domain/testRows';
+import type { Printer } from './printers';
+import { PrintPanel } from './PrintPanel';
+import type { PaperPrintRequest } from './request';
+import type { MarksSheetProps } from './sheets';
+
+const calls: { command: string; args: Record<string, unknown> }[] = [];
+let printers: Printer[] = [];
+
+vi.mock('../native', () => ({
+  platform: { inShell: true, windows: true, desktopMac: false, mobile: false },
+  invoke: async (command: string, args: Record<string, unknown>) => {
+    calls.push({ command, args });
+    if (command === 'print_printers') return printers;
+    return null;
+  },
+}));
+
+const printer = (name: string, p: Partial<Printer> = {}): Printer => ({ name, default: false, offline: false, software: false, problem: null, jobs: 0, ...p });
+
+function paperRequest(document: 'marks' | 'report', pages: number): PaperPrintRequest {
+  const row = testRow({ first: 'Ann', last: 'Lee', status: 'graded', earned: 3 });
+  const paper = {
+    ...row.submission!,
+    images: Array.from({ length: pages }, (_, i) => ({ id: `i${i}`, url: `blob:page-${i}`, order: i })),
+    questions: [{ label: '1', pointsEarned: 3, pointsPossible: 5, marker: { page: 1, x: 0.5, y: 0.5 } }],
+  };
+  const own = { ...row, submission: paper };
+  return { kind: 'paper', row: own, roster: [own], assessmentName: 'Physics', maxScore: 5, document };
+}
+
+/** Draws nothing but says which page it stands for. */
+const Sheet = ({ page }: MarksSheetProps) => <div data-testid="sheet">{page ?? 'blank'}</div>;
+
+function show(request: PaperPrintRequest) {
+  render(
+    <MantineProvider env="test">
+      <PrintPanel request={request} sheet={Sheet} onClose={() => {}} />
+    </MantineProvider>,
+  );
+}
+
+beforeEach(() => {
+  calls.length = 0;
+  localStorage.clear();
+  // Page images never load here; each one fails at once and counts as A4.
+  vi.stubGlobal(
+    'Image',
+    class {
+      onerror: (() => void) | null = null;
+      set src(_url: string) {
+        setTimeout(() => this.onerror?.());
+      }
+    },
+  );
+});
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
+
+const pressPrint = async (name: string) => {
+  const button = await screen.findByRole('button', { name });
+  await waitFor(() => expect((button as HTMLButtonElement).disabled).toBe(false));
+  fireEvent.click(button);
+};
+const printCalls = () => calls.filter((c) => c.command === 'print_page');
+
+// Whole dialogs render here, several times over; a loaded two-core machine needs the room.
+describe('the print panel inside the desktop shell', { timeout: 60_000 }, () => {
+  it('prints to the stored printer’s stand-in when it is offline, with the document’s page setup', async () => {
+    printers = [printer('PDF', { software: true }), printer('Office', { offline: true, jobs: 2 }), printer('Hall', { default: true })];
+    localStorage.setItem('gradewise.print.printer', 'Office');
+    show(paperRequest('report', 1));
+    await screen.findByText('Office is offline, so this prints to Hall.');
+    expect(screen.getByRole('heading', { name: 'Result' })).toBeTruthy();
+
+    await pressPrint('Print');
+    await waitFor(() => expect(printCalls()).toHaveLength(1));
+    expect(printCalls()[0]!.args).toEqual({
+      job: { printer: 'Hall', copies: 1, landscape: false, margins: [14, 14, 16, 14], grayscale: false, title: 'Result — Ann Lee' },
+      dialog: false,
+    });
+    await waitFor(() => expect(usePrintJobs.getState().jobs).toMatchObject([{ label: 'Result · Ann Lee', status: 'sent', note: 'Hall', document: 'Gradewise - Result - Physics' }]));
+  });
+
+  it('sends the fronts of a manual-duplex print and holds the backs until the stack is flipped', async () => {
+    printers = [printer('Hall', { default: true })];
+    show(paperRequest('marks', 3));
+    fireEvent.click(await screen.findByRole('checkbox', { name: 'Print in black ink' }));
+    fireEvent.click(screen.getByRole('checkbox', { name: 'One-sided printer (manual duplex)' }));
+    await screen.findByText('Prints the 2 fronts first. Flip the printed stack without changing its order, put it back, then press "Print backs" in the queue.');
+    expect(screen.getAllByTestId('sheet').map((s) => s.textContent)).toEqual(['1', '3', '2']);
+
+    await pressPrint('Print fronts');
+    await waitFor(() => expect(printCalls()).toHaveLength(1));
+    expect(printCalls()[0]!.args).toMatchObject({ job: { grayscale: true, margins: [0, 0, 0, 0], title: 'Marked Pages — Ann Lee' } });
+    await waitFor(() =>
+      expect(usePrintJobs.getState().jobs.map((j) => [j.label, j.status])).toEqual([
+        ['Fronts · 2 sheets · black ink', 'sent'],
+        ['Backs · 1 sheet · black ink', 'flip'],
+      ]),
+    );
+
+    const backs = usePrintJobs.getState().jobs[1]!;
+    act(() => usePrintJobs.getState().sendBacks(backs.id));
+    await waitFor(() => expect(printCalls()).toHaveLength(2));
+    await waitFor(() => expect(usePrintJobs.getState().jobs[1]!.status).toBe('sent'));
+  });
+
+  it('waits for a printer before printing', async () => {
+    printers = [];
+    show(paperRequest('report', 1));
+    await screen.findByText('No printers set up on this computer');
+    expect((screen.getByRole('button', { name: 'Print' }) as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByRole('button', { name: 'PDF' }) as HTMLButtonElement).disabled).toBe(false);
+  });
+});
