@@ -56,16 +56,16 @@ const view = (s: StackSession, groups: StackGroup[], states: [string, GroupReadi
 
 const pupils = [pupil('stu_ann', 'Ann Doe'), pupil('stu_ben', 'Ben Roe', { paper: { id: 'sub_b', status: 'graded' } }), pupil('stu_cy', 'Cy Poe')];
 
-function actions(): StackActions & { [K in keyof StackActions]: ReturnType<typeof vi.fn> } {
+function actions() {
   return {
-    assign: vi.fn(),
-    retryFailed: vi.fn(),
-    toggleSelect: vi.fn(),
-    toggleRemark: vi.fn(),
-    clearSent: vi.fn(),
-    markSelected: vi.fn(),
-    openPaper: vi.fn(),
-    makeGroup: vi.fn(),
+    assign: vi.fn<StackActions['assign']>(),
+    retryFailed: vi.fn<StackActions['retryFailed']>(),
+    toggleSelect: vi.fn<StackActions['toggleSelect']>(),
+    toggleRemark: vi.fn<StackActions['toggleRemark']>(),
+    clearSent: vi.fn<StackActions['clearSent']>(),
+    markSelected: vi.fn<StackActions['markSelected']>(),
+    openPaper: vi.fn<StackActions['openPaper']>(),
+    makeGroup: vi.fn<NonNullable<StackActions['makeGroup']>>(),
   };
 }
 
