@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "demo-server/images.h"
 
 namespace gw::demo {
@@ -20,23 +23,34 @@ std::vector<float> print_of(Papers& papers, const std::string& paper, int page) 
 
 TEST(SamplePapers, TemplateSeparatesFirstPagesForSegmentation) {
   Papers papers;
-  auto stored = papers.template_fingerprints("chemistry");
-  ASSERT_EQ(stored.size(), 6u);
-  auto first_template = decode_v1(stored[0]);
-  ASSERT_TRUE(first_template);
-  for (const std::string paper : {"chemistry-mock-aline-uwase", "chemistry-mock-unnamed"}) {
-    float first = similarity(print_of(papers, paper, 1), *first_template);
-    float others = -1;
-    for (int page = 2; page <= 6; ++page) others = std::max(others, similarity(print_of(papers, paper, page), *first_template));
-    // The client trusts a first-page test whose two groups lie at least 0.25 apart.
-    EXPECT_GT(first - others, 0.25f) << paper;
+  struct Case {
+    std::string family;
+    int pages;
+    std::vector<std::string> papers;
+  };
+  for (const Case& c : {Case{"chemistry", 6, {"chemistry-mock-aline-uwase", "chemistry-mock-unnamed"}},
+                        Case{"quiz", 4, {"physics-quiz-kevin-manzi", "physics-quiz-unnamed"}}}) {
+    auto stored = papers.template_fingerprints(c.family);
+    ASSERT_EQ(stored.size(), static_cast<std::size_t>(c.pages)) << c.family;
+    auto first_template = decode_v1(stored[0]);
+    ASSERT_TRUE(first_template);
+    for (const std::string& paper : c.papers) {
+      float first = similarity(print_of(papers, paper, 1), *first_template);
+      float others = -1;
+      for (int page = 2; page <= c.pages; ++page) {
+        others = std::max(others, similarity(print_of(papers, paper, page), *first_template));
+      }
+      // The client trusts a first-page test whose two groups lie at least 0.25 apart.
+      EXPECT_GT(first - others, 0.25f) << paper;
+    }
   }
 }
 
 TEST(SamplePapers, RecognisesEachPupilsFirstPageOnly) {
   Papers papers;
   for (const auto& entry : papers.paper_list()) {
-    if (entry.unreadable || entry.family != "chemistry") continue;
+    // The quiz shares its pupils with the exams: its cover must not be read as theirs.
+    if (entry.unreadable || (entry.family != "chemistry" && entry.family != "quiz")) continue;
     auto grey = decode_jpeg_grey(*papers.page_jpeg(entry.name, 1));
     auto found = papers.recognise(*grey, nullptr);
     ASSERT_TRUE(found) << entry.name;

@@ -253,6 +253,13 @@ void seed_fresh(World& world) {
   chem["expectedPaper"] = drawn_expected_paper(world, *chemistry);
   chem["markingNotes"] = "Accept answers to 2 significant figures. Half marks for the right method.";
   store.put("assessment", chem);
+  // Physics quiz: a four-page expected paper set for both S6 classes.
+  for (const auto& [id, klass] : {std::pair{"asm_quiz_s6a", "cls_s6a"}, std::pair{"asm_quiz_s6b", "cls_s6b"}}) {
+    json quiz = assessment(id, "sch_lakeside", klass, "sub_physics", "Physics", term1, "Physics Quiz", 20, "test", "Test",
+                           "individual", "asg_quiz");
+    quiz["expectedPaper"] = drawn_expected_paper(world, *world.papers->family("quiz"));
+    store.put("assessment", quiz);
+  }
   // Biology field project: group work.
   store.put("assessment", assessment("asm_biology_s5", "sch_lakeside", "cls_s5", "sub_biology", "Biology", term1,
                                      "Biology Field Project", 30, "project", "Project", "group", nullptr));

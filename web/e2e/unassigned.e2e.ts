@@ -30,6 +30,8 @@ it('assigns a kept paper to a pupil, whose marking runs to the end; re-identifie
   await keep(page, { sample: 'chemistry-mock-unnamed', readName: 'Jean Mugisha', readCode: 'third' });
   await keep(page, { sample: 'chemistry-mock-unnamed', readCode: 'fourth' });
   await openClassAssessment(page, /^S6 PCB A/, 'Chemistry Mock Exam');
+  // Papers kept without a pupil are listed under the Auto view's steps.
+  await page.getByRole('switch', { name: 'Auto' }).check();
 
   const papers = page.getByRole('region', { name: 'Unassigned papers' });
   await papers.getByText('Kept on the assessment until you say whose they are').waitFor();

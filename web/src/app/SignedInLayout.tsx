@@ -18,6 +18,7 @@ import { useSchoolStore, useSchools } from '../domain/schools';
 import classes from './SignedInLayout.module.css';
 import { toggleTheme, useTheme } from './theme';
 import { useShellUi } from './ui';
+import { UploadKeepers } from './scanSessionHooks';
 
 export const signedInLazyRoute = createLazyRoute('/signed-in')({ component: SignedInLayout });
 
@@ -131,6 +132,7 @@ function SignedInLayout() {
         <Outlet />
       </main>
       <ConnectivityBanner />
+      <UploadKeepers />
       {compact && <AccountSheet />}
       <MarkingActivityPanel
         opened={activityOpen}

@@ -1,21 +1,23 @@
 /**
  * The assessment screens as routes of the signed-in area, composed here: the account menu
  * beside the list, the marking panel with its review of marked results for an open pupil,
- * the class insights among the pupil list's tools, and the assessment's unassigned papers.
+ * the class insights and print menu among the pupil list's tools, and the Auto view over
+ * the assessment's scan session with its unassigned papers.
  */
 import { createLazyRoute } from '@tanstack/react-router';
 import { AssessmentBrowser } from '../assessments/AssessmentBrowser';
-import { AssessmentPage, type ClassPrintSlotProps, type PaperSlotProps, type UnassignedSlotProps } from '../assessments/AssessmentPage';
+import { AssessmentPage, type ClassPrintSlotProps, type PaperSlotProps } from '../assessments/AssessmentPage';
 import { useAssessment } from '../assessments/queries';
 import { InsightsButton } from '../insights/InsightsDialog';
 import { PaperPanel } from '../marking/PaperPanel';
 import { ClassPrintMenu, PaperPrintActions } from '../print';
 import { MarkedResults } from '../review/MarkedResults';
-import { UnassignedPapers } from '../unassigned/UnassignedPapers';
 import { PrintSheet } from '../review/overlay/PrintSheet';
 import type { MarkedResultsProps } from '../marking/ResultsSide';
 import { useMemo } from 'react';
 import { AccountButton } from './account';
+import { AutoView } from './autoView';
+import { useSessionView } from './scanSessionHooks';
 import { paperCapture } from './paperCapture';
 
 export const homeLazyRoute = createLazyRoute('/signed-in/')({ component: Home });
@@ -32,10 +34,10 @@ function AssessmentRoute() {
       key={assessmentId}
       assessmentId={assessmentId}
       account={<AccountButton />}
-      paper={(props) => <OpenPaper {...props} />}
-      unassigned={(props: UnassignedSlotProps) => <UnassignedPapers {...props} />}
+      paper={(props) => <OpenPaper {...props} stackId={assessmentId} />}
       tools={(props) => <InsightsButton {...props} />}
       classPrint={(props) => <ClassPrint {...props} />}
+      auto={(props) => <AutoView {...props} />}
     />
   );
 }
@@ -44,7 +46,7 @@ function ClassPrint(props: ClassPrintSlotProps) {
   return <ClassPrintMenu {...props} sheet={PrintSheet} />;
 }
 
-function OpenPaper(props: PaperSlotProps) {
+function OpenPaper({ stackId, autoOn, onAuto, ...props }: PaperSlotProps & { stackId: string }) {
   const groupWork = useAssessment(props.row.assessmentId).data?.workMode === 'group';
   const { row, roster, assessmentName, maxScore, totalStyle } = props;
   // The marked results come with the ways to print them.
@@ -60,5 +62,15 @@ function OpenPaper(props: PaperSlotProps) {
       },
     [row, roster, assessmentName, maxScore, totalStyle],
   );
-  return <PaperPanel {...props} groupWork={groupWork} markedResults={results} capture={paperCapture} />;
+  const session = useSessionView(stackId)?.session;
+  const stackHasContent = session !== undefined && (session.pages.length > 0 || session.sent.length > 0);
+  return (
+    <PaperPanel
+      {...props}
+      onAuto={autoOn || stackHasContent ? onAuto : null}
+      groupWork={groupWork}
+      markedResults={results}
+      capture={paperCapture}
+    />
+  );
 }

@@ -1,8 +1,8 @@
-import { cleanup, fireEvent, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { BrightfoldApiError, api } from '../api';
 import type { Assessment, AssessmentScores, Submission, WorkGroup } from '../api/types';
-import { AssessmentPage } from './AssessmentPage';
+import { AssessmentPage, type PaperSlotProps } from './AssessmentPage';
 import { renderScreen, stubSchool } from './testScreen';
 
 const entry = (studentId: string, firstName: string) => ({ studentId, firstName, lastName: 'Doe', marks: null, comment: null });
@@ -59,7 +59,7 @@ describe('a pupil list whose reads fail', () => {
     const groups = vi.spyOn(api.assessments.workGroups, 'list').mockResolvedValue([team]);
     (failing === 'submissions' ? submissions : groups).mockRejectedValueOnce(error);
 
-    renderScreen(() => <AssessmentPage assessmentId="asm_1" account={null} paper={() => null} />);
+    renderScreen(() => <AssessmentPage assessmentId="asm_1" account={null} paper={() => null} auto={() => null} />);
 
     await screen.findByText(text, undefined, { timeout: 20_000 });
     expect(screen.queryByRole('list', { name: 'Students' })).toBeNull();
@@ -70,5 +70,50 @@ describe('a pupil list whose reads fail', () => {
     expect(screen.queryByText(text)).toBeNull();
     // The paper that failed to load, or the group's paper, shows on its row.
     within(screen.getByText(rows[0]).closest<HTMLElement>('[role="listitem"]')!).getByText('Marked');
+  }, 60_000);
+});
+
+describe('the work area', () => {
+  it('shows the open pupil first, then the Auto view when Auto is on, else the class overview', async () => {
+    vi.spyOn(api.assessments, 'get').mockResolvedValue(assessment('individual'));
+    vi.spyOn(api.assessments.scores, 'list').mockResolvedValue(scores);
+    vi.spyOn(api.gradewise, 'list').mockResolvedValue([paper({})]);
+    let lastPaper: PaperSlotProps | null = null;
+    renderScreen(() => (
+      <AssessmentPage
+        assessmentId="asm_1"
+        account={null}
+        paper={(props) => {
+          lastPaper = props;
+          return <div data-testid="paper">{`${props.row.entry.firstName}${props.autoOn ? ' over Auto' : ''}`}</div>;
+        }}
+        auto={(props) => <div data-testid="auto">{`Auto over ${props.rows.length} rows${props.ready ? ', ready' : ''}`}</div>}
+      />
+    ));
+    await rowTexts();
+    const auto = screen.getByRole('switch', { name: 'Auto' });
+    const openAnn = () => fireEvent.click(screen.getAllByTestId('student-name').find((n) => n.textContent === 'Ann Doe')!);
+
+    openAnn();
+    expect(screen.getByTestId('paper').textContent).toBe('Ann');
+    // Turning Auto on closes the open pupil.
+    fireEvent.click(auto);
+    expect(screen.queryByTestId('paper')).toBeNull();
+    expect(screen.getByTestId('auto').textContent).toBe('Auto over 2 rows, ready');
+    // A pupil opened from Auto wins over it, and goes back to it.
+    openAnn();
+    expect(screen.getByTestId('paper').textContent).toBe('Ann over Auto');
+    expect(screen.queryByTestId('auto')).toBeNull();
+    act(() => lastPaper!.onAuto());
+    expect(screen.queryByTestId('paper')).toBeNull();
+    screen.getByTestId('auto');
+    // Off again: the class overview.
+    fireEvent.click(auto);
+    expect(screen.queryByTestId('auto')).toBeNull();
+    // A paper's " Auto" turns Auto on even when it was off.
+    openAnn();
+    act(() => lastPaper!.onAuto());
+    screen.getByTestId('auto');
+    expect((screen.getByRole('switch', { name: 'Auto' }) as HTMLInputElement).checked).toBe(true);
   }, 60_000);
 });

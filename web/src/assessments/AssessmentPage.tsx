@@ -5,7 +5,7 @@
  * In the compact layout the same as a stack of pages: assessment list →
  * assessment → pupil.
  */
-import { Alert, Button, Group, Loader, Stack } from '@mantine/core';
+import { Alert, Button, Group, Loader, Stack, Switch, Tooltip } from '@mantine/core';
 import { IconArrowLeft, IconChevronLeft, IconChevronRight } from '@tabler/icons-react';
 import { useNavigate } from '@tanstack/react-router';
 import { type ReactNode, useEffect, useRef, useState } from 'react';
@@ -18,12 +18,12 @@ import { AssessmentHeader } from './AssessmentHeader';
 import classes from './AssessmentPage.module.css';
 import { ClassOverview } from './ClassOverview';
 import { useCreation } from './creation';
-import { useAssessment, useCopiesData } from './queries';
+import { useAssessment } from './queries';
 import { type RosterRow, rowKey, rowMatchesPupil } from '../domain/roster';
 import { nextRow } from './rosterOrder';
 import type { Selection } from './selection';
-import { rosterOf } from './rosterReads';
 import { type ListView, StudentList, initialListView } from './StudentList';
+import { useWorkspace } from './workspace';
 
 /** What the page hands to the open pupil's paper, which the app layer supplies. */
 export interface PaperSlotProps {
@@ -38,6 +38,10 @@ export interface PaperSlotProps {
   /** The rows of the open pupil's class copy. */
   roster: readonly RosterRow[];
   totalStyle: unknown;
+  /** The Auto view is on (it shows again when the pupil is closed). */
+  autoOn: boolean;
+  /** Closes the pupil and shows the Auto view. */
+  onAuto: () => void;
 }
 
 /** What the page hands to the pupil list's print menu, which the app layer supplies. */
@@ -51,16 +55,6 @@ export interface ClassPrintSlotProps {
   selected: ReadonlySet<string> | null;
 }
 
-/** What the page hands to the assessment's unassigned papers, which the app layer supplies. */
-export interface UnassignedSlotProps {
-  assessmentId: string;
-  /** Every copy worked on together. */
-  copyIds: readonly string[];
-  rows: readonly RosterRow[];
-  /** The assessment is still being created. */
-  saving: boolean;
-}
-
 /** What the page hands to the pupil list's class tools, which the app layer supplies. */
 export interface ToolsSlotProps {
   /** The copies worked on together, in the order the page lists them. */
@@ -70,21 +64,34 @@ export interface ToolsSlotProps {
   onOpenPupil: (assessmentId: string, studentId: string) => void;
 }
 
+/** What the page hands to the Auto view, which the app layer supplies. */
+export interface AutoSlotProps {
+  assessment: Assessment;
+  rows: readonly RosterRow[];
+  /** Every copy worked on together. */
+  assessmentIds: readonly string[];
+  maxScore: number | null;
+  /** The rows are loaded and the assessment is not being created: the stack may go up. */
+  ready: boolean;
+  /** Opens a pupil's paper. */
+  onOpen: (row: RosterRow) => void;
+}
+
 export interface AssessmentPageProps {
   assessmentId: string;
   /** The signed-in account's menu, for the assessment list under the compact pages. */
   account: ReactNode;
   /** The open pupil's paper. */
   paper: (props: PaperSlotProps) => ReactNode;
-  /** The papers kept without a pupil, shown with the class overview and under the compact pupil list. */
-  unassigned?: ((props: UnassignedSlotProps) => ReactNode) | undefined;
   /** The pupil list's class tools. */
   tools?: (props: ToolsSlotProps) => ReactNode;
   /** The pupil list's print menu. */
   classPrint?: (props: ClassPrintSlotProps) => ReactNode;
+  /** The Auto view: the whole class's stack. */
+  auto: (props: AutoSlotProps) => ReactNode;
 }
 
-export function AssessmentPage({ assessmentId, account, paper, unassigned, tools, classPrint }: AssessmentPageProps) {
+export function AssessmentPage({ assessmentId, account, paper, tools, classPrint, auto }: AssessmentPageProps) {
   const assessment = useAssessment(assessmentId);
   const saving = useCreation((s) => s.states[assessmentId] === 'saving');
   const { schoolId } = useSchools();
@@ -104,40 +111,18 @@ export function AssessmentPage({ assessmentId, account, paper, unassigned, tools
     return <Loader m="xl" />;
   }
   // Another school's pupils start from a closed, unfiltered list.
-  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} account={account} paper={paper} unassigned={unassigned} tools={tools} classPrint={classPrint} />;
+  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} account={account} paper={paper} tools={tools} classPrint={classPrint} auto={auto} />;
 }
 
-function copiesOf(a: Assessment): { id: string; className: string }[] {
-  const own = a.classes?.find((c) => c.assessmentId === a.id)?.className ?? '';
-  if (a.workMode !== 'group' && a.classes && a.classes.length > 1) return a.classes.map((c) => ({ id: c.assessmentId, className: c.className }));
-  return [{ id: a.id, className: own }];
-}
-
-function Workspace({ assessment: a, saving, account, paper, unassigned, tools, classPrint }: { assessment: Assessment; saving: boolean } & Omit<AssessmentPageProps, 'assessmentId'>) {
+function Workspace({ assessment: a, saving, account, paper, tools, classPrint, auto }: { assessment: Assessment; saving: boolean } & Omit<AssessmentPageProps, 'assessmentId'>) {
   const compact = useCompact();
   const navigate = useNavigate();
-  const copies = copiesOf(a);
-  const ids = copies.map((c) => c.id);
-  const data = useCopiesData(ids, a.workMode === 'group', saving);
-  const maxScore = data.scores[0]?.data?.assessment.maxScore ?? a.maxScore ?? null;
-  const { rows, state: listState } = rosterOf(
-    copies.map((c, i) => ({
-      assessmentId: c.id,
-      className: c.className,
-      scores: data.scores[i]!,
-      submissions: data.submissions[i]!,
-      workGroups: data.groups[i]!,
-    })),
-    a.workMode ?? 'individual',
-    saving,
-  );
-  const retry = () => {
-    for (const read of [...data.scores, ...data.submissions, ...data.groups]) if (read.isError) void read.refetch();
-  };
+  const { copies, ids, data, maxScore, rows, listState, retry } = useWorkspace(a, saving);
 
   const [view, setView] = useState<ListView>(initialListView);
   const [selection, setSelection] = useState<Selection | null>(null);
   const [openKey, setOpenKey] = useState<string | null>(null);
+  const [autoOn, setAutoOn] = useState(false);
   const open = rows.find((r) => rowKey(r) === openKey) ?? null;
   const next = open ? nextRow(rows, rowKey(open)) : null;
   const openRow = (r: RosterRow | null) => setOpenKey(r ? rowKey(r) : null);
@@ -166,7 +151,11 @@ function Workspace({ assessment: a, saving, account, paper, unassigned, tools, c
       printMenu={classPrint?.({ rows, assessmentId: a.id, assessmentName: a.name, maxScore, totalStyle: a.totalStyle, selected: selection })}
     />
   );
-  const unassignedPapers = unassigned?.({ assessmentId: a.id, copyIds: ids, rows, saving });
+  const showAuto = () => {
+    setAutoOn(true);
+    openRow(null);
+  };
+  const switchAuto = (on: boolean) => (on ? showAuto() : setAutoOn(false));
   const paperOf = (row: RosterRow, withNext: boolean) =>
     paper({
       row,
@@ -176,7 +165,23 @@ function Workspace({ assessment: a, saving, account, paper, unassigned, tools, c
       onNext: withNext ? onNext : null,
       roster: rows.filter((r) => r.assessmentId === row.assessmentId),
       totalStyle: a.totalStyle,
+      autoOn,
+      onAuto: showAuto,
     });
+  const autoView = () =>
+    auto({
+      assessment: a,
+      rows,
+      assessmentIds: ids,
+      maxScore,
+      ready: listState.kind === 'ready' && !saving,
+      onOpen: openRow,
+    });
+  const autoSwitch = (
+    <Tooltip label="Scan the whole class in one stack and let Gradewise group the pages per student">
+      <Switch label="Auto" checked={autoOn} onChange={(e) => switchAuto(e.currentTarget.checked)} style={{ alignSelf: 'flex-start' }} />
+    </Tooltip>
+  );
 
   if (compact) {
     return (
@@ -188,19 +193,21 @@ function Workspace({ assessment: a, saving, account, paper, unassigned, tools, c
         assessmentPage={(goBack) => (
           <Stack gap="md" p="md">
             <BackButton label=" Assessments" onClick={goBack} />
+            {autoSwitch}
             {header}
-            {list}
-            {unassignedPapers}
+            {autoOn ? autoView() : list}
           </Stack>
         )}
         pupilPage={
           open && (
             <TopOnChange openKey={openKey}>
               <Group justify="space-between" wrap="nowrap">
-                <BackButton label="Students" onClick={() => openRow(null)} />
-                <Button variant="light" rightSection={<IconChevronRight size={16} />} disabled={!onNext} onClick={onNext ?? undefined}>
-                  Next student
-                </Button>
+                <BackButton label={autoOn ? 'Auto' : 'Students'} onClick={() => openRow(null)} />
+                {!autoOn && (
+                  <Button variant="light" rightSection={<IconChevronRight size={16} />} disabled={!onNext} onClick={onNext ?? undefined}>
+                    Next student
+                  </Button>
+                )}
               </Group>
               {paperOf(open, false)}
             </TopOnChange>
@@ -217,6 +224,7 @@ function Workspace({ assessment: a, saving, account, paper, unassigned, tools, c
           <Button variant="subtle" leftSection={<IconArrowLeft size={16} />} onClick={backToBrowser} style={{ alignSelf: 'flex-start' }}>
             {' Assessments'}
           </Button>
+          {autoSwitch}
           {header}
           {list}
         </Stack>
@@ -224,11 +232,10 @@ function Workspace({ assessment: a, saving, account, paper, unassigned, tools, c
       <WorkArea openKey={open ? openKey : null}>
         {open ? (
           paperOf(open, true)
+        ) : autoOn ? (
+          autoView()
         ) : listState.kind === 'ready' ? (
-          <Stack gap="lg" maw={720} mx="auto">
-            <ClassOverview rows={rows} assessmentName={a.name} onOpen={openRow} />
-            {unassignedPapers}
-          </Stack>
+          <ClassOverview rows={rows} assessmentName={a.name} onOpen={openRow} />
         ) : listState.kind === 'loading' ? (
           <Loader m="xl" />
         ) : null}

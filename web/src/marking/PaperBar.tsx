@@ -1,6 +1,6 @@
 /** The bar over a pupil's paper: who it is, where the paper stands, its marking action and the way on. */
 import { Avatar, Button, Group, Text, Title, Tooltip } from '@mantine/core';
-import { IconArrowRight, IconPlayerStop, IconRefresh, IconUsersGroup } from '@tabler/icons-react';
+import { IconArrowLeft, IconArrowRight, IconPlayerStop, IconRefresh, IconUsersGroup } from '@tabler/icons-react';
 import { initials } from '../lib/format';
 import type { StatusPill } from '../domain/status';
 import { type MarkingAction, actionLabel } from './paperActions';
@@ -41,11 +41,19 @@ export function PaperBar(props: {
   comment: React.ReactNode;
   action: React.ReactNode;
   onNext: (() => void) | null;
+  onAuto: (() => void) | null;
   marked: boolean;
 }) {
   return (
     <Group justify="space-between" wrap="wrap" gap="sm">
       <Group gap="sm" wrap="nowrap" style={{ minWidth: 0 }}>
+        {props.onAuto && (
+          <Tooltip label="Back to Auto">
+            <Button variant="subtle" px="xs" leftSection={<IconArrowLeft size={16} />} onClick={props.onAuto}>
+              {' Auto'}
+            </Button>
+          </Tooltip>
+        )}
         <Avatar color="indigo" radius="xl" aria-hidden>
           {props.group ? <IconUsersGroup size={20} /> : initials(props.name)}
         </Avatar>

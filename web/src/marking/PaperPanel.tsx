@@ -53,6 +53,8 @@ export interface PaperPanelProps {
   assessmentName: string;
   /** Opens the next pupil to mark; null after the last row. */
   onNext: (() => void) | null;
+  /** Back to the whole class's stack; null when there is no stack to go back to. */
+  onAuto: (() => void) | null;
   /** The row's assessment copy is marked as group work. */
   groupWork: boolean;
   /** The results of a marked paper. */
@@ -151,6 +153,7 @@ export function PaperPanel(props: PaperPanelProps) {
         comment={status === 'graded' || status === 'applied' ? <CommentButton disabled={held} onApply={apply} /> : null}
         action={!compact && action ? <MarkingActionButton action={action} disabled={held} onClick={() => void act(action)} /> : null}
         onNext={props.onNext}
+        onAuto={props.onAuto}
         marked={row.marked}
       />
       {groupWork && <GroupBand name={name} assessmentId={row.assessmentId} group={row.workGroup} paper={paper} maxScore={maxScore} />}

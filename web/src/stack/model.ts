@@ -1,0 +1,85 @@
+/**
+ * What the stack screen reads: the shape of a scan session's view as the
+ * layer that owns the session hands it in. Only the fields the screen shows.
+ */
+
+export type StackStage = 'empty' | 'scanning' | 'cutting' | 'reading' | 'ready';
+export type MarkPhase = 'idle' | 'uploading' | 'starting' | 'keeping';
+export type GroupReadiness = 'reading' | 'unassigned' | 'duplicate' | 'deselected' | 'grading' | 'marked' | 'ready';
+
+export interface StackPage {
+  id: string;
+  url: string;
+  identity: 'idle' | 'pending' | 'done' | 'failed';
+  result: { studentId: string | null; confidence: number; proposedMembers?: string[] | undefined } | null;
+}
+
+export interface StackGroup {
+  key: string;
+  studentId: string | null;
+  pageIds: readonly string[];
+  confidence: number | null;
+  merged: boolean;
+  identifying: boolean;
+  paper?: {
+    expectedPages: number;
+    firstPageFound: boolean | null;
+    duplicate: boolean;
+    alreadySent: boolean;
+    suggestedStudentId: string | null;
+  };
+}
+
+export interface StackSent {
+  studentId: string;
+  submissionId: string;
+  urls: readonly string[];
+  draft: boolean;
+}
+
+export interface StackSession {
+  pages: readonly StackPage[];
+  paper: { pageCount: number } | null;
+  remark: ReadonlySet<string>;
+  deselected: ReadonlySet<string>;
+  sent: readonly StackSent[];
+  markAllPhase: MarkPhase;
+  markAllUploading: readonly string[];
+  keeping: readonly string[];
+}
+
+export interface StackView {
+  session: StackSession;
+  groups: readonly StackGroup[];
+  stage: StackStage;
+  readiness: ReadonlyMap<string, GroupReadiness>;
+  /** The Mark button's number. */
+  markCount: number;
+}
+
+/** A pupil (or work group) of the roster as the pickers and rows show it. */
+export interface StackPupil {
+  /** The id a paper is given to: the pupil, or the member a group's paper is filed under. */
+  studentId: string;
+  name: string;
+  className: string;
+  /** A work group's members' first names; empty for a pupil. */
+  members: readonly string[];
+  memberIds: readonly string[];
+  group: boolean;
+  /** The pupil's paper on the server, if any. */
+  paper: { id: string; status: string } | null;
+}
+
+/** The session operations the screen calls. */
+export interface StackActions {
+  assign(pageId: string, studentId: string | null): void;
+  retryFailed(): void;
+  toggleSelect(studentId: string): void;
+  toggleRemark(studentId: string): void;
+  clearSent(): void;
+  markSelected(): void;
+  openPaper(studentId: string): void;
+  /** Makes a work group of these pupils, then gives the paper starting at `pageId` to its first member. */
+  makeGroup?: ((pageId: string, studentIds: readonly string[]) => Promise<void>) | undefined;
+}

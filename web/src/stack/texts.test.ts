@@ -1,0 +1,110 @@
+import { describe, expect, it } from 'vitest';
+import type { GroupReadiness, StackGroup, StackStage } from './model';
+import { emptyText, markButtonLabel, pageCountSentence, statusLine } from './texts';
+
+const group = (key: string, extra: Partial<StackGroup> = {}): StackGroup => ({
+  key,
+  studentId: null,
+  pageIds: ['a'],
+  confidence: null,
+  merged: false,
+  identifying: false,
+  ...extra,
+});
+
+describe('the Mark button', () => {
+  it.each([
+    ['idle', 0, 'Mark'],
+    ['idle', 1, 'Mark 1'],
+    ['idle', 12, 'Mark 12'],
+    ['uploading', 3, 'Uploading…'],
+    ['starting', 3, 'Starting…'],
+    ['keeping', 0, 'Keeping…'],
+  ] as const)('%s with %i to mark reads %s', (phase, count, label) => {
+    expect(markButtonLabel(phase, count)).toBe(label);
+  });
+});
+
+describe('the page count', () => {
+  it.each([
+    [1, '1 page scanned.'],
+    [40, '40 pages scanned.'],
+  ])('%i pages', (n, start) => {
+    expect(pageCountSentence(n).startsWith(start)).toBe(true);
+    expect(pageCountSentence(n)).toContain('one nobody\'s name was read on goes to Unassigned papers');
+  });
+
+  it('says how the stack is cut when the assessment has a template', () => {
+    expect(emptyText(4)).toMatch(/^Gradewise cuts the stack into 4-page papers,/);
+    expect(emptyText(null)).toMatch(/^Pages are grouped by the name on each sheet\./);
+  });
+});
+
+describe('the status line', () => {
+  const ready = (key: string): [string, GroupReadiness] => [key, 'ready'];
+  const base = { pages: 8, unstartedSent: 0 };
+  type Case = [string, { stage: StackStage; template: boolean; groups: StackGroup[]; states: [string, GroupReadiness][]; pages?: number; unstartedSent?: number }, { busy: boolean; text: string } | null];
+  const cases: Case[] = [
+    ['scanning without a template', { stage: 'scanning', template: false, groups: [], states: [] }, { busy: true, text: 'Scanning…' }],
+    [
+      'cutting counts the papers so far',
+      { stage: 'cutting', template: true, groups: [group('p1')], states: [] },
+      { busy: true, text: 'Cutting the stack · 1 paper so far' },
+    ],
+    [
+      'a scan with a template is cutting too, and tells how many are selected',
+      { stage: 'scanning', template: true, groups: [group('p1'), group('p2'), group('p3')], states: [ready('p1'), ready('p2')] },
+      { busy: true, text: 'Cutting the stack · 3 papers so far · 2 selected' },
+    ],
+    ['reading without a template', { stage: 'reading', template: false, groups: [], states: [] }, { busy: true, text: 'Identifying pages…' }],
+    ['reading with a template', { stage: 'reading', template: true, groups: [], states: [] }, { busy: true, text: 'Reading names on first pages…' }],
+    ['one ready pupil', { stage: 'ready', template: true, groups: [group('p1')], states: [ready('p1')] }, { busy: false, text: '1 student ready' }],
+    [
+      'unassigned papers are counted in papers with a template and kept for later',
+      {
+        stage: 'ready',
+        template: true,
+        groups: [group('p1'), group('p2', { pageIds: ['a', 'b', 'c'] }), group('p3')],
+        states: [ready('p1'), ['p2', 'unassigned'], ['p3', 'unassigned']],
+      },
+      { busy: false, text: '1 student ready · 2 papers unassigned — kept for later when you mark' },
+    ],
+    [
+      'unassigned pages are counted in pages without a template',
+      { stage: 'ready', template: false, groups: [group('u1', { pageIds: ['a', 'b', 'c'] })], states: [['u1', 'unassigned']] },
+      { busy: false, text: '0 students ready · 3 pages unassigned' },
+    ],
+    [
+      'duplicates and papers already sent need checking',
+      {
+        stage: 'ready',
+        template: true,
+        groups: [
+          group('p1', { studentId: 's1', paper: { expectedPages: 4, firstPageFound: true, duplicate: true, alreadySent: false, suggestedStudentId: null } }),
+          group('p2', { studentId: 's1', paper: { expectedPages: 4, firstPageFound: true, duplicate: true, alreadySent: false, suggestedStudentId: null } }),
+          group('p3', { studentId: 's2', paper: { expectedPages: 4, firstPageFound: true, duplicate: false, alreadySent: true, suggestedStudentId: null } }),
+          group('p4', { studentId: 's3' }),
+        ],
+        states: [['p1', 'duplicate'], ['p2', 'duplicate'], ready('p3'), ready('p4')],
+      },
+      { busy: false, text: '2 students ready · 3 papers need checking' },
+    ],
+    [
+      'one paper needs checking',
+      {
+        stage: 'ready',
+        template: true,
+        groups: [group('p1', { studentId: 's2', paper: { expectedPages: 4, firstPageFound: true, duplicate: false, alreadySent: true, suggestedStudentId: null } })],
+        states: [ready('p1')],
+      },
+      { busy: false, text: '1 student ready · 1 paper needs checking' },
+    ],
+    ['no pages, one paper up', { stage: 'empty', template: true, groups: [], states: [], pages: 0, unstartedSent: 1 }, { busy: false, text: '1 paper uploaded and ready to mark' }],
+    ['no pages, papers up', { stage: 'empty', template: true, groups: [], states: [], pages: 0, unstartedSent: 11 }, { busy: false, text: '11 papers uploaded and ready to mark' }],
+    ['no pages and nothing sent', { stage: 'empty', template: true, groups: [], states: [], pages: 0 }, null],
+  ];
+  it.each(cases)('%s', (_, c, expected) => {
+    const line = statusLine({ ...base, ...c, readiness: new Map(c.states) });
+    expect(line).toEqual(expected);
+  });
+});

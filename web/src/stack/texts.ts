@@ -1,0 +1,96 @@
+/** The stack screen's words that depend on the session: labels, counts and the status line. */
+import { counted } from '../lib/format';
+import type { GroupReadiness, MarkPhase, StackGroup, StackStage } from './model';
+
+export const stepTitles = {
+  pages: { title: 'Pages', subtitle: 'Upload, scan or capture papers' },
+  assigning: { title: 'Assigning', subtitle: 'Group pages per student' },
+  results: { title: 'Results', subtitle: 'Marking progress & marks' },
+} as const;
+
+export const emptyHeading = 'Scan a stack of papers';
+
+export function emptyText(templatePages: number | null): string {
+  return templatePages === null
+    ? 'Pages are grouped by the name on each sheet. Review the groups (drag a page to move it), then mark everyone at once.'
+    : `Gradewise cuts the stack into ${templatePages}-page papers, reads the name on each first page and files the other pages with it. Review (drag a page to move it to another paper), then mark everyone at once.`;
+}
+
+export const expectedPaperBadge = (pages: number) => `${pages}-page paper`;
+
+export const pageCountSentence = (pages: number) =>
+  `${counted(pages, 'page', 'pages')} scanned. Each paper uploads as soon as it has a student and all its pages; one nobody's name was read on goes to Unassigned papers, to assign from any device.`;
+
+export function markButtonLabel(phase: MarkPhase, count: number): string {
+  if (phase === 'uploading') return 'Uploading…';
+  if (phase === 'starting') return 'Starting…';
+  if (phase === 'keeping') return 'Keeping…';
+  return count > 0 ? `Mark ${count}` : 'Mark';
+}
+
+export const unreadLabel = (n: number) => ` ${n} unread`;
+
+export interface StatusFacts {
+  stage: StackStage;
+  template: boolean;
+  groups: readonly StackGroup[];
+  readiness: ReadonlyMap<string, GroupReadiness>;
+  pages: number;
+  /** Sent papers whose marking has not been started. */
+  unstartedSent: number;
+}
+
+/** The line beside the Mark button: what the stack is doing, or how far it got. Null when there is nothing to say. */
+export function statusLine(f: StatusFacts): { busy: boolean; text: string } | null {
+  const ready = f.groups.filter((g) => f.readiness.get(g.key) === 'ready').length;
+  if (f.pages === 0) return f.unstartedSent > 0 ? { busy: false, text: uploadedReady(f.unstartedSent) } : null;
+  if (f.stage === 'scanning' || f.stage === 'cutting' || f.stage === 'reading') {
+    const head = f.template
+      ? f.stage === 'reading'
+        ? 'Reading names on first pages…'
+        : `Cutting the stack · ${counted(f.groups.length, 'paper', 'papers')} so far`
+      : f.stage === 'reading'
+        ? 'Identifying pages…'
+        : 'Scanning…';
+    return { busy: true, text: ready > 0 ? `${head} · ${ready} selected` : head };
+  }
+  const unassigned = f.groups.filter((g) => f.readiness.get(g.key) === 'unassigned');
+  const checking = f.groups.filter((g) => !g.identifying && (g.paper?.duplicate || g.paper?.alreadySent)).length;
+  let text = counted(ready, 'student ready', 'students ready');
+  if (unassigned.length > 0) {
+    text += f.template
+      ? ` · ${counted(unassigned.length, 'paper', 'papers')} unassigned`
+      : ` · ${counted(unassigned.reduce((n, g) => n + g.pageIds.length, 0), 'page', 'pages')} unassigned`;
+  }
+  if (checking > 0) text += checking === 1 ? ' · 1 paper needs checking' : ` · ${checking} papers need checking`;
+  if (ready > 0 && unassigned.length > 0) text += ' — kept for later when you mark';
+  return { busy: false, text };
+}
+
+const uploadedReady = (n: number) => (n === 1 ? '1 paper uploaded and ready to mark' : `${n} papers uploaded and ready to mark`);
+
+/** What an identifying group's row says while it waits. */
+export function identifyingLabel(template: boolean, firstPagePending: boolean): string {
+  if (!template) return 'Identifying…';
+  return firstPagePending ? 'Reading the name…' : 'Waiting for the rest of this paper…';
+}
+
+export const unassignedPicker = (pages: number) => ` Unassigned (${pages})`;
+export const looksLike = (name: string) => `Looks like ${name}?`;
+export const makeGroupOf = (names: readonly string[]) => `Make a group of ${joinNames(names)}`;
+export const includeLabel = (name: string | null) => `Include ${name ?? 'this student'} in marking`;
+export const pagesOfExpected = (pages: number, expected: number) => `${pages} of ${expected} pages`;
+export const confidenceText = (confidence: number) => `${Math.round(confidence * 100)}%`;
+
+function joinNames(names: readonly string[]): string {
+  if (names.length <= 1) return names.join('');
+  return `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`;
+}
+
+/** What the row says about the pupil's paper already on the server; null when nothing. */
+export function existingPaperNote(status: string | null | undefined): 'queued' | 'marking' | 'marked' | null {
+  if (!status || status === 'draft') return null;
+  if (status === 'waiting') return 'queued';
+  if (status === 'grading') return 'marking';
+  return 'marked';
+}
