@@ -22,6 +22,7 @@ import {
   type Paged,
   type Program,
   type RealtimeHandle,
+  type RevisePatch,
   type SchoolClass,
   type Submission,
   type UnassignedPaper,
@@ -238,6 +239,10 @@ export function createResources(client: ApiClient) {
         read(realtimeHandleSchema, { method: 'GET', path: '/gradewise/{id}/realtime', params: { id }, ...o }),
       identify: (body: IdentifyRequest, o?: CallOptions): Promise<Identified> =>
         read(identifiedSchema, { method: 'POST', path: '/gradewise/identify', body, ...o }),
+      revise: (id: string, patch: RevisePatch, o?: CallOptions): Promise<Submission> =>
+        read(submissionSchema, { method: 'PATCH', path: '/gradewise/{id}', params: { id }, body: patch, ...o }),
+      reposition: (id: string, page: number, o?: CallOptions): Promise<Submission> =>
+        read(submissionSchema, { method: 'POST', path: '/gradewise/{id}/positions', params: { id }, body: { page }, ...o }),
       keepUnassigned: (body: KeepUnassignedRequest, o?: CallOptions): Promise<UnassignedPaper> =>
         read(unassignedPaperSchema, { method: 'POST', path: '/gradewise/unassigned', body, ...o }),
     },

@@ -199,6 +199,10 @@ export const questionSchema = z.looseObject({
   /** The AI's own mark, kept aside once the teacher changed it. */
   aiPointsEarned: optNum,
   feedback: optStr,
+  /** Where the question's mark sits on the pages; null when the teacher took it off. */
+  marker: z.nullish(z.looseObject({ page: z.number(), x: z.number(), y: z.number(), scale: optNum })),
+  /** Where the AI put the total of the numbered question this one starts. */
+  groupMarker: z.nullish(pointSchema),
 });
 export type QuestionRecord = z.infer<typeof questionSchema>;
 
@@ -222,6 +226,14 @@ export const submissionSchema = z.looseObject({
   totalPossible: optNum,
   appliedMarks: optNum,
   overall: z.nullish(overallSchema),
+  layout: z.nullish(
+    z.looseObject({
+      total: z.nullish(pointSchema),
+      totalSpot: z.nullish(pointSchema),
+      groups: z.nullish(z.record(z.string(), pointSchema)),
+      totalStyle: z.optional(z.unknown()),
+    }),
+  ),
   error: optStr,
   model: optStr,
   createdAt: z.optional(str),
@@ -255,6 +267,22 @@ export type UnassignedPaper = z.infer<typeof unassignedPaperSchema>;
 /** Both fields are absent until the marking run exists on the job service. */
 export const realtimeHandleSchema = z.looseObject({ runId: optStr, publicAccessToken: optStr });
 export type RealtimeHandle = z.infer<typeof realtimeHandleSchema>;
+
+/** One question's change in `gradewise.revise`, naming the question by both its place and its label. */
+export interface QuestionPatch {
+  index: number;
+  label: string;
+  pointsEarned?: number;
+  feedback?: string;
+  /** Null takes the mark off the paper. */
+  marker?: { page: number; x: number; y: number; scale?: number } | null;
+}
+
+export interface RevisePatch {
+  questions: QuestionPatch[];
+  /** Null puts a moved group total back where the AI put it. */
+  groupMarkers?: Record<string, { page: number; x: number; y: number } | null>;
+}
 
 /** A page in upload form: a sample page by URL, or a JPEG data URL. */
 export type UploadImage = { url: string } | { data: string; contentType: string };

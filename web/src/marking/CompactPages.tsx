@@ -1,9 +1,34 @@
-/** The pages of a paper in the compact layout: side by side, scrolled sideways. */
-import { Group, Paper, ScrollArea, Stack, Text } from '@mantine/core';
-import { type PageImage, PendingTile } from './PagesSide';
+/** The pages of a paper in the compact layout: side by side, scrolled sideways, each with its marks. */
+import { Button, Group, Paper, ScrollArea, Stack, Text, Tooltip } from '@mantine/core';
+import { IconWand } from '@tabler/icons-react';
+import { useRef, useState } from 'react';
+import { type PageImage, type PaperMarks, PendingTile, useFixMarkers } from './PagesSide';
 
-export function CompactPages(props: { name: string; images: readonly PageImage[]; pending: readonly string[] }) {
+/** The page whose middle is nearest the middle of the scrolled view, from 1. */
+export function pageInView(viewport: { scrollLeft: number; clientWidth: number }, pages: readonly { offsetLeft: number; offsetWidth: number }[]): number {
+  const middle = viewport.scrollLeft + viewport.clientWidth / 2;
+  let best = 0;
+  pages.forEach((p, i) => {
+    const d = Math.abs(p.offsetLeft + p.offsetWidth / 2 - middle);
+    const bestPage = pages[best]!;
+    if (d < Math.abs(bestPage.offsetLeft + bestPage.offsetWidth / 2 - middle)) best = i;
+  });
+  return best + 1;
+}
+
+export function CompactPages(props: { name: string; images: readonly PageImage[]; pending: readonly string[]; marks: PaperMarks }) {
   const { images, pending, name } = props;
+  const { paper, maxScore, PageMarks } = props.marks;
+  const fixer = useFixMarkers(paper);
+  const viewport = useRef<HTMLDivElement>(null);
+  const pageRefs = useRef<(HTMLElement | null)[]>([]);
+  const [inView, setInView] = useState(1);
+  const follow = () => {
+    const v = viewport.current;
+    const pages = pageRefs.current.slice(0, images.length).filter((p): p is HTMLElement => p !== null);
+    if (v && pages.length > 0) setInView(pageInView(v, pages));
+  };
+
   if (images.length === 0 && pending.length === 0) {
     return (
       <Paper withBorder p="lg" aria-label="Pages">
@@ -16,23 +41,49 @@ export function CompactPages(props: { name: string; images: readonly PageImage[]
       </Paper>
     );
   }
+  const hasMarks = paper !== null && (paper.questions?.length ?? 0) > 0;
+  const page = Math.min(inView, Math.max(images.length, 1));
   return (
-    <ScrollArea scrollbars="x" type="auto" aria-label="Pages">
-      <Group gap="xs" wrap="nowrap" align="center" pb={4}>
-        {images.map((img, i) => (
-          <img
-            key={img.id}
-            src={img.url}
-            alt={`${name} — page ${i + 1}`}
-            // The first page is the one in view; the rest load as they are scrolled near.
-            loading={i <= 1 ? 'eager' : 'lazy'}
-            style={{ height: '55vh', maxWidth: '85vw', objectFit: 'contain', flex: 'none', borderRadius: 4 }}
-          />
-        ))}
-        {pending.map((url) => (
-          <PendingTile key={url} url={url} />
-        ))}
-      </Group>
-    </ScrollArea>
+    <Stack gap={4}>
+      {fixer.available && images.length > 0 && (
+        <Group justify="flex-end">
+          <Tooltip label="Fix marker positions on this page">
+            <Button size="xs" variant="default" leftSection={<IconWand size={14} />} loading={fixer.fixing !== null} onClick={() => void fixer.fix(page)}>
+              Fix markers
+            </Button>
+          </Tooltip>
+        </Group>
+      )}
+      <ScrollArea scrollbars="x" type="auto" aria-label="Pages" viewportRef={viewport} onScrollPositionChange={follow}>
+        <Group gap="xs" wrap="nowrap" align="center" pb={4}>
+          {images.map((img, i) => {
+            const image = (
+              <img
+                key={img.id}
+                ref={(el) => {
+                  if (!hasMarks) pageRefs.current[i] = el;
+                }}
+                src={img.url}
+                alt={`${name} — page ${i + 1}`}
+                // The first page is the one in view; the rest load as they are scrolled near.
+                loading={i <= 1 ? 'eager' : 'lazy'}
+                style={{ height: '55vh', maxWidth: '85vw', objectFit: 'contain', flex: 'none', borderRadius: 4, display: 'block' }}
+              />
+            );
+            if (!hasMarks) return image;
+            return (
+              <div key={img.id} ref={(el) => void (pageRefs.current[i] = el)} style={{ flex: 'none' }}>
+                <PageMarks paper={paper} page={i + 1} pageCount={images.length} maxScore={maxScore}>
+                  {image}
+                </PageMarks>
+              </div>
+            );
+          })}
+          {pending.map((url) => (
+            <PendingTile key={url} url={url} />
+          ))}
+        </Group>
+      </ScrollArea>
+    </Stack>
   );
 }

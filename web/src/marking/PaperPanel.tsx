@@ -12,7 +12,7 @@ import { CompactFooter } from './CompactFooter';
 import { CompactPages } from './CompactPages';
 import { GroupBand } from './GroupBand';
 import { useMarkingOps } from '../domain/markingOps';
-import { PagesSide } from './PagesSide';
+import { type PageMarksSlotProps, PagesSide } from './PagesSide';
 import { MarkingActionButton, PaperBar } from './PaperBar';
 import { type MarkingAction, markingAction } from './paperActions';
 import { statusPill } from '../domain/status';
@@ -53,6 +53,8 @@ export interface PaperPanelProps {
   groupWork: boolean;
   /** The results of a marked paper. */
   markedResults: ComponentType<MarkedResultsProps>;
+  /** A page image with the paper's marks over it. */
+  pageMarks: ComponentType<PageMarksSlotProps>;
   capture: PaperCapture;
 }
 
@@ -109,6 +111,8 @@ export function PaperPanel(props: PaperPanelProps) {
   const firstNames = row.workGroup?.members.map((m) => m.firstName ?? '').filter(Boolean) ?? [];
   const line = [firstNames.join(', '), props.assessmentName].filter(Boolean).join(' · ');
 
+  const marks = { paper, maxScore, PageMarks: props.pageMarks };
+
   const resultsSide = (
     <div ref={results} style={{ scrollMarginTop: 8 }}>
       <ResultsSide
@@ -138,7 +142,7 @@ export function PaperPanel(props: PaperPanelProps) {
       {groupWork && <GroupBand name={name} assessmentId={row.assessmentId} group={row.workGroup} paper={paper} maxScore={maxScore} />}
       {compact ? (
         <>
-          <CompactPages key={rowKey(row)} name={name} images={images} pending={uploads.pending} />
+          <CompactPages key={rowKey(row)} name={name} images={images} pending={uploads.pending} marks={marks} />
           {resultsSide}
           <CompactFooter
             status={status}
@@ -162,6 +166,7 @@ export function PaperPanel(props: PaperPanelProps) {
             accept={props.capture.accept}
             addDisabled={busy > 0}
             scan={scan}
+            marks={marks}
           />
           {resultsSide}
         </SimpleGrid>
