@@ -49,6 +49,21 @@ async function drag(page: Page, item: Locator, image: Locator, to: { x: number; 
 const saved = (page: Page, method: string, path: RegExp) =>
   page.waitForResponse((r) => r.request().method() === method && path.test(new URL(r.url()).pathname) && r.ok());
 
+/** Aline's marked paper at its first page, with its first mark drawn. */
+async function openAline(page: Page): Promise<Locator> {
+  await physics(page);
+  await openPupil(page, 'Aline Uwase');
+  await firstMark(page).waitFor();
+  return shownPage(page, 'Aline Uwase', 1);
+}
+
+/** Drags Aline's first mark to a spot of the shown page and waits until the server has it. */
+async function moveFirstMark(page: Page, image: Locator, to: { x: number; y: number }) {
+  const patch = saved(page, 'PATCH', /^\/gradewise\/sub_seed_aline$/);
+  await drag(page, firstMark(page), image, to);
+  return (await patch).request().postDataJSON() as { questions: { marker: unknown }[] };
+}
+
 async function reloadPupil(page: Page, name: string) {
   await page.reload();
   await page.getByRole('list', { name: 'Students' }).waitFor();
@@ -57,14 +72,8 @@ async function reloadPupil(page: Page, name: string) {
 
 it('drags a mark to a new spot and moves it to page 2, and both stay after a reload', async () => {
   const { page } = browser;
-  await physics(page);
-  await openPupil(page, 'Aline Uwase');
-  const page1 = shownPage(page, 'Aline Uwase', 1);
-  await firstMark(page).waitFor();
-
-  const patch = saved(page, 'PATCH', /^\/gradewise\/sub_seed_aline$/);
-  await drag(page, firstMark(page), page1, { x: 0.3, y: 0.6 });
-  expect((await (await patch).request().postDataJSON()).questions[0].marker).toMatchObject({ page: 1 });
+  const page1 = await openAline(page);
+  expect((await moveFirstMark(page, page1, { x: 0.3, y: 0.6 })).questions[0]!.marker).toMatchObject({ page: 1 });
   const moved = await spotOf(firstMark(page), page1);
   expect(moved.x).toBeCloseTo(0.3, 1);
   expect(moved.y).toBeCloseTo(0.6, 1);
@@ -93,8 +102,7 @@ it('drags a mark to a new spot and moves it to page 2, and both stay after a rel
 
 it('hides a mark: it leaves the page for good and the question keeps its points', async () => {
   const { page } = browser;
-  await physics(page);
-  await openPupil(page, 'Aline Uwase');
+  await openAline(page);
   await firstMark(page).click();
   const patch = saved(page, 'PATCH', /^\/gradewise\/sub_seed_aline$/);
   await page.getByRole('button', { name: 'Hide' }).click();
@@ -142,13 +150,8 @@ it('styles the TOTAL and moves it, and every paper of the assessment shows it so
 
 it('fixes the markers of a page: the server places them again', async () => {
   const { page } = browser;
-  await physics(page);
-  await openPupil(page, 'Aline Uwase');
-  const page1 = shownPage(page, 'Aline Uwase', 1);
-  await firstMark(page).waitFor();
-  const patch = saved(page, 'PATCH', /^\/gradewise\/sub_seed_aline$/);
-  await drag(page, firstMark(page), page1, { x: 0.2, y: 0.9 });
-  await patch;
+  const page1 = await openAline(page);
+  await moveFirstMark(page, page1, { x: 0.2, y: 0.9 });
 
   await page.getByRole('button', { name: 'More page actions' }).click();
   const placed = saved(page, 'POST', /^\/gradewise\/sub_seed_aline\/positions$/);

@@ -5,17 +5,10 @@ import { BrightfoldApiError, api } from '../api';
 import type { RevisePatch, Submission } from '../api/types';
 import { keys } from './queryKeys';
 import { patchPaper, reviewable, reviseOps } from './revise';
+import { testPaper } from './testPapers';
 
 const paper = (over: Partial<Submission> = {}): Submission => ({
-  id: 'sub_1',
-  assessmentId: 'asm_1',
-  status: 'graded',
-  source: 'images',
-  updatedAt: '2026-01-01T00:00:00Z',
-  images: [
-    { id: 'img_1', url: 'blob:one', order: 0 },
-    { id: 'img_2', url: 'blob:two', order: 1 },
-  ],
+  ...testPaper(2),
   questions: [
     { label: '1a', pointsEarned: 2, pointsPossible: 4, aiPointsEarned: null, marker: { page: 1, x: 0.8, y: 0.2, scale: 1.5 } },
     { label: '1b', pointsEarned: 3, pointsPossible: 3, aiPointsEarned: 1, marker: { page: 2, x: 0.8, y: 0.4 } },
@@ -88,7 +81,7 @@ describe('saving a revise', () => {
     const fromServer = paper({ images: [{ id: 'img_1', url: 'https://signed/one?v=2', order: 0 }, { id: 'img_3', url: 'https://signed/three', order: 1 }] });
     answer(fromServer);
     expect(await saving).toBe(true);
-    expect(cached().images!.map((i) => i.url)).toEqual(['blob:one', 'https://signed/three']);
+    expect(cached().images!.map((i) => i.url)).toEqual(['p1.jpg', 'https://signed/three']);
     expect(shown).toEqual([]);
   });
 

@@ -1,21 +1,16 @@
 import { MantineProvider } from '@mantine/core';
 import { notifications } from '@mantine/notifications';
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { type QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../api';
 import type { Submission } from '../api/types';
-import { meQuery, useSchoolStore } from '../domain/schools';
+import { schoolClient, testPaper } from '../domain/testPapers';
 import { pageInView } from './CompactPages';
 import { type PageMarksSlotProps, PagesSide } from './PagesSide';
 
 const paper = (over: Partial<Submission> = {}): Submission => ({
-  id: 'sub_1',
-  assessmentId: 'asm_1',
-  status: 'graded',
-  source: 'images',
-  updatedAt: '2026-01-01T00:00:00Z',
-  images: [1, 2].map((n) => ({ id: `img_${n}`, url: `p${n}.jpg`, order: n })),
+  ...testPaper(2),
   questions: [{ label: '1', pointsEarned: 1, pointsPossible: 2, marker: { page: 1, x: 0.5, y: 0.5 } }],
   ...over,
 });
@@ -33,9 +28,7 @@ function FakeMarks(props: PageMarksSlotProps) {
 
 let client: QueryClient;
 beforeEach(() => {
-  useSchoolStore.setState({ schoolId: 'sch_1' });
-  client = new QueryClient({ defaultOptions: { queries: { staleTime: Infinity, retry: false } } });
-  client.setQueryData(meQuery('sch_1').queryKey, { schools: [{ id: 'sch_1', name: 'Lakeside', role: 'teacher' }] });
+  client = schoolClient();
   vi.spyOn(notifications, 'show').mockImplementation(() => '');
 });
 afterEach(() => {

@@ -1,12 +1,12 @@
 import { MantineProvider } from '@mantine/core';
 import { notifications } from '@mantine/notifications';
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { type QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../api';
 import type { Submission } from '../api/types';
 import { keys } from '../domain/queryKeys';
-import { meQuery, useSchoolStore } from '../domain/schools';
+import { schoolClient, testPaper } from '../domain/testPapers';
 import { PageMarks } from './PageMarks';
 
 // jsdom lays nothing out: every page image is drawn 400 × 600 from an 800 × 1200 scan.
@@ -20,12 +20,7 @@ afterAll(() => {
 });
 
 const paper = (over: Partial<Submission> = {}): Submission => ({
-  id: 'sub_1',
-  assessmentId: 'asm_1',
-  status: 'graded',
-  source: 'images',
-  updatedAt: '2026-01-01T00:00:00Z',
-  images: [1, 2, 3].map((n) => ({ id: `img_${n}`, url: `p${n}.jpg`, order: n })),
+  ...testPaper(3),
   questions: [
     { label: '1a', section: 'A', pointsEarned: 2, pointsPossible: 2, marker: { page: 1, x: 0.8, y: 0.2 } },
     { label: '1b', section: 'A', pointsEarned: 0, pointsPossible: 3, marker: { page: 1, x: 0.8, y: 0.4 } },
@@ -38,9 +33,7 @@ const paper = (over: Partial<Submission> = {}): Submission => ({
 
 let client: QueryClient;
 beforeEach(() => {
-  useSchoolStore.setState({ schoolId: 'sch_1' });
-  client = new QueryClient({ defaultOptions: { queries: { staleTime: Infinity, retry: false } } });
-  client.setQueryData(meQuery('sch_1').queryKey, { schools: [{ id: 'sch_1', name: 'Lakeside', role: 'teacher' }] });
+  client = schoolClient();
   vi.spyOn(notifications, 'show').mockImplementation(() => '');
 });
 afterEach(() => {
