@@ -70,7 +70,10 @@ async function reloadPupil(page: Page, name: string) {
   await openPupil(page, name);
 }
 
-it('drags a mark to a new spot and moves it to page 2, and both stay after a reload', async () => {
+// Each flow signs in, opens a paper and reloads it; on a loaded machine that outlasts the default.
+const flow = 90_000;
+
+it('drags a mark to a new spot, and it stays there after a reload', async () => {
   const { page } = browser;
   const page1 = await openAline(page);
   expect((await moveFirstMark(page, page1, { x: 0.3, y: 0.6 })).questions[0]!.marker).toMatchObject({ page: 1 });
@@ -83,22 +86,26 @@ it('drags a mark to a new spot and moves it to page 2, and both stay after a rel
   const kept = await spotOf(firstMark(page), page1);
   expect(kept.x).toBeCloseTo(0.3, 1);
   expect(kept.y).toBeCloseTo(0.6, 1);
+}, flow);
 
+it('moves a mark to the same spot of page 2, and it stays there after a reload', async () => {
+  const { page } = browser;
+  const page1 = await openAline(page);
+  const before = await spotOf(firstMark(page), page1);
   // A press without travel opens the mark's panel.
   await firstMark(page).click();
   const toPage2 = saved(page, 'PATCH', /^\/gradewise\/sub_seed_aline$/);
   await page.getByRole('button', { name: 'Move the mark to page 2' }).click();
-  await toPage2;
+  expect((await (await toPage2).request().postDataJSON()).questions[0].marker).toMatchObject({ page: 2 });
   await expect.poll(() => firstMark(page).count()).toBe(0);
 
   await reloadPupil(page, 'Aline Uwase');
   await page.getByRole('group', { name: 'Pages — use the arrow keys to turn' }).getByRole('button', { name: 'Next page' }).click();
-  const page2 = shownPage(page, 'Aline Uwase', 2);
   await firstMark(page).waitFor();
-  const there = await spotOf(firstMark(page), page2);
-  expect(there.x).toBeCloseTo(0.3, 1);
-  expect(there.y).toBeCloseTo(0.6, 1);
-});
+  const there = await spotOf(firstMark(page), shownPage(page, 'Aline Uwase', 2));
+  expect(there.x).toBeCloseTo(before.x, 1);
+  expect(there.y).toBeCloseTo(before.y, 1);
+}, flow);
 
 it('hides a mark: it leaves the page for good and the question keeps its points', async () => {
   const { page } = browser;
@@ -113,7 +120,19 @@ it('hides a mark: it leaves the page for good and the question keeps its points'
   await stamp(page).waitFor();
   expect(await firstMark(page).count()).toBe(0);
   await page.getByLabel('Questions').getByText('1a', { exact: true }).waitFor();
-});
+}, flow);
+
+/** The TOTAL on `name`'s first page: a blue box at the middle of the page. */
+async function blueBoxInTheMiddle(page: Page, name: string) {
+  await openPupil(page, name);
+  const frame = stamp(page).locator('rect[rx]');
+  await frame.waitFor();
+  expect(await frame.getAttribute('stroke')).toBe('#1D4ED8');
+  expect(await stamp(page).locator('ellipse').count()).toBe(0);
+  const at = await spotOf(stamp(page), shownPage(page, name, 1));
+  expect(at.x).toBeCloseTo(0.5, 1);
+  expect(at.y).toBeCloseTo(0.5, 1);
+}
 
 it('styles the TOTAL and moves it, and every paper of the assessment shows it so', async () => {
   const { page } = browser;
@@ -134,19 +153,11 @@ it('styles the TOTAL and moves it, and every paper of the assessment shows it so
   await drag(page, stamp(page), page1, { x: 0.5, y: 0.5 });
   expect((await (await restyled).request().postDataJSON()).totalStyle).toMatchObject({ look: 'box', color: 'blue', at: { page: 1 } });
 
-  // Eric's paper, and after a reload Aline's again: a blue box in the middle of page 1.
-  for (const name of ['Eric Habimana', 'Aline Uwase']) {
-    if (name === 'Aline Uwase') await page.reload();
-    await openPupil(page, name);
-    const frame = stamp(page).locator('rect[rx]');
-    await frame.waitFor();
-    expect(await frame.getAttribute('stroke')).toBe('#1D4ED8');
-    expect(await stamp(page).locator('ellipse').count()).toBe(0);
-    const at = await spotOf(stamp(page), shownPage(page, name, 1));
-    expect(at.x).toBeCloseTo(0.5, 1);
-    expect(at.y).toBeCloseTo(0.5, 1);
-  }
-});
+  await blueBoxInTheMiddle(page, 'Eric Habimana');
+  await page.reload();
+  await page.getByRole('list', { name: 'Students' }).waitFor();
+  await blueBoxInTheMiddle(page, 'Aline Uwase');
+}, flow);
 
 it('fixes the markers of a page: the server places them again', async () => {
   const { page } = browser;
@@ -159,4 +170,4 @@ it('fixes the markers of a page: the server places them again', async () => {
   expect((await (await placed).request().postDataJSON())).toEqual({ page: 1 });
   await page.getByText('Marks re-placed on page 1.').waitFor();
   await expect.poll(async () => (await spotOf(firstMark(page), page1)).x, { timeout: 10_000 }).toBeGreaterThan(0.8);
-});
+}, flow);
