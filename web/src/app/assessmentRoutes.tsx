@@ -13,6 +13,7 @@ import { MarkedResults } from '../review/MarkedResults';
 import { UnassignedPapers } from '../unassigned/UnassignedPapers';
 import { AccountButton } from './account';
 import { paperCapture } from './paperCapture';
+import { PaperPageMarks } from './paperMarks';
 
 export const homeLazyRoute = createLazyRoute('/signed-in/')({ component: Home });
 export const assessmentLazyRoute = createLazyRoute('/signed-in/assessments/$assessmentId')({ component: AssessmentRoute });
@@ -37,5 +38,5 @@ function AssessmentRoute() {
 
 function OpenPaper(props: PaperSlotProps) {
   const groupWork = useAssessment(props.row.assessmentId).data?.workMode === 'group';
-  return <PaperPanel {...props} groupWork={groupWork} markedResults={MarkedResults} capture={paperCapture} />;
+  return <PaperPanel {...props} groupWork={groupWork} markedResults={MarkedResults} pageMarks={PaperPageMarks} capture={paperCapture} />;
 }

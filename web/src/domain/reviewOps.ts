@@ -1,8 +1,8 @@
 /**
  * The teacher's operations on a marked paper: changes to its marks shown at
  * once in the cached list of the copy's papers and put back when the server
- * refuses them, sending its marks to the gradebook, and removing pages or
- * the whole paper. Each shows its notice and re-reads the lists it changed.
+ * refuses them, having a page's marks placed again, sending its marks to the
+ * gradebook, and removing pages or the whole paper. Each shows its notice and re-reads the lists it changed.
  */
 import { notifications } from '@mantine/notifications';
 import { type QueryClient, useQueryClient } from '@tanstack/react-query';
@@ -89,6 +89,21 @@ export function reviewOps(client: QueryClient, schoolId: string | null) {
       return saved ? { kind: 'saved', previous, value: next } : { kind: 'failed' };
     },
     setFeedback: (paper: PaperRef, question: QuestionRef, text: string) => revise(paper, { questions: [{ ...question, feedback: text }] }),
+    /** The server places the marks of one page again; a refusal changes nothing here. */
+    reposition: async (paper: PaperRef, page: number): Promise<boolean> => {
+      let saved: Submission;
+      try {
+        saved = await api.gradewise.reposition(paper.id, page);
+      } catch (error) {
+        failed(error, "Couldn't re-place the marks.");
+        return false;
+      }
+      // A read sent before the marks moved would put them back when it lands.
+      await client.cancelQueries({ queryKey: papersKey(paper) });
+      replace(paper, (p) => withKnownImages(saved, p));
+      ok(`Marks re-placed on page ${page}.`);
+      return true;
+    },
     /** Writes the paper's marks, and the comment when there is one, to the gradebook. */
     apply: (paper: PaperRef, comment = '') => {
       const text = comment.trim();
