@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../api';
 import type { Submission } from '../api/types';
 import { schoolClient, testPaper } from '../domain/testPapers';
-import { pageInView } from './CompactPages';
+import { CompactPages, pageInView } from './CompactPages';
 import { type PageMarksSlotProps, PagesSide } from './PagesSide';
 
 const paper = (over: Partial<Submission> = {}): Submission => ({
@@ -36,7 +36,10 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function pages(p: Submission | null) {
+const removal = { disabled: false, remove: vi.fn(async () => true) };
+const marks = (p: Submission | null) => ({ paper: p, maxScore: null, PageMarks: FakeMarks });
+
+function pages(p: Submission | null, remove?: typeof removal) {
   render(
     <MantineProvider env="test">
       <QueryClientProvider client={client}>
@@ -47,7 +50,8 @@ function pages(p: Submission | null) {
           onAdd={null}
           accept=""
           addDisabled={false}
-          marks={{ paper: p, maxScore: null, PageMarks: FakeMarks }}
+          removal={remove}
+          marks={marks(p)}
         />
       </QueryClientProvider>
     </MantineProvider>,
@@ -101,6 +105,47 @@ describe('the marks on the pages side', () => {
 
     answer(paper());
     await waitFor(async () => expect(disabled(await item('Fix markers on this page'))).toBe(false));
+  });
+});
+
+describe('the page actions beside removing pages', () => {
+  const menuItems = async () => {
+    fireEvent.click(screen.getByRole('button', { name: 'More page actions' }));
+    await screen.findByRole('menu');
+    return screen.getAllByRole('menuitem').map((i) => i.textContent);
+  };
+
+  it.each<[string, Submission, boolean, string[]]>([
+    ['a marked scan: fixing, then removing', paper(), true, ['Fix markers on this page', ' Remove pages…']],
+    ['markers hidden: removing only', paper(), false, [' Remove pages…']],
+    ['a paper still marking: removing only', paper({ status: 'grading', questions: [] }), true, [' Remove pages…']],
+  ])('one menu holds them: %s', async (_name, p, markersShown, expected) => {
+    pages(p, removal);
+    if (!markersShown) fireEvent.click(screen.getByRole('switch', { name: 'Markers' }));
+    expect(await menuItems()).toEqual(expected);
+  });
+
+  it('removing pages from the menu turns the thumbnails into a selection', async () => {
+    pages(paper(), removal);
+    await menuItems();
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Remove pages…' }));
+    screen.getByRole('checkbox', { name: 'Toggle page 2 selected' });
+    screen.getByText('0 of 2 selected');
+  });
+
+  it('the compact layout offers both as buttons, and the selection bar replaces them', () => {
+    render(
+      <MantineProvider env="test">
+        <QueryClientProvider client={client}>
+          <CompactPages name="Ada" images={paper().images!} pending={[]} removal={removal} marks={marks(paper())} />
+        </QueryClientProvider>
+      </MantineProvider>,
+    );
+    expect(screen.getAllByTestId('marks').map((m) => m.dataset.page)).toEqual(['1', '2']);
+    screen.getByRole('button', { name: 'Fix markers' });
+    fireEvent.click(screen.getByRole('button', { name: 'Select pages to remove' }));
+    expect(screen.queryByRole('button', { name: 'Fix markers' })).toBeNull();
+    expect(screen.getAllByRole('checkbox').map((c) => c.getAttribute('aria-label'))).toEqual(['Toggle page 1 selected', 'Toggle page 2 selected']);
   });
 });
 

@@ -80,6 +80,20 @@ describe('the marks over a page', () => {
     await waitFor(() => expect(revise).toHaveBeenCalledWith('sub_1', { questions: [{ index: 1, label: '1b', marker }] }));
   });
 
+  it('a mark’s panel opens with the points editor, and closing it sends the change at once', async () => {
+    const revise = vi.spyOn(api.gradewise, 'revise').mockResolvedValue(paper());
+    page1();
+    press('Question 1b: 0 of 3');
+    const editor = await screen.findByLabelText('Points for question 1b');
+    expect(editor.textContent).toContain('Question 1b · A');
+    fireEvent.click(screen.getByRole('button', { name: 'Half' }));
+    expect(screen.getByTestId('points-value').textContent).toBe('1.5');
+    expect(revise).not.toHaveBeenCalled();
+    fireEvent.keyDown(editor, { key: 'Escape' });
+    await waitFor(() => expect(screen.queryByLabelText('Points for question 1b')).toBeNull());
+    await waitFor(() => expect(revise).toHaveBeenCalledWith('sub_1', { questions: [{ index: 1, label: '1b', pointsEarned: 1.5 }] }));
+  });
+
   it('puts a moved group total back', async () => {
     const revise = vi.spyOn(api.gradewise, 'revise').mockResolvedValue(paper());
     page1();

@@ -1,18 +1,18 @@
 /**
  * One page image of a marked paper with its marks drawn over it, fitted to
  * the image as displayed. Where the paper can be reviewed the marks can be
- * dragged to a new spot, and pressing one opens its panel: moving a mark to
- * another page or taking it off, putting a group total back, or styling the
- * TOTAL for the whole assessment.
+ * dragged to a new spot, and pressing one opens its panel: changing the
+ * question's points, moving its mark to another page or taking it off,
+ * putting a group total back, or styling the TOTAL for the whole assessment.
  */
-import { Button, Group, Popover, Stack, Text, Tooltip } from '@mantine/core';
+import { Button, Group, Popover, Stack, Tooltip } from '@mantine/core';
 import { IconEyeOff } from '@tabler/icons-react';
 import { type CSSProperties, type ReactNode, useLayoutEffect, useRef, useState } from 'react';
 import type { Submission } from '../api/types';
 import { reviewAvailable } from '../domain/revise';
 import { useReviewOps } from '../domain/reviewOps';
-import { scoreText } from '../domain/score';
 import { MarksLayer, itemKey } from './MarksLayer';
+import { PointsEditor } from './PointsEditor';
 import { type PageBox, containedBox } from './overlay/fit';
 import { type OverlayItem, pageOverlay, stampNumbers } from './overlay/pageMarks';
 import { type TotalStyle, resolveStampPlace, resolveTotalStyle } from './overlay/totalStyle';
@@ -111,15 +111,7 @@ export function PageMarks(props: PageMarksProps) {
     const q = questions[open.index]!;
     content = (
       <Stack gap="xs" aria-label={`Question ${q.label}`}>
-        <div>
-          <Text fw={600} size="sm">{`Question ${q.label}`}</Text>
-          {q.section && (
-            <Text size="xs" c="dimmed">
-              {q.section}
-            </Text>
-          )}
-          <Text size="sm">{`${scoreText(q.pointsEarned)} / ${scoreText(q.pointsPossible)}`}</Text>
-        </div>
+        <PointsEditor paper={paper} index={open.index} question={q} />
         {pageCount > 1 && (
           <Group gap={4} role="group" aria-label="Pages">
             {Array.from({ length: pageCount }, (_, i) => i + 1).map((p) =>
@@ -186,7 +178,8 @@ export function PageMarks(props: PageMarksProps) {
       {box && box.width > 0 && (
         <div style={{ position: 'absolute', left: box.left, top: box.top, width: box.width, height: box.height, pointerEvents: 'none' }}>
           <MarksLayer items={items} box={box} interactive={interactive} onDrop={drop} onOpen={openItem} />
-          <Popover opened={content !== null} onClose={close} position="bottom" withArrow shadow="md" trapFocus returnFocus>
+          {/* A controlled popover reports Escape and outside clicks through onChange only. */}
+          <Popover opened={content !== null} onChange={(o) => !o && close()} position="bottom" withArrow shadow="md" trapFocus returnFocus>
             <Popover.Target>
               <span style={{ position: 'absolute', left: panel?.x ?? 0, top: panel?.y ?? 0, width: 1, height: 1 }} />
             </Popover.Target>
