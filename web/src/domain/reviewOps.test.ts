@@ -154,6 +154,26 @@ describe('moving marks, and placing a page’s marks again', () => {
     expect(s.notices()).toEqual([['red', message]]);
   });
 
+  it.each<[string, (s: ReturnType<typeof setUp>) => Promise<boolean>, 'revise' | 'reposition']>([
+    ['a moved mark', (s) => s.ops.revise(ref, move), 'revise'],
+    ['marks placed again', (s) => s.ops.reposition(ref, 1), 'reposition'],
+  ])('%s stays when a read sent while it was saved answers late with the paper as it was', async (_case, run, call) => {
+    const s = setUp([sized(), other]);
+    const answer = held<Submission>();
+    vi.spyOn(api.gradewise, call).mockReturnValue(answer.promise);
+    const saving = run(s);
+    await vi.waitFor(() => expect(api.gradewise[call]).toHaveBeenCalled());
+    const late = held<Submission[]>();
+    const reading = s.client.fetchQuery({ queryKey: keys.submissions('s1', 'asm_1'), queryFn: () => late.promise }).catch(() => {});
+    const placed = sized({ updatedAt: 't1', questions: [{ ...sized().questions![0]!, marker: { page: 1, x: 0.25, y: 0.75 } }, paper().questions![1]!] });
+    answer.answer(placed);
+    expect(await saving).toBe(true);
+    late.answer([sized(), other]);
+    await reading;
+    expect(s.mine().questions![0]!.marker).toEqual({ page: 1, x: 0.25, y: 0.75 });
+    expect(await s.papersStale()).toBe(true);
+  });
+
   it('re-reads the gradebook only when points changed', async () => {
     const s = setUp();
     vi.spyOn(api.gradewise, 'revise').mockResolvedValue(paper());

@@ -47,6 +47,17 @@ export function reviewOps(client: QueryClient, schoolId: string | null) {
   const current = (paper: PaperRef): PaperRecord | undefined =>
     client.getQueryData<Submission[]>(papersKey(paper))?.find((p) => p.id === paper.id);
 
+  /**
+   * The server's copy of a changed paper in place of the local one. A read
+   * that set out while the change was on its way may answer with the paper
+   * as it was, so it is dropped and the list read again.
+   */
+  const takeSaved = (paper: PaperRef, saved: Submission) => {
+    const overtaken = client.isFetching({ queryKey: papersKey(paper) }) > 0;
+    replace(paper, (p) => withKnownImages(saved, p));
+    if (overtaken) rereadPapers(paper);
+  };
+
   const revise = async (paper: PaperRef, change: RevisePatch): Promise<boolean> => {
     // A read still under way would answer with the paper as it was and undo the change on screen.
     await client.cancelQueries({ queryKey: papersKey(paper) });
@@ -60,7 +71,7 @@ export function reviewOps(client: QueryClient, schoolId: string | null) {
       failed(error, "Couldn't save that change.");
       return false;
     }
-    replace(paper, (p) => withKnownImages(saved, p));
+    takeSaved(paper, saved);
     if (changesPoints(change)) rereadScores(paper);
     return true;
   };
@@ -98,9 +109,7 @@ export function reviewOps(client: QueryClient, schoolId: string | null) {
         failed(error, "Couldn't re-place the marks.");
         return false;
       }
-      // A read sent before the marks moved would put them back when it lands.
-      await client.cancelQueries({ queryKey: papersKey(paper) });
-      replace(paper, (p) => withKnownImages(saved, p));
+      takeSaved(paper, saved);
       ok(`Marks re-placed on page ${page}.`);
       return true;
     },
