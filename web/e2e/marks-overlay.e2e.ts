@@ -1,6 +1,6 @@
-import type { Locator, Page } from 'playwright-core';
+import type { Locator, Page, Response } from 'playwright-core';
 import { afterAll, afterEach, beforeEach, expect, it } from 'vitest';
-import { type Browser, type DemoServer, closeChromium, launchBrowser, openClassAssessment, openLakeside, signIn, startDemoServer } from './harness';
+import { type Browser, type DemoServer, closeChromium, launchBrowser, openClassAssessment, openLakeside, readPersistedCache, signIn, startDemoServer } from './harness';
 
 let server: DemoServer;
 let browser: Browser;
@@ -61,10 +61,29 @@ async function openAline(page: Page): Promise<Locator> {
 async function moveFirstMark(page: Page, image: Locator, to: { x: number; y: number }) {
   const patch = saved(page, 'PATCH', /^\/gradewise\/sub_seed_aline$/);
   await drag(page, firstMark(page), image, to);
-  return (await patch).request().postDataJSON() as { questions: { marker: unknown }[] };
+  return patch;
 }
 
-async function reloadPupil(page: Page, name: string) {
+const sentMarkers = (response: Response) => (response.request().postDataJSON() as { questions: { marker: unknown }[] }).questions.map((q) => q.marker);
+
+/** The paper as the page's stored copy of its reads holds it. */
+async function storedPaper(page: Page, id: string): Promise<{ questions?: unknown } | undefined> {
+  const record = (await readPersistedCache(page)) as { clientState?: { queries?: { state: { data?: unknown } }[] } } | undefined;
+  for (const query of record?.clientState?.queries ?? []) {
+    const found = Array.isArray(query.state.data) ? query.state.data.find((p: { id?: string }) => p?.id === id) : undefined;
+    if (found) return found;
+  }
+  return undefined;
+}
+
+/**
+ * Reloads and opens the pupil again. A reload first shows the stored copy of
+ * the page's reads, which is written a moment after each change, so it waits
+ * until that copy holds the paper the server answered with `saved`.
+ */
+async function reloadPupil(page: Page, name: string, saved: Response) {
+  const paper = (await saved.json()) as { id: string; questions: unknown };
+  await expect.poll(async () => (await storedPaper(page, paper.id))?.questions, { timeout: 20_000 }).toEqual(paper.questions);
   await page.reload();
   await page.getByRole('list', { name: 'Students' }).waitFor();
   await openPupil(page, name);
@@ -76,12 +95,13 @@ const flow = 90_000;
 it('drags a mark to a new spot, and it stays there after a reload', async () => {
   const { page } = browser;
   const page1 = await openAline(page);
-  expect((await moveFirstMark(page, page1, { x: 0.3, y: 0.6 })).questions[0]!.marker).toMatchObject({ page: 1 });
+  const move = await moveFirstMark(page, page1, { x: 0.3, y: 0.6 });
+  expect(sentMarkers(move)[0]).toMatchObject({ page: 1 });
   const moved = await spotOf(firstMark(page), page1);
   expect(moved.x).toBeCloseTo(0.3, 1);
   expect(moved.y).toBeCloseTo(0.6, 1);
 
-  await reloadPupil(page, 'Aline Uwase');
+  await reloadPupil(page, 'Aline Uwase', move);
   await firstMark(page).waitFor();
   const kept = await spotOf(firstMark(page), page1);
   expect(kept.x).toBeCloseTo(0.3, 1);
@@ -96,10 +116,11 @@ it('moves a mark to the same spot of page 2, and it stays there after a reload',
   await firstMark(page).click();
   const toPage2 = saved(page, 'PATCH', /^\/gradewise\/sub_seed_aline$/);
   await page.getByRole('button', { name: 'Move the mark to page 2' }).click();
-  expect((await (await toPage2).request().postDataJSON()).questions[0].marker).toMatchObject({ page: 2 });
+  const moved = await toPage2;
+  expect(sentMarkers(moved)[0]).toMatchObject({ page: 2 });
   await expect.poll(() => firstMark(page).count()).toBe(0);
 
-  await reloadPupil(page, 'Aline Uwase');
+  await reloadPupil(page, 'Aline Uwase', moved);
   await page.getByRole('group', { name: 'Pages — use the arrow keys to turn' }).getByRole('button', { name: 'Next page' }).click();
   await firstMark(page).waitFor();
   const there = await spotOf(firstMark(page), shownPage(page, 'Aline Uwase', 2));
@@ -113,10 +134,11 @@ it('hides a mark: it leaves the page for good and the question keeps its points'
   await firstMark(page).click();
   const patch = saved(page, 'PATCH', /^\/gradewise\/sub_seed_aline$/);
   await page.getByRole('button', { name: 'Hide' }).click();
-  expect((await (await patch).request().postDataJSON()).questions[0]).toMatchObject({ index: 0, label: '1a', marker: null });
+  const hidden = await patch;
+  expect(hidden.request().postDataJSON().questions[0]).toMatchObject({ index: 0, label: '1a', marker: null });
   await expect.poll(() => firstMark(page).count()).toBe(0);
 
-  await reloadPupil(page, 'Aline Uwase');
+  await reloadPupil(page, 'Aline Uwase', hidden);
   await stamp(page).waitFor();
   expect(await firstMark(page).count()).toBe(0);
   await page.getByLabel('Questions').getByText('1a', { exact: true }).waitFor();
