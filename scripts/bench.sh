@@ -25,3 +25,4 @@ run "web client: bytes and time to the sign-in page" node "$root/bench/web/run.m
 run "web client: flattening a 2400 × 1800 photo against decoding it" node "$root/bench/web/flatten.mjs"
 run "auto mark: cutting a 1,000-page stack and fingerprinting an A4 scan at 300 dpi" node "$root/bench/web/automark.mjs"
 run "web client: expanding a 20-page scanned PDF against pdf.js rendering it" node "$root/bench/web/pdf.mjs"
+run "marks overlay: opening a 10-page marked paper to its first page with the marks, against the same pages without them" node "$root/bench/web/overlay.mjs"

@@ -7,12 +7,11 @@
 //
 // The client's TypeScript is built with Vite into a temporary directory first.
 // Usage: node bench/web/automark.mjs
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
-import http from 'node:http';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
+import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launchChromium, viteBuild, webDir } from './browser.mjs';
+import { launchChromium, serveBundle, viteBuild, webDir } from './browser.mjs';
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -90,7 +89,6 @@ async function benchSegmentation(outDir) {
   return { whole: median(whole), table: median(table), papers, runs };
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript' };
 const page = `<!doctype html><meta charset="utf-8"><title>fingerprint bench</title>
 <script type="module">
 import { computeFingerprint, fingerprintRoad } from './fingerprintWorker.js';
@@ -99,26 +97,8 @@ window.fingerprintRoad = fingerprintRoad;
 window.ready = true;
 </script>`;
 
-function serve(dir) {
-  const server = http.createServer((req, res) => {
-    const path = new URL(req.url, 'http://x').pathname;
-    if (path === '/') {
-      res.writeHead(200, { 'content-type': 'text/html' });
-      return res.end(page);
-    }
-    const file = normalize(join(dir, path));
-    if (!file.startsWith(dir) || !statSync(file, { throwIfNoEntry: false })?.isFile()) {
-      res.writeHead(404);
-      return res.end();
-    }
-    res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
-    res.end(readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 async function benchFingerprint(outDir) {
-  const server = await serve(outDir);
+  const server = await serveBundle(outDir, page);
   const browser = await launchChromium();
   try {
     const tab = await browser.newPage();

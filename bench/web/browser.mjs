@@ -1,7 +1,9 @@
 // What the web benchmarks share: web/'s own packages (Vite, playwright-core)
 // and headless Chromium started with the flags the end-to-end tests use.
+import { readFileSync, statSync } from 'node:fs';
+import http from 'node:http';
 import { createRequire } from 'node:module';
-import { join } from 'node:path';
+import { extname, join, normalize } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 export const webDir = fileURLToPath(new URL('../../web/', import.meta.url));
@@ -20,4 +22,30 @@ export function launchChromium() {
 export async function viteBuild(config) {
   const { build } = await import(pathToFileURL(webRequire.resolve('vite')).href);
   return build(config);
+}
+
+const types = { '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css', '.html': 'text/html' };
+
+/**
+ * A loopback server for a bundled benchmark page: `html` at the root and
+ * the files of `dir` below it. Answers once it listens; its origin is
+ * `http://127.0.0.1:<server.address().port>`.
+ */
+export async function serveBundle(dir, html) {
+  const server = http.createServer((req, res) => {
+    const path = new URL(req.url, 'http://x').pathname;
+    if (path === '/') {
+      res.writeHead(200, { 'content-type': 'text/html' });
+      return res.end(html);
+    }
+    const file = normalize(join(dir, path));
+    if (!file.startsWith(dir) || !statSync(file, { throwIfNoEntry: false })?.isFile()) {
+      res.writeHead(404);
+      return res.end();
+    }
+    res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
+    res.end(readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return server;
 }

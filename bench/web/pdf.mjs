@@ -6,12 +6,11 @@
 // worker from the page's own origin as it does in the client.
 //
 // Usage: node bench/web/pdf.mjs
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
-import http from 'node:http';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchChromium, viteBuild, webDir } from './browser.mjs';
+import { launchChromium, serveBundle, viteBuild, webDir } from './browser.mjs';
 
 const runs = Number(process.env.BENCH_RUNS ?? 5);
 
@@ -36,22 +35,7 @@ try {
     },
   });
 
-  const types = { '.js': 'text/javascript', '.mjs': 'text/javascript', '.html': 'text/html' };
-  server = http.createServer((req, res) => {
-    const path = new URL(req.url, 'http://x').pathname;
-    if (path === '/') {
-      res.writeHead(200, { 'content-type': 'text/html' });
-      return res.end('<!doctype html><title>pdf</title><script type="module" src="/bench.js"></script>');
-    }
-    const file = normalize(join(outDir, path));
-    if (!file.startsWith(outDir) || !statSync(file, { throwIfNoEntry: false })?.isFile()) {
-      res.writeHead(404);
-      return res.end();
-    }
-    res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
-    res.end(readFileSync(file));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  server = await serveBundle(outDir, '<!doctype html><title>pdf</title><script type="module" src="/bench.js"></script>');
 
   browser = await launchChromium();
   const page = await browser.newPage();

@@ -93,6 +93,8 @@ it('applies with a comment, and the gradebook keeps the comment with the score',
   const scores = page.waitForResponse(
     (r) => r.request().method() === 'GET' && new URL(r.url()).pathname === '/assessments/asm_physics_s6a/scores' && applies.length > 0,
   );
+  // The notice of an earlier test's apply must be gone before this apply's own is looked for.
+  await expect.poll(() => page.getByText('Marks applied to the gradebook.').count(), { timeout: 20_000 }).toBe(0);
   await page.getByRole('button', { name: 'Comment' }).click();
   const dialog = page.getByRole('dialog', { name: 'Comment for the gradebook' });
   await dialog.getByPlaceholder('Optional note shown with the score').fill('  Strong finish on the circuits.  ');

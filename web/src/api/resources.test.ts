@@ -186,6 +186,7 @@ const op = {
   startBatch: (api) => api.gradewise.startBatch(['sub_seed_divine']),
   realtime: (api) => api.gradewise.realtime('sub_seed_divine'),
   revise: (api) => api.gradewise.revise('sub_seed_eric', { questions: [{ index: 0, label: '1a', pointsEarned: 1 }] }),
+  reposition: (api) => api.gradewise.reposition('sub_seed_eric', 1),
   identify: (api) => api.gradewise.identify({ assessmentId: 'asm_chemistry_s6a', image: { url: 'u' } }),
   keep: (api) =>
     api.gradewise.keepUnassigned({ assessmentId: 'asm_chemistry_s6a', images: [{ url: 'u' }], readName: null, readCode: null, suggestedStudentId: null }),
@@ -229,6 +230,7 @@ describe('answers the screens rely on', () => {
     ['the papers a batch started', op.startBatch, { items: [draft] }, { items: [draft] }],
     ['a realtime handle', op.realtime, handle, handle],
     ['a revised paper with its marks and layout', op.revise, paper, paper],
+    ['a paper whose marks were placed again', op.reposition, paper, paper],
     ['no realtime handle yet', op.realtime, {}, {}],
     ['a read name', op.identify, read, read],
     ['a group cover', op.identify, { ...read, studentId: null, proposedMembers: ['stu_a', 'stu_b'] }, { ...read, studentId: null, proposedMembers: ['stu_a', 'stu_b'] }],
@@ -302,6 +304,7 @@ describe('a malformed answer', () => {
     ['a run id that is not text', op.realtime, { runId: 42 }],
     ['a revised paper whose mark has no page', op.revise, { ...paper, questions: [{ ...paper.questions[0], marker: { x: 0.5, y: 0.5 } }] }],
     ['a moved group total that is not a spot', op.revise, { ...paper, layout: { ...paper.layout, groups: { '#1': 'here' } } }],
+    ['no paper where the re-placed one was expected', op.reposition, ''],
     ['a confidence sent as text', op.identify, { ...read, confidence: '0.9' }],
     ['proposed members that are not a list', op.identify, { ...read, proposedMembers: 'stu_a' }],
     ['a kept paper without its id', op.keep, without(kept, 'id')],

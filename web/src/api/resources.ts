@@ -244,6 +244,8 @@ export function createResources(client: ApiClient) {
         read(identifiedSchema, { method: 'POST', path: '/gradewise/identify', body, ...o }),
       revise: (id: string, patch: RevisePatch, o?: CallOptions): Promise<Submission> =>
         read(submissionSchema, { method: 'PATCH', path: '/gradewise/{id}', params: { id }, body: patch, ...o }),
+      reposition: (id: string, page: number, o?: CallOptions): Promise<Submission> =>
+        read(submissionSchema, { method: 'POST', path: '/gradewise/{id}/positions', params: { id }, body: { page }, ...o }),
       apply: (id: string, body: { comment?: string }, o?: CallOptions) =>
         send({ method: 'POST', path: '/gradewise/{id}/apply', params: { id }, body, ...o }),
       removeImages: (id: string, imageIds: string[], o?: CallOptions) =>

@@ -295,11 +295,12 @@ export interface QuestionPatch {
   marker?: (PageSpot & { scale?: number | null }) | null;
 }
 
-/** `gradewise.revise`: question changes, and moved group totals by group key (null puts one back). */
+/** `gradewise.revise`: question changes (the list is always sent, empty when only group totals move), and moved group totals by group key (null puts one back). */
 export interface RevisePatch {
-  questions?: QuestionPatch[];
+  questions: QuestionPatch[];
   groupMarkers?: Record<string, PageSpot | null>;
 }
+
 // The class insights of one assessment copy: the figures the server works out
 // from the marked papers, and its AI analysis once one was asked for.
 

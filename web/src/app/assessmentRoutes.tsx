@@ -19,6 +19,7 @@ import { AccountButton } from './account';
 import { AutoView } from './autoView';
 import { useSessionView } from './scanSessionHooks';
 import { paperCapture } from './paperCapture';
+import { PaperPageMarks } from './paperMarks';
 
 export const homeLazyRoute = createLazyRoute('/signed-in/')({ component: Home });
 export const assessmentLazyRoute = createLazyRoute('/signed-in/assessments/$assessmentId')({ component: AssessmentRoute });
@@ -70,6 +71,7 @@ function OpenPaper({ stackId, autoOn, onAuto, ...props }: PaperSlotProps & { sta
       onAuto={autoOn || stackHasContent ? onAuto : null}
       groupWork={groupWork}
       markedResults={results}
+      pageMarks={PaperPageMarks}
       capture={paperCapture}
     />
   );

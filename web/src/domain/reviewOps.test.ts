@@ -124,6 +124,82 @@ describe('feedback', () => {
   });
 });
 
+describe('moving marks, and placing a page’s marks again', () => {
+  const move = { questions: [{ index: 0, label: '1', marker: { page: 1, x: 0.25, y: 0.75 } }] };
+  const sized = (fields: Partial<Submission> = {}) =>
+    paper({ questions: [{ ...paper().questions![0]!, marker: { page: 1, x: 0.8, y: 0.2, scale: 1.5 } }, paper().questions![1]!], ...fields });
+
+  it('shows a moved mark at once, keeping its size, and takes the server’s paper with the page URLs already shown', async () => {
+    const s = setUp([sized(), other]);
+    const call = held<Submission>();
+    const revise = vi.spyOn(api.gradewise, 'revise').mockReturnValue(call.promise);
+    const saving = s.ops.revise(ref, move);
+    await vi.waitFor(() => expect(revise).toHaveBeenCalledWith('sub_1', move));
+    expect(s.mine().questions![0]!.marker).toEqual({ page: 1, x: 0.25, y: 0.75, scale: 1.5 });
+
+    call.answer(sized({ images: [{ id: 'img_1', url: 'https://signed/one?v=2', order: 1 }, { id: 'img_3', url: 'https://signed/three', order: 2 }] }));
+    expect(await saving).toBe(true);
+    expect(s.mine().images!.map((i) => i.url)).toEqual(['blob:shown', 'https://signed/three']);
+    expect(s.notices()).toEqual([]);
+  });
+
+  it.each<[string, unknown, string]>([
+    ['the server’s message', new BrightfoldApiError({ status: 409, type: 'conflict', code: 'question_mismatch', message: 'This paper changed meanwhile.' }), 'This paper changed meanwhile.'],
+    ['its own words without one', new Error('socket closed'), "Couldn't save that change."],
+  ])('puts a moved mark back when refused, with %s', async (_case, error, message) => {
+    const s = setUp([sized(), other]);
+    vi.spyOn(api.gradewise, 'revise').mockRejectedValue(error);
+    expect(await s.ops.revise(ref, move)).toBe(false);
+    expect(s.papers()).toEqual([sized(), other]);
+    expect(s.notices()).toEqual([['red', message]]);
+  });
+
+  it.each<[string, (s: ReturnType<typeof setUp>) => Promise<boolean>, 'revise' | 'reposition']>([
+    ['a moved mark', (s) => s.ops.revise(ref, move), 'revise'],
+    ['marks placed again', (s) => s.ops.reposition(ref, 1), 'reposition'],
+  ])('%s stays when a read sent while it was saved answers late with the paper as it was', async (_case, run, call) => {
+    const s = setUp([sized(), other]);
+    const answer = held<Submission>();
+    vi.spyOn(api.gradewise, call).mockReturnValue(answer.promise);
+    const saving = run(s);
+    await vi.waitFor(() => expect(api.gradewise[call]).toHaveBeenCalled());
+    const late = held<Submission[]>();
+    const reading = s.client.fetchQuery({ queryKey: keys.submissions('s1', 'asm_1'), queryFn: () => late.promise }).catch(() => {});
+    const placed = sized({ updatedAt: 't1', questions: [{ ...sized().questions![0]!, marker: { page: 1, x: 0.25, y: 0.75 } }, paper().questions![1]!] });
+    answer.answer(placed);
+    expect(await saving).toBe(true);
+    late.answer([sized(), other]);
+    await reading;
+    expect(s.mine().questions![0]!.marker).toEqual({ page: 1, x: 0.25, y: 0.75 });
+    expect(await s.papersStale()).toBe(true);
+  });
+
+  it('re-reads the gradebook only when points changed', async () => {
+    const s = setUp();
+    vi.spyOn(api.gradewise, 'revise').mockResolvedValue(paper());
+    await s.ops.revise(ref, move);
+    expect(await s.scoresStale()).toBe(false);
+    await s.ops.revise(ref, { questions: [{ index: 0, label: '1', pointsEarned: 0 }] });
+    expect(await s.scoresStale()).toBe(true);
+  });
+
+  it('a re-placed page says so, and a refusal changes nothing', async () => {
+    const s = setUp([sized(), other]);
+    const placed = sized({ questions: [{ ...sized().questions![0]!, marker: { page: 1, x: 0.84, y: 0.18 } }, paper().questions![1]!] });
+    const reposition = vi.spyOn(api.gradewise, 'reposition').mockResolvedValueOnce(placed).mockRejectedValueOnce(new Error('down'));
+    expect(await s.ops.reposition(ref, 1)).toBe(true);
+    expect(reposition).toHaveBeenCalledWith('sub_1', 1);
+    expect(s.mine().questions![0]!.marker).toEqual({ page: 1, x: 0.84, y: 0.18 });
+    const before = s.papers();
+    expect(await s.ops.reposition(ref, 1)).toBe(false);
+    expect(s.papers()).toBe(before);
+    expect(s.notices()).toEqual([
+      ['green', 'Marks re-placed on page 1.'],
+      ['red', "Couldn't re-place the marks."],
+    ]);
+  });
+});
+
 describe('applying, and removing pages or the paper', () => {
   it.each<[string, string, Record<string, never> | { comment: string }]>([
     ['no comment', '', {}],

@@ -1,8 +1,8 @@
 /**
  * The teacher's operations on a marked paper: changes to its marks shown at
  * once in the cached list of the copy's papers and put back when the server
- * refuses them, sending its marks to the gradebook, and removing pages or
- * the whole paper. Each shows its notice and re-reads the lists it changed.
+ * refuses them, having a page's marks placed again, sending its marks to the
+ * gradebook, and removing pages or the whole paper. Each shows its notice and re-reads the lists it changed.
  */
 import { notifications } from '@mantine/notifications';
 import { type QueryClient, useQueryClient } from '@tanstack/react-query';
@@ -47,6 +47,17 @@ export function reviewOps(client: QueryClient, schoolId: string | null) {
   const current = (paper: PaperRef): PaperRecord | undefined =>
     client.getQueryData<Submission[]>(papersKey(paper))?.find((p) => p.id === paper.id);
 
+  /**
+   * The server's copy of a changed paper in place of the local one. A read
+   * that set out while the change was on its way may answer with the paper
+   * as it was, so it is dropped and the list read again.
+   */
+  const takeSaved = (paper: PaperRef, saved: Submission) => {
+    const overtaken = client.isFetching({ queryKey: papersKey(paper) }) > 0;
+    replace(paper, (p) => withKnownImages(saved, p));
+    if (overtaken) rereadPapers(paper);
+  };
+
   const revise = async (paper: PaperRef, change: RevisePatch): Promise<boolean> => {
     // A read still under way would answer with the paper as it was and undo the change on screen.
     await client.cancelQueries({ queryKey: papersKey(paper) });
@@ -60,7 +71,7 @@ export function reviewOps(client: QueryClient, schoolId: string | null) {
       failed(error, "Couldn't save that change.");
       return false;
     }
-    replace(paper, (p) => withKnownImages(saved, p));
+    takeSaved(paper, saved);
     if (changesPoints(change)) rereadScores(paper);
     return true;
   };
@@ -89,6 +100,19 @@ export function reviewOps(client: QueryClient, schoolId: string | null) {
       return saved ? { kind: 'saved', previous, value: next } : { kind: 'failed' };
     },
     setFeedback: (paper: PaperRef, question: QuestionRef, text: string) => revise(paper, { questions: [{ ...question, feedback: text }] }),
+    /** The server places the marks of one page again; a refusal changes nothing here. */
+    reposition: async (paper: PaperRef, page: number): Promise<boolean> => {
+      let saved: Submission;
+      try {
+        saved = await api.gradewise.reposition(paper.id, page);
+      } catch (error) {
+        failed(error, "Couldn't re-place the marks.");
+        return false;
+      }
+      takeSaved(paper, saved);
+      ok(`Marks re-placed on page ${page}.`);
+      return true;
+    },
     /** Writes the paper's marks, and the comment when there is one, to the gradebook. */
     apply: (paper: PaperRef, comment = '') => {
       const text = comment.trim();

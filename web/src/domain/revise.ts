@@ -47,12 +47,12 @@ function patched(q: QuestionRecord, patch: QuestionPatch): QuestionRecord {
 /** The paper with the change applied locally. */
 export function revisedPaper(paper: PaperRecord, change: RevisePatch): PaperRecord {
   const questions = [...(paper.questions ?? [])];
-  for (const patch of change.questions ?? []) {
+  for (const patch of change.questions) {
     const q = target(questions, patch);
     if (q) questions[patch.index] = patched(q, patch);
   }
   const next: PaperRecord = { ...paper, questions };
-  if (change.questions?.length) {
+  if (change.questions.length > 0) {
     const total = round2(questions.reduce((sum, q) => sum + (q.pointsEarned ?? 0), 0));
     next.totalEarned = total;
     if (paper.status === 'applied') next.appliedMarks = total;
@@ -69,7 +69,7 @@ export function revisedPaper(paper: PaperRecord, change: RevisePatch): PaperReco
 }
 
 /** Whether the change asks for new points on any question. */
-export const changesPoints = (change: RevisePatch): boolean => (change.questions ?? []).some((q) => q.pointsEarned !== undefined);
+export const changesPoints = (change: RevisePatch): boolean => change.questions.some((q) => q.pointsEarned !== undefined);
 
 /**
  * The server's copy of a paper, with the display URLs of pages already shown

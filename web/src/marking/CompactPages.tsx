@@ -1,13 +1,43 @@
-/** The pages of a paper in the compact layout: side by side, scrolled sideways. */
-import { Button, Group, Paper, ScrollArea, Stack, Text } from '@mantine/core';
-import { IconTrash } from '@tabler/icons-react';
-import { type PageImage, PendingTile } from './PagesSide';
+/** The pages of a paper in the compact layout: side by side, scrolled sideways, each with its marks. */
+import { Button, Group, Paper, ScrollArea, Stack, Text, Tooltip } from '@mantine/core';
+import { IconTrash, IconWand } from '@tabler/icons-react';
+import { useRef, useState } from 'react';
+import { type PageImage, type PaperMarks, PendingTile, useFixMarkers } from './PagesSide';
 import { type PageRemoval, PageToggle, RemoveBar, useRemoveMode } from './RemovePages';
 
-export function CompactPages(props: { name: string; images: readonly PageImage[]; pending: readonly string[]; removal?: PageRemoval | null }) {
+/** The page whose middle is nearest the middle of the scrolled view, from 1. */
+export function pageInView(viewport: { scrollLeft: number; clientWidth: number }, pages: readonly { offsetLeft: number; offsetWidth: number }[]): number {
+  const middle = viewport.scrollLeft + viewport.clientWidth / 2;
+  let best = 0;
+  pages.forEach((p, i) => {
+    const d = Math.abs(p.offsetLeft + p.offsetWidth / 2 - middle);
+    const bestPage = pages[best]!;
+    if (d < Math.abs(bestPage.offsetLeft + bestPage.offsetWidth / 2 - middle)) best = i;
+  });
+  return best + 1;
+}
+
+export function CompactPages(props: {
+  name: string;
+  images: readonly PageImage[];
+  pending: readonly string[];
+  removal?: PageRemoval | null;
+  marks: PaperMarks;
+}) {
   const { images, pending, name } = props;
+  const { paper, maxScore, PageMarks } = props.marks;
+  const fixer = useFixMarkers(paper);
   const removing = useRemoveMode(images.map((i) => i.id));
   const removal = images.length > 0 ? (props.removal ?? null) : null;
+  const viewport = useRef<HTMLDivElement>(null);
+  const pageRefs = useRef<(HTMLElement | null)[]>([]);
+  const [inView, setInView] = useState(1);
+  const follow = () => {
+    const v = viewport.current;
+    const pages = pageRefs.current.slice(0, images.length).filter((p): p is HTMLElement => p !== null);
+    if (v && pages.length > 0) setInView(pageInView(v, pages));
+  };
+
   if (images.length === 0 && pending.length === 0) {
     return (
       <Paper withBorder p="lg" aria-label="Pages">
@@ -20,29 +50,42 @@ export function CompactPages(props: { name: string; images: readonly PageImage[]
       </Paper>
     );
   }
+  const hasMarks = paper !== null && (paper.questions?.length ?? 0) > 0;
+  const page = Math.min(inView, Math.max(images.length, 1));
+  const canFix = fixer.available && images.length > 0;
   return (
-    <div>
-      {removal &&
-        (removing.on ? (
-          <RemoveBar mode={removing} removal={removal} />
-        ) : (
-          <Group justify="flex-end" mb="xs">
-            <Button
-              variant="default"
-              size="xs"
-              leftSection={<IconTrash size={14} />}
-              aria-label="Select pages to remove"
-              disabled={removal.disabled}
-              onClick={removing.start}
-            >
-              {' Remove pages'}
-            </Button>
+    <Stack gap={4}>
+      {removal && removing.on ? (
+        <RemoveBar mode={removing} removal={removal} />
+      ) : (
+        (canFix || removal) && (
+          <Group justify="flex-end" gap="xs">
+            {canFix && (
+              <Tooltip label="Fix marker positions on this page">
+                <Button size="xs" variant="default" leftSection={<IconWand size={14} />} loading={fixer.fixing !== null} onClick={() => void fixer.fix(page)}>
+                  Fix markers
+                </Button>
+              </Tooltip>
+            )}
+            {removal && (
+              <Button
+                variant="default"
+                size="xs"
+                leftSection={<IconTrash size={14} />}
+                aria-label="Select pages to remove"
+                disabled={removal.disabled}
+                onClick={removing.start}
+              >
+                {' Remove pages'}
+              </Button>
+            )}
           </Group>
-        ))}
-      <ScrollArea scrollbars="x" type="auto" aria-label="Pages">
+        )
+      )}
+      <ScrollArea scrollbars="x" type="auto" aria-label="Pages" viewportRef={viewport} onScrollPositionChange={follow}>
         <Group gap="xs" wrap="nowrap" align="center" pb={4}>
-          {images.map((img, i) => (
-            <div key={img.id} style={{ position: 'relative', flex: 'none' }}>
+          {images.map((img, i) => {
+            const image = (
               <img
                 src={img.url}
                 alt={`${name} — page ${i + 1}`}
@@ -50,14 +93,25 @@ export function CompactPages(props: { name: string; images: readonly PageImage[]
                 loading={i <= 1 ? 'eager' : 'lazy'}
                 style={{ height: '55vh', maxWidth: '85vw', objectFit: 'contain', display: 'block', borderRadius: 4 }}
               />
-              {removal && removing.on && <PageToggle mode={removing} id={img.id} page={i + 1} />}
-            </div>
-          ))}
+            );
+            return (
+              <div key={img.id} ref={(el) => void (pageRefs.current[i] = el)} style={{ position: 'relative', flex: 'none' }}>
+                {hasMarks ? (
+                  <PageMarks paper={paper} page={i + 1} pageCount={images.length} maxScore={maxScore}>
+                    {image}
+                  </PageMarks>
+                ) : (
+                  image
+                )}
+                {removal && removing.on && <PageToggle mode={removing} id={img.id} page={i + 1} />}
+              </div>
+            );
+          })}
           {pending.map((url) => (
             <PendingTile key={url} url={url} />
           ))}
         </Group>
       </ScrollArea>
-    </div>
+    </Stack>
   );
 }

@@ -1,14 +1,54 @@
 /**
  * The pages of a paper: the page shown fitted into the area with the arrow
- * keys turning it, the thumbnails with pages still going up, and the ways to
- * add more. Only the shown page and its neighbours load at once.
+ * keys turning it and its marks drawn over it, the thumbnails with pages
+ * still going up, and the ways to add more. Only the shown page and its
+ * neighbours load at once.
  */
-import { ActionIcon, Button, Group, Image, Menu, Paper, ScrollArea, Stack, Text, UnstyledButton } from '@mantine/core';
-import { IconChevronLeft, IconChevronRight, IconDots, IconPlus, IconTrash } from '@tabler/icons-react';
-import { type KeyboardEvent, type ReactNode, useEffect, useState } from 'react';
+import { ActionIcon, Button, Group, Image, Menu, Paper, ScrollArea, Stack, Switch, Text, Tooltip, UnstyledButton } from '@mantine/core';
+import { IconChevronLeft, IconChevronRight, IconDots, IconPlus, IconTrash, IconWand } from '@tabler/icons-react';
+import { type ComponentType, type CSSProperties, type KeyboardEvent, type ReactNode, useEffect, useState } from 'react';
+import type { PaperRecord } from '../domain/paper';
+import { reviewAvailable } from '../domain/revise';
+import { useReviewOps } from '../domain/reviewOps';
 import { useOnline } from '../lib/online';
 import { PhotoPicker } from './PhotoPicker';
 import { type PageRemoval, PageRemoveButton, PageToggle, RemoveBar, useRemoveMode } from './RemovePages';
+
+/** A page image with its marks drawn over it, supplied by the layer that composes the screens. */
+export interface PageMarksSlotProps {
+  paper: PaperRecord;
+  /** From 1. */
+  page: number;
+  pageCount: number;
+  maxScore: number | null;
+  /** The wrapper's layout among its siblings. */
+  style?: CSSProperties;
+  /** The page image. */
+  children: ReactNode;
+}
+
+/** What the pages of a marked paper need to show and fix its marks. */
+export interface PaperMarks {
+  paper: PaperRecord | null;
+  maxScore: number | null;
+  PageMarks: ComponentType<PageMarksSlotProps>;
+}
+
+/** "Fix markers" runs for one page at a time; `fixing` is that page, from 1. */
+export function useFixMarkers(paper: PaperRecord | null) {
+  const ops = useReviewOps();
+  const [fixing, setFixing] = useState<number | null>(null);
+  const fix = async (page: number) => {
+    if (!paper || fixing !== null) return;
+    setFixing(page);
+    try {
+      await ops.reposition(paper, page);
+    } finally {
+      setFixing(null);
+    }
+  };
+  return { fixing, fix, available: reviewAvailable(paper) };
+}
 
 export interface PageImage {
   id: string;
@@ -29,6 +69,7 @@ export interface PagesSideProps {
   scan?: ReactNode;
   /** Absent where there is no paper to take pages from. */
   removal?: PageRemoval | null;
+  marks: PaperMarks;
 }
 
 /** The shown page's neighbours load with it, through their thumbnails, so that turning to them is instant. */
@@ -61,6 +102,9 @@ export function PendingTile({ url }: { url: string }) {
 export function PagesSide(props: PagesSideProps) {
   const { images, pending, name } = props;
   const [shown, setShown] = useState(0);
+  const [markersShown, setMarkersShown] = useState(true);
+  const { paper, maxScore, PageMarks } = props.marks;
+  const fixer = useFixMarkers(paper);
   const count = images.length;
   const removing = useRemoveMode(images.map((i) => i.id));
   const removal = count > 0 ? (props.removal ?? null) : null;
@@ -103,6 +147,18 @@ export function PagesSide(props: PagesSideProps) {
   }
 
   const current = images[Math.min(shown, count - 1)];
+  const page = Math.min(shown, count - 1) + 1;
+  const hasMarks = (paper?.questions?.length ?? 0) > 0;
+  const canFix = fixer.available && markersShown && count > 0;
+  const image = current && (
+    <img
+      key={current.id}
+      src={current.url}
+      alt={`${name} — page ${shown + 1}`}
+      loading="eager"
+      style={{ maxWidth: '100%', maxHeight: '70vh', objectFit: 'contain', display: 'block', margin: '0 auto' }}
+    />
+  );
   return (
     <Paper withBorder p="sm" aria-label="Pages">
       <Group justify="space-between" mb="xs">
@@ -116,7 +172,12 @@ export function PagesSide(props: PagesSideProps) {
               <AddPagesButton onAdd={props.onAdd} accept={props.accept} disabled={props.addDisabled} />
             </>
           )}
-          {removal && (
+          {hasMarks && (
+            <Tooltip label={markersShown ? 'Hide markers' : 'Show markers'}>
+              <Switch size="xs" label="Markers" checked={markersShown} onChange={(e) => setMarkersShown(e.currentTarget.checked)} />
+            </Tooltip>
+          )}
+          {(canFix || removal) && (
             <Menu position="bottom-end" withinPortal>
               <Menu.Target>
                 <ActionIcon variant="default" aria-label="More page actions">
@@ -124,9 +185,17 @@ export function PagesSide(props: PagesSideProps) {
                 </ActionIcon>
               </Menu.Target>
               <Menu.Dropdown>
-                <Menu.Item color="red" leftSection={<IconTrash size={14} />} disabled={removal.disabled} onClick={removing.start}>
-                  {' Remove pages…'}
-                </Menu.Item>
+                {canFix && (
+                  <Menu.Item leftSection={<IconWand size={14} />} disabled={fixer.fixing !== null} onClick={() => void fixer.fix(page)}>
+                    {fixer.fixing === page ? 'Fixing markers…' : 'Fix markers on this page'}
+                  </Menu.Item>
+                )}
+                {canFix && removal && <Menu.Divider />}
+                {removal && (
+                  <Menu.Item color="red" leftSection={<IconTrash size={14} />} disabled={removal.disabled} onClick={removing.start}>
+                    {' Remove pages…'}
+                  </Menu.Item>
+                )}
               </Menu.Dropdown>
             </Menu>
           )}
@@ -146,13 +215,13 @@ export function PagesSide(props: PagesSideProps) {
             <IconChevronLeft />
           </ActionIcon>
           <div style={{ flex: 1, minWidth: 0, display: 'flex', justifyContent: 'center' }}>
-            <img
-              key={current.id}
-              src={current.url}
-              alt={`${name} — page ${shown + 1}`}
-              loading="eager"
-              style={{ maxWidth: '100%', maxHeight: '70vh', objectFit: 'contain', display: 'block' }}
-            />
+            {paper && hasMarks && markersShown ? (
+              <PageMarks key={current.id} paper={paper} page={page} pageCount={count} maxScore={maxScore} style={{ minWidth: 0, maxWidth: '100%' }}>
+                {image}
+              </PageMarks>
+            ) : (
+              image
+            )}
           </div>
           <ActionIcon variant="subtle" aria-label="Next page" disabled={shown >= count - 1} onClick={() => turn(1)}>
             <IconChevronRight />

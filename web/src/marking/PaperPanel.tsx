@@ -16,7 +16,7 @@ import { useMarkingOps } from '../domain/markingOps';
 import { useReviewOps } from '../domain/reviewOps';
 import { useAutoApply } from './autoApply';
 import { CommentButton } from './CommentButton';
-import { PagesSide } from './PagesSide';
+import { type PageMarksSlotProps, PagesSide } from './PagesSide';
 import { MarkingActionButton, PaperBar } from './PaperBar';
 import { type MarkingAction, markingAction } from './paperActions';
 import { statusPill } from '../domain/status';
@@ -59,6 +59,8 @@ export interface PaperPanelProps {
   groupWork: boolean;
   /** The results of a marked paper. */
   markedResults: ComponentType<MarkedResultsProps>;
+  /** A page image with the paper's marks over it. */
+  pageMarks: ComponentType<PageMarksSlotProps>;
   capture: PaperCapture;
 }
 
@@ -128,6 +130,8 @@ export function PaperPanel(props: PaperPanelProps) {
   const firstNames = row.workGroup?.members.map((m) => m.firstName ?? '').filter(Boolean) ?? [];
   const line = [firstNames.join(', '), props.assessmentName].filter(Boolean).join(' · ');
 
+  const marks = { paper, maxScore, PageMarks: props.pageMarks };
+
   const resultsSide = (
     <div ref={results} style={{ scrollMarginTop: 8 }}>
       <ResultsSide
@@ -159,7 +163,7 @@ export function PaperPanel(props: PaperPanelProps) {
       {groupWork && <GroupBand name={name} assessmentId={row.assessmentId} group={row.workGroup} paper={paper} maxScore={maxScore} />}
       {compact ? (
         <>
-          <CompactPages key={rowKey(row)} name={name} images={images} pending={uploads.pending} removal={removal} />
+          <CompactPages key={rowKey(row)} name={name} images={images} pending={uploads.pending} removal={removal} marks={marks} />
           {resultsSide}
           <CompactFooter
             status={status}
@@ -184,6 +188,7 @@ export function PaperPanel(props: PaperPanelProps) {
             addDisabled={busy > 0}
             scan={scan}
             removal={removal}
+            marks={marks}
           />
           {resultsSide}
         </SimpleGrid>

@@ -75,6 +75,11 @@ export interface OverlayInput {
 const sum = (qs: readonly OverlayQuestion[], pick: (q: OverlayQuestion) => number | null | undefined) =>
   round2(qs.reduce((t, q) => t + (pick(q) ?? 0), 0));
 
+/** The numbers on the total stamp: the paper's marks against the assessment's maximum, else the questions' points. */
+export function stampNumbers(questions: readonly OverlayQuestion[], maxScore: number | null | undefined): { earned: number; max: number } {
+  return { earned: sum(questions, (q) => q.pointsEarned), max: typeof maxScore === 'number' ? maxScore : sum(questions, (q) => q.pointsPossible) };
+}
+
 interface Frame {
   /** Page height over page width: turns a share of the height into a share of the width. */
   aspect: number;
@@ -150,8 +155,7 @@ export function pageOverlay(input: OverlayInput): OverlayItem[] {
     const style = resolveTotalStyle(input.totalStyle, layout);
     const place = resolveStampPlace(style, layout, input.pageCount);
     if (place.at.page === page) {
-      const earned = sum(questions, (q) => q.pointsEarned);
-      const max = typeof input.maxScore === 'number' ? input.maxScore : sum(questions, (q) => q.pointsPossible);
+      const { earned, max } = stampNumbers(questions, input.maxScore);
       const drawing = stampDrawing({ style, earned, max, medium: media.medium, blackInk: input.blackInk ?? false });
       const width = stampWidth(style.look, drawing.width, style.size, media);
       items.push({
