@@ -3,7 +3,10 @@
 # the Debian package passes lintian without errors and declares the libraries
 # the program links; the per-user archive installs into a private HOME beside
 # an older version, with `current` switched to it and a desktop entry that
-# starts it through `current`. Exits 77 (skipped) without the Debian tools.
+# starts it through `current`. As root with apt and a display, and with no
+# copy of the program installed already, the Debian package is also installed
+# with apt, started, and removed again. Exits 77 (skipped) without the Debian
+# tools.
 #   package_test.sh <program>
 set -euo pipefail
 program=$(realpath "$1")
@@ -36,6 +39,32 @@ grep -qx 'Exec=gradewise' "$entry" || fail "the package's desktop entry does not
 [[ -f $work/deb/usr/share/icons/hicolor/scalable/apps/com.brightfold.gradewise.svg ]] || fail "the package holds no icon"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$entry" || fail "the desktop entry is not valid"
+fi
+
+# Installed system-wide with apt, the program starts, and leaves its updates
+# to the package manager. The machine is left as it was found: the package is
+# removed again however the check ends.
+if [[ $(id -u) == 0 && -n ${DISPLAY:-} ]] && command -v apt-get >/dev/null && ! dpkg -s gradewise >/dev/null 2>&1; then
+  trap 'apt-get remove -y gradewise >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+  apt-get install -y --no-install-recommends "$deb" >"$work/apt.txt" 2>&1 ||
+    { cat "$work/apt.txt" >&2; fail "apt could not install the package"; }
+  mkdir -p "$work/system-home" "$work/system-run"
+  chmod 700 "$work/system-run"
+  HOME=$work/system-home XDG_RUNTIME_DIR=$work/system-run XDG_CONFIG_HOME=$work/system-home/.config \
+    XDG_DATA_HOME=$work/system-home/.local/share /usr/bin/gradewise 2>"$work/system.log" &
+  started=$!
+  said=""
+  for _ in $(seq 1 600); do
+    if grep -q "the package manager updates it; installer updates are off" "$work/system.log"; then said=yes; break; fi
+    kill -0 "$started" 2>/dev/null || break
+    sleep 0.1
+  done
+  alive=$(kill -0 "$started" 2>/dev/null && echo yes || true)
+  kill "$started" 2>/dev/null || true
+  wait "$started" 2>/dev/null || true
+  [[ -n $said && -n $alive ]] || { cat "$work/system.log" >&2; fail "the installed program did not start with its updates left to the package manager"; }
+  apt-get remove -y gradewise >"$work/apt.txt" 2>&1 || { cat "$work/apt.txt" >&2; fail "apt could not remove the package"; }
+  [[ ! -e /usr/bin/gradewise ]] || fail "removing the package left /usr/bin/gradewise"
 fi
 
 # The per-user archive, over an installed older version.
