@@ -14,6 +14,7 @@ import { ConnectivityBanner } from './ConnectivityBanner';
 import { useCompact } from '../ui/layout';
 import { MarkingActivityPanel } from '../marking/MarkingActivity';
 import { useSchoolStore, useSchools } from '../domain/schools';
+import { PrintQueueDock } from './printQueue';
 import classes from './SignedInLayout.module.css';
 import { toggleTheme, useTheme } from './theme';
 import { useShellUi } from './ui';
@@ -135,6 +136,7 @@ function SignedInLayout() {
         compact={compact}
         schoolId={schoolId}
       />
+      <PrintQueueDock />
     </div>
   );
 }
