@@ -19,6 +19,10 @@ function hostServices(): QueueServices {
     watchesQueues: platform.inShell && platform.windows,
     now: () => performance.now(),
     sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+    every: (ms, tick) => {
+      const timer = setInterval(tick, ms);
+      return () => clearInterval(timer);
+    },
     printDialog: () => window.print(),
     title: { get: () => document.title, set: (title) => (document.title = title) },
     onHandingOver: (handingOver) => usePrintHandOver.setState({ handingOver }),

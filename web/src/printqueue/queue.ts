@@ -43,6 +43,8 @@ export interface QueueServices {
   /** A monotonic clock in milliseconds. */
   now(): number;
   sleep(ms: number): Promise<void>;
+  /** Runs `tick` every `ms` until the answer is called. */
+  every(ms: number, tick: () => void): () => void;
   /** Opens the browser view's own print dialog and returns when it closes. */
   printDialog(): void;
   title: { get(): string; set(title: string): void };
@@ -74,7 +76,7 @@ export class PrintQueue {
   private nextId = 1;
   private sending = false;
   private closed = false;
-  private timer: ReturnType<typeof setInterval> | null = null;
+  private stopWatch: (() => void) | null = null;
   private watched = new Set<string>();
 
   constructor(private readonly services: QueueServices) {}
@@ -95,8 +97,8 @@ export class PrintQueue {
   /** Stops watching and sending; jobs already in a printer's queue stay there. */
   close(): void {
     this.closed = true;
-    if (this.timer) clearInterval(this.timer);
-    this.timer = null;
+    this.stopWatch?.();
+    this.stopWatch = null;
     this.listeners.clear();
   }
 
@@ -321,10 +323,10 @@ export class PrintQueue {
     const now = this.watchedPrinters();
     const added = [...now].filter((p) => !this.watched.has(p));
     this.watched = now;
-    if (now.size > 0 && !this.timer) this.timer = setInterval(() => void this.readWatched(), watchEveryMs);
-    if (now.size === 0 && this.timer) {
-      clearInterval(this.timer);
-      this.timer = null;
+    if (now.size > 0 && !this.stopWatch) this.stopWatch = this.services.every(watchEveryMs, () => void this.readWatched());
+    if (now.size === 0 && this.stopWatch) {
+      this.stopWatch();
+      this.stopWatch = null;
     }
     for (const printer of added) void this.readPrinter(printer);
   }
