@@ -138,6 +138,28 @@ describe('manual duplex', () => {
     expect(lines(queue)[0]).toBe('#2 · Backs · 1 sheet | Waiting for the printer · 1 page · Office');
   });
 
+  it('sends the backs next, before a print that was waiting already', async () => {
+    const { spooler, queue } = setUp();
+    spooler.failing.add('print');
+    queue.add([marks(1, { document: 'Gradewise - Sent again' })]);
+    await vi.waitFor(() => expect(queue.view().entries[0]!.status).toBe('failed'));
+    spooler.failing.clear();
+    queue.add(duplex('print'));
+    await settled(queue);
+    const blocking = gate();
+    queue.add([marks(1, { document: 'Gradewise - Blocking', place: blocking.place })]);
+    await vi.waitFor(() => expect(spooler.title).toBe('Gradewise - Blocking'));
+    queue.resend(1);
+    queue.printBacks(3);
+    blocking.open();
+    await settled(queue);
+    expect(spooler.queues.get('Office')!.map((j) => j.document).slice(1)).toEqual([
+      'Gradewise - Blocking',
+      duplex('print')[1]!.document,
+      'Gradewise - Sent again',
+    ]);
+  });
+
   it('saves both sides of a PDF one after the other', async () => {
     const { queue } = setUp();
     queue.add(duplex('pdf'));

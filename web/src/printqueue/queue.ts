@@ -162,8 +162,11 @@ export class PrintQueue {
     }
   }
 
+  /** The backs of a manual-duplex print go out next, before other waiting prints. */
   printBacks(id: number): void {
-    this.patch(id, { status: 'queued' });
+    const backs = this.state.entries.find((e) => e.id === id);
+    if (!backs || backs.status !== 'flip') return;
+    this.changeEntries((entries) => [{ ...backs, status: 'queued' }, ...entries.filter((e) => e.id !== id)]);
     void this.pump();
   }
 
