@@ -17,6 +17,7 @@ import type { MarkedResultsProps } from '../marking/ResultsSide';
 import { useMemo } from 'react';
 import { AccountButton } from './account';
 import { paperCapture } from './paperCapture';
+import { PanelPrintQueue } from './printQueue';
 
 export const homeLazyRoute = createLazyRoute('/signed-in/')({ component: Home });
 export const assessmentLazyRoute = createLazyRoute('/signed-in/assessments/$assessmentId')({ component: AssessmentRoute });
@@ -40,8 +41,11 @@ function AssessmentRoute() {
   );
 }
 
+/** Every print panel draws marks with the review's print sheet and lists its jobs in the print queue. */
+const panelParts = { sheet: PrintSheet, queue: <PanelPrintQueue /> };
+
 function ClassPrint(props: ClassPrintSlotProps) {
-  return <ClassPrintMenu {...props} sheet={PrintSheet} />;
+  return <ClassPrintMenu {...props} {...panelParts} />;
 }
 
 function OpenPaper(props: PaperSlotProps) {
@@ -53,7 +57,7 @@ function OpenPaper(props: PaperSlotProps) {
       function PrintableResults(p: MarkedResultsProps) {
         return (
           <>
-            <PaperPrintActions row={row} roster={roster} assessmentName={assessmentName} maxScore={maxScore} totalStyle={totalStyle} sheet={PrintSheet} />
+            <PaperPrintActions row={row} roster={roster} assessmentName={assessmentName} maxScore={maxScore} totalStyle={totalStyle} {...panelParts} />
             <MarkedResults {...p} />
           </>
         );
