@@ -1,20 +1,22 @@
 /**
  * The assessment screens as routes of the signed-in area, composed here: the account menu
  * beside the list, the marking panel with its review of marked results for an open pupil,
- * the class insights among the pupil list's tools, and the assessment's unassigned papers.
+ * the class insights among the pupil list's tools with their Export into the print panel, and
+ * the assessment's unassigned papers.
  */
 import { createLazyRoute } from '@tanstack/react-router';
 import { AssessmentBrowser } from '../assessments/AssessmentBrowser';
-import { AssessmentPage, type ClassPrintSlotProps, type PaperSlotProps, type UnassignedSlotProps } from '../assessments/AssessmentPage';
+import { AssessmentPage, type ClassPrintSlotProps, type PaperSlotProps, type ToolsSlotProps, type UnassignedSlotProps } from '../assessments/AssessmentPage';
 import { useAssessment } from '../assessments/queries';
-import { InsightsButton } from '../insights/InsightsDialog';
+import { InsightsButton, type InsightsReport } from '../insights/InsightsDialog';
+import { PrintedInsights } from '../insights/PrintedInsights';
 import { PaperPanel } from '../marking/PaperPanel';
-import { ClassPrintMenu, PaperPrintActions } from '../print';
+import { ClassPrintMenu, type InsightsPrintRequest, PaperPrintActions, PrintPanel } from '../print';
 import { MarkedResults } from '../review/MarkedResults';
 import { UnassignedPapers } from '../unassigned/UnassignedPapers';
 import { PrintSheet } from '../review/overlay/PrintSheet';
 import type { MarkedResultsProps } from '../marking/ResultsSide';
-import { useMemo } from 'react';
+import { useMemo, useState } from 'react';
 import { AccountButton } from './account';
 import { paperCapture } from './paperCapture';
 import { PanelPrintQueue } from './printQueue';
@@ -35,7 +37,7 @@ function AssessmentRoute() {
       account={<AccountButton />}
       paper={(props) => <OpenPaper {...props} />}
       unassigned={(props: UnassignedSlotProps) => <UnassignedPapers {...props} />}
-      tools={(props) => <InsightsButton {...props} />}
+      tools={(props) => <InsightsTools {...props} />}
       classPrint={(props) => <ClassPrint {...props} />}
     />
   );
@@ -46,6 +48,25 @@ const panelParts = { sheet: PrintSheet, queue: <PanelPrintQueue /> };
 
 function ClassPrint(props: ClassPrintSlotProps) {
   return <ClassPrintMenu {...props} {...panelParts} />;
+}
+
+/** The insights dialog, whose Export opens the print panel with the insights report. */
+function InsightsTools(props: ToolsSlotProps) {
+  const [request, setRequest] = useState<InsightsPrintRequest | null>(null);
+  const onExport = ({ insights, className }: InsightsReport) =>
+    setRequest({
+      kind: 'insights',
+      assessmentName: props.assessmentName,
+      // A single copy's report names no class, but the panel's subtitle still does.
+      classLabel: className ?? props.copies[0]?.className ?? '',
+      report: <PrintedInsights insights={insights} className={className} today={new Date()} />,
+    });
+  return (
+    <>
+      <InsightsButton {...props} onExport={onExport} />
+      {request && <PrintPanel request={request} {...panelParts} onClose={() => setRequest(null)} />}
+    </>
+  );
 }
 
 function OpenPaper(props: PaperSlotProps) {
