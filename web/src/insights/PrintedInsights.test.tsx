@@ -2,7 +2,7 @@ import { cleanup, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Insights } from '../api/types';
 import { PrintedInsights } from './PrintedInsights';
-import { student, testInsights, testResult } from './testInsights';
+import { testInsights, testResult, twoMarkedStats } from './testInsights';
 
 afterEach(cleanup);
 
@@ -11,19 +11,7 @@ const today = new Date(2026, 2, 9);
 const marked = (analysis: Record<string, unknown> | null): Insights =>
   testInsights({
     assessment: { maxScore: 20 },
-    stats: {
-      markedCount: 2,
-      rosterSize: 3,
-      passCount: 1,
-      belowCount: 1,
-      averagePct: 57.5,
-      medianPct: 57.5,
-      highestPct: 75,
-      lowestPct: 40,
-      notMarked: [{ firstName: 'Cleo', lastName: 'Test' }],
-      students: [student('Ann', 40, [['q1', 0, 2]]), student('Ben', 75, [['q1', 2, 2]])],
-      questions: [{ key: 'q1', label: '1', questionText: 'Define force.', section: null, averagePct: 50, correct: 1, partial: 0, missed: 1, attempts: 2, pointsPossible: 2 }],
-    },
+    stats: twoMarkedStats,
     analysis,
   });
 

@@ -74,6 +74,8 @@ const pressPrint = async (name: string) => {
   fireEvent.click(button);
 };
 const printCalls = () => calls.filter((c) => c.command === 'print_page');
+// A print to a named printer is looked for in its queue for up to a second afterwards.
+const afterTheLookup = { timeout: 10_000 };
 
 // Whole dialogs render here, several times over; a loaded two-core machine needs the room.
 describe('the print panel inside the desktop shell', { timeout: 60_000 }, () => {
@@ -90,7 +92,7 @@ describe('the print panel inside the desktop shell', { timeout: 60_000 }, () => 
       job: { printer: 'Hall', copies: 1, landscape: false, margins: [14, 14, 16, 14], grayscale: false, title: 'Result — Ann Lee' },
       dialog: false,
     });
-    await waitFor(() => expect(usePrintJobs.getState().jobs).toMatchObject([{ label: 'Result · Ann Lee', status: 'done', note: 'Hall', document: 'Gradewise - Result - Physics' }]));
+    await waitFor(() => expect(usePrintJobs.getState().jobs).toMatchObject([{ label: 'Result · Ann Lee', status: 'done', note: 'Hall', document: 'Gradewise - Result - Physics' }]), afterTheLookup);
   });
 
   it('sends the fronts of a manual-duplex print and holds the backs until the stack is flipped', async () => {
@@ -109,12 +111,13 @@ describe('the print panel inside the desktop shell', { timeout: 60_000 }, () => 
         ['Fronts · 2 sheets · black ink', 'done'],
         ['Backs · 1 sheet · black ink', 'flip'],
       ]),
+      afterTheLookup,
     );
 
     const backs = usePrintJobs.getState().jobs[1]!;
     act(() => usePrintJobs.getState().sendBacks(backs.id));
     await waitFor(() => expect(printCalls()).toHaveLength(2));
-    await waitFor(() => expect(usePrintJobs.getState().jobs[0]!).toMatchObject({ id: backs.id, status: 'done' }));
+    await waitFor(() => expect(usePrintJobs.getState().jobs[0]!).toMatchObject({ id: backs.id, status: 'done' }), afterTheLookup);
   });
 
   it('waits for a printer before printing', async () => {

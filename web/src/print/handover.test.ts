@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { SentPrintJob } from '../domain/printJobs';
+import { testPrintJob } from '../domain/testPrintJobs';
 import { attachBridge } from '../native/bridge';
 import { printCommands } from '../native/printing';
 import { spoolJob } from '../native/testSpooler';
@@ -9,24 +10,16 @@ afterEach(() => attachBridge(undefined));
 
 const settings = { printer: 'Office', copies: 2, landscape: false, margins: [0, 0, 0, 0], grayscale: true, title: 'Marked Pages — Ann' } as const;
 
-const job = (change: Partial<SentPrintJob> = {}): SentPrintJob => ({
-  id: 1,
-  target: 'print',
-  label: '2 pages',
-  document: 'Gradewise - Marked Pages - Physics',
-  settings: { ...settings, margins: [0, 0, 0, 0] },
-  pages: 2,
-  side: 'all',
-  fileName: 'Marked Pages - Ann.pdf',
-  status: 'printing',
-  note: 'Office',
-  printer: 'Office',
-  spoolId: null,
-  spooledAt: null,
-  seen: null,
-  cancelled: false,
-  ...change,
-});
+const job = (change: Partial<SentPrintJob> = {}): SentPrintJob =>
+  testPrintJob(1, {
+    label: '2 pages',
+    document: 'Gradewise - Marked Pages - Physics',
+    settings: { ...settings, margins: [0, 0, 0, 0] },
+    fileName: 'Marked Pages - Ann.pdf',
+    status: 'printing',
+    note: 'Office',
+    ...change,
+  });
 
 type Answer = (command: string, call: number) => Promise<unknown>;
 

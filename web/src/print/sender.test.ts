@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { type SentPrintJob, usePrintJobs } from '../domain/printJobs';
+import { testPrintJob } from '../domain/testPrintJobs';
 import { FakeSpooler, printer } from '../native/testSpooler';
 import { sendInTurn } from './sender';
 
@@ -8,24 +9,7 @@ let nextId = 1;
 
 /** A press of a print button, as the panel puts it in the store. */
 function press(change: Partial<SentPrintJob> = {}): SentPrintJob {
-  const job: SentPrintJob = {
-    id: nextId++,
-    target: 'print',
-    label: '2 pages',
-    document: 'Gradewise - Marked Pages - Physics 1',
-    settings: { printer: 'Office', copies: 1, landscape: false, margins: [0, 0, 0, 0], grayscale: false, title: 'Marked Pages — Aline Uwase' },
-    pages: 2,
-    side: 'all',
-    fileName: 'Marked Pages - Aline Uwase.pdf',
-    status: 'queued',
-    note: 'Office',
-    printer: 'Office',
-    spoolId: null,
-    spooledAt: null,
-    seen: null,
-    cancelled: false,
-    ...change,
-  };
+  const job = testPrintJob(nextId++, { label: '2 pages', note: 'Office', ...change });
   store().put(job);
   return job;
 }

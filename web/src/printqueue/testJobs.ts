@@ -1,28 +1,11 @@
 /** Small builders of the panel's jobs and of the queue's services, for the print queue's tests. */
 import { type SentPrintJob, usePrintJobs } from '../domain/printJobs';
+import { testPrintJob } from '../domain/testPrintJobs';
 import type { FakeSpooler } from '../native/testSpooler';
 import type { QueueServices } from './queue';
 
-export function entry(id: number, change: Partial<SentPrintJob> = {}): SentPrintJob {
-  return {
-    id,
-    target: 'print',
-    label: `Job ${id}`,
-    document: 'Gradewise - Marked Pages - Physics 1',
-    settings: { printer: 'Office', copies: 1, landscape: false, margins: [0, 0, 0, 0], grayscale: false, title: 'Marked Pages — Aline Uwase' },
-    pages: 2,
-    side: 'all',
-    fileName: 'Marked Pages - Aline Uwase.pdf',
-    status: 'queued',
-    note: '',
-    printer: 'Office',
-    spoolId: null,
-    spooledAt: null,
-    seen: null,
-    cancelled: false,
-    ...change,
-  };
-}
+/** One of the panel's jobs as the queue lists it. */
+export const entry = testPrintJob;
 
 export interface TestServices extends QueueServices {
   /** Runs the watch timer once. */
