@@ -10,45 +10,7 @@ host=$(realpath -m "$1")
 
 source "$(cd "$(dirname "$0")/../.." && pwd)/scripts/lib/e2e.sh"
 chmod 777 "$work"
-e2e_logs=("$work/cups/log/error_log")
-
-# A private scheduler on a socket in the work folder.
-cups=$work/cups
-mkdir -p "$cups"/{conf/ppd,spool/tmp,cache,state,log}
-cat >"$cups/conf/cupsd.conf" <<CONF
-Listen $cups/cups.sock
-Browsing No
-LogLevel warn
-DefaultAuthType None
-WebInterface No
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-CONF
-cat >"$cups/conf/cups-files.conf" <<CONF
-ServerRoot $cups/conf
-RequestRoot $cups/spool
-TempDir $cups/spool/tmp
-CacheDir $cups/cache
-StateDir $cups/state
-AccessLog $cups/log/access_log
-ErrorLog $cups/log/error_log
-PageLog $cups/log/page_log
-Printcap $cups/printcap
-FileDevice Yes
-SystemGroup root
-CONF
-/usr/sbin/cupsd -f -c "$cups/conf/cupsd.conf" -s "$cups/conf/cups-files.conf" >"$work/cupsd.log" 2>&1 &
-pids+=($!)
-export CUPS_SERVER=$cups/cups.sock
-for _ in $(seq 1 100); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
-lpstat -r >/dev/null 2>&1 || fail "cupsd did not start"
+e2e_start_cupsd
 # Held jobs stay in the queue for the check below.
 lpadmin -p office -v file:/dev/null -E -o job-hold-until-default=indefinite
 lpadmin -d office

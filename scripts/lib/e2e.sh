@@ -4,6 +4,7 @@
 # folders, so nothing of the user's is touched.
 #   source scripts/lib/e2e.sh
 #   e2e_start_display        # sets DISPLAY, HOME and the XDG folders
+#   e2e_start_cupsd          # a private print scheduler; sets CUPS_SERVER
 # Extra log files for `fail` go into the array e2e_logs.
 
 work=$(mktemp -d)
@@ -73,4 +74,47 @@ e2e_start_display() {
   # Root in a container has no user namespaces for WebKit's sandbox and no
   # GPU; test harness only, never the product.
   export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 WEBKIT_DISABLE_COMPOSITING_MODE=1 LIBGL_ALWAYS_SOFTWARE=1
+}
+
+# A private scheduler on a socket in the work folder, with no printers yet.
+# Job names and owners are public, so one user's queue shows another's jobs.
+e2e_start_cupsd() {
+  local cups=$work/cups
+  mkdir -p "$cups"/{conf/ppd,spool/tmp,cache,state,log}
+  cat >"$cups/conf/cupsd.conf" <<CONF
+Listen $cups/cups.sock
+Browsing No
+LogLevel warn
+DefaultAuthType None
+WebInterface No
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  JobPrivateValues none
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+  cat >"$cups/conf/cups-files.conf" <<CONF
+ServerRoot $cups/conf
+RequestRoot $cups/spool
+TempDir $cups/spool/tmp
+CacheDir $cups/cache
+StateDir $cups/state
+AccessLog $cups/log/access_log
+ErrorLog $cups/log/error_log
+PageLog $cups/log/page_log
+Printcap $cups/printcap
+FileDevice Yes
+SystemGroup root
+CONF
+  /usr/sbin/cupsd -f -c "$cups/conf/cupsd.conf" -s "$cups/conf/cups-files.conf" >"$work/cupsd.log" 2>&1 &
+  pids+=($!)
+  e2e_logs+=("$cups/log/error_log")
+  export CUPS_SERVER=$cups/cups.sock
+  for _ in $(seq 1 100); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
+  lpstat -r >/dev/null 2>&1 || fail "cupsd did not start"
 }

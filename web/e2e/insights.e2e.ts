@@ -16,9 +16,6 @@ it('shows the insights of the marked papers, writes the AI analysis, and says wh
   expect(await dialog.getByRole('radio', { name: 'S6 PCB A' }).isChecked()).toBe(true);
   await dialog.getByRole('group', { name: 'Marked' }).getByText('2 of 10').waitFor();
   await dialog.getByRole('button', { name: /^Aline Uwase · [\d.]+%$/ }).waitFor();
-  // Nothing takes the report yet.
-  expect(await dialog.getByRole('button', { name: 'Export' }).isDisabled()).toBe(true);
-
   const panel = dialog.getByRole('region', { name: 'AI analysis' });
   await panel.getByRole('button', { name: 'Generate analysis' }).click();
   await panel.getByText('Analysing 2 marked papers…').waitFor();
@@ -26,6 +23,19 @@ it('shows the insights of the marked papers, writes the AI analysis, and says wh
   await panel.getByRole('button', { name: 'Regenerate' }).waitFor({ timeout: 30_000 });
   await dialog.getByRole('region', { name: 'Suggested next steps' }).getByText('Practise stating units in every answer.').waitFor();
   expect(await panel.getByText('Papers were marked or changed since. Regenerate to include them.').count()).toBe(0);
+
+  // Export lays the insights out as the print panel's report.
+  await dialog.getByRole('button', { name: 'Export' }).click();
+  const printPanel = page.getByRole('dialog').filter({ has: page.getByRole('heading', { name: 'Class Insights', exact: true }) });
+  await printPanel.getByText('Physics Paper 1 — S6 PCB A').waitFor();
+  const preview = printPanel.getByRole('region', { name: 'Preview' });
+  await preview.getByText('Gradewise class insights').waitFor();
+  await preview.getByText(/^AI analysis generated /).waitFor();
+  await preview.getByRole('region', { name: 'Suggested next steps' }).getByText('Practise stating units in every answer.').waitFor();
+  expect(await printPanel.getByRole('button', { name: 'Print', exact: true }).isDisabled()).toBe(false);
+  await printPanel.getByRole('button', { name: 'Close' }).click();
+  await printPanel.waitFor({ state: 'hidden' });
+
 
   // A pupil clicked in the view opens their paper.
   await dialog.getByRole('region', { name: 'Who missed what' }).getByRole('button', { name: 'Aline Uwase' }).click();

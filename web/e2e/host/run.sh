@@ -14,6 +14,11 @@
 #     the scan driver (scan-driver.js) scans a pupil's paper from SANE's test
 #     scanner through the Scan button, then takes two A3 booklet sides that
 #     this script drops into the scan folder while the paper view is open.
+#   web/e2e/host/run.sh print-queue <gradewise-print-queue-e2e-host> <gradewise-demo-server>
+#     the print queue driver (print-queue-driver.js) follows jobs in a
+#     private print scheduler's queue that holds every job: another user's
+#     job shows as theirs without buttons, a cancelled job leaves the list,
+#     and a job this script releases prints and turns "Sent".
 #
 # The host must have been built with the current web/dist and the demo
 # profile: the page talks to the demo server at the profile's address
@@ -55,6 +60,16 @@ export SANE_CONFIG_DIR=$work/sane
 scan_folder=/tmp/gradewise-e2e-scan-folder
 rm -rf "$scan_folder"
 mkdir -p "$scan_folder"
+
+if [[ $case_name == print-queue ]]; then
+  # The scheduler runs the jobs' filters as another user, who must reach the spool.
+  chmod 777 "$work"
+  e2e_start_cupsd
+  lpadmin -p office -v file:/dev/null -E -o job-hold-until-default=indefinite
+  lpadmin -d office
+  echo "The staff rota for next week." >"$work/rota.txt"
+  lp -d office -U mwangi -t "Staff rota" "$work/rota.txt" >/dev/null
+fi
 
 e2e_start_display
 
@@ -152,9 +167,25 @@ scan() {
   echo "ok: a scan from SANE's test scanner and a booklet sheet from the scan folder reached the pupils' papers"
 }
 
+print_queue() {
+  e2e_wait_for_host_line 'e2e: (held|FAIL)' 240 "the driver did not get its second job into the queue"
+  grep -q 'e2e: FAIL' "$work/host.log" && fail "$(grep 'e2e: ' "$work/host.log"); office's queue: $(lpq -P office)"
+  local me id
+  me=$(id -un)
+  id=$(lpstat -o office | awk -v me="$me" '$2 == me {id = $1} END {print id}')
+  [[ -n $id ]] || fail "no job of $me is waiting in office's queue: $(lpstat -o office)"
+  lp -i "$id" -H resume >/dev/null
+  e2e_wait_for_host_line 'e2e: (PASS|FAIL)' 120 "the driver did not finish"
+  grep 'e2e: ' "$work/host.log" | sed 's/^/  /'
+  grep -q 'e2e: PASS' "$work/host.log" || fail "the driver failed; office's queue: $(lpq -P office)"
+  [[ $(lpstat -o office | wc -l) -eq 1 ]] || fail "office's queue should hold only mwangi's job: $(lpstat -o office)"
+  echo "ok: jobs followed in the printer's queue, cancelled, and released until they left it"
+}
+
 case $case_name in
   window) window ;;
   live-view) live_view ;;
   scan) scan ;;
+  print-queue) print_queue ;;
   *) fail "unknown case $case_name" ;;
 esac

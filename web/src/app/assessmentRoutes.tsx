@@ -1,25 +1,28 @@
 /**
  * The assessment screens as routes of the signed-in area, composed here: the account menu
  * beside the list, the marking panel with its review of marked results for an open pupil,
- * the class insights and print menu among the pupil list's tools, and the Auto view over
- * the assessment's scan session with its unassigned papers.
+ * the class insights (with their Export into the print panel) and print menu among the
+ * pupil list's tools, and the Auto view over the assessment's scan session with its
+ * unassigned papers.
  */
 import { createLazyRoute } from '@tanstack/react-router';
 import { AssessmentBrowser } from '../assessments/AssessmentBrowser';
-import { AssessmentPage, type ClassPrintSlotProps, type PaperSlotProps } from '../assessments/AssessmentPage';
+import { AssessmentPage, type ClassPrintSlotProps, type PaperSlotProps, type ToolsSlotProps } from '../assessments/AssessmentPage';
 import { useAssessment } from '../assessments/queries';
-import { InsightsButton } from '../insights/InsightsDialog';
+import { InsightsButton, type InsightsReport } from '../insights/InsightsDialog';
+import { PrintedInsights } from '../insights/PrintedInsights';
 import { PaperPanel } from '../marking/PaperPanel';
-import { ClassPrintMenu, PaperPrintActions } from '../print';
+import { ClassPrintMenu, type InsightsPrintRequest, PaperPrintActions, PrintPanel } from '../print';
 import { MarkedResults } from '../review/MarkedResults';
 import { PrintSheet } from '../review/overlay/PrintSheet';
 import type { MarkedResultsProps } from '../marking/ResultsSide';
-import { useMemo } from 'react';
+import { useMemo, useState } from 'react';
 import { AccountButton } from './account';
 import { AutoView } from './autoView';
 import { useSessionView } from './scanSessionHooks';
 import { paperCapture } from './paperCapture';
 import { PaperPageMarks } from './paperMarks';
+import { PanelPrintQueue } from './printQueue';
 
 export const homeLazyRoute = createLazyRoute('/signed-in/')({ component: Home });
 export const assessmentLazyRoute = createLazyRoute('/signed-in/assessments/$assessmentId')({ component: AssessmentRoute });
@@ -36,15 +39,37 @@ function AssessmentRoute() {
       assessmentId={assessmentId}
       account={<AccountButton />}
       paper={(props) => <OpenPaper {...props} stackId={assessmentId} />}
-      tools={(props) => <InsightsButton {...props} />}
+      tools={(props) => <InsightsTools {...props} />}
       classPrint={(props) => <ClassPrint {...props} />}
       auto={(props) => <AutoView {...props} />}
     />
   );
 }
 
+/** Every print panel draws marks with the review's print sheet and lists its jobs in the print queue. */
+const panelParts = { sheet: PrintSheet, queue: <PanelPrintQueue /> };
+
 function ClassPrint(props: ClassPrintSlotProps) {
-  return <ClassPrintMenu {...props} sheet={PrintSheet} />;
+  return <ClassPrintMenu {...props} {...panelParts} />;
+}
+
+/** The insights dialog, whose Export opens the print panel with the insights report. */
+function InsightsTools(props: ToolsSlotProps) {
+  const [request, setRequest] = useState<InsightsPrintRequest | null>(null);
+  const onExport = ({ insights, className }: InsightsReport) =>
+    setRequest({
+      kind: 'insights',
+      assessmentName: props.assessmentName,
+      // A single copy's report names no class, but the panel's subtitle still does.
+      classLabel: className ?? props.copies[0]?.className ?? '',
+      report: <PrintedInsights insights={insights} className={className} today={new Date()} />,
+    });
+  return (
+    <>
+      <InsightsButton {...props} onExport={onExport} />
+      {request && <PrintPanel request={request} {...panelParts} onClose={() => setRequest(null)} />}
+    </>
+  );
 }
 
 function OpenPaper({ stackId, autoOn, onAuto, ...props }: PaperSlotProps & { stackId: string }) {
@@ -56,7 +81,7 @@ function OpenPaper({ stackId, autoOn, onAuto, ...props }: PaperSlotProps & { sta
       function PrintableResults(p: MarkedResultsProps) {
         return (
           <>
-            <PaperPrintActions row={row} roster={roster} assessmentName={assessmentName} maxScore={maxScore} totalStyle={totalStyle} sheet={PrintSheet} />
+            <PaperPrintActions row={row} roster={roster} assessmentName={assessmentName} maxScore={maxScore} totalStyle={totalStyle} {...panelParts} />
             <MarkedResults {...p} />
           </>
         );

@@ -7,24 +7,11 @@ import { BrightfoldApiError, api } from '../api';
 import type { Insights } from '../api/types';
 import { meQuery, useSchoolStore } from '../domain/schools';
 import { InsightsButton, type InsightsButtonProps } from './InsightsDialog';
-import { student, testInsights, testResult } from './testInsights';
+import { student, testInsights, testResult, twoMarkedStats } from './testInsights';
 
 const marked = (over: { analysis?: Record<string, unknown> | null; stats?: Record<string, unknown> } = {}): Insights =>
   testInsights({
-    stats: {
-      markedCount: 2,
-      rosterSize: 3,
-      passCount: 1,
-      belowCount: 1,
-      averagePct: 57.5,
-      medianPct: 57.5,
-      highestPct: 75,
-      lowestPct: 40,
-      notMarked: [{ firstName: 'Cleo', lastName: 'Test' }],
-      students: [student('Ann', 40, [['q1', 0, 2]]), student('Ben', 75, [['q1', 2, 2]])],
-      questions: [{ key: 'q1', label: '1', questionText: 'Define force.', section: null, averagePct: 50, correct: 1, partial: 0, missed: 1, attempts: 2, pointsPossible: 2 }],
-      ...over.stats,
-    },
+    stats: { ...twoMarkedStats, ...over.stats },
     analysis: over.analysis ?? null,
   });
 

@@ -37,3 +37,18 @@ export function testInsights(over: {
 
 export const testResult = (over: Partial<Record<keyof AnalysisResult, unknown>> = {}): AnalysisResult =>
   analysisResultSchema.parse({ questions: [], themes: [], strengths: [], nextSteps: [], students: [], ...over });
+
+/** Two of three pupils marked on one question, one of them below the pass mark. */
+export const twoMarkedStats = {
+  markedCount: 2,
+  rosterSize: 3,
+  passCount: 1,
+  belowCount: 1,
+  averagePct: 57.5,
+  medianPct: 57.5,
+  highestPct: 75,
+  lowestPct: 40,
+  notMarked: [{ firstName: 'Cleo', lastName: 'Test' }],
+  students: [student('Ann', 40, [['q1', 0, 2]]), student('Ben', 75, [['q1', 2, 2]])],
+  questions: [{ key: 'q1', label: '1', questionText: 'Define force.', section: null, averagePct: 50, correct: 1, partial: 0, missed: 1, attempts: 2, pointsPossible: 2 }],
+};

@@ -13,3 +13,4 @@ export {
 } from './bridge';
 export { checkForUpdate, downloadAndInstallUpdate, downloadUpdate, installUpdate, type UpdateHandle } from './updater';
 export { detectPlatform, drawsWindowControls, platform, type PlatformFlags } from './platform';
+export { printCommands, type PrintCommands, type PrintJobWire, type Printer, type SpoolJob } from './printing';

@@ -5,23 +5,29 @@
 import { ActionIcon, Button, Group, Menu, Tooltip } from '@mantine/core';
 import { IconFileText, IconPrinter, IconTable } from '@tabler/icons-react';
 import { useMediaQuery } from '@mantine/hooks';
-import { useState } from 'react';
+import { type ReactNode, useState } from 'react';
 import { hasMarkedPaper } from './candidates';
 import { PrintPanel } from './PrintPanel';
 import type { ClassPrintRequest, PaperPrintRequest, PrintRequest } from './request';
 import type { MarksSheetComponent } from './sheets';
 
-function usePanel(sheet: MarksSheetComponent) {
+/** What the app gives every way into the panel: the marks' drawing and the print queue. */
+export interface PanelParts {
+  sheet: MarksSheetComponent;
+  queue?: ReactNode;
+}
+
+function usePanel({ sheet, queue }: PanelParts) {
   const [request, setRequest] = useState<PrintRequest | null>(null);
-  const panel = request && <PrintPanel request={request} sheet={sheet} onClose={() => setRequest(null)} />;
+  const panel = request && <PrintPanel request={request} sheet={sheet} queue={queue} onClose={() => setRequest(null)} />;
   return { open: setRequest, panel };
 }
 
-export type ClassPrintProps = Omit<ClassPrintRequest, 'kind' | 'document'> & { sheet: MarksSheetComponent };
+export type ClassPrintProps = Omit<ClassPrintRequest, 'kind' | 'document'> & PanelParts;
 
 /** The pupil list's print menu; in selection mode it carries the selected pupils. */
-export function ClassPrintMenu({ sheet, ...props }: ClassPrintProps) {
-  const { open, panel } = usePanel(sheet);
+export function ClassPrintMenu({ sheet, queue, ...props }: ClassPrintProps) {
+  const { open, panel } = usePanel({ sheet, queue });
   const anyMarked = props.rows.some(hasMarkedPaper);
   return (
     <>
@@ -47,14 +53,14 @@ export function ClassPrintMenu({ sheet, ...props }: ClassPrintProps) {
   );
 }
 
-export type PaperPrintProps = Omit<PaperPrintRequest, 'kind' | 'document' | 'page'> & { sheet: MarksSheetComponent };
+export type PaperPrintProps = Omit<PaperPrintRequest, 'kind' | 'document' | 'page'> & PanelParts;
 
 /** Wide enough for two buttons instead of a menu. */
 const wideScreen = '(min-width: 88em)';
 
 /** The pupil's paper view: print its marks or its result report. */
-export function PaperPrintActions({ sheet, ...paper }: PaperPrintProps) {
-  const { open, panel } = usePanel(sheet);
+export function PaperPrintActions({ sheet, queue, ...paper }: PaperPrintProps) {
+  const { open, panel } = usePanel({ sheet, queue });
   const wide = useMediaQuery(wideScreen);
   const print = (document: 'marks' | 'report') => open({ kind: 'paper', document, ...paper });
   return (

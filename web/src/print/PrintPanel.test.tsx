@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { usePrintJobs } from '../domain/printJobs';
 import { testRow } from '../domain/testRows';
-import type { Printer } from './printers';
+import type { Printer } from '../native/printing';
 import { PrintPanel } from './PrintPanel';
 import type { PaperPrintRequest } from './request';
 import type { MarksSheetProps } from './sheets';
@@ -11,14 +11,19 @@ import type { MarksSheetProps } from './sheets';
 const calls: { command: string; args: Record<string, unknown> }[] = [];
 let printers: Printer[] = [];
 
-vi.mock('../native', () => ({
-  platform: { inShell: true, windows: true, desktopMac: false, mobile: false },
-  invoke: async (command: string, args: Record<string, unknown>) => {
+vi.mock('../native', async () => {
+  const { printCommands } = await vi.importActual<typeof import('../native/printing')>('../native/printing');
+  const invoke = async (command: string, args: Record<string, unknown>) => {
     calls.push({ command, args });
     if (command === 'print_printers') return printers;
+    if (command === 'print_jobs') return [];
     return null;
-  },
-}));
+  };
+  return {
+    platform: { inShell: true, windows: true, desktopMac: false, mobile: false },
+    printCommands: () => printCommands(invoke as never),
+  };
+});
 
 const printer = (name: string, p: Partial<Printer> = {}): Printer => ({ name, default: false, offline: false, software: false, problem: null, jobs: 0, ...p });
 
@@ -69,6 +74,8 @@ const pressPrint = async (name: string) => {
   fireEvent.click(button);
 };
 const printCalls = () => calls.filter((c) => c.command === 'print_page');
+// A print to a named printer is looked for in its queue for up to a second afterwards.
+const afterTheLookup = { timeout: 10_000 };
 
 // Whole dialogs render here, several times over; a loaded two-core machine needs the room.
 describe('the print panel inside the desktop shell', { timeout: 60_000 }, () => {
@@ -85,7 +92,7 @@ describe('the print panel inside the desktop shell', { timeout: 60_000 }, () => 
       job: { printer: 'Hall', copies: 1, landscape: false, margins: [14, 14, 16, 14], grayscale: false, title: 'Result — Ann Lee' },
       dialog: false,
     });
-    await waitFor(() => expect(usePrintJobs.getState().jobs).toMatchObject([{ label: 'Result · Ann Lee', status: 'sent', note: 'Hall', document: 'Gradewise - Result - Physics' }]));
+    await waitFor(() => expect(usePrintJobs.getState().jobs).toMatchObject([{ label: 'Result · Ann Lee', status: 'done', note: 'Hall', document: 'Gradewise - Result - Physics' }]), afterTheLookup);
   });
 
   it('sends the fronts of a manual-duplex print and holds the backs until the stack is flipped', async () => {
@@ -101,15 +108,16 @@ describe('the print panel inside the desktop shell', { timeout: 60_000 }, () => 
     expect(printCalls()[0]!.args).toMatchObject({ job: { grayscale: true, margins: [0, 0, 0, 0], title: 'Marked Pages — Ann Lee' } });
     await waitFor(() =>
       expect(usePrintJobs.getState().jobs.map((j) => [j.label, j.status])).toEqual([
-        ['Fronts · 2 sheets · black ink', 'sent'],
+        ['Fronts · 2 sheets · black ink', 'done'],
         ['Backs · 1 sheet · black ink', 'flip'],
       ]),
+      afterTheLookup,
     );
 
     const backs = usePrintJobs.getState().jobs[1]!;
     act(() => usePrintJobs.getState().sendBacks(backs.id));
     await waitFor(() => expect(printCalls()).toHaveLength(2));
-    await waitFor(() => expect(usePrintJobs.getState().jobs[1]!.status).toBe('sent'));
+    await waitFor(() => expect(usePrintJobs.getState().jobs[0]!).toMatchObject({ id: backs.id, status: 'done' }), afterTheLookup);
   });
 
   it('waits for a printer before printing', async () => {

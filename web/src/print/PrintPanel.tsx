@@ -2,7 +2,8 @@
  * The print panel: pupils and their tray order at the left, the preview in
  * the middle, the settings at the right. It lays every document out on A4,
  * hands each job to the printer (or the print dialog, or a PDF file) one at a
- * time, and lists the jobs in the shared print-job store for the queue.
+ * time, and lists the jobs in the shared print-job store, which the print
+ * queue shown in its settings pane follows.
  */
 import { ActionIcon, Box, Button, Checkbox, Group, Loader, Modal, NumberInput, SegmentedControl, Slider, Stack, Text, TextInput, Tooltip } from '@mantine/core';
 import { useElementSize } from '@mantine/hooks';
@@ -12,16 +13,16 @@ import { flushSync } from 'react-dom';
 import { type PrintSide, type SentPrintJob, usePrintJobs } from '../domain/printJobs';
 import { type RosterRow, rowKey } from '../domain/roster';
 import { safeStorage } from '../lib/storage';
-import { invoke, platform } from '../native';
+import { platform, printCommands } from '../native';
 import { useCompact } from '../ui/layout';
 import { byClassAndName, displayName, pupilId, parseTrayOrder, refilledOrder, someClassComplete, trayOrderKey, inStoredOrder } from './candidates';
 import { type PageSetup, ResultReport, ResultsTable, ScreenPage, pageSetups } from './documents';
-import { handOver } from './handover';
 import type { MarksSheetComponent, SheetPaper } from './sheets';
 import { type Duplex, type Sheet, type Subset, parsePageRange, printPlan, rangeInput } from './pages';
 import { PrinterPicker, usePrinters } from './PrinterPicker';
 import { type Placed, PrintRoot, pagesReady } from './printRoot';
 import { PupilPicker } from './PupilPicker';
+import { sendInTurn } from './sender';
 import { type PrintRequest, initialPicks, lacksPositions, pageImages, requestCandidates, requestDocument, requestRoster, sheetPaper } from './request';
 import { type TableFor, tableForOptions, tableRows } from './resultsTable';
 import { documentSubtitle, documentTitle, jobDocument, jobLabel, jobTitle, manualDuplexText, noPositionsWarning, pagesOfAll, pdfFileName } from './texts';
@@ -31,6 +32,8 @@ export interface PrintPanelProps {
   request: PrintRequest;
   /** Draws one sheet of marks. */
   sheet: MarksSheetComponent;
+  /** The print queue of the panel's jobs, shown under the print buttons. */
+  queue?: ReactNode;
   onClose: () => void;
 }
 
@@ -57,7 +60,7 @@ function useImageSizes(urls: readonly string[]): Map<string, ImageSize> {
 const setupOf = (document: ReturnType<typeof requestDocument>): PageSetup =>
   document === 'marks' ? pageSetups.sheet : document === 'table' ? pageSetups.landscape : pageSetups.document;
 
-export function PrintPanel({ request, sheet: MarksSheet, onClose }: PrintPanelProps) {
+export function PrintPanel({ request, sheet: MarksSheet, queue, onClose }: PrintPanelProps) {
   const compact = useCompact();
   const inShell = platform.inShell && platform.windows;
   const document_ = requestDocument(request);
@@ -135,24 +138,18 @@ export function PrintPanel({ request, sheet: MarksSheet, onClose }: PrintPanelPr
   const ready = !isMarks || sizesKnown;
 
   // The jobs and the one being handed over.
-  const jobs = usePrintJobs((s) => s.jobs);
-  const sending = jobs.some((j) => j.status === 'sending');
+  const sending = usePrintJobs((s) => s.jobs.some((j) => j.status === 'printing'));
   const pagesOfJob = useRef(new Map<number, { setup: PageSetup; pages: ReactNode }>());
   const nextId = useRef(1);
   const [placed, setPlaced] = useState<Placed | null>(null);
   useEffect(() => {
     usePrintJobs.getState().clear();
-    return () => usePrintJobs.getState().clear();
-  }, []);
-  useEffect(() => {
-    if (sending) return;
-    const job = jobs.find((j) => j.status === 'queued');
-    if (!job) return;
-    const store = usePrintJobs.getState();
-    store.put({ ...job, status: 'sending' });
-    void handOver(job, {
+    const stop = sendInTurn({
       inShell,
-      invoke: (command, args) => invoke(command, args),
+      watchesQueues: inShell,
+      commands: printCommands(),
+      sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+      now: () => performance.now(),
       openDialog: () => window.print(),
       place: async (j) => {
         const pages = pagesOfJob.current.get(j.id);
@@ -160,16 +157,14 @@ export function PrintPanel({ request, sheet: MarksSheet, onClose }: PrintPanelPr
         await pagesReady();
       },
       unplace: () => setPlaced(null),
-    }).then((outcome) => {
-      const now = usePrintJobs.getState();
-      if (outcome.kind === 'removed') {
-        now.remove(job.id);
-        pagesOfJob.current.delete(job.id);
-      } else {
-        now.put({ ...job, status: outcome.kind === 'sent' ? 'sent' : 'failed', note: outcome.note, sentAt: outcome.kind === 'sent' ? performance.now() : null });
-      }
     });
-  }, [jobs, sending, inShell]);
+    return () => {
+      stop();
+      usePrintJobs.getState().clear();
+    };
+  }, [inShell]);
+  const chosenPrinter = printers.chosen?.name ?? null;
+  useEffect(() => usePrintJobs.getState().setPrinters(chosenPrinter, printers.printers), [chosenPrinter, printers.printers]);
 
   const saveOrder = (order: string[]) => {
     if (!orderKey || !someClassComplete(cands, order)) return;
@@ -248,7 +243,11 @@ export function PrintPanel({ request, sheet: MarksSheet, onClose }: PrintPanelPr
         fileName: pdfFileName(title, subtitle, part.side),
         status: part.side === 'backs' && target !== 'pdf' ? 'flip' : 'queued',
         note: settings.printer ?? '',
-        sentAt: null,
+        printer: settings.printer,
+        spoolId: null,
+        spooledAt: null,
+        seen: null,
+        cancelled: false,
       });
     }
   };
@@ -352,6 +351,7 @@ export function PrintPanel({ request, sheet: MarksSheet, onClose }: PrintPanelPr
           {plan.fronts !== null ? 'Print fronts' : 'Print'}
         </Button>
       </Group>
+      {queue}
     </Stack>
   );
 

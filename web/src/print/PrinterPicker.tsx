@@ -6,9 +6,9 @@
 import { Alert, Badge, Button, Group, Menu, Text } from '@mantine/core';
 import { IconCheck, IconPrinter } from '@tabler/icons-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { invoke } from '../native';
+import { type Printer, printCommands } from '../native';
 import { safeStorage } from '../lib/storage';
-import { type Printer, choosePrinter, offlineNote, printerDetail, printerKey, printerListSchema, troubleBadge, troubleOf, troubleWarning } from './printers';
+import { choosePrinter, offlineNote, printerDetail, printerKey, troubleBadge, troubleOf, troubleWarning } from './printers';
 
 export const printerPollMs = 5000;
 
@@ -39,7 +39,7 @@ export function usePrinters(enabled: boolean): PrinterState {
 
   const refresh = useCallback(() => {
     if (!enabled) return;
-    invoke('print_printers', {}, printerListSchema).then(
+    printCommands().listPrinters().then(
       (list) => alive.current && apply(list),
       () => {
         // The picker keeps showing what it last knew.

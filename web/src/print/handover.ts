@@ -1,17 +1,23 @@
 /**
- * Handing one job to the printer, the print dialog or a PDF file. The
- * page title carries the job's document name meanwhile (the spooler names
- * the job after it) and is restored whatever happens. Native failures are
- * never shown in their own words.
+ * Handing one job to the printer, the print dialog or a PDF file, and for a
+ * print to a named printer, finding the job it became in that printer's
+ * queue. The page title carries the job's document name meanwhile (the
+ * spooler names the job after it) and is restored whatever happens. Native
+ * failures are never shown in their own words.
  */
-import { z } from 'zod/mini';
 import type { SentPrintJob } from '../domain/printJobs';
+import type { PrintCommands, SpoolJob } from '../native/printing';
+import { findNewJob } from './finding';
 
 export const printFailed = "Couldn't print. Check the printer is on and connected, then try again.";
 
 export interface HandoverDeps {
+  /** Printing goes through the host's commands (inside the desktop shell). */
   inShell: boolean;
-  invoke: (command: string, args: Record<string, unknown>) => Promise<unknown>;
+  /** Printers' queues can be read (inside the desktop shell on Windows). */
+  watchesQueues: boolean;
+  commands: Pick<PrintCommands, 'listPrinters' | 'readQueue' | 'printPage' | 'printPdf'>;
+  sleep: (ms: number) => Promise<void>;
   /** The browser view's own print dialog; returns when it has closed. */
   openDialog: () => void;
   /** Puts the job's pages into the print root and resolves once they are ready. */
@@ -20,36 +26,51 @@ export interface HandoverDeps {
   unplace: () => void;
 }
 
-export type Outcome = { kind: 'sent'; note: string } | { kind: 'removed' } | { kind: 'failed'; note: string };
-
-const savedPath = z.nullable(z.string());
+export type Outcome =
+  | { kind: 'done'; note: string }
+  /** In the printer's queue as `job`, or (null) waiting on this computer for the printer to come back. */
+  | { kind: 'spooled'; note: string; job: SpoolJob | null }
+  | { kind: 'removed' }
+  | { kind: 'failed'; note: string };
 
 const fileOf = (path: string): string => path.split(/[\\/]/).pop() ?? path;
 
-async function send(job: SentPrintJob, deps: HandoverDeps): Promise<Outcome> {
-  const { settings } = job;
-  const printJob = {
-    printer: settings.printer,
-    copies: settings.copies,
-    landscape: settings.landscape,
-    margins: [...settings.margins],
-    grayscale: settings.grayscale,
-    title: settings.title,
-  };
+async function toPrinter(job: SentPrintJob, previousTitle: string, deps: HandoverDeps): Promise<Outcome> {
+  const { commands } = deps;
+  const printer = job.printer;
+  const note = printer ?? '';
+  const watching = printer !== null && deps.watchesQueues;
+  const before = watching ? await commands.readQueue(printer).catch(() => null) : null;
+  await commands.printPage(job.settings, false);
+  if (!watching) return { kind: 'done', note };
+  if (before) {
+    const found = await findNewJob({
+      read: () => commands.readQueue(printer),
+      sleep: deps.sleep,
+      before: new Set(before.map((j) => j.id)),
+      names: [job.document, previousTitle],
+    });
+    if (found) return { kind: 'spooled', note, job: found };
+  }
+  const printers = await commands.listPrinters().catch(() => null);
+  const offline = printers?.find((p) => p.name === printer)?.offline ?? false;
+  return offline ? { kind: 'spooled', note, job: null } : { kind: 'done', note };
+}
+
+async function send(job: SentPrintJob, previousTitle: string, deps: HandoverDeps): Promise<Outcome> {
   if (job.target === 'dialog') {
     deps.openDialog();
     return { kind: 'removed' };
   }
   if (job.target === 'pdf') {
-    const path = savedPath.parse(await deps.invoke('print_pdf', { job: printJob, fileName: job.fileName }));
-    return path === null ? { kind: 'removed' } : { kind: 'sent', note: `Saved ${fileOf(path)}` };
+    const path = await deps.commands.printPdf(job.settings, job.fileName);
+    return path === null ? { kind: 'removed' } : { kind: 'done', note: `Saved ${fileOf(path)}` };
   }
   if (!deps.inShell) {
     deps.openDialog();
-    return { kind: 'sent', note: 'Through the print dialog' };
+    return { kind: 'done', note: 'Through the print dialog' };
   }
-  await deps.invoke('print_page', { job: printJob, dialog: false });
-  return { kind: 'sent', note: settings.printer ?? '' };
+  return toPrinter(job, previousTitle, deps);
 }
 
 export async function handOver(job: SentPrintJob, deps: HandoverDeps): Promise<Outcome> {
@@ -57,7 +78,7 @@ export async function handOver(job: SentPrintJob, deps: HandoverDeps): Promise<O
   document.title = job.document;
   try {
     await deps.place(job);
-    return await send(job, deps);
+    return await send(job, previousTitle, deps);
   } catch {
     return { kind: 'failed', note: printFailed };
   } finally {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { type Printer, choosePrinter, printerDetail, troubleWarning } from './printers';
+import type { Printer } from '../native/printing';
+import { choosePrinter, printerDetail, troubleWarning } from './printers';
 
 const printer = (name: string, p: Partial<Printer> = {}): Printer => ({
   name,

@@ -1,20 +1,6 @@
-/**
- * The printer list as `print_printers` gives it, which printer the panel
- * chooses, and how a printer's trouble reads.
- */
-import { z } from 'zod/mini';
+/** Which printer the panel chooses from the host's list, and how a printer's trouble reads. */
 import { counted } from '../lib/format';
-
-export const printerSchema = z.object({
-  name: z.string(),
-  default: z.boolean(),
-  offline: z.boolean(),
-  software: z.boolean(),
-  problem: z.nullable(z.enum(['paperJam', 'paperOut', 'attention'])),
-  jobs: z.number(),
-});
-export type Printer = z.infer<typeof printerSchema>;
-export const printerListSchema = z.array(printerSchema);
+import type { Printer } from '../native/printing';
 
 export const printerKey = 'gradewise.print.printer';
 

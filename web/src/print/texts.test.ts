@@ -78,6 +78,18 @@ describe('job labels', () => {
     [{ document: 'report' }, 'Results · 2 students'],
     [{ document: 'table', copies: 3 }, 'Results table · 3 copies'],
     [{ document: 'insights', target: 'pdf' }, 'PDF · Class insights'],
+    [{ document: 'insights', pupilNames: [] }, 'Class insights'],
+    [{ document: 'table', target: 'pdf', pupilNames: [] }, 'PDF · Results table'],
+    [{ document: 'report', pupilNames: ['Aline Uwase'] }, 'Result · Aline Uwase'],
+    [{ document: 'report', pupilNames: Array(12).fill('A') }, 'Results · 12 students'],
+    [{ pages: 1, pupilNames: ['Ann'] }, '1 page'],
+    [{ pages: 14, pupilNames: ['A', 'B', 'C', 'D', 'E'] }, '14 pages · 5 students'],
+    [{ target: 'dialog', pages: 2, pupilNames: ['Ann'], copies: 3, blackInk: true }, 'System dialog · 2 pages · 3 copies · black ink'],
+    [{ document: 'table', blackInk: true }, 'Results table'],
+    [{ pages: 2, pupilNames: ['Ann'], copies: 1 }, '2 pages'],
+    [{ side: 'fronts', pages: 6, pupilNames: ['A', 'B', 'C'] }, 'Fronts · 6 sheets · 3 students'],
+    [{ target: 'pdf', side: 'backs', pages: 1, pupilNames: ['Tom Okello'] }, 'PDF · Backs · 1 sheet · Tom Okello'],
+    [{ side: 'backs', pages: 2, pupilNames: ['Ann'], severalCandidates: false, copies: 2 }, 'Backs · 2 sheets · 2 copies'],
   ] as const)('%j reads %s', (change, expected) => {
     expect(jobLabel({ ...base, ...change })).toBe(expected);
   });
