@@ -1,14 +1,22 @@
 // The browser view's page printed through WebKitGTK's print operation. The
 // operation is built and started on the main loop; its "failed" and
 // "finished" signals carry the outcome back to the waiting command.
+//
+// The Windows spooler names a browser view's print after the page's title,
+// and the page finds its job in the queue by that name. WebKitGTK names every
+// job "<program> job #<n>" instead and offers no way to name it (see
+// WebKitPrintOperation.cpp), so a print to a printer is renamed once it is
+// queued; this can go once WebKitGTK lets the caller name the job.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "host/app.h"
 #include "print/page_output.h"
+#include "print/spooler.h"
 
 namespace gw::print {
 namespace {
@@ -32,6 +40,30 @@ struct RunningPrint {
   PrintTarget target;
   PrintEnd end;
 };
+
+bool is_own(const JobRecord& job) { return job.ownership == JobOwnership::CurrentUser; }
+
+std::set<std::uint32_t> own_job_ids(SpoolerQueue& queue) {
+  std::set<std::uint32_t> ids;
+  if (auto jobs = queue.jobs()) {
+    for (const auto& job : *jobs) {
+      if (is_own(job)) ids.insert(job.id);
+    }
+  }
+  return ids;
+}
+
+// The newest of the user's jobs that was not queued before the print is the
+// print's own. Naming it is best effort: the print itself has succeeded.
+void name_new_job(SpoolerQueue& queue, const std::set<std::uint32_t>& before, const std::string& document) {
+  auto jobs = queue.jobs();
+  if (!jobs) return;
+  const JobRecord* newest = nullptr;
+  for (const auto& job : *jobs) {
+    if (is_own(job) && !before.contains(job.id) && (!newest || job.id > newest->id)) newest = &job;
+  }
+  if (newest && newest->document != document) (void)queue.rename(newest->id, document);
+}
 
 void on_failed(WebKitPrintOperation*, GError* error, gpointer data) {
   auto* print = static_cast<RunningPrint*>(data);
@@ -81,14 +113,17 @@ void apply(const PrintSettings& settings, GtkPrintSettings* print, GtkPageSetup*
   if (settings.printer) gtk_print_settings_set_printer(print, settings.printer->c_str());
 }
 
-// Runs on the main loop.
+// Runs on the main loop. `title` receives the page's title before the
+// outcome is sent.
 void start_print(host::App& app, const PrintSettings& settings, const PrintTarget& target,
-                 OutcomeSender sender) {
+                 OutcomeSender sender, std::string& title) {
   auto* view = static_cast<WebKitWebView*>(app.native_web_view());
   if (!view || !WEBKIT_IS_WEB_VIEW(view)) {
     sender.send(fail(std::string(kCouldNotStart) + "the window has no page to print."));
     return;
   }
+  const char* page_title = webkit_web_view_get_title(view);
+  title = page_title ? page_title : "";
 
   GObjectPtr<GtkPrintSettings> print(gtk_print_settings_new());
   GObjectPtr<GtkPageSetup> page(gtk_page_setup_new());
@@ -125,13 +160,30 @@ void start_print(host::App& app, const PrintSettings& settings, const PrintTarge
 }  // namespace
 
 Result<void> print_current_page(host::App& app, const PrintSettings& settings, const PrintTarget& target) {
+  std::unique_ptr<SpoolerQueue> queue;
+  std::set<std::uint32_t> before;
+  if (target.kind == TargetKind::Printer) {
+    auto spooler = make_system_spooler();
+    const auto printer = settings.printer ? settings.printer : spooler->default_printer();
+    if (printer) {
+      if (auto opened = spooler->open(*printer)) {
+        queue = std::move(*opened);
+        before = own_job_ids(*queue);
+      }
+    }
+  }
+
   auto [sender, receiver] = make_outcome_channel();
   const auto deadline = std::chrono::steady_clock::now() + kPrintTimeLimit;
+  // Written on the main loop before the outcome is sent, read only after it arrived.
+  auto title = std::make_shared<std::string>();
   // A hand-over that is dropped unrun closes the channel with the sender it carries.
-  app.post_to_main([&app, settings, target, sender = std::move(sender)]() mutable {
-    start_print(app, settings, target, std::move(sender));
+  app.post_to_main([&app, settings, target, title, sender = std::move(sender)]() mutable {
+    start_print(app, settings, target, std::move(sender), *title);
   });
-  return receiver.wait_until(deadline);
+  auto printed = receiver.wait_until(deadline);
+  if (printed && queue && !title->empty()) name_new_job(*queue, before, *title);
+  return printed;
 }
 
 }  // namespace gw::print

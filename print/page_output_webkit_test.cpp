@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "host/app.h"
 #include "print/commands.h"
 #include "print/page_output.h"
+#include "print/spooler.h"
 #include "print/testing/cupsd.h"
 
 namespace gw::print {
@@ -218,6 +220,24 @@ TEST_F(PageOutput, PrintsToTheNamedAndTheDefaultPrinter) {
     EXPECT_TRUE(printed->is_null());
   }
   EXPECT_EQ(std::stoi(output_of("lpstat -o office | wc -l")), std::stoi(before) + 2);
+}
+
+// The page finds its job in the printer's queue by the page title it carried,
+// the name the Windows spooler gives a browser view's print.
+TEST_F(PageOutput, NamesTheQueuedJobAfterThePageTitle) {
+  auto spooler = make_system_spooler();
+  for (Json printer : {Json("office"), Json(nullptr)}) {
+    auto printed = s_shell->run(print_page, {{"job", job(printer)}, {"dialog", false}});
+    ASSERT_TRUE(printed) << printed.message();
+    auto queue = spooler->open("office");
+    ASSERT_TRUE(queue) << queue.message();
+    auto jobs = (*queue)->jobs();
+    ASSERT_TRUE(jobs) << jobs.message();
+    ASSERT_FALSE(jobs->empty());
+    const auto newest = std::ranges::max(*jobs, {}, &JobRecord::id);
+    EXPECT_EQ(newest.document, "Results");
+    EXPECT_EQ(newest.ownership, JobOwnership::CurrentUser);
+  }
 }
 
 TEST_F(PageOutput, ReportsAMissingPrinterAndTheDialogTarget) {

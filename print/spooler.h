@@ -82,6 +82,9 @@ class SpoolerQueue {
   virtual Result<std::vector<JobRecord>> jobs() = 0;
   // Failures carry the system's error text; the job is then refused.
   virtual Result<void> control(std::uint32_t job_id, JobControl command) = 0;
+  // Gives a job of the user's a new document name. Failures carry the
+  // system's error text.
+  virtual Result<void> rename(std::uint32_t job_id, const std::string& document) = 0;
 };
 
 class Spooler {

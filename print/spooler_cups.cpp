@@ -191,6 +191,15 @@ class CupsQueue final : public SpoolerQueue {
     return {};
   }
 
+  Result<void> rename(std::uint32_t job_id, const std::string& document) override {
+    ipp_t* request = new_request(IPP_OP_SET_JOB_ATTRIBUTES);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", static_cast<int>(job_id));
+    ippAddString(request, IPP_TAG_JOB, IPP_TAG_NAME, "job-name", nullptr, document.c_str());
+    auto response = send(m_http.get(), request, "/jobs/");
+    if (!response) return response.error();
+    return {};
+  }
+
  private:
   // Under the scheduler's default job privacy (JobPrivateValues) other users'
   // jobs come without their owner's name, so only my-jobs, which the

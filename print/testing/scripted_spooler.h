@@ -22,6 +22,7 @@ class ScriptedSpooler final : public Spooler {
   std::optional<std::string> user;
   std::map<std::string, ScriptedQueue> queues;  // printers that can be opened
   std::vector<std::pair<std::uint32_t, JobControl>> sent;
+  std::vector<std::pair<std::uint32_t, std::string>> renamed;
 
   std::optional<std::string> default_printer() override { return default_name; }
   Result<std::vector<PrinterRecord>> local_printers() override { return records; }
@@ -44,6 +45,10 @@ class ScriptedSpooler final : public Spooler {
       for (auto refused : m_script.refuses) {
         if (refused == job_id) return fail("Access is denied. (5)");
       }
+      return {};
+    }
+    Result<void> rename(std::uint32_t job_id, const std::string& document) override {
+      m_spooler.renamed.emplace_back(job_id, document);
       return {};
     }
 

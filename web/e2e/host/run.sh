@@ -15,10 +15,11 @@
 #     scanner through the Scan button, then takes two A3 booklet sides that
 #     this script drops into the scan folder while the paper view is open.
 #   web/e2e/host/run.sh print-queue <gradewise-print-queue-e2e-host> <gradewise-demo-server>
-#     the print queue driver (print-queue-driver.js) follows jobs in a
-#     private print scheduler's queue that holds every job: another user's
-#     job shows as theirs without buttons, a cancelled job leaves the list,
-#     and a job this script releases prints and turns "Sent".
+#     the print queue driver (print-queue-driver.js) prints a class's results
+#     from the print panel and follows the jobs in a private print
+#     scheduler's queue that holds every job: another user's job shows as
+#     theirs without buttons, a cancelled job leaves the list, and a job
+#     this script releases prints and turns "Sent".
 #
 # The host must have been built with the current web/dist and the demo
 # profile: the page talks to the demo server at the profile's address
