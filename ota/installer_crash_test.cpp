@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <future>
 
@@ -22,9 +25,21 @@ const std::string kCalls =
 
 std::string program(const std::string& version) { return "#!/bin/sh\necho " + version + "\n"; }
 
+// Two runs go on at once, each starting programs. A descriptor open for
+// writing that a program started from the other thread inherits would make
+// starting this file fail ("text file busy"), so it is written through one
+// that closes on exec.
+void write_program(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fd);
+}
+
 // What `program` prints, or "" when it does not run.
 std::string output_of(const fs::path& program) {
-  FILE* pipe = ::popen(("'" + program.string() + "' 2>/dev/null").c_str(), "r");
+  FILE* pipe = ::popen(("'" + program.string() + "' 2>/dev/null").c_str(), "re");
   if (!pipe) return {};
   std::string out;
   char buffer[256];
@@ -58,8 +73,7 @@ class InstallerCrashTest : public ::testing::Test {
 
   void prepare(int run) {
     fs::remove_all(root(run));
-    write_file(root(run) / "0.0.41" / "bin" / "gradewise", program("0.0.41"));
-    fs::permissions(root(run) / "0.0.41" / "bin" / "gradewise", fs::perms::owner_all);
+    write_program(root(run) / "0.0.41" / "bin" / "gradewise", program("0.0.41"));
     fs::create_directory_symlink("0.0.41", root(run) / "current");
   }
 
