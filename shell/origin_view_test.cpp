@@ -122,7 +122,9 @@ class OriginViewTest : public ::testing::Test {
     return eval("reply");
   }
 
-  // The client's token, as a document that had the bridge could learn it.
+  // The client's token, as a document that had the bridge could learn it. The
+  // call that gives it away is answered before this returns, so a test that
+  // counts runs from here on does not count it.
   static std::string client_token() {
     eval(R"((() => {
       const stringify = JSON.stringify;
@@ -130,10 +132,11 @@ class OriginViewTest : public ::testing::Test {
         if (value && typeof value.token === 'string') window.token = value.token;
         return stringify.apply(this, arguments);
       };
-      __GRADEWISE__.invoke('test_run');
+      window.tokenCallDone = false;
+      __GRADEWISE__.invoke('test_run').finally(() => { window.tokenCallDone = true; });
       return true;
     })())");
-    if (!wait_for("typeof window.token === 'string'")) return {};
+    if (!wait_for("typeof window.token === 'string' && window.tokenCallDone")) return {};
     return eval("token").get<std::string>();
   }
 
