@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { classOverview } from './overviewRules';
-import { type RowSpec, testRow } from '../domain/testRows';
+import { type RowFields, testRow } from '../domain/testRows';
 
-const of = (...rows: RowSpec[]) => classOverview(rows.map(testRow));
+const of = (...rows: RowFields[]) => classOverview(rows.map(testRow));
 
 describe('class overview', () => {
   it('counts marked rows and shows a chip per kind of unmarked row, leaving out zeros', () => {
@@ -26,7 +26,7 @@ describe('class overview', () => {
     expect(of({ first: 'A', status: 'waiting' }, { first: 'B', status: 'waiting', gradebook: 3 }).chips).toEqual(['2 queued (AI at capacity)']);
   });
 
-  it.each<[string, RowSpec[], unknown]>([
+  it.each<[string, RowFields[], unknown]>([
     ['the first unmarked row by name that is not queued', [{ first: 'Zed', last: 'A' }, { first: 'Amy', last: 'B', status: 'waiting' }, { first: 'Bo', last: 'C', status: 'failed' }], 'mark Zed'],
     ['one queued paper', [{ first: 'A', status: 'waiting' }, { first: 'B', status: 'graded' }], '1 paper is queued and will be marked once the AI service has capacity.'],
     ['several queued papers', [{ first: 'A', status: 'waiting' }, { first: 'B', status: 'waiting' }], '2 papers are queued and will be marked once the AI service has capacity.'],

@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { rowKey } from '../domain/roster';
 import { nextRow, recordedScore, sortRows } from './rosterOrder';
-import { type RowSpec, names, testRow } from '../domain/testRows';
+import { type RowFields, names, testRow } from '../domain/testRows';
 
 describe('recorded score', () => {
-  it.each<[string, RowSpec, number | null]>([
+  it.each<[string, RowFields, number | null]>([
     ['gradebook mark wins over the paper', { first: 'A', status: 'applied', gradebook: 12, applied: 30 }, 12],
     ['a gradebook mark of 0 is a score', { first: 'A', gradebook: 0 }, 0],
     ['applied paper without gradebook mark', { first: 'A', status: 'applied', applied: 30, earned: 28 }, 30],

@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { statusPill } from './status';
-import { type RowSpec, testRow } from './testRows';
+import { type RowFields, testRow } from './testRows';
 
 describe('status pill', () => {
-  it.each<[string, RowSpec, number | null, unknown]>([
+  it.each<[string, RowFields, number | null, unknown]>([
     ['applied: the gradebook mark', { first: 'A', status: 'applied', applied: 30, gradebook: 28 }, 50, { kind: 'score', text: '28/50' }],
     ['applied without gradebook mark: the applied marks', { first: 'A', status: 'applied', applied: 30.456 }, 50, { kind: 'score', text: '30.46/50' }],
     ['a paper in any other state: its badge', { first: 'A', status: 'failed', gradebook: 3 }, 50, { kind: 'badge', status: 'failed', error: null }],

@@ -2,7 +2,7 @@
 import type { SubmissionStatus } from '../api/types';
 import type { RosterPaper, RosterRow } from './roster';
 
-export interface RowSpec {
+export interface RowFields {
   first: string;
   last?: string;
   status?: SubmissionStatus | null;
@@ -12,7 +12,7 @@ export interface RowSpec {
   group?: string[];
 }
 
-export function testRow(row: RowSpec): RosterRow {
+export function testRow(row: RowFields): RosterRow {
   const id = `${row.first}-${row.last ?? ''}`;
   const status = row.status ?? null;
   const submission: RosterPaper | null = status

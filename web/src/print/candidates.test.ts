@@ -1,21 +1,21 @@
 import { describe, expect, it } from 'vitest';
 import type { SubmissionStatus } from '../api/types';
-import { type RowSpec, testRow } from '../domain/testRows';
+import { type RowFields, testRow } from '../domain/testRows';
 import { candidates, inStoredOrder, parseTrayOrder, pupilId, refilledOrder, someClassComplete, trayOrderKey } from './candidates';
 
-interface PupilSpec extends RowSpec {
+interface PupilFields extends RowFields {
   className?: string;
   assessmentId?: string;
   pages?: number;
 }
 
-function pupil(spec: PupilSpec) {
-  const row = testRow(spec);
-  const pages = spec.pages ?? 1;
+function pupil(fields: PupilFields) {
+  const row = testRow(fields);
+  const pages = fields.pages ?? 1;
   return {
     ...row,
-    className: spec.className ?? row.className,
-    assessmentId: spec.assessmentId ?? row.assessmentId,
+    className: fields.className ?? row.className,
+    assessmentId: fields.assessmentId ?? row.assessmentId,
     submission: row.submission && {
       ...row.submission,
       images: Array.from({ length: pages }, (_, i) => ({ id: `i${i}`, url: `u${i}`, order: i })),

@@ -1,11 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import type { SubmissionStatus } from '../api/types';
 import { rowKey } from '../domain/roster';
-import { type RowSpec, testRow } from '../domain/testRows';
+import { type RowFields, testRow } from '../domain/testRows';
 import { statusWord, tableForOptions, tableLine, tableRows } from './resultsTable';
 
-const row = (spec: RowSpec, extra: { comment?: string; possible?: number } = {}) => {
-  const r = testRow(spec);
+const row = (fields: RowFields, extra: { comment?: string; possible?: number } = {}) => {
+  const r = testRow(fields);
   return {
     ...r,
     entry: { ...r.entry, comment: extra.comment ?? null },
@@ -34,8 +34,8 @@ describe('results table', () => {
     ['nothing to divide by', { first: 'Ann', last: 'Lee', status: 'graded', earned: 3 }, {}, null, { gradewise: '3 / ?' }],
     ['not yet marked', { first: 'Ann', last: 'Lee', status: 'grading', earned: 3 }, {}, 20, { gradewise: '—' }],
     ['with a comment', { first: 'Bo', status: null, gradebook: 2 }, { comment: 'Well done' }, 10, { student: 'Bo', score: '2 / 10', comment: 'Well done' }],
-  ] as const)('%s', (_name, spec, extra, max, expected) => {
-    expect(tableLine(row(spec as RowSpec, extra), max)).toMatchObject(expected);
+  ] as const)('%s', (_name, fields, extra, max, expected) => {
+    expect(tableLine(row(fields as RowFields, extra), max)).toMatchObject(expected);
   });
 
   it('offers the selected pupils only when there are some, and sorts by last then first name', () => {
