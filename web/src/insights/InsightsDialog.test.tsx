@@ -1,5 +1,4 @@
 import { MantineProvider } from '@mantine/core';
-import { notifications } from '@mantine/notifications';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -8,6 +7,7 @@ import type { Insights } from '../api/types';
 import { meQuery, useSchoolStore } from '../domain/schools';
 import { InsightsButton, type InsightsButtonProps } from './InsightsDialog';
 import { student, testInsights, testResult, twoMarkedStats } from './testInsights';
+import { collectNotices } from '../ui/testNotices';
 
 const marked = (over: { analysis?: Record<string, unknown> | null; stats?: Record<string, unknown> } = {}): Insights =>
   testInsights({
@@ -30,11 +30,7 @@ const finished = {
 let shown: string[];
 beforeEach(() => {
   useSchoolStore.setState({ schoolId: 'sch_1' });
-  shown = [];
-  vi.spyOn(notifications, 'show').mockImplementation((n) => {
-    shown.push(String(n.message));
-    return '';
-  });
+  shown = collectNotices();
 });
 afterEach(() => {
   cleanup();

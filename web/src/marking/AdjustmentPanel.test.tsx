@@ -1,5 +1,4 @@
 import { MantineProvider } from '@mantine/core';
-import { notifications } from '@mantine/notifications';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -7,6 +6,7 @@ import { BrightfoldApiError, api } from '../api';
 import { keys } from '../domain/queryKeys';
 import { meQuery, useSchoolStore } from '../domain/schools';
 import { AdjustmentPanel, type AdjustmentTarget } from './AdjustmentPanel';
+import { collectNotices } from '../ui/testNotices';
 
 const member: AdjustmentTarget = {
   assessmentId: 'asm_bio',
@@ -24,11 +24,7 @@ beforeEach(() => {
   useSchoolStore.setState({ schoolId: 'sch_1' });
   client = new QueryClient({ defaultOptions: { queries: { staleTime: Infinity, retry: false } } });
   client.setQueryData(meQuery('sch_1').queryKey, { schools: [{ id: 'sch_1', name: 'Lakeside' }] } as never);
-  shown = [];
-  vi.spyOn(notifications, 'show').mockImplementation((n) => {
-    shown.push(String(n.message));
-    return '';
-  });
+  shown = collectNotices();
 });
 afterEach(() => {
   cleanup();

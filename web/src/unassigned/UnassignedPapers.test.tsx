@@ -1,6 +1,5 @@
 import { MantineProvider } from '@mantine/core';
 import { ModalsProvider } from '@mantine/modals';
-import { notifications } from '@mantine/notifications';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -12,6 +11,7 @@ import { testRow } from '../domain/testRows';
 import type { StartedPaper } from './operations';
 import { kept } from './testPapers';
 import { UnassignedPapers } from './UnassignedPapers';
+import { collectNotices } from '../ui/testNotices';
 
 const schoolId = 'sch_1';
 const ann = { ...testRow({ first: 'Ann', last: 'Doe' }), assessmentId: 'copy_a' };
@@ -20,11 +20,7 @@ const rows = [ann, cy];
 
 let shown: string[];
 beforeEach(() => {
-  shown = [];
-  vi.spyOn(notifications, 'show').mockImplementation((n) => {
-    shown.push(String(n.message));
-    return '';
-  });
+  shown = collectNotices();
 });
 afterEach(() => {
   cleanup();

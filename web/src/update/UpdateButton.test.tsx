@@ -1,9 +1,9 @@
 import { MantineProvider } from '@mantine/core';
-import { notifications } from '@mantine/notifications';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { UpdateButton } from './UpdateButton';
 import { createUpdater, restartFailed, type UpdaterDeps } from './updater';
+import { collectNotices } from '../ui/testNotices';
 
 afterEach(() => {
   cleanup();
@@ -46,11 +46,7 @@ describe('UpdateButton', () => {
   });
 
   it('shows the failure and comes back', async () => {
-    const shown: string[] = [];
-    vi.spyOn(notifications, 'show').mockImplementation((n) => {
-      shown.push(String(n.message));
-      return '';
-    });
+    const shown = collectNotices();
     const button = await showReady(() => Promise.reject(new Error('no program')));
     fireEvent.click(button);
     await waitFor(() => expect(shown).toEqual([restartFailed]));
