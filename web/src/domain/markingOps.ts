@@ -5,21 +5,15 @@
 import { notifications } from '@mantine/notifications';
 import { type QueryClient, useQueryClient } from '@tanstack/react-query';
 import { useMemo } from 'react';
-import { api, messageWithFallback } from '../api';
+import { api } from '../api';
 import { reread } from '../lib/reread';
 import { keys } from './queryKeys';
 import { useSchools } from './schools';
 import { startMany, startedNotice, stopMany, stoppedNotice } from './batch';
+import { failed, ok } from './notices';
 
 const pageNoticeId = 'gradewise-pages';
 
-
-function ok(message: string) {
-  notifications.show({ color: 'green', message });
-}
-function failed(error: unknown, fallback: string) {
-  notifications.show({ color: 'red', message: messageWithFallback(error, fallback) });
-}
 /** Both page notices share one slot so a burst of uploads shows one notice. */
 export function pageNotice(message: string, error = false) {
   notifications.hide(pageNoticeId);

@@ -4,16 +4,16 @@
  * refuses them, having a page's marks placed again, sending its marks to the
  * gradebook, and removing pages or the whole paper. Each shows its notice and re-reads the lists it changed.
  */
-import { notifications } from '@mantine/notifications';
 import { type QueryClient, useQueryClient } from '@tanstack/react-query';
 import { useMemo } from 'react';
-import { api, messageWithFallback } from '../api';
+import { api } from '../api';
 import type { RevisePatch, Submission } from '../api/types';
 import { reread } from '../lib/reread';
 import { type PaperRecord, round2 } from './paper';
 import { keys } from './queryKeys';
 import { changesPoints, revisedPaper, withKnownImages } from './revise';
 import { useSchools } from './schools';
+import { failed, ok } from './notices';
 
 /** The paper an operation is for, and the copy whose list holds it. */
 export interface PaperRef {
@@ -29,12 +29,6 @@ export interface QuestionRef {
 
 export type PointsOutcome = { kind: 'unchanged' } | { kind: 'failed' } | { kind: 'saved'; previous: number; value: number };
 
-function ok(message: string) {
-  notifications.show({ color: 'green', message });
-}
-function failed(error: unknown, fallback: string) {
-  notifications.show({ color: 'red', message: messageWithFallback(error, fallback) });
-}
 
 export const removedPagesNotice = (n: number): string => (n === 1 ? 'Page removed.' : `${n} pages removed.`);
 
