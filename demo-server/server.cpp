@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -110,6 +111,11 @@ Result<void> DemoServer::start() {
   s.world.jobs_port = *jobs_port;
   s.api_thread = std::thread([&s] { s.api.listen_after_bind(); });
   s.jobs_thread = std::thread([&s] { s.jobs.listen_after_bind(); });
+  // httplib's stop() does nothing until a server's listening loop runs, so a
+  // stop that came first would leave its thread listening for ever.
+  for (int i = 0; i < 500 && !(s.api.is_running() && s.jobs.is_running()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   s.world.marker->start();
   if (o.draw_papers_in_background) s.world.papers->warm_up_in_background();
   s.started = true;

@@ -10,9 +10,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "host/app.h"
 #include "print/page_output.h"
@@ -53,16 +55,26 @@ std::set<std::uint32_t> own_job_ids(SpoolerQueue& queue) {
   return ids;
 }
 
+// The operation may report the print finished a moment before the scheduler
+// lists its job, so the queue is read again for a short while.
+constexpr int kQueueReads = 20;
+constexpr auto kQueueReadGap = std::chrono::milliseconds(100);
+
 // The newest of the user's jobs that was not queued before the print is the
 // print's own. Naming it is best effort: the print itself has succeeded.
 void name_new_job(SpoolerQueue& queue, const std::set<std::uint32_t>& before, const std::string& document) {
-  auto jobs = queue.jobs();
-  if (!jobs) return;
-  const JobRecord* newest = nullptr;
-  for (const auto& job : *jobs) {
-    if (is_own(job) && !before.contains(job.id) && (!newest || job.id > newest->id)) newest = &job;
+  for (int read = 0; read < kQueueReads; ++read) {
+    if (read > 0) std::this_thread::sleep_for(kQueueReadGap);
+    auto jobs = queue.jobs();
+    if (!jobs) return;
+    const JobRecord* newest = nullptr;
+    for (const auto& job : *jobs) {
+      if (is_own(job) && !before.contains(job.id) && (!newest || job.id > newest->id)) newest = &job;
+    }
+    if (!newest) continue;
+    if (newest->document != document) (void)queue.rename(newest->id, document);
+    return;
   }
-  if (newest && newest->document != document) (void)queue.rename(newest->id, document);
 }
 
 void on_failed(WebKitPrintOperation*, GError* error, gpointer data) {

@@ -390,6 +390,7 @@ TEST(HttpClientTls, RefusesAnUntrustedCertificate) {
   });
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread thread([&] { server.listen_after_bind(); });
+  for (int i = 0; i < 200 && !server.is_running(); ++i) std::this_thread::sleep_for(10ms);
   struct Stop {
     httplib::SSLServer& server;
     std::thread& thread;
