@@ -144,16 +144,23 @@ it('hides a mark: it leaves the page for good and the question keeps its points'
   await page.getByLabel('Questions').getByText('1a', { exact: true }).waitFor();
 }, flow);
 
-/** The TOTAL on `name`'s first page: a blue box at the middle of the page. */
+/**
+ * The TOTAL on `name`'s first page: a blue box at the middle of the page.
+ * After a reload the persisted copy shows first and the server's answer
+ * follows, so the stamp is watched until it settles there.
+ */
 async function blueBoxInTheMiddle(page: Page, name: string) {
   await openPupil(page, name);
   const frame = stamp(page).locator('rect[rx]');
   await frame.waitFor();
+  await expect
+    .poll(async () => {
+      const at = await spotOf(stamp(page), shownPage(page, name, 1));
+      return Math.max(Math.abs(at.x - 0.5), Math.abs(at.y - 0.5));
+    })
+    .toBeLessThan(0.05);
   expect(await frame.getAttribute('stroke')).toBe('#1D4ED8');
   expect(await stamp(page).locator('ellipse').count()).toBe(0);
-  const at = await spotOf(stamp(page), shownPage(page, name, 1));
-  expect(at.x).toBeCloseTo(0.5, 1);
-  expect(at.y).toBeCloseTo(0.5, 1);
 }
 
 it('styles the TOTAL and moves it, and every paper of the assessment shows it so', async () => {

@@ -4,7 +4,7 @@ import { Notifications } from '@mantine/notifications';
 import { PersistQueryClientProvider } from '@tanstack/react-query-persist-client';
 import { RouterProvider } from '@tanstack/react-router';
 import { platform } from '../native';
-import { persistOptions, persister, queryClient } from './queryCache';
+import { persistOptions, persister, queryClient, refreshRestored } from './queryCache';
 import { router } from './router';
 import { useTheme } from './theme';
 
@@ -15,7 +15,7 @@ export function App() {
   const scheme = useTheme();
   return (
     <MantineProvider theme={theme} forceColorScheme={scheme}>
-      <PersistQueryClientProvider client={queryClient} persistOptions={options}>
+      <PersistQueryClientProvider client={queryClient} persistOptions={options} onSuccess={() => refreshRestored(queryClient)}>
         <ModalsProvider>
           <Notifications
             position={platform.mobile ? 'top-center' : 'bottom-right'}

@@ -1,9 +1,11 @@
-import { QueryClient, type Query } from '@tanstack/react-query';
-import { persistQueryClientRestore, persistQueryClientSave } from '@tanstack/react-query-persist-client';
+import { QueryClient, type Query, useQuery } from '@tanstack/react-query';
+import { PersistQueryClientProvider, persistQueryClientRestore, persistQueryClientSave } from '@tanstack/react-query-persist-client';
+import { render, screen, waitFor } from '@testing-library/react';
+import { createElement } from 'react';
 import { del, get, set } from 'idb-keyval';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { bundleVersion } from '../lib/profile';
-import { cacheMaxAge, createPersister, persistOptions, persistedCacheKey, shouldPersistQuery } from './queryCache';
+import { cacheMaxAge, createPersister, createQueryClient, persistOptions, persistedCacheKey, refreshRestored, shouldPersistQuery } from './queryCache';
 
 const q = (queryKey: unknown[], status: 'success' | 'error' | 'pending' = 'success') =>
   ({ queryKey, state: { status } }) as unknown as Pick<Query, 'queryKey' | 'state'>;
@@ -91,6 +93,33 @@ describe('the persisted record', () => {
     await set(persistedCacheKey, stored({}));
     const restored = await restoreInto();
     expect(restored.getQueryData(['me', 's1'])).toEqual({ schools: [] });
+  });
+
+  it('shows a restored read at once and then asks the server again, however fresh it was', async () => {
+    await set(persistedCacheKey, stored({}));
+    const client = createQueryClient();
+    const asked: string[] = [];
+    function Schools() {
+      const me = useQuery({
+        queryKey: ['me', 's1'],
+        queryFn: async () => {
+          asked.push('me');
+          return { schools: [{ id: 's1', name: 'North', role: 'teacher' }] };
+        },
+      });
+      return createElement('p', null, me.data ? `${me.data.schools.length} schools` : 'waiting');
+    }
+    render(
+      createElement(
+        PersistQueryClientProvider,
+        { client, persistOptions: persistOptions(createPersister()), onSuccess: () => refreshRestored(client) },
+        createElement(Schools),
+      ),
+    );
+    await screen.findByText('0 schools');
+    await screen.findByText('1 schools');
+    expect(asked).toEqual(['me']);
+    await waitFor(() => expect(client.getQueryState(['me', 's1'])?.isInvalidated).toBe(false));
   });
 
   it('is deleted when it fails to load', async () => {

@@ -85,6 +85,17 @@ export const persistOptions = (persister: Persister) => ({
   dehydrateOptions: { shouldDehydrateQuery: shouldPersistQuery },
 });
 
+/**
+ * Called once the persisted copy is back. Its reads keep their old update
+ * times, so without this a read restored within its minute of freshness
+ * would be shown as current and never asked for again, and a change saved
+ * just before the program closed would stay hidden behind the older copy. The
+ * restored lists still show at once; the screens then read them again.
+ */
+export function refreshRestored(client: QueryClient): void {
+  void client.invalidateQueries({ refetchType: 'none' });
+}
+
 export const queryClient = createQueryClient();
 export const persister = createPersister();
 
