@@ -2,6 +2,8 @@
 // teacher fixes the cut of the stack. Joining a paper to the one before and
 // starting a new paper at a page change the papers on the screen, and the
 // viewer follows its page through both, and moves on when a page is removed.
+// A paper nobody's name was read on is kept on the server, and the class
+// overview leads back to Auto to say whose it is.
 import type { Locator, Page } from 'playwright-core';
 import { expect, it, vi } from 'vitest';
 import { openClassAssessment, sharedLakesideSession } from './harness';
@@ -17,6 +19,12 @@ async function drawnPage(paper: string, page: number) {
   return { name: `${paper}-${kk}.jpg`, mimeType: 'image/jpeg', buffer: Buffer.from(await answer.arrayBuffer()) };
 }
 
+async function choose(page: Page, files: Awaited<ReturnType<typeof drawnPage>>[]) {
+  const chooser = page.waitForEvent('filechooser');
+  await page.getByRole('button', { name: 'Add pages' }).click();
+  await (await chooser).setFiles(files);
+}
+
 const assigning = (page: Page) => page.getByRole('region', { name: 'Assigning' });
 const paperOf = (page: Page, name: string) => assigning(page).getByRole('group', { name: `Paper of ${name}` });
 const thumbnails = (paper: Locator) => paper.getByRole('list', { name: 'Pages' }).getByRole('listitem');
@@ -29,9 +37,7 @@ it('joins a paper to the one before and starts a new paper at a page, from the v
 
   // Two short papers: none is complete, so both stay in the stack to be worked on.
   const files = [await drawnPage('physics-quiz-aline-uwase', 1), await drawnPage('physics-quiz-samuel-bizimana', 1), await drawnPage('physics-quiz-samuel-bizimana', 2)];
-  const chooser = page.waitForEvent('filechooser');
-  await page.getByRole('button', { name: 'Add pages' }).click();
-  await (await chooser).setFiles(files);
+  await choose(page, files);
   const status = assigning(page).getByRole('status', { name: 'Stack status' });
   await status.getByText('2 students ready', { exact: true }).waitFor({ timeout: 180_000 });
   expect(await thumbnails(paperOf(page, 'Aline Uwase')).count()).toBe(1);
@@ -65,4 +71,19 @@ it('joins a paper to the one before and starts a new paper at a page, from the v
   await page.keyboard.press('Escape');
   await viewer.waitFor({ state: 'detached' });
   await page.getByText('2 pages scanned.', { exact: false }).waitFor();
+}, 400_000);
+
+it('leads from the class overview to Auto for a paper kept without a pupil', async () => {
+  const { page } = session.browser;
+  const unassigned = page.getByRole('region', { name: 'Unassigned papers' });
+  const files = [];
+  for (let p = 1; p <= 4; p++) files.push(await drawnPage('physics-quiz-unnamed', p));
+  await choose(page, files);
+  await expect.poll(() => unassigned.getByRole('list', { name: 'Unassigned papers' }).getByRole('listitem').count(), { timeout: 180_000 }).toBe(1);
+
+  await page.getByRole('switch', { name: 'Auto' }).uncheck();
+  const overview = page.getByLabel('Class overview');
+  await overview.getByRole('button', { name: '1 unassigned paper — say whose it is' }).click();
+  expect(await page.getByRole('switch', { name: 'Auto' }).isChecked()).toBe(true);
+  await unassigned.waitFor();
 }, 400_000);
