@@ -7,7 +7,7 @@
  */
 import { createLazyRoute } from '@tanstack/react-router';
 import { AssessmentBrowser } from '../assessments/AssessmentBrowser';
-import { AssessmentPage, type ClassPrintSlotProps, type PaperSlotProps, type ToolsSlotProps } from '../assessments/AssessmentPage';
+import { AssessmentPage, type ClassPrintSlotProps, type PaperSlotProps, type ToolsSlotProps, type UnassignedSlotProps } from '../assessments/AssessmentPage';
 import { useAssessment } from '../assessments/queries';
 import { InsightsButton, type InsightsReport } from '../insights/InsightsDialog';
 import { PrintedInsights } from '../insights/PrintedInsights';
@@ -16,6 +16,7 @@ import { ClassPrintMenu, type InsightsPrintRequest, PaperPrintActions, PrintPane
 import { MarkedResults } from '../review/MarkedResults';
 import { PrintSheet } from '../review/overlay/PrintSheet';
 import type { MarkedResultsProps } from '../marking/ResultsSide';
+import { useUnassignedPapers } from '../unassigned/queries';
 import { useMemo, useState } from 'react';
 import { AccountButton } from './account';
 import { AutoView } from './autoView';
@@ -42,8 +43,14 @@ function AssessmentRoute() {
       tools={(props) => <InsightsTools {...props} />}
       classPrint={(props) => <ClassPrint {...props} />}
       auto={(props) => <AutoView {...props} />}
+      unassigned={(props) => <UnassignedCount {...props} />}
     />
   );
+}
+
+/** The assessment's unassigned papers, counted over its copies, for the page's ways into Auto. */
+function UnassignedCount({ assessmentIds, saving, children }: UnassignedSlotProps) {
+  return <>{children(useUnassignedPapers(assessmentIds, saving).length)}</>;
 }
 
 /** Every print panel draws marks with the review's print sheet and lists its jobs in the print queue. */
@@ -90,10 +97,11 @@ function OpenPaper({ stackId, autoOn, onAuto, ...props }: PaperSlotProps & { sta
   );
   const session = useSessionView(stackId)?.session;
   const stackHasContent = session !== undefined && (session.pages.length > 0 || session.sent.length > 0);
+  const unassigned = useUnassignedPapers(props.assessmentIds).length;
   return (
     <PaperPanel
       {...props}
-      onAuto={autoOn || stackHasContent ? onAuto : null}
+      onAuto={autoOn || stackHasContent || unassigned > 0 ? onAuto : null}
       groupWork={groupWork}
       markedResults={results}
       pageMarks={PaperPageMarks}

@@ -76,6 +76,10 @@ export function AutoView(props: AutoSlotProps) {
 
   const actions: StackActions = {
     assign: (pageId, studentId) => store.assign(a.id, pageId, studentId),
+    startHere: (pageId, studentId) => store.startHere(a.id, pageId, studentId),
+    joinPrevious: (pageId) => store.joinPrevious(a.id, pageId),
+    retryPage: (pageId) => store.retryPage(a.id, pageId),
+    removePage: (pageId) => store.removePage(a.id, pageId),
     retryFailed: () => store.retryFailed(a.id),
     toggleSelect: (studentId) => store.toggleSelect(a.id, studentId),
     toggleRemark: (studentId) => store.toggleRemark(a.id, studentId),

@@ -117,3 +117,50 @@ describe('the work area', () => {
     expect((screen.getByRole('switch', { name: 'Auto' }) as HTMLInputElement).checked).toBe(true);
   }, 60_000);
 });
+
+describe('the ways into Auto', () => {
+  const open = (count: number) => {
+    vi.spyOn(api.assessments, 'get').mockResolvedValue(assessment('individual'));
+    vi.spyOn(api.assessments.scores, 'list').mockResolvedValue(scores);
+    vi.spyOn(api.gradewise, 'list').mockResolvedValue([]);
+    const counted: (readonly string[])[] = [];
+    renderScreen(() => (
+      <AssessmentPage
+        assessmentId="asm_1"
+        account={null}
+        paper={() => null}
+        auto={() => <div data-testid="auto" />}
+        unassigned={({ assessmentIds, children }) => {
+          counted.push(assessmentIds);
+          return children(count);
+        }}
+      />
+    ));
+    return counted;
+  };
+  const autoOn = () => (screen.getByRole('switch', { name: 'Auto' }) as HTMLInputElement).checked;
+
+  it('the class overview asks whose the unassigned papers are and opens Auto', async () => {
+    const counted = open(2);
+    fireEvent.click(await screen.findByRole('button', { name: '2 unassigned papers — say whose they are' }, { timeout: 20_000 }));
+    expect(autoOn()).toBe(true);
+    screen.getByTestId('auto');
+    expect(counted.at(-1)).toEqual(['asm_1']);
+  }, 60_000);
+
+  it('the class overview without unassigned papers still offers Auto', async () => {
+    open(0);
+    fireEvent.click(await screen.findByRole('button', { name: 'Or turn on Auto to mark everyone from one stack' }, { timeout: 20_000 }));
+    expect(autoOn()).toBe(true);
+    expect(screen.queryByRole('button', { name: /unassigned/ })).toBeNull();
+  }, 60_000);
+
+  it('the compact assessment page points to Auto until it is on', async () => {
+    vi.spyOn(window, 'innerWidth', 'get').mockReturnValue(400);
+    open(1);
+    fireEvent.click(await screen.findByRole('button', { name: '1 unassigned paper — assign it in Auto' }, { timeout: 20_000 }));
+    expect(autoOn()).toBe(true);
+    await screen.findByTestId('auto');
+    expect(screen.queryByRole('button', { name: '1 unassigned paper — assign it in Auto' })).toBeNull();
+  }, 60_000);
+});

@@ -6,7 +6,7 @@
  * assessment → pupil.
  */
 import { Alert, Button, Group, Loader, Stack, Switch, Tooltip } from '@mantine/core';
-import { IconArrowLeft, IconChevronLeft, IconChevronRight } from '@tabler/icons-react';
+import { IconArrowLeft, IconChevronLeft, IconChevronRight, IconInbox } from '@tabler/icons-react';
 import { useNavigate } from '@tanstack/react-router';
 import { type ReactNode, useEffect, useRef, useState } from 'react';
 import type { Assessment } from '../api/types';
@@ -20,6 +20,7 @@ import { ClassOverview } from './ClassOverview';
 import { useCreation } from './creation';
 import { useAssessment } from './queries';
 import { type RosterRow, rowKey, rowMatchesPupil } from '../domain/roster';
+import { unassignedLine } from './overviewRules';
 import { nextRow } from './rosterOrder';
 import type { Selection } from './selection';
 import { type ListView, StudentList, initialListView } from './StudentList';
@@ -77,6 +78,16 @@ export interface AutoSlotProps {
   onOpen: (row: RosterRow) => void;
 }
 
+/** What the page hands to the count of the assessment's unassigned papers, which the app layer supplies. */
+export interface UnassignedSlotProps {
+  /** Every copy worked on together: their unassigned papers are counted as one. */
+  assessmentIds: readonly string[];
+  /** While the assessment is being created nothing is read. */
+  saving: boolean;
+  /** Draws the way into Auto for this many unassigned papers. */
+  children: (count: number) => ReactNode;
+}
+
 export interface AssessmentPageProps {
   assessmentId: string;
   /** The signed-in account's menu, for the assessment list under the compact pages. */
@@ -89,9 +100,11 @@ export interface AssessmentPageProps {
   classPrint?: (props: ClassPrintSlotProps) => ReactNode;
   /** The Auto view: the whole class's stack. */
   auto: (props: AutoSlotProps) => ReactNode;
+  /** Counts the assessment's unassigned papers, which are given to pupils in Auto. */
+  unassigned?: (props: UnassignedSlotProps) => ReactNode;
 }
 
-export function AssessmentPage({ assessmentId, account, paper, tools, classPrint, auto }: AssessmentPageProps) {
+export function AssessmentPage({ assessmentId, account, paper, tools, classPrint, auto, unassigned }: AssessmentPageProps) {
   const assessment = useAssessment(assessmentId);
   const saving = useCreation((s) => s.states[assessmentId] === 'saving');
   const { schoolId } = useSchools();
@@ -111,10 +124,10 @@ export function AssessmentPage({ assessmentId, account, paper, tools, classPrint
     return <Loader m="xl" />;
   }
   // Another school's pupils start from a closed, unfiltered list.
-  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} account={account} paper={paper} tools={tools} classPrint={classPrint} auto={auto} />;
+  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} account={account} paper={paper} tools={tools} classPrint={classPrint} auto={auto} unassigned={unassigned} />;
 }
 
-function Workspace({ assessment: a, saving, account, paper, tools, classPrint, auto }: { assessment: Assessment; saving: boolean } & Omit<AssessmentPageProps, 'assessmentId'>) {
+function Workspace({ assessment: a, saving, account, paper, tools, classPrint, auto, unassigned }: { assessment: Assessment; saving: boolean } & Omit<AssessmentPageProps, 'assessmentId'>) {
   const compact = useCompact();
   const navigate = useNavigate();
   const { copies, ids, data, maxScore, rows, listState, retry } = useWorkspace(a, saving);
@@ -156,6 +169,17 @@ function Workspace({ assessment: a, saving, account, paper, tools, classPrint, a
     openRow(null);
   };
   const switchAuto = (on: boolean) => (on ? showAuto() : setAutoOn(false));
+  const intoAuto = (where: 'overview' | 'compact') =>
+    unassigned?.({
+      assessmentIds: ids,
+      saving,
+      children: (count) =>
+        count > 0 && (
+          <Button variant="light" color="orange" leftSection={<IconInbox size={16} />} onClick={showAuto} style={{ alignSelf: where === 'compact' ? 'flex-start' : 'center' }}>
+            {unassignedLine(count, where)}
+          </Button>
+        ),
+    });
   const paperOf = (row: RosterRow, withNext: boolean) =>
     paper({
       row,
@@ -195,6 +219,7 @@ function Workspace({ assessment: a, saving, account, paper, tools, classPrint, a
             <BackButton label=" Assessments" onClick={goBack} />
             {autoSwitch}
             {header}
+            {!autoOn && intoAuto('compact')}
             {autoOn ? autoView() : list}
           </Stack>
         )}
@@ -235,7 +260,7 @@ function Workspace({ assessment: a, saving, account, paper, tools, classPrint, a
         ) : autoOn ? (
           autoView()
         ) : listState.kind === 'ready' ? (
-          <ClassOverview rows={rows} assessmentName={a.name} onOpen={openRow} />
+          <ClassOverview rows={rows} assessmentName={a.name} onOpen={openRow} unassigned={intoAuto('overview')} onAuto={showAuto} />
         ) : listState.kind === 'loading' ? (
           <Loader m="xl" />
         ) : null}

@@ -1,9 +1,20 @@
 /** The work area when no pupil is open: how far the class is, what is left, and the next pupil to mark. */
 import { Badge, Button, Group, Paper, RingProgress, Stack, Text } from '@mantine/core';
+import { IconStack2 } from '@tabler/icons-react';
+import type { ReactNode } from 'react';
 import { classOverview } from './overviewRules';
 import { type RosterRow, rowName } from '../domain/roster';
 
-export function ClassOverview(props: { rows: readonly RosterRow[]; assessmentName: string; onOpen: (row: RosterRow) => void }) {
+export interface ClassOverviewProps {
+  rows: readonly RosterRow[];
+  assessmentName: string;
+  onOpen: (row: RosterRow) => void;
+  /** The way into Auto for the assessment's unassigned papers, when it has some. */
+  unassigned: ReactNode;
+  onAuto: () => void;
+}
+
+export function ClassOverview(props: ClassOverviewProps) {
   const { marked, total, chips, next } = classOverview(props.rows);
   const percent = total > 0 ? Math.round((marked / total) * 100) : 0;
   return (
@@ -46,6 +57,10 @@ export function ClassOverview(props: { rows: readonly RosterRow[]; assessmentNam
             Everyone is marked.
           </Text>
         )}
+        {props.unassigned}
+        <Button variant="subtle" leftSection={<IconStack2 size={16} />} onClick={props.onAuto}>
+          {' Or turn on Auto to mark everyone from one stack'}
+        </Button>
       </Stack>
     </Paper>
   );

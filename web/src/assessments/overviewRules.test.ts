@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { classOverview } from './overviewRules';
+import { classOverview, unassignedLine } from './overviewRules';
 import { type RowFields, testRow } from '../domain/testRows';
 
 const of = (...rows: RowFields[]) => classOverview(rows.map(testRow));
@@ -36,5 +36,16 @@ describe('class overview', () => {
     const { next } = of(...rows);
     const shown = next === null ? null : next.kind === 'mark' ? `mark ${next.row.entry.firstName}` : next.kind === 'queued' ? next.text : next.kind;
     expect(shown).toBe(expected);
+  });
+});
+
+describe('the way into Auto for unassigned papers', () => {
+  it.each([
+    [1, 'overview', '1 unassigned paper — say whose it is'],
+    [3, 'overview', '3 unassigned papers — say whose they are'],
+    [1, 'compact', '1 unassigned paper — assign it in Auto'],
+    [12, 'compact', '12 unassigned papers — assign them in Auto'],
+  ] as const)('%i on the %s', (n, where, text) => {
+    expect(unassignedLine(n, where)).toBe(text);
   });
 });

@@ -35,3 +35,12 @@ export function classOverview(rows: readonly RosterRow[]): Overview {
         : null;
   return { marked: rows.length - open.length, total: rows.length, chips, next };
 }
+
+/**
+ * The way into Auto for papers kept without a pupil: the class overview asks
+ * whose they are, the compact assessment page says where to do it.
+ */
+export function unassignedLine(n: number, where: 'overview' | 'compact'): string {
+  if (where === 'overview') return n === 1 ? '1 unassigned paper — say whose it is' : `${n} unassigned papers — say whose they are`;
+  return n === 1 ? '1 unassigned paper — assign it in Auto' : `${n} unassigned papers — assign them in Auto`;
+}

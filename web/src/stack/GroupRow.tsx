@@ -23,6 +23,8 @@ export interface GroupRowProps {
   groupWork: boolean;
   /** The Mark run is busy: nothing may change. */
   busy: boolean;
+  /** Opens the page viewer at this page. */
+  onOpenPage: (pageId: string) => void;
 }
 
 /** The roster entry a student id belongs to: the pupil's own, or the work group they are in. */
@@ -37,7 +39,7 @@ function looseMembers(pupils: readonly StackPupil[], ids: readonly string[]): St
   return found as StackPupil[];
 }
 
-export function GroupRow({ group, session, pages, pupils, actions, groupWork, busy }: GroupRowProps) {
+export function GroupRow({ group, session, pages, pupils, actions, groupWork, busy, onOpenPage }: GroupRowProps) {
   const firstId = group.pageIds[0];
   const first = firstId ? pages.get(firstId) : undefined;
   const template = session.paper !== null;
@@ -178,7 +180,7 @@ export function GroupRow({ group, session, pages, pupils, actions, groupWork, bu
             )}
           </Group>
         </Group>
-        <Thumbnails group={group} pages={pages} />
+        <Thumbnails group={group} pages={pages} onOpenPage={onOpenPage} />
       </Stack>
     </Paper>
   );
@@ -220,7 +222,7 @@ function Badges({ group }: { group: StackGroup }) {
   );
 }
 
-function Thumbnails({ group, pages }: { group: StackGroup; pages: ReadonlyMap<string, StackPage> }) {
+function Thumbnails({ group, pages, onOpenPage }: { group: StackGroup; pages: ReadonlyMap<string, StackPage>; onOpenPage: (pageId: string) => void }) {
   const highlighted = group.paper?.firstPageFound === true;
   return (
     <Group gap="xs" wrap="wrap" role="list" aria-label="Pages">
@@ -234,7 +236,9 @@ function Thumbnails({ group, pages }: { group: StackGroup; pages: ReadonlyMap<st
             <div
               role="listitem"
               aria-label={`Page ${i + 1}`}
+              onClick={() => onOpenPage(id)}
               style={{
+                cursor: 'pointer',
                 position: 'relative',
                 width: 64,
                 aspectRatio: '210 / 297',

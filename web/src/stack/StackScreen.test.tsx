@@ -59,6 +59,10 @@ const pupils = [pupil('stu_ann', 'Ann Doe'), pupil('stu_ben', 'Ben Roe', { paper
 function actions() {
   return {
     assign: vi.fn<StackActions['assign']>(),
+    startHere: vi.fn<StackActions['startHere']>(),
+    joinPrevious: vi.fn<StackActions['joinPrevious']>(),
+    retryPage: vi.fn<StackActions['retryPage']>(),
+    removePage: vi.fn<StackActions['removePage']>(),
     retryFailed: vi.fn<StackActions['retryFailed']>(),
     toggleSelect: vi.fn<StackActions['toggleSelect']>(),
     toggleRemark: vi.fn<StackActions['toggleRemark']>(),

@@ -7,9 +7,10 @@
  */
 import { Badge, Button, Group, Loader, Paper, Stack, Text, ThemeIcon, Title, Tooltip } from '@mantine/core';
 import { IconAlertTriangle, IconExternalLink } from '@tabler/icons-react';
-import type { ReactNode } from 'react';
+import { type ReactNode, useCallback, useState } from 'react';
 import { GroupRow, pupilFor } from './GroupRow';
 import type { StackActions, StackPage, StackPupil, StackView } from './model';
+import { PageViewer } from './PageViewer';
 import {
   emptyHeading,
   emptyText,
@@ -46,6 +47,8 @@ export function StackScreen(props: StackScreenProps) {
   const busy = (session?.markAllPhase ?? 'idle') !== 'idle';
   const unstartedSent = session?.sent.filter((e) => e.draft).length ?? 0;
   const pages = new Map<string, StackPage>((session?.pages ?? []).map((p) => [p.id, p]));
+  const [viewing, setViewing] = useState<string | null>(null);
+  const closeViewer = useCallback(() => setViewing(null), []);
 
   const step1 = (
     <StepCard
@@ -93,6 +96,7 @@ export function StackScreen(props: StackScreenProps) {
             actions={actions}
             groupWork={props.groupWork}
             busy={busy}
+            onOpenPage={setViewing}
           />
         ))}
       </Stack>
@@ -146,6 +150,9 @@ export function StackScreen(props: StackScreenProps) {
       {step2}
       {step3}
       {props.unassignedPapers}
+      {viewing !== null && view && (
+        <PageViewer pageId={viewing} view={view} pupils={props.pupils} actions={actions} compact={props.compact} onShow={setViewing} onClose={closeViewer} />
+      )}
     </Stack>
   );
 }

@@ -11,7 +11,15 @@ export interface StackPage {
   id: string;
   url: string;
   identity: 'idle' | 'pending' | 'done' | 'failed';
-  result: { studentId: string | null; confidence: number; proposedMembers?: string[] | undefined } | null;
+  result: {
+    studentId: string | null;
+    confidence: number;
+    /** The name as read, may be empty. */
+    extractedName: string;
+    /** A student code as read, may be empty. */
+    extractedCode: string;
+    proposedMembers?: string[] | undefined;
+  } | null;
 }
 
 export interface StackGroup {
@@ -74,6 +82,12 @@ export interface StackPupil {
 /** The session operations the screen calls. */
 export interface StackActions {
   assign(pageId: string, studentId: string | null): void;
+  /** A new paper (or, without a template, a new pupil) starts at this page, for the student when one is given. */
+  startHere(pageId: string, studentId?: string): void;
+  /** This page joins the paper before it. */
+  joinPrevious(pageId: string): void;
+  retryPage(pageId: string): void;
+  removePage(pageId: string): void;
   retryFailed(): void;
   toggleSelect(studentId: string): void;
   toggleRemark(studentId: string): void;
