@@ -490,19 +490,17 @@ export class SessionStore {
   /**
    * "Start this stack again?": papers nobody owns go to the unassigned
    * papers first; when any of them cannot be kept, nothing is removed.
-   * Answers whether the stack was cleared.
+   * Answers null once the stack is cleared, else the sentence saying why it
+   * was not, for the dialog that asked to show.
    */
-  async startAgain(assessmentId: string): Promise<boolean> {
+  async startAgain(assessmentId: string): Promise<string | null> {
     const s = this.session(assessmentId);
-    if (!s) return true;
+    if (!s) return null;
     const unowned = this.groupsOf(assessmentId, s).filter((g) => !g.identifying && (!g.studentId || g.paper?.duplicate));
     const outcome = await this.keep(assessmentId, unowned);
-    if (outcome.failed > 0) {
-      this.notice('error', text.stackNotCleared(text.keepFailure(outcome.failed, outcome.message)));
-      return false;
-    }
+    if (outcome.failed > 0) return text.stackNotCleared(text.keepFailure(outcome.failed, outcome.message));
     this.clearStack(assessmentId);
-    return true;
+    return null;
   }
 
   /** Empties the stack; the sent list stays. */

@@ -5,17 +5,22 @@
  * calls the session's operations; the capture tools and the unassigned list
  * come from the layer that composes the screens.
  */
-import { Badge, Button, Group, Loader, Paper, Stack, Text, ThemeIcon, Title, Tooltip } from '@mantine/core';
-import { IconAlertTriangle, IconExternalLink } from '@tabler/icons-react';
-import type { ReactNode } from 'react';
+import { ActionIcon, Badge, Button, Group, Loader, Paper, Stack, Text, ThemeIcon, Title, Tooltip } from '@mantine/core';
+import { IconAlertTriangle, IconExternalLink, IconRestore } from '@tabler/icons-react';
+import { type ReactNode, useRef, useState } from 'react';
+import { groupLocked } from './drag';
 import { GroupRow, pupilFor } from './GroupRow';
 import type { StackActions, StackPage, StackPupil, StackView } from './model';
+import { usePageDrag } from './PageDrag';
+import { RestartDialog } from './RestartDialog';
 import {
   emptyHeading,
   emptyText,
   expectedPaperBadge,
   markButtonLabel,
   pageCountSentence,
+  restartCounts,
+  restartText,
   statusLine,
   stepTitles,
   unreadLabel,
@@ -31,8 +36,11 @@ export interface StackScreenProps {
   groupWork: boolean;
   /** One column instead of the steps side by side. */
   compact: boolean;
-  /** The capture tools of step 1; `disabled` while the Mark run is busy. */
-  tools: (disabled: boolean) => ReactNode;
+  /**
+   * The capture tools of step 1, `disabled` while the Mark run is busy;
+   * `restart` is the stack's restart button (or nothing), to place among them.
+   */
+  tools: (disabled: boolean, restart: ReactNode) => ReactNode;
   /** A pupil's marking status and score, for the results. */
   paperStatus: (pupil: StackPupil) => ReactNode;
   /** The unassigned papers of the assessment, listed under the steps. */
@@ -46,6 +54,26 @@ export function StackScreen(props: StackScreenProps) {
   const busy = (session?.markAllPhase ?? 'idle') !== 'idle';
   const unstartedSent = session?.sent.filter((e) => e.draft).length ?? 0;
   const pages = new Map<string, StackPage>((session?.pages ?? []).map((p) => [p.id, p]));
+  const [restarting, setRestarting] = useState(false);
+  const rows = useRef<HTMLDivElement>(null);
+  const drag = usePageDrag({
+    root: rows,
+    // The stack may have moved on while the page was carried: its group may have locked since.
+    movable: (pageId) => {
+      const from = view?.groups.find((g) => g.pageIds.includes(pageId));
+      return from !== undefined && !groupLocked(from, view!.session);
+    },
+    move: actions.movePage,
+    openPage: actions.openPage,
+  });
+
+  const restart = pageCount > 0 && (
+    <Tooltip label="Start this stack again">
+      <ActionIcon variant="default" size="lg" aria-label="Start this stack again" disabled={busy} onClick={() => setRestarting(true)}>
+        <IconRestore size={18} />
+      </ActionIcon>
+    </Tooltip>
+  );
 
   const step1 = (
     <StepCard
@@ -61,7 +89,7 @@ export function StackScreen(props: StackScreenProps) {
               </Badge>
             </Tooltip>
           )}
-          {props.tools(busy)}
+          {props.tools(busy, restart)}
         </Group>
       }
     >
@@ -82,7 +110,7 @@ export function StackScreen(props: StackScreenProps) {
   const step2 = showAssigning && view && (
     <StepCard n={2} {...stepTitles.assigning} badge={String(view.groups.length)}>
       <AssigningBar view={view} actions={actions} unstartedSent={unstartedSent} />
-      <Stack gap="xs">
+      <Stack gap="xs" ref={rows}>
         {view.groups.map((g) => (
           <GroupRow
             key={g.key}
@@ -92,7 +120,7 @@ export function StackScreen(props: StackScreenProps) {
             pupils={props.pupils}
             actions={actions}
             groupWork={props.groupWork}
-            busy={busy}
+            drag={drag.handle}
           />
         ))}
       </Stack>
@@ -146,6 +174,14 @@ export function StackScreen(props: StackScreenProps) {
       {step2}
       {step3}
       {props.unassignedPapers}
+      {drag.overlay}
+      {restarting && view && (
+        <RestartDialog
+          text={restartText(restartCounts(view.groups, view.readiness, pageCount))}
+          startAgain={actions.startAgain}
+          onClose={() => setRestarting(false)}
+        />
+      )}
     </Stack>
   );
 }

@@ -80,6 +80,12 @@ export interface StackActions {
   clearSent(): void;
   markSelected(): void;
   openPaper(studentId: string): void;
+  /** Moves a page into the group with key `toKey`, at `index` of that group as it is now. */
+  movePage(move: { pageId: string; toKey: string; index: number }): void;
+  /** Keeps the papers nobody owns online, then empties the stack; answers null once cleared, else why it was not. */
+  startAgain(): Promise<string | null>;
+  /** Opens a page of the stack to look closer; without it a click on a page does nothing. */
+  openPage?: ((pageId: string) => void) | undefined;
   /** Makes a work group of these pupils, then gives the paper starting at `pageId` to its first member. */
   makeGroup?: ((pageId: string, studentIds: readonly string[]) => Promise<void>) | undefined;
 }
