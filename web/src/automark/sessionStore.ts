@@ -144,6 +144,12 @@ export class SessionStore {
   private readonly attachedThisRun = new Set<string>();
   /** Restored sessions whose "picked up" notice has not been shown yet. */
   private readonly restored = new Set<string>();
+  /**
+   * Restored sessions not attached since: their template is not known yet,
+   * which is not the same as having none, so their cut flags stand until
+   * the template arrives.
+   */
+  private readonly templateUnknown = new Set<string>();
   private readonly arrival = new Map<string, number>();
   private arrivals = 0;
   /** Pages being uploaded or kept: not uploaded twice, not kept twice, not edited. */
@@ -289,9 +295,10 @@ export class SessionStore {
 
   private setPaper(id: string, paper: PaperTemplate | null): void {
     if (!this.session(id)) return;
+    const known = !this.templateUnknown.delete(id);
     this.update(id, (s) => {
       if (s.paper === paper) return s;
-      const countChanged = (s.paper?.pageCount ?? null) !== (paper?.pageCount ?? null);
+      const countChanged = known && (s.paper?.pageCount ?? null) !== (paper?.pageCount ?? null);
       const pages = s.pages.map((page) => {
         let next = page;
         if (countChanged && next.start === false) {
@@ -1021,9 +1028,11 @@ export class SessionStore {
       return [page];
     });
     if (pages.some((p) => isFile(p.source))) pages = pages.filter((p) => isFile(p.source));
+    const paper = current?.paper ?? this.attachments.get(id)?.paper;
+    if (paper === undefined) this.templateUnknown.add(id);
     const session: ScanSession = {
       ...emptySession(),
-      paper: current?.paper ?? this.attachments.get(id)?.paper ?? null,
+      paper: paper ?? null,
       pages,
       remark: new Set(record.remark),
       deselected: new Set(record.deselected),
