@@ -4,20 +4,14 @@
  * bar that shows where the page would land. When a press becomes a drag and
  * where it lands are decided in `drag.ts`; this only listens and draws.
  */
-import { useCallback, useEffect, useRef, useState } from 'react';
-import type { PointerEvent as ReactPointerEvent } from 'react';
+import { type PointerEvent as ReactPointerEvent, type ReactNode, type RefObject, useCallback, useEffect, useRef, useState } from 'react';
+import type { PageMove } from './model';
 import { type Drop, type DropLayout, type Point, type PointerKind, type Press, clickSwallowed, dropAt, press, pressHeld, pressMoved, touchHoldMs } from './drag';
 
 /** Marks a group row that takes dropped pages (locked rows leave it off). */
 export const dropGroupAttr = 'data-drop-group';
 /** Marks a page thumbnail inside a group row. */
 export const dropPageAttr = 'data-drop-page';
-
-export interface PageMove {
-  pageId: string;
-  toKey: string;
-  index: number;
-}
 
 /** What a group row needs to let its thumbnails be dragged and clicked. */
 export interface PageDragHandle {
@@ -70,14 +64,14 @@ const pointerKind = (type: string): PointerKind => (type === 'touch' ? 'touch' :
 
 export interface PageDragOptions {
   /** The element holding every group row. */
-  root: React.RefObject<HTMLElement | null>;
+  root: RefObject<HTMLElement | null>;
   /** Whether the page may still leave its group at the moment it is dropped. */
   movable(pageId: string): boolean;
   move(move: PageMove): void;
   openPage?: ((pageId: string) => void) | undefined;
 }
 
-export function usePageDrag(options: PageDragOptions): { handle: PageDragHandle; overlay: React.ReactNode } {
+export function usePageDrag(options: PageDragOptions): { handle: PageDragHandle; overlay: ReactNode } {
   const [dragging, setDragging] = useState<Dragging | null>(null);
   const tracked = useRef<Tracked | null>(null);
   const droppedAt = useRef<number | null>(null);
@@ -124,11 +118,9 @@ export function usePageDrag(options: PageDragOptions): { handle: PageDragHandle;
         stop: () => undefined,
       };
       const advance = (next: Press) => {
-        const began = t.press.state !== 'dragging' && next.state === 'dragging';
         t.press = next;
         if (next.state === 'abandoned') end('cancel');
         else if (next.state === 'dragging') follow(t);
-        if (began) window.getSelection()?.removeAllRanges();
       };
       const onMove = (e: PointerEvent) => {
         if (e.pointerId !== t.pointerId) return;

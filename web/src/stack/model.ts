@@ -71,6 +71,13 @@ export interface StackPupil {
   paper: { id: string; status: string } | null;
 }
 
+/** A page moved into the group with key `toKey`, at `index` of that group as it is now. */
+export interface PageMove {
+  pageId: string;
+  toKey: string;
+  index: number;
+}
+
 /** The session operations the screen calls. */
 export interface StackActions {
   assign(pageId: string, studentId: string | null): void;
@@ -80,8 +87,7 @@ export interface StackActions {
   clearSent(): void;
   markSelected(): void;
   openPaper(studentId: string): void;
-  /** Moves a page into the group with key `toKey`, at `index` of that group as it is now. */
-  movePage(move: { pageId: string; toKey: string; index: number }): void;
+  movePage(move: PageMove): void;
   /** Keeps the papers nobody owns online, then empties the stack; answers null once cleared, else why it was not. */
   startAgain(): Promise<string | null>;
   /** Opens a page of the stack to look closer; without it a click on a page does nothing. */
