@@ -6,7 +6,7 @@
  */
 import { type PointerEvent as ReactPointerEvent, type ReactNode, type RefObject, useCallback, useEffect, useRef, useState } from 'react';
 import type { PageMove } from './model';
-import { type Drop, type DropLayout, type Point, type PointerKind, type Press, clickSwallowed, dropAt, press, pressHeld, pressMoved, touchHoldMs } from './drag';
+import { type Drop, type DropLayout, type Point, type PointerKind, type Press, clickSwallowed, dropAt, edgeScroll, press, pressHeld, pressMoved, touchHoldMs } from './drag';
 
 /** Marks a group row that takes dropped pages (locked rows leave it off). */
 export const dropGroupAttr = 'data-drop-group';
@@ -40,6 +40,8 @@ interface Tracked {
   rect: DOMRect;
   press: Press;
   pointer: Point;
+  /** The animation frame that scrolls the rows while the page is near an edge. */
+  frame: number | null;
   /** Where the page would land if let go now. */
   drop: Drop | null;
   holdTimer: ReturnType<typeof setTimeout> | null;
@@ -58,6 +60,18 @@ function measure(root: HTMLElement): DropLayout {
       pages: [...g.querySelectorAll(`[${dropPageAttr}]`)].map((p) => ({ id: p.getAttribute(dropPageAttr)!, rect: box(p) })),
     })),
   };
+}
+
+/** The element that scrolls the rows: the nearest scrolling ancestor, else the page. */
+function scrollerOf(el: HTMLElement): { element: Element; top: number; bottom: number } {
+  for (let node = el.parentElement; node; node = node.parentElement) {
+    const overflow = getComputedStyle(node).overflowY;
+    if ((overflow === 'auto' || overflow === 'scroll') && node.scrollHeight > node.clientHeight) {
+      const r = node.getBoundingClientRect();
+      return { element: node, top: r.top, bottom: r.bottom };
+    }
+  }
+  return { element: document.scrollingElement ?? document.documentElement, top: 0, bottom: window.innerHeight };
 }
 
 const pointerKind = (type: string): PointerKind => (type === 'touch' ? 'touch' : type === 'pen' ? 'pen' : 'mouse');
@@ -113,14 +127,26 @@ export function usePageDrag(options: PageDragOptions): { handle: PageDragHandle;
         rect: event.currentTarget.getBoundingClientRect(),
         press: press(pointerKind(event.pointerType), start, performance.now()),
         pointer: start,
+        frame: null,
         drop: null,
         holdTimer: null,
         stop: () => undefined,
       };
+      const scrollNearEdges = () => {
+        const root = latest.current.root.current;
+        if (root && tracked.current === t) {
+          const scroller = scrollerOf(root);
+          const step = edgeScroll(t.pointer.y, scroller.top, scroller.bottom);
+          if (step !== 0) scroller.element.scrollBy(0, step);
+        }
+        t.frame = tracked.current === t ? requestAnimationFrame(scrollNearEdges) : null;
+      };
       const advance = (next: Press) => {
+        const began = t.press.state !== 'dragging' && next.state === 'dragging';
         t.press = next;
         if (next.state === 'abandoned') end('cancel');
         else if (next.state === 'dragging') follow(t);
+        if (began) t.frame = requestAnimationFrame(scrollNearEdges);
       };
       const onMove = (e: PointerEvent) => {
         if (e.pointerId !== t.pointerId) return;
@@ -149,6 +175,7 @@ export function usePageDrag(options: PageDragOptions): { handle: PageDragHandle;
       if (t.press.kind === 'touch') t.holdTimer = setTimeout(() => advance(pressHeld(t.press, performance.now())), touchHoldMs);
       t.stop = () => {
         if (t.holdTimer !== null) clearTimeout(t.holdTimer);
+        if (t.frame !== null) cancelAnimationFrame(t.frame);
         window.removeEventListener('pointermove', onMove);
         window.removeEventListener('pointerup', onUp);
         window.removeEventListener('pointercancel', onCancel);

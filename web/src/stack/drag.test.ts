@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { type DropLayout, type PointerKind, type Press, clickSwallowed, dropAt, groupLocked, press, pressHeld, pressMoved } from './drag';
+import { type DropLayout, type PointerKind, type Press, clickSwallowed, dropAt, edgeScroll, groupLocked, press, pressHeld, pressMoved } from './drag';
 import type { StackGroup, StackSession } from './model';
 
 type Step = ['move', number, number] | ['hold', number];
@@ -38,6 +38,22 @@ describe('the click that ends a drop', () => {
     [1000, 1300, false],
   ] as const)('after a drop at %s, a click at %s is swallowed: %s', (droppedAt, now, swallowed) => {
     expect(clickSwallowed(droppedAt, now)).toBe(swallowed);
+  });
+});
+
+describe('scrolling while a page is carried to an edge', () => {
+  // An area from y 100 to 700.
+  it.each([
+    ['in the middle', 400, 0],
+    ['just outside the top zone', 148, 0],
+    ['just inside the top zone', 147, -1],
+    ['halfway into the top zone', 124, -8],
+    ['at the top edge', 100, -16],
+    ['above the area', 20, -16],
+    ['halfway into the bottom zone', 676, 8],
+    ['below the area', 790, 16],
+  ])('%s (y %i) scrolls %i px', (_, y, step) => {
+    expect(edgeScroll(y, 100, 700)).toBe(step);
   });
 });
 

@@ -81,6 +81,23 @@ export function pressHeld(p: Press, now: number): Press {
   return now - p.at >= touchHoldMs && p.farthest <= touchSlopPx ? { ...p, state: 'dragging' } : p;
 }
 
+/**
+ * Carrying a page close to the top or bottom of the scrolling area scrolls
+ * it, so a page can reach a paper further down a long stack (a finger
+ * cannot turn a wheel while it drags): within this many pixels of an edge…
+ */
+export const edgeScrollZonePx = 48;
+/** …by up to this many pixels per animation frame, faster the closer it is to the edge. */
+export const edgeScrollMaxPx = 16;
+
+/** How far to scroll this frame with the pointer at `y` in an area from `top` to `bottom`; negative is up. */
+export function edgeScroll(y: number, top: number, bottom: number): number {
+  const speed = (depth: number) => Math.ceil((Math.min(depth, edgeScrollZonePx) / edgeScrollZonePx) * edgeScrollMaxPx);
+  if (y < top + edgeScrollZonePx) return -speed(top + edgeScrollZonePx - y);
+  if (y > bottom - edgeScrollZonePx) return speed(y - (bottom - edgeScrollZonePx));
+  return 0;
+}
+
 /** Whether a click at `now` is the one that ends a drop made at `droppedAt`. */
 export function clickSwallowed(droppedAt: number | null, now: number): boolean {
   return droppedAt !== null && now - droppedAt < clickAfterDropMs;
