@@ -4,31 +4,11 @@
 // shown on their rows, and one Mark starts everyone.
 import type { Page, Request } from 'playwright-core';
 import { expect, it, vi } from 'vitest';
-import { openClassAssessment, sharedLakesideSession } from './harness';
+import { type PageFile, addPages, drawnPage, openClassAssessment, sharedLakesideSession } from './harness';
 
 // Signing in and fingerprinting a whole stack take long on a loaded machine.
 vi.setConfig({ hookTimeout: 120_000 });
 const session = sharedLakesideSession();
-
-interface PageFile {
-  name: string;
-  mimeType: string;
-  buffer: Buffer;
-}
-
-/** A drawn sample page as a scanner would hand it over: a JPEG file. */
-async function drawnPage(paper: string, page: number): Promise<PageFile> {
-  const kk = String(page).padStart(2, '0');
-  const answer = await fetch(`${session.server.origin}/demo/gradewise-papers/${paper}/page_${kk}.jpg`);
-  expect(answer.status).toBe(200);
-  return { name: `${paper}-${kk}.jpg`, mimeType: 'image/jpeg', buffer: Buffer.from(await answer.arrayBuffer()) };
-}
-
-async function choose(page: Page, files: PageFile[]) {
-  const chooser = page.waitForEvent('filechooser');
-  await page.getByRole('button', { name: 'Add pages' }).click();
-  await (await chooser).setFiles(files);
-}
 
 /** Counts the client's calls to the server by kind, as the browser sends them. */
 function countCalls(page: Page) {
@@ -84,8 +64,8 @@ it('cuts a stack from the demo scanner and then from files into papers and names
 
   // Pages chosen from disk are cut the same way: two papers, each read as its pupil, already sent from this stack.
   const files: PageFile[] = [];
-  for (const paper of ['chemistry-mock-jean-mugisha', 'chemistry-mock-nadia-keza']) for (let p = 1; p <= 6; p++) files.push(await drawnPage(paper, p));
-  await choose(page, files);
+  for (const paper of ['chemistry-mock-jean-mugisha', 'chemistry-mock-nadia-keza']) for (let p = 1; p <= 6; p++) files.push(await drawnPage(session.server.origin, paper, p));
+  await addPages(page, files);
   await page.getByText('12 pages scanned.', { exact: false }).waitFor({ timeout: 60_000 });
   for (const name of ['Jean Mugisha', 'Nadia Keza']) {
     const paper = paperOf(page, name);
@@ -120,7 +100,7 @@ it('takes a 12-pupil stack in three batches, sends complete papers as they are r
   // paper whose name cannot be read, with its second sheet fed twice.
   const stack: PageFile[] = [];
   const paper = async (name: string, pages: number[]) => {
-    for (const p of pages) stack.push(await drawnPage(`physics-quiz-${name}`, p));
+    for (const p of pages) stack.push(await drawnPage(session.server.origin, `physics-quiz-${name}`, p));
   };
   for (const name of pupils.slice(0, 5)) await paper(name, [1, 2, 3, 4]);
   await paper('kevin-manzi', [1, 2]);
@@ -130,12 +110,12 @@ it('takes a 12-pupil stack in three batches, sends complete papers as they are r
 
   const { calls, stop } = countCalls(page);
   // Three batches, each cut in the middle of a paper.
-  await choose(page, stack.slice(0, 18));
+  await addPages(page, stack.slice(0, 18));
   // Papers go up while the rest of the stack is still to come.
   await expect.poll(() => calls.create, { timeout: 240_000 }).toBeGreaterThanOrEqual(3);
-  await choose(page, stack.slice(18, 35));
+  await addPages(page, stack.slice(18, 35));
   await expect.poll(() => calls.create, { timeout: 240_000 }).toBeGreaterThanOrEqual(6);
-  await choose(page, stack.slice(35));
+  await addPages(page, stack.slice(35));
 
   // Everyone complete went up on their own; the short paper waits, and the unread one went to Unassigned papers.
   await expect.poll(() => calls.create, { timeout: 240_000 }).toBe(11);

@@ -180,3 +180,24 @@ export function sharedLakesideSession(options: { paceMs?: number } = {}): { serv
   });
   return session;
 }
+
+export interface PageFile {
+  name: string;
+  mimeType: string;
+  buffer: Buffer;
+}
+
+/** A drawn sample page of the demo school as a scanner would hand it over: a JPEG file. */
+export async function drawnPage(origin: string, paper: string, page: number): Promise<PageFile> {
+  const kk = String(page).padStart(2, '0');
+  const answer = await fetch(`${origin}/demo/gradewise-papers/${paper}/page_${kk}.jpg`);
+  expect(answer.status).toBe(200);
+  return { name: `${paper}-${kk}.jpg`, mimeType: 'image/jpeg', buffer: Buffer.from(await answer.arrayBuffer()) };
+}
+
+/** Feeds files to the Auto view's stack through its " Add pages" chooser. */
+export async function addPages(page: Page, files: PageFile[]): Promise<void> {
+  const chooser = page.waitForEvent('filechooser');
+  await page.getByRole('button', { name: 'Add pages' }).click();
+  await (await chooser).setFiles(files);
+}

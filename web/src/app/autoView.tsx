@@ -9,7 +9,7 @@ import { Button, FileButton, Group, Text } from '@mantine/core';
 import { notifications } from '@mantine/notifications';
 import { IconCamera, IconPlus } from '@tabler/icons-react';
 import { useQueryClient } from '@tanstack/react-query';
-import { useRef, useState } from 'react';
+import { type ReactNode, useRef, useState } from 'react';
 import { api } from '../api';
 import { messageWithFallback } from '../api/errors';
 import type { AutoSlotProps } from '../assessments/AssessmentPage';
@@ -85,6 +85,8 @@ export function AutoView(props: AutoSlotProps) {
     toggleRemark: (studentId) => store.toggleRemark(a.id, studentId),
     clearSent: () => store.clearSent(a.id),
     markSelected: () => void store.markSelected(a.id),
+    movePage: (move) => store.movePage(a.id, move),
+    startAgain: () => store.startAgain(a.id),
     openPaper: (studentId) => {
       const row = rowOf(studentId);
       if (row) props.onOpen(row);
@@ -114,7 +116,7 @@ export function AutoView(props: AutoSlotProps) {
     );
   };
 
-  const tools = (disabled: boolean) => (
+  const tools = (disabled: boolean, restart: ReactNode) => (
     <Group gap="xs">
       <FileButton accept={fileChooserAccept} multiple onChange={addChosen} disabled={disabled}>
         {(open) => (
@@ -123,6 +125,7 @@ export function AutoView(props: AutoSlotProps) {
           </Button>
         )}
       </FileButton>
+      {restart}
       {compact && (
         <>
           <Button variant="default" leftSection={<IconCamera size={16} />} disabled={disabled} onClick={() => setCamera(true)}>

@@ -2,6 +2,7 @@ import { Blob as NodeBlob } from 'node:buffer';
 import { IDBDatabase as FakeDatabase, IDBFactory, IDBObjectStore as FakeObjectStore } from 'fake-indexeddb';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AutomarkDb, type StoredSession, dbName, pagesStore, sessionsStore } from './sessionDb';
+import type { PaperTemplate } from './paperTemplate';
 import { expiryMs, writeDelayMs } from './sessionStore';
 import { answer, harness, settle } from './testSession';
 
@@ -130,6 +131,22 @@ describe('restoring sessions', () => {
     await h.clock.advance(writeDelayMs);
     await settle();
     expect((await db.readSessions())[0]!.pages.map((p) => p.id)).toEqual(['p1']);
+  });
+
+  it("keeps the teacher's cuts of a restored stack when its template arrives, and drops them when the page count really changes", async () => {
+    const { db } = await openDb();
+    const h = persisted(db);
+    const flagged = (id: string, start: boolean) => ({ ...page(id), start });
+    await seed(db, [[record('A', h.clock.now() - 1000, [flagged('a1', true), flagged('a2', false), flagged('a3', false), flagged('b1', true)]), ['a1', 'a2', 'a3', 'b1']]]);
+    await h.store.restore();
+    h.online.value = false;
+    const starts = () => h.store.session('A')!.pages.map((p) => p.start ?? null);
+    const template = (pageCount: number): PaperTemplate => ({ pageCount, template: [] });
+
+    h.store.attach('A', { paper: template(2), rows: [], copies: [], name: null });
+    expect(starts()).toEqual([true, false, false, true]);
+    h.store.attach('A', { paper: template(3), rows: [], copies: [], name: null });
+    expect(starts()).toEqual([true, null, null, true]);
   });
 
   it('skips a record that does not fit the layout', async () => {

@@ -444,14 +444,16 @@ describe('starting the stack again', () => {
     h.server.failKeeps = serverError("Couldn't reach the brightfold server. Check your internet connection and try again.");
     void h.store.addFiles('A', ['x1', 'x2', 'a1']);
     await settle();
-    expect(await h.store.startAgain('A')).toBe(false);
-    expect(h.notices.at(-1)!.message).toBe(
+    const notices = h.notices.length;
+    expect(await h.store.startAgain('A')).toBe(
       "1 unassigned paper couldn't be kept online — it's still here on this device. Couldn't reach the brightfold server. Check your internet connection and try again. The stack wasn't cleared.",
     );
+    // The dialog that asked shows why; no notice repeats it.
+    expect(h.notices.slice(notices)).toEqual([]);
     expect(sources(h.store.session('A')!.pages)).toEqual(['x1', 'x2']);
 
     h.server.failKeeps = null;
-    expect(await h.store.startAgain('A')).toBe(true);
+    expect(await h.store.startAgain('A')).toBeNull();
     expect(h.store.session('A')!.pages).toEqual([]);
     expect(h.server.kept.at(-1)!.images).toHaveLength(2);
   });

@@ -144,6 +144,12 @@ export class SessionStore {
   private readonly attachedThisRun = new Set<string>();
   /** Restored sessions whose "picked up" notice has not been shown yet. */
   private readonly restored = new Set<string>();
+  /**
+   * Restored sessions not attached since: their template is not known yet,
+   * which is not the same as having none, so their cut flags stand until
+   * the template arrives.
+   */
+  private readonly templateUnknown = new Set<string>();
   private readonly arrival = new Map<string, number>();
   private arrivals = 0;
   /** Pages being uploaded or kept: not uploaded twice, not kept twice, not edited. */
@@ -289,9 +295,10 @@ export class SessionStore {
 
   private setPaper(id: string, paper: PaperTemplate | null): void {
     if (!this.session(id)) return;
+    const known = !this.templateUnknown.delete(id);
     this.update(id, (s) => {
       if (s.paper === paper) return s;
-      const countChanged = (s.paper?.pageCount ?? null) !== (paper?.pageCount ?? null);
+      const countChanged = known && (s.paper?.pageCount ?? null) !== (paper?.pageCount ?? null);
       const pages = s.pages.map((page) => {
         let next = page;
         if (countChanged && next.start === false) {
@@ -490,19 +497,17 @@ export class SessionStore {
   /**
    * "Start this stack again?": papers nobody owns go to the unassigned
    * papers first; when any of them cannot be kept, nothing is removed.
-   * Answers whether the stack was cleared.
+   * Answers null once the stack is cleared, else the sentence saying why it
+   * was not, for the dialog that asked to show.
    */
-  async startAgain(assessmentId: string): Promise<boolean> {
+  async startAgain(assessmentId: string): Promise<string | null> {
     const s = this.session(assessmentId);
-    if (!s) return true;
+    if (!s) return null;
     const unowned = this.groupsOf(assessmentId, s).filter((g) => !g.identifying && (!g.studentId || g.paper?.duplicate));
     const outcome = await this.keep(assessmentId, unowned);
-    if (outcome.failed > 0) {
-      this.notice('error', text.stackNotCleared(text.keepFailure(outcome.failed, outcome.message)));
-      return false;
-    }
+    if (outcome.failed > 0) return text.stackNotCleared(text.keepFailure(outcome.failed, outcome.message));
     this.clearStack(assessmentId);
-    return true;
+    return null;
   }
 
   /** Empties the stack; the sent list stays. */
@@ -1023,9 +1028,11 @@ export class SessionStore {
       return [page];
     });
     if (pages.some((p) => isFile(p.source))) pages = pages.filter((p) => isFile(p.source));
+    const paper = current?.paper ?? this.attachments.get(id)?.paper;
+    if (paper === undefined) this.templateUnknown.add(id);
     const session: ScanSession = {
       ...emptySession(),
-      paper: current?.paper ?? this.attachments.get(id)?.paper ?? null,
+      paper: paper ?? null,
       pages,
       remark: new Set(record.remark),
       deselected: new Set(record.deselected),

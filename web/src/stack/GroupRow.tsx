@@ -2,7 +2,9 @@
 import { ActionIcon, Avatar, Badge, Button, Checkbox, Group, Loader, Paper, Select, Stack, Switch, Text, Tooltip } from '@mantine/core';
 import { IconAlertTriangle, IconExternalLink, IconUpload, IconUsersGroup } from '@tabler/icons-react';
 import { initials } from '../lib/format';
+import { groupLocked } from './drag';
 import type { StackActions, StackGroup, StackPage, StackPupil, StackSession } from './model';
+import { type PageDragHandle, dropGroupAttr, dropPageAttr } from './PageDrag';
 import {
   confidenceText,
   existingPaperNote,
@@ -21,10 +23,8 @@ export interface GroupRowProps {
   pupils: readonly StackPupil[];
   actions: StackActions;
   groupWork: boolean;
-  /** The Mark run is busy: nothing may change. */
-  busy: boolean;
-  /** Opens the page viewer at this page. */
-  onOpenPage: (pageId: string) => void;
+  /** Lets the thumbnails be dragged to other papers and clicked open. */
+  drag: PageDragHandle;
 }
 
 /** The roster entry a student id belongs to: the pupil's own, or the work group they are in. */
@@ -39,13 +39,13 @@ function looseMembers(pupils: readonly StackPupil[], ids: readonly string[]): St
   return found as StackPupil[];
 }
 
-export function GroupRow({ group, session, pages, pupils, actions, groupWork, busy, onOpenPage }: GroupRowProps) {
+export function GroupRow({ group, session, pages, pupils, actions, groupWork, drag }: GroupRowProps) {
   const firstId = group.pageIds[0];
   const first = firstId ? pages.get(firstId) : undefined;
   const template = session.paper !== null;
   const keeping = firstId !== undefined && session.keeping.includes(firstId);
   const uploading = group.studentId !== null && session.markAllUploading.includes(group.studentId);
-  const locked = busy || keeping || uploading || (!template && group.identifying);
+  const locked = groupLocked(group, session);
   const pupil = group.studentId ? pupilFor(pupils, group.studentId) : null;
   const name = pupil?.name ?? null;
 
@@ -142,6 +142,7 @@ export function GroupRow({ group, session, pages, pupils, actions, groupWork, bu
       role="group"
       style={keeping ? { opacity: 0.5, pointerEvents: 'none' } : undefined}
       inert={keeping || undefined}
+      {...(locked ? {} : { [dropGroupAttr]: group.key })}
     >
       <Stack gap="xs">
         <Group justify="space-between" wrap="wrap" gap="xs">
@@ -180,7 +181,7 @@ export function GroupRow({ group, session, pages, pupils, actions, groupWork, bu
             )}
           </Group>
         </Group>
-        <Thumbnails group={group} pages={pages} onOpenPage={onOpenPage} />
+        <Thumbnails group={group} pages={pages} drag={drag} locked={locked} />
       </Stack>
     </Paper>
   );
@@ -222,8 +223,9 @@ function Badges({ group }: { group: StackGroup }) {
   );
 }
 
-function Thumbnails({ group, pages, onOpenPage }: { group: StackGroup; pages: ReadonlyMap<string, StackPage>; onOpenPage: (pageId: string) => void }) {
+function Thumbnails({ group, pages, drag, locked }: { group: StackGroup; pages: ReadonlyMap<string, StackPage>; drag: PageDragHandle; locked: boolean }) {
   const highlighted = group.paper?.firstPageFound === true;
+  const dragging = drag.draggedId !== null;
   return (
     <Group gap="xs" wrap="wrap" role="list" aria-label="Pages">
       {group.pageIds.map((id, i) => {
@@ -232,22 +234,27 @@ function Thumbnails({ group, pages, onOpenPage }: { group: StackGroup; pages: Re
         const first = i === 0 && highlighted;
         const hint = first ? 'First page — the name is read from here. Click to look closer, drag to move.' : 'Click to look closer, drag to move.';
         return (
-          <Tooltip key={id} label={hint}>
+          <Tooltip key={id} label={hint} disabled={dragging}>
             <div
               role="listitem"
               aria-label={`Page ${i + 1}`}
-              onClick={() => onOpenPage(id)}
+              {...{ [dropPageAttr]: id }}
+              onPointerDown={locked ? undefined : (event) => drag.pressed(event, id, page.url)}
+              onClick={() => drag.clicked(id)}
               style={{
-                cursor: 'pointer',
                 position: 'relative',
                 width: 64,
                 aspectRatio: '210 / 297',
                 border: first ? '2px solid var(--mantine-color-indigo-5)' : '1px solid var(--mantine-color-default-border)',
                 borderRadius: 4,
                 overflow: 'hidden',
+                cursor: locked ? undefined : 'grab',
+                opacity: drag.draggedId === id ? 0.35 : undefined,
+                userSelect: 'none',
+                WebkitTouchCallout: 'none',
               }}
             >
-              <img src={page.url} alt="" style={{ width: '100%', height: '100%', objectFit: 'cover' }} />
+              <img src={page.url} alt="" draggable={false} style={{ width: '100%', height: '100%', objectFit: 'cover' }} />
               <Text size="xs" fw={600} style={{ position: 'absolute', left: 3, bottom: 1 }}>
                 {i + 1}
               </Text>

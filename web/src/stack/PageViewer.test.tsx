@@ -63,6 +63,8 @@ function actions() {
     clearSent: vi.fn<StackActions['clearSent']>(),
     markSelected: vi.fn<StackActions['markSelected']>(),
     openPaper: vi.fn<StackActions['openPaper']>(),
+    movePage: vi.fn<StackActions['movePage']>(),
+    startAgain: vi.fn<StackActions['startAgain']>(),
   };
 }
 

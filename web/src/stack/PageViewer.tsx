@@ -7,6 +7,7 @@
 import { Button, Divider, Group, Image, Modal, ScrollArea, Select, Stack, Text, UnstyledButton } from '@mantine/core';
 import { IconArrowMerge, IconChevronLeft, IconChevronRight, IconRefresh, IconScissors, IconTrash } from '@tabler/icons-react';
 import { useEffect, useRef, useState } from 'react';
+import { groupLocked } from './drag';
 import { pupilFor } from './GroupRow';
 import type { StackActions, StackPage, StackPupil, StackView } from './model';
 import {
@@ -14,7 +15,6 @@ import {
   batchPickerLabel,
   desktopHint,
   followPage,
-  groupLocked,
   groupTitle,
   nameReadLine,
   neighbours,
@@ -78,13 +78,7 @@ export function PageViewer({ pageId, view, pupils, actions, compact, onShow, onC
   const firstId = group.pageIds[0]!;
   const template = session.paper !== null;
   const pupil = group.studentId ? pupilFor(pupils, group.studentId) : null;
-  const locked = groupLocked({
-    busy: session.markAllPhase !== 'idle',
-    keeping: session.keeping.includes(firstId),
-    uploading: group.studentId !== null && session.markAllUploading.includes(group.studentId),
-    template,
-    identifying: group.identifying,
-  });
+  const locked = groupLocked(group, session);
   const offers = pageOffers(step, page, template);
   const nameRead = nameReadLine(page, step.inGroup === 0);
   const choices = (except: string | null) => pupils.filter((p) => p.studentId !== except).map((p) => ({ value: p.studentId, label: p.name }));

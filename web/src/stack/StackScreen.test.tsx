@@ -1,5 +1,5 @@
 import { MantineProvider } from '@mantine/core';
-import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { GroupReadiness, StackActions, StackGroup, StackPage, StackPupil, StackSession, StackView } from './model';
 import { StackScreen } from './StackScreen';
@@ -70,6 +70,8 @@ function actions() {
     markSelected: vi.fn<StackActions['markSelected']>(),
     openPaper: vi.fn<StackActions['openPaper']>(),
     makeGroup: vi.fn<NonNullable<StackActions['makeGroup']>>(),
+    movePage: vi.fn<StackActions['movePage']>(),
+    startAgain: vi.fn<StackActions['startAgain']>(),
   };
 }
 
@@ -83,7 +85,12 @@ function show(v: StackView | undefined, templatePages: number | null = 2, acts =
         actions={acts}
         groupWork={false}
         compact={false}
-        tools={(disabled) => <button disabled={disabled}>Scan</button>}
+        tools={(disabled, restart) => (
+          <>
+            <button disabled={disabled}>Scan</button>
+            {restart}
+          </>
+        )}
         paperStatus={(p) => <span>{`status of ${p.name}`}</span>}
         unassignedPapers={<div>the unassigned papers</div>}
       />
@@ -205,5 +212,170 @@ describe('group rows', () => {
     within(rowOf('Paper of Ann Doe')).getByText('Uploading');
     expect((within(rowOf('Paper of Ann Doe')).getByRole('checkbox') as HTMLInputElement).disabled).toBe(true);
     screen.getByText('Moving to Unassigned papers');
+  });
+});
+
+describe('starting the stack again', () => {
+  // One paper nobody was given and three pages of Ann's paper: the dialog's own example.
+  const pages = [page('a'), page('b'), page('c'), page('d'), page('e'), page('f')];
+  const groups = [group('paper-a', ['a', 'b', 'c'], { studentId: 'stu_ann', confidence: 1, paper: paperFlags() }), group('paper-d', ['d', 'e', 'f'], { paper: paperFlags() })];
+  const stack = (extra: Partial<StackSession> = {}) => view(session({ pages, ...extra }), groups, [['paper-a', 'ready'], ['paper-d', 'unassigned']]);
+  const restartButton = () => screen.getByRole('button', { name: 'Start this stack again' }) as HTMLButtonElement;
+
+  it('is offered only with pages, and not while the Mark run is busy', () => {
+    show(view(session({ sent: [{ studentId: 'stu_ann', submissionId: 's', urls: [], draft: true }] }), [], [], { stage: 'empty' }));
+    expect(screen.queryByRole('button', { name: 'Start this stack again' })).toBeNull();
+    cleanup();
+    show(stack({ markAllPhase: 'uploading' }));
+    expect(restartButton().disabled).toBe(true);
+  });
+
+  it('keeps the dialog open while papers are kept, and says why when they could not be and nothing was cleared', async () => {
+    const acts = actions();
+    let finish!: (outcome: string | null) => void;
+    acts.startAgain.mockImplementation(() => new Promise((resolve) => (finish = resolve)));
+    show(stack(), 2, acts);
+    fireEvent.click(restartButton());
+    const dialog = await screen.findByRole('dialog', { name: 'Start this stack again?' });
+    within(dialog).getByText(
+      "The paper nobody's been given goes to Unassigned papers, to assign from any device. The other 3 pages not yet sent for marking leave this device. Papers already sent stay as they are.",
+    );
+
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Clear the stack' }));
+    expect(acts.startAgain).toHaveBeenCalledTimes(1);
+    const keeping = within(dialog).getByRole('button', { name: 'Keeping papers…' }) as HTMLButtonElement;
+    expect(keeping.disabled).toBe(true);
+    expect((within(dialog).getByRole('button', { name: 'Cancel' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.keyDown(dialog, { key: 'Escape' });
+    expect(screen.getByRole('dialog', { name: 'Start this stack again?' })).toBe(dialog);
+
+    const failure = "1 unassigned paper couldn't be kept online — it's still here on this device. Couldn't reach the brightfold server. Check your internet connection and try again. The stack wasn't cleared.";
+    await act(async () => finish(failure));
+    within(dialog).getByRole('alert');
+    within(dialog).getByText(failure);
+    // Still open, and the teacher may try again or walk away.
+    expect((within(dialog).getByRole('button', { name: 'Clear the stack' }) as HTMLButtonElement).disabled).toBe(false);
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Cancel' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+  });
+
+  it('closes once the stack is cleared', async () => {
+    const acts = actions();
+    acts.startAgain.mockResolvedValue(null);
+    show(stack(), 2, acts);
+    fireEvent.click(restartButton());
+    fireEvent.click(within(await screen.findByRole('dialog')).getByRole('button', { name: 'Clear the stack' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+  });
+});
+
+describe('dragging a page', () => {
+  // jsdom lays nothing out: each row and thumbnail gets a box by its key,
+  // rows 100 px apart, thumbnails 64 px wide and 10 px apart.
+  const rowTop: Record<string, number> = { 'paper-a': 0, 'paper-c': 100, 'paper-e': 200 };
+  const pageBox: Record<string, [string, number]> = { a: ['paper-a', 0], b: ['paper-a', 1], c: ['paper-c', 0], d: ['paper-c', 1], e: ['paper-e', 0] };
+  function layOut() {
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      const row = this.getAttribute('data-drop-group');
+      const thumb = this.getAttribute('data-drop-page');
+      let box = { left: 0, top: 0, width: 0, height: 0 };
+      if (row && row in rowTop) box = { left: 0, top: rowTop[row]!, width: 400, height: 90 };
+      else if (thumb && thumb in pageBox) {
+        const [key, i] = pageBox[thumb]!;
+        box = { left: 10 + i * 74, top: rowTop[key]! + 5, width: 64, height: 80 };
+      }
+      return { ...box, x: box.left, y: box.top, right: box.left + box.width, bottom: box.top + box.height, toJSON: () => box } as DOMRect;
+    });
+  }
+  afterEach(() => vi.restoreAllMocks());
+
+  const pages = ['a', 'b', 'c', 'd', 'e'].map((id) => page(id));
+  const groups = [
+    group('paper-a', ['a', 'b'], { studentId: 'stu_ann', confidence: 1, paper: paperFlags() }),
+    group('paper-c', ['c', 'd'], { studentId: 'stu_cy', confidence: 1, paper: paperFlags() }),
+    group('paper-e', ['e'], { studentId: 'stu_ben', confidence: 1, paper: paperFlags() }),
+  ];
+  const thumb = (id: string) => document.querySelector(`[data-drop-page="${id}"]`)!;
+  const now = vi.fn(() => 1000);
+  /** Presses a thumbnail at its centre, moves by (dx, dy) and lets go. */
+  function dragBy(id: string, dx: number, dy: number, pointerType = 'mouse') {
+    const r = thumb(id).getBoundingClientRect();
+    const x = r.left + r.width / 2;
+    const y = r.top + r.height / 2;
+    fireEvent.pointerDown(thumb(id), { pointerId: 1, pointerType, button: 0, clientX: x, clientY: y });
+    fireEvent.pointerMove(window, { pointerId: 1, pointerType, clientX: x + dx / 2, clientY: y + dy / 2 });
+    fireEvent.pointerMove(window, { pointerId: 1, pointerType, clientX: x + dx, clientY: y + dy });
+    fireEvent.pointerUp(window, { pointerId: 1, pointerType, clientX: x + dx, clientY: y + dy });
+  }
+
+  it('moves the page where the bar shows, and the click that ends the drop does not open it', () => {
+    layOut();
+    vi.spyOn(performance, 'now').mockImplementation(now);
+    const acts = show(view(session({ pages }), groups, []));
+    // From a (centre 42, 45) to the right half of d (centre 116, 145): after d.
+    dragBy('a', 80, 100);
+    expect(acts.movePage).toHaveBeenCalledWith({ pageId: 'a', toKey: 'paper-c', index: 2 });
+    fireEvent.click(thumb('a'));
+    now.mockReturnValue(1299);
+    fireEvent.click(thumb('a'));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    now.mockReturnValue(1300);
+    fireEvent.click(thumb('a'));
+    within(screen.getByRole('dialog')).getByText(/page 1 of 5 in the stack/);
+  });
+
+  it('takes a shaky click as a click, and shows the bar only while dragging', async () => {
+    layOut();
+    const acts = show(view(session({ pages }), groups, []));
+    dragBy('c', 5, 3);
+    fireEvent.click(thumb('c'));
+    expect(acts.movePage).not.toHaveBeenCalled();
+    within(screen.getByRole('dialog')).getByText(/page 3 of 5 in the stack/);
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+
+    const r = thumb('c').getBoundingClientRect();
+    fireEvent.pointerDown(thumb('c'), { pointerId: 2, pointerType: 'mouse', button: 0, clientX: r.left + 30, clientY: r.top + 40 });
+    fireEvent.pointerMove(window, { pointerId: 2, pointerType: 'mouse', clientX: r.left + 30, clientY: r.top + 140 });
+    expect(screen.getByTestId('drop-bar')).toBeTruthy();
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByTestId('drop-bar')).toBeNull();
+    fireEvent.pointerUp(window, { pointerId: 2, pointerType: 'mouse' });
+    expect(acts.movePage).not.toHaveBeenCalled();
+  });
+
+  it('neither takes pages from nor drops them into a paper that is uploading', () => {
+    layOut();
+    const acts = show(view(session({ pages, markAllUploading: ['stu_cy'] }), groups, []));
+    dragBy('c', 0, 100);
+    dragBy('a', 0, 100);
+    expect(acts.movePage).not.toHaveBeenCalled();
+    dragBy('a', -5, 200);
+    expect(acts.movePage).toHaveBeenCalledWith({ pageId: 'a', toKey: 'paper-e', index: 0 });
+  });
+
+  it('starts a finger drag only after the finger rests', () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+    try {
+      layOut();
+      const acts = show(view(session({ pages }), groups, []));
+      const r = thumb('a').getBoundingClientRect();
+      const at = { clientX: r.left + 32, clientY: r.top + 40 };
+      const finger = { pointerId: 3, pointerType: 'touch' };
+      // Moving at once is a scroll.
+      fireEvent.pointerDown(thumb('a'), { ...finger, ...at });
+      fireEvent.pointerMove(window, { ...finger, clientX: at.clientX - 5, clientY: at.clientY + 100 });
+      act(() => vi.advanceTimersByTime(250));
+      fireEvent.pointerUp(window, { ...finger, clientX: at.clientX - 5, clientY: at.clientY + 100 });
+      expect(acts.movePage).not.toHaveBeenCalled();
+      // Resting first makes it a drag.
+      fireEvent.pointerDown(thumb('a'), { ...finger, ...at });
+      act(() => vi.advanceTimersByTime(250));
+      fireEvent.pointerMove(window, { ...finger, clientX: at.clientX - 5, clientY: at.clientY + 100 });
+      fireEvent.pointerUp(window, { ...finger, clientX: at.clientX - 5, clientY: at.clientY + 100 });
+      expect(acts.movePage).toHaveBeenCalledWith({ pageId: 'a', toKey: 'paper-c', index: 0 });
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -5,18 +5,23 @@
  * calls the session's operations; the capture tools and the unassigned list
  * come from the layer that composes the screens.
  */
-import { Badge, Button, Group, Loader, Paper, Stack, Text, ThemeIcon, Title, Tooltip } from '@mantine/core';
-import { IconAlertTriangle, IconExternalLink } from '@tabler/icons-react';
-import { type ReactNode, useCallback, useState } from 'react';
+import { ActionIcon, Badge, Button, Group, Loader, Paper, Stack, Text, ThemeIcon, Title, Tooltip } from '@mantine/core';
+import { IconAlertTriangle, IconExternalLink, IconRestore } from '@tabler/icons-react';
+import { type ReactNode, useCallback, useRef, useState } from 'react';
+import { groupLocked } from './drag';
 import { GroupRow, pupilFor } from './GroupRow';
 import type { StackActions, StackPage, StackPupil, StackView } from './model';
+import { usePageDrag } from './PageDrag';
 import { PageViewer } from './PageViewer';
+import { RestartDialog } from './RestartDialog';
 import {
   emptyHeading,
   emptyText,
   expectedPaperBadge,
   markButtonLabel,
   pageCountSentence,
+  restartCounts,
+  restartText,
   statusLine,
   stepTitles,
   unreadLabel,
@@ -32,8 +37,11 @@ export interface StackScreenProps {
   groupWork: boolean;
   /** One column instead of the steps side by side. */
   compact: boolean;
-  /** The capture tools of step 1; `disabled` while the Mark run is busy. */
-  tools: (disabled: boolean) => ReactNode;
+  /**
+   * The capture tools of step 1, `disabled` while the Mark run is busy;
+   * `restart` is the stack's restart button (or nothing), to place among them.
+   */
+  tools: (disabled: boolean, restart: ReactNode) => ReactNode;
   /** A pupil's marking status and score, for the results. */
   paperStatus: (pupil: StackPupil) => ReactNode;
   /** The unassigned papers of the assessment, listed under the steps. */
@@ -49,6 +57,26 @@ export function StackScreen(props: StackScreenProps) {
   const pages = new Map<string, StackPage>((session?.pages ?? []).map((p) => [p.id, p]));
   const [viewing, setViewing] = useState<string | null>(null);
   const closeViewer = useCallback(() => setViewing(null), []);
+  const [restarting, setRestarting] = useState(false);
+  const rows = useRef<HTMLDivElement>(null);
+  const drag = usePageDrag({
+    root: rows,
+    // The stack may have moved on while the page was carried: its group may have locked since.
+    movable: (pageId) => {
+      const from = view?.groups.find((g) => g.pageIds.includes(pageId));
+      return from !== undefined && !groupLocked(from, view!.session);
+    },
+    move: actions.movePage,
+    openPage: setViewing,
+  });
+
+  const restart = pageCount > 0 && (
+    <Tooltip label="Start this stack again">
+      <ActionIcon variant="default" size="lg" aria-label="Start this stack again" disabled={busy} onClick={() => setRestarting(true)}>
+        <IconRestore size={18} />
+      </ActionIcon>
+    </Tooltip>
+  );
 
   const step1 = (
     <StepCard
@@ -64,7 +92,7 @@ export function StackScreen(props: StackScreenProps) {
               </Badge>
             </Tooltip>
           )}
-          {props.tools(busy)}
+          {props.tools(busy, restart)}
         </Group>
       }
     >
@@ -85,7 +113,7 @@ export function StackScreen(props: StackScreenProps) {
   const step2 = showAssigning && view && (
     <StepCard n={2} {...stepTitles.assigning} badge={String(view.groups.length)}>
       <AssigningBar view={view} actions={actions} unstartedSent={unstartedSent} />
-      <Stack gap="xs">
+      <Stack gap="xs" ref={rows}>
         {view.groups.map((g) => (
           <GroupRow
             key={g.key}
@@ -95,8 +123,7 @@ export function StackScreen(props: StackScreenProps) {
             pupils={props.pupils}
             actions={actions}
             groupWork={props.groupWork}
-            busy={busy}
-            onOpenPage={setViewing}
+            drag={drag.handle}
           />
         ))}
       </Stack>
@@ -150,6 +177,14 @@ export function StackScreen(props: StackScreenProps) {
       {step2}
       {step3}
       {props.unassignedPapers}
+      {drag.overlay}
+      {restarting && view && (
+        <RestartDialog
+          text={restartText(restartCounts(view.groups, view.readiness, pageCount))}
+          startAgain={actions.startAgain}
+          onClose={() => setRestarting(false)}
+        />
+      )}
       {viewing !== null && view && (
         <PageViewer pageId={viewing} view={view} pupils={props.pupils} actions={actions} compact={props.compact} onShow={setViewing} onClose={closeViewer} />
       )}

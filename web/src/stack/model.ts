@@ -79,6 +79,13 @@ export interface StackPupil {
   paper: { id: string; status: string } | null;
 }
 
+/** A page moved into the group with key `toKey`, at `index` of that group as it is now. */
+export interface PageMove {
+  pageId: string;
+  toKey: string;
+  index: number;
+}
+
 /** The session operations the screen calls. */
 export interface StackActions {
   assign(pageId: string, studentId: string | null): void;
@@ -94,6 +101,9 @@ export interface StackActions {
   clearSent(): void;
   markSelected(): void;
   openPaper(studentId: string): void;
+  movePage(move: PageMove): void;
+  /** Keeps the papers nobody owns online, then empties the stack; answers null once cleared, else why it was not. */
+  startAgain(): Promise<string | null>;
   /** Makes a work group of these pupils, then gives the paper starting at `pageId` to its first member. */
   makeGroup?: ((pageId: string, studentIds: readonly string[]) => Promise<void>) | undefined;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { GroupReadiness, StackGroup, StackStage } from './model';
-import { emptyText, markButtonLabel, pageCountSentence, statusLine } from './texts';
+import { emptyText, markButtonLabel, pageCountSentence, restartCounts, restartText, statusLine } from './texts';
 
 const group = (key: string, extra: Partial<StackGroup> = {}): StackGroup => ({
   key,
@@ -106,5 +106,34 @@ describe('the status line', () => {
   it.each(cases)('%s', (_, c, expected) => {
     const line = statusLine({ ...base, ...c, readiness: new Map(c.states) });
     expect(line).toEqual(expected);
+  });
+});
+
+describe('the restart question', () => {
+  it.each([
+    [1, 3, "The paper nobody's been given goes to Unassigned papers, to assign from any device. The other 3 pages not yet sent for marking leave this device. Papers already sent stay as they are."],
+    [2, 1, "The 2 papers nobody's been given go to Unassigned papers, to assign from any device. The other page not yet sent for marking leaves this device. Papers already sent stay as they are."],
+    [0, 1, 'The page not yet sent for marking leaves this device. Papers already sent stay as they are.'],
+    [0, 12, 'The 12 pages not yet sent for marking leave this device. Papers already sent stay as they are.'],
+    [3, 0, "The 3 papers nobody's been given go to Unassigned papers, to assign from any device. Papers already sent stay as they are."],
+    [0, 0, 'Papers already sent stay as they are.'],
+  ])('with %i papers to keep and %i other pages', (papers, otherPages, text) => {
+    expect(restartText({ papers, otherPages })).toBe(text);
+  });
+
+  it('keeps unassigned and duplicate groups and counts every other page, read or not, as leaving', () => {
+    const groups = [
+      group('paper-a', { studentId: 'stu_a', pageIds: ['a1', 'a2'] }),
+      group('paper-b', { pageIds: ['b1', 'b2', 'b3'] }),
+      group('paper-c', { studentId: 'stu_c', pageIds: ['c1'], paper: { expectedPages: 2, firstPageFound: true, duplicate: true, alreadySent: false, suggestedStudentId: null } }),
+      group('paper-d', { identifying: true, pageIds: ['d1', 'd2'] }),
+    ];
+    const readiness = new Map<string, GroupReadiness>([
+      ['paper-a', 'ready'],
+      ['paper-b', 'unassigned'],
+      ['paper-c', 'duplicate'],
+      ['paper-d', 'reading'],
+    ]);
+    expect(restartCounts(groups, readiness, 8)).toEqual({ papers: 2, otherPages: 4 });
   });
 });

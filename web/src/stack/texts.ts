@@ -94,3 +94,34 @@ export function existingPaperNote(status: string | null | undefined): 'queued' |
   if (status === 'grading') return 'marking';
   return 'marked';
 }
+
+export const restartTitle = 'Start this stack again?';
+
+/**
+ * What a restart does with the stack: groups nobody was given (or read as a
+ * pupil on two papers) are kept online as unassigned papers; every other
+ * page still in the stack is dropped.
+ */
+export function restartCounts(groups: readonly StackGroup[], readiness: ReadonlyMap<string, GroupReadiness>, pages: number) {
+  const kept = groups.filter((g) => {
+    const r = readiness.get(g.key);
+    return r === 'unassigned' || r === 'duplicate';
+  });
+  return { papers: kept.length, otherPages: pages - kept.reduce((n, g) => n + g.pageIds.length, 0) };
+}
+
+export function restartText({ papers, otherPages }: { papers: number; otherPages: number }): string {
+  let text = '';
+  if (papers === 1) text += "The paper nobody's been given goes to Unassigned papers, to assign from any device. ";
+  else if (papers > 1) text += `The ${papers} papers nobody's been given go to Unassigned papers, to assign from any device. `;
+  if (otherPages > 0) {
+    const other = papers > 0 ? 'other ' : '';
+    text +=
+      otherPages === 1
+        ? `The ${other}page not yet sent for marking leaves this device. `
+        : `The ${other}${otherPages} pages not yet sent for marking leave this device. `;
+  }
+  return `${text}Papers already sent stay as they are.`;
+}
+
+export const keepingPapers = 'Keeping papers…';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { StackGroup, StackPage } from './model';
-import { followPage, groupLocked, groupTitle, nameReadLine, neighbours, pageOffers, positionLine, walkOrder } from './viewer';
+import { followPage, groupTitle, nameReadLine, neighbours, pageOffers, positionLine, walkOrder } from './viewer';
 
 const group = (key: string, pageIds: string[], extra: Partial<StackGroup> = {}): StackGroup => ({
   key,
@@ -110,17 +110,5 @@ describe('the page actions', () => {
   it('offers to read the name again only after a failed reading', () => {
     expect(pageOffers(step('b'), page({ identity: 'failed' }), true).readAgain).toBe(true);
     expect(pageOffers(step('b'), page({ identity: 'pending' }), true).readAgain).toBe(false);
-  });
-
-  const free = { busy: false, keeping: false, uploading: false, template: true, identifying: false };
-  it.each([
-    ['a settled paper', {}, false],
-    ['the Mark run', { busy: true }, true],
-    ['a paper being kept', { keeping: true }, true],
-    ['an uploading pupil', { uploading: true }, true],
-    ['a paper still being cut', { identifying: true }, false],
-    ['a group being identified without a template', { identifying: true, template: false }, true],
-  ])('lock for %s: %s', (_, facts, locked) => {
-    expect(groupLocked({ ...free, ...facts })).toBe(locked);
   });
 });

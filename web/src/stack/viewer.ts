@@ -96,20 +96,6 @@ export function pageOffers(step: WalkStep, page: StackPage, template: boolean): 
   };
 }
 
-export interface LockFacts {
-  /** The session's Mark run is busy. */
-  busy: boolean;
-  /** The group is being moved to the unassigned papers. */
-  keeping: boolean;
-  /** The group's pupil is uploading. */
-  uploading: boolean;
-  template: boolean;
-  identifying: boolean;
-}
-
-/** A locked group's papers may be looked at but not changed. */
-export const groupLocked = (f: LockFacts) => f.busy || f.keeping || f.uploading || (!f.template && f.identifying);
-
 /** The viewer's keys; null for any other key. */
 export function viewerKey(key: string): 'previous' | 'next' | 'zoom' | null {
   if (key === 'ArrowLeft') return 'previous';
