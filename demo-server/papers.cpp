@@ -66,7 +66,7 @@ void draw_page(cairo_t* cr, const PaperFamily& family, const PaperSpec* entry, i
   ink(cr, 1, 1, 1);
   cairo_paint(cr);
   ink(cr, 0.1, 0.1, 0.12);
-  text(cr, 90, 90, 26, "Lakeside Demo School", true);
+  text(cr, 90, 90, 26, family.school, true);
   text(cr, 90, 130, 30, family.title, true);
   cairo_set_line_width(cr, 2);
   cairo_move_to(cr, 90, 150);
@@ -191,7 +191,7 @@ std::string sample_page_path(const std::string& paper, int page) {
 
 Papers::Papers() {
   m_families = {
-      {"physics", "Senior 6 PCB - Physics Paper 1", 10, {0.08, 0.12, 0.62, 0.07},
+      {"physics", "Lakeside Demo School", "Senior 6 PCB - Physics Paper 1", 10, {0.08, 0.12, 0.62, 0.07},
        {"State Newton's second law of motion.", "A car accelerates from rest at 2 m/s2 for 5 s. Find its speed.",
         "Define the term 'work done'.", "Explain why a satellite stays in orbit.",
         "Calculate the current through a 6 ohm resistor on 12 V.", "Describe an experiment to measure g.",
@@ -203,7 +203,7 @@ Papers::Papers() {
         "Explain refraction of light.", "Calculate the kinetic energy of a 1 kg mass at 4 m/s.",
         "Define frequency.", "State Hooke's law.", "What is an isotope?", "Explain why the sky is blue.",
         "Describe a step-down transformer.", "Give the equation for pressure.", "What is a vector?"}},
-      {"chemistry", "Senior 6 PCB - Chemistry Mock Exam", 6, {0.08, 0.12, 0.62, 0.07},
+      {"chemistry", "Lakeside Demo School", "Senior 6 PCB - Chemistry Mock Exam", 6, {0.08, 0.12, 0.62, 0.07},
        {"Balance: H2 + O2 -> H2O.", "How many moles are in 4 g of NaOH?", "Define an exothermic reaction.",
         "Name the products of burning methane.", "Explain how temperature affects rate.",
         "What is the pH of a neutral solution?", "Describe a test for carbon dioxide.",
@@ -213,12 +213,17 @@ Papers::Papers() {
       // A short paper whose name box sits lower than the exams', so its cover
       // page is told apart from theirs at a glance; no two of its answer
       // pages print the same questions, so each has a place in the paper.
-      {"quiz", "Senior 6 PCB - Physics Quiz", 4, {0.08, 0.17, 0.62, 0.07},
+      {"quiz", "Lakeside Demo School", "Senior 6 PCB - Physics Quiz", 4, {0.08, 0.17, 0.62, 0.07},
        {"State the unit of force.", "Define acceleration.", "What is the speed of light in a vacuum?",
         "Name the instrument used to measure current.", "Give one example of a renewable energy source.",
         "Define density.", "What is the unit of electric charge?", "State one property of a magnet.",
         "Explain why metals conduct heat well."}},
-      {"biology", "Senior 5 PCB - Biology Field Project", 6, {0.08, 0.12, 0.84, 0.16},
+      // Hillview's quiz, the stack its teacher scans to a folder: another
+      // school's cover with the name box lower still than the Physics quiz's.
+      {"algebra", "Hillview Academy", "Grade 10 - Algebra Quiz", 3, {0.08, 0.22, 0.62, 0.07},
+       {"Solve 3x + 5 = 20.", "Expand (x + 2)(x - 3).", "Factorise x^2 - 9.", "Find the gradient of y = 4x - 1.",
+        "Solve x^2 = 49.", "Simplify 2(a + 3) - a."}},
+      {"biology", "Lakeside Demo School", "Senior 5 PCB - Biology Field Project", 6, {0.08, 0.12, 0.84, 0.16},
        {"Describe the habitat you studied.", "List five organisms you found.", "Draw a food chain from your site.",
         "Explain how you sampled the plants.", "What abiotic factors did you measure?",
         "Suggest one way to improve your method.", "State a conclusion from your results.",
@@ -254,6 +259,9 @@ Papers::Papers() {
       pupil("physics-quiz-", "quiz", 4, "Diane", "Iradukunda"),
       pupil("physics-quiz-", "quiz", 4, "Kevin", "Manzi"),
       {"physics-quiz-unnamed", "quiz", 4, "", {}, false},
+      pupil("algebra-quiz-", "algebra", 3, "Tom", "Okello"),
+      pupil("algebra-quiz-", "algebra", 3, "Ruth", "Achieng"),
+      pupil("algebra-quiz-", "algebra", 3, "Sam", "Otieno"),
       {"biology-field-project-group-1", "biology", 6, "", {"Bella Irakoze", "Cedric Hakizimana", "Denise Uwera"}, false},
       {"biology-field-project-group-2", "biology", 6, "", {"Felix Rukundo", "Gloria Ishimwe", "Henri Mugabo"}, false},
       {"biology-field-project-group-3", "biology", 6, "", {"Irene Kamikazi", "Joel Nkurunziza", "Linda Uwamahoro"}, false},

@@ -1,8 +1,9 @@
 // The sample papers the demo server draws itself (cairo + JPEG) and serves at
 // /demo/gradewise-papers/<paper>/page_<kk>.jpg: the five sample papers of the
 // Physics paper, the demo stacks of the Chemistry mock (an expected paper
-// with a name box) and the Biology group project (cover pages listing the
-// group), and one unreadable scan whose marking fails. It also recognises
+// with a name box), the Physics quiz and Hillview's Algebra quiz, and the
+// Biology group project (cover pages listing the group), and one unreadable
+// scan whose marking fails. It also recognises
 // those pages when they come back, by URL or as uploaded images.
 #pragma once
 
@@ -25,7 +26,8 @@ struct Region {
 };
 
 struct PaperFamily {
-  std::string key;       // "physics", "chemistry", "biology"
+  std::string key;       // "physics", "chemistry", "quiz", "algebra", "biology"
+  std::string school;    // printed above the title
   std::string title;     // printed at the top of every page
   int pages = 0;         // pages of a regular paper
   Region name_box;
@@ -86,7 +88,7 @@ class Papers {
 
 // Raised whenever the drawing of the pages changes, so that stored
 // fingerprints of the drawn expected paper are made again.
-inline constexpr int kDrawingVersion = 2;
+inline constexpr int kDrawingVersion = 3;
 
 // Path of a sample page, relative to the server's origin.
 [[nodiscard]] std::string sample_page_path(const std::string& paper, int page);

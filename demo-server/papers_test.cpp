@@ -29,7 +29,8 @@ TEST(SamplePapers, TemplateSeparatesFirstPagesForSegmentation) {
     std::vector<std::string> papers;
   };
   for (const Case& c : {Case{"chemistry", 6, {"chemistry-mock-aline-uwase", "chemistry-mock-unnamed"}},
-                        Case{"quiz", 4, {"physics-quiz-kevin-manzi", "physics-quiz-unnamed"}}}) {
+                        Case{"quiz", 4, {"physics-quiz-kevin-manzi", "physics-quiz-unnamed"}},
+                        Case{"algebra", 3, {"algebra-quiz-ruth-achieng", "algebra-quiz-sam-otieno"}}}) {
     auto stored = papers.template_fingerprints(c.family);
     ASSERT_EQ(stored.size(), static_cast<std::size_t>(c.pages)) << c.family;
     auto first_template = decode_v1(stored[0]);
@@ -49,14 +50,15 @@ TEST(SamplePapers, TemplateSeparatesFirstPagesForSegmentation) {
 TEST(SamplePapers, RecognisesEachPupilsFirstPageOnly) {
   Papers papers;
   for (const auto& entry : papers.paper_list()) {
-    // The quiz shares its pupils with the exams: its cover must not be read as theirs.
-    if (entry.unreadable || (entry.family != "chemistry" && entry.family != "quiz")) continue;
+    // The quiz shares its pupils with the exams, and the algebra quiz its cover
+    // with the quiz: no cover may be read as another paper's.
+    if (entry.unreadable || (entry.family != "chemistry" && entry.family != "quiz" && entry.family != "algebra")) continue;
     auto grey = decode_jpeg_grey(*papers.page_jpeg(entry.name, 1));
     auto found = papers.recognise(*grey, nullptr);
     ASSERT_TRUE(found) << entry.name;
     ASSERT_TRUE(found->paper) << entry.name;
     EXPECT_EQ(found->paper->name, entry.name);
-    auto later = papers.recognise(*decode_jpeg_grey(*papers.page_jpeg(entry.name, 4)), nullptr);
+    auto later = papers.recognise(*decode_jpeg_grey(*papers.page_jpeg(entry.name, entry.pages)), nullptr);
     EXPECT_FALSE(later) << entry.name;
   }
   EXPECT_FALSE(papers.page_jpeg("chemistry-mock-aline-uwase", 7));

@@ -304,9 +304,12 @@ void seed_fresh(World& world) {
                           {"gradingScheme", {{"type", "marks"}, {"categories", {{{"key", "quiz"}, {"name", "Quiz"}}}}}}}}});
   klass(store, "cls_g10", "sch_hillview", "Grade 10 East", "prg_hill", "lvl_g10", "yr_h" + std::to_string(y),
         {{"Tom", "Okello"}, {"Ruth", "Achieng"}, {"Sam", "Otieno"}});
-  store.put("assessment", assessment("asm_hill_algebra", "sch_hillview", "cls_g10", "sub_hill_maths", "Mathematics",
-                                     "trm_h" + std::to_string(y) + "_1", "Algebra Quiz", 20, "quiz", "Quiz",
-                                     "individual", nullptr));
+  // Algebra quiz: a three-page expected paper at a school that is not the
+  // demo school, so its stack can come from the host's scanners and scan folder.
+  json algebra = assessment("asm_hill_algebra", "sch_hillview", "cls_g10", "sub_hill_maths", "Mathematics",
+                            "trm_h" + std::to_string(y) + "_1", "Algebra Quiz", 20, "quiz", "Quiz", "individual", nullptr);
+  algebra["expectedPaper"] = drawn_expected_paper(world, *world.papers->family("algebra"));
+  store.put("assessment", algebra);
   // A school the demo teacher does not belong to.
   store.put("program", {{"id", "prg_river"},
                         {"schoolId", "sch_riverside"},
@@ -338,6 +341,13 @@ void seed(World& world) {
     if (chem && (*chem)["expectedPaper"].is_object() && (*chem)["expectedPaper"].contains("identityRegion")) {
       (*chem)["expectedPaper"] = drawn_expected_paper(world, *world.papers->family("chemistry"));
       store.put("assessment", *chem);
+    }
+    // Data folders from before the algebra quiz was drawn get its expected
+    // paper, unless the teacher has set one of their own since.
+    json* algebra = store.find("assessment", "asm_hill_algebra");
+    if (algebra && algebra->value("expectedPaper", json()).is_null()) {
+      (*algebra)["expectedPaper"] = drawn_expected_paper(world, *world.papers->family("algebra"));
+      store.put("assessment", *algebra);
     }
     store.put("meta", {{"id", "drawing"}, {"version", kDrawingVersion}});
   }

@@ -14,6 +14,11 @@
 #     the scan driver (scan-driver.js) scans a pupil's paper from SANE's test
 #     scanner through the Scan button, then takes two A3 booklet sides that
 #     this script drops into the scan folder while the paper view is open.
+#   web/e2e/host/run.sh road <gradewise-road-e2e-host> <gradewise-demo-server>
+#     the road driver (road-driver.js) works a class's stack in the Auto view:
+#     this script drops three pupils' drawn quiz papers into the scan folder
+#     in two batches, the view cuts and names them, one Mark starts everyone,
+#     and a paper opened from the results is followed until all are marked.
 #   web/e2e/host/run.sh print-queue <gradewise-print-queue-e2e-host> <gradewise-demo-server>
 #     the print queue driver (print-queue-driver.js) prints a class's results
 #     from the print panel and follows the jobs in a private print
@@ -47,7 +52,11 @@ fail() {
 
 e2e_need_demo_ports
 
-"$demo_server" --data "$work/demo-data" --port 8787 --jobs-port 8788 --pace-ms 300 \
+# The road's marker is slower, so that a paper opened once marking has started
+# is still being marked and shows its live view.
+pace=300
+[[ $case_name == road ]] && pace=1000
+"$demo_server" --data "$work/demo-data" --port 8787 --jobs-port 8788 --pace-ms "$pace" \
   --teacher-email "$email" --teacher-password "$password" >"$work/demo.log" 2>&1 &
 pids+=($!)
 wait_for 300 grep -q 'listening on' "$work/demo.log" || fail "the demo server did not start"
@@ -168,6 +177,43 @@ scan() {
   echo "ok: a scan from SANE's test scanner and a booklet sheet from the scan folder reached the pupils' papers"
 }
 
+road() {
+  local folder=/tmp/gradewise-e2e-road-folder
+  rm -rf "$folder"
+  mkdir -p "$folder" "$work/copier"
+  # The copier's stack: each pupil's three sheets in order, the pupils in no
+  # particular order, the sheets numbered as a copier names its files.
+  local n=0 pupil page
+  for pupil in ruth-achieng sam-otieno tom-okello; do
+    for page in 01 02 03; do
+      n=$((n + 1))
+      curl -sf -o "$work/copier/scan-$(printf %04d $n).jpg" \
+        "http://127.0.0.1:8787/demo/gradewise-papers/algebra-quiz-$pupil/page_$page.jpg" ||
+        fail "the demo server did not draw page $page of $pupil's quiz"
+    done
+  done
+  # Drops files into the scan folder as one batch: the intake takes a file
+  # 1.5 s after its last change, so files touched together and moved in at
+  # once become takeable together.
+  drop() {
+    local files=()
+    for i in "$@"; do files+=("$work/copier/scan-$(printf %04d "$i").jpg"); done
+    touch "${files[@]}"
+    mv "${files[@]}" "$folder/"
+  }
+  e2e_wait_for_host_line 'e2e: (watching|FAIL)' 300 "the driver did not reach the scan folder"
+  # The first batch ends in the middle of the second pupil's paper.
+  drop 1 2 3 4 5
+  e2e_wait_for_host_line 'e2e: (first batch taken|FAIL)' 150 "the first batch was not taken"
+  drop 6 7 8 9
+  e2e_wait_for_host_line 'e2e: (PASS|FAIL)' 600 "the driver did not finish"
+  grep 'e2e: ' "$work/host.log" | sed 's/^/  /'
+  grep -q 'e2e: PASS' "$work/host.log" || fail "the driver failed"
+  [[ $(find "$folder/Imported" -name 'scan-*.jpg' | wc -l) -eq 9 ]] || fail "not every page was moved to Imported"
+  rm -rf "$folder"
+  echo "ok: a stack from the scan folder was cut, named and marked, and followed from the results"
+}
+
 print_queue() {
   e2e_wait_for_host_line 'e2e: (held|FAIL)' 240 "the driver did not get its second job into the queue"
   grep -q 'e2e: FAIL' "$work/host.log" && fail "$(grep 'e2e: ' "$work/host.log"); office's queue: $(lpq -P office)"
@@ -187,6 +233,7 @@ case $case_name in
   window) window ;;
   live-view) live_view ;;
   scan) scan ;;
+  road) road ;;
   print-queue) print_queue ;;
   *) fail "unknown case $case_name" ;;
 esac

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import type { SubmissionStatus } from '../api/types';
 import type { Fingerprint } from './fingerprint';
 import type { PaperTemplate } from './paperTemplate';
 import { holdMs } from './sessionStore';
@@ -433,6 +434,37 @@ describe('the sent list', () => {
     h.store.clearSent('A');
     expect(h.store.session('A')!.sent.map((e) => e.studentId)).toEqual(['a']);
     expect(h.revoked).toEqual(['https://x/b1.jpg']);
+  });
+});
+
+describe('papers started outside the stack', () => {
+  it('leave the Mark count once the roster shows them started; a re-marked paper that still reads marked stays to mark', async () => {
+    const h = harness();
+    name(h, { a1: 'a', b1: 'b', c1: 'c' });
+    attach(h, 'A', [row('a'), row('b'), row('c')]);
+    void h.store.addFiles('A', ['a1', 'b1', 'c1']);
+    await settle();
+    const sent = () => h.store.session('A')!.sent.map((e) => [e.studentId, e.submissionId, e.draft]);
+    expect(sent()).toEqual([
+      ['a', 'sub-1', true],
+      ['b', 'sub-2', true],
+      ['c', 'sub-3', true],
+    ]);
+    const paper = (id: string, status: SubmissionStatus) => ({ paper: { id, status, source: 'images' } });
+    // c's pages went onto a paper that reads marked from before: it is still to be marked from this stack.
+    attach(h, 'A', [row('a', paper('sub-1', 'draft')), row('b', paper('sub-2', 'draft')), row('c', paper('sub-3', 'graded'))]);
+    expect(h.store.view('A')!.markCount).toBe(3);
+
+    // The pupil list's Mark started a and b; the marker finished a before the roster was read again.
+    attach(h, 'A', [row('a', paper('sub-1', 'graded')), row('b', paper('sub-2', 'waiting')), row('c', paper('sub-3', 'graded'))]);
+    expect(sent()).toEqual([
+      ['a', 'sub-1', false],
+      ['b', 'sub-2', false],
+      ['c', 'sub-3', true],
+    ]);
+    expect(h.store.view('A')!.markCount).toBe(1);
+    await mark(h, 'A');
+    expect(h.server.started).toEqual([['sub-3']]);
   });
 });
 

@@ -142,6 +142,8 @@ export class SessionStore {
   private readonly newId: () => string;
   private readonly attachments = new Map<string, Attachment>();
   private readonly attachedThisRun = new Set<string>();
+  /** Sent papers the roster has shown as drafts: a later other status means they were started. */
+  private readonly seenAsDraft = new Set<string>();
   /** Restored sessions whose "picked up" notice has not been shown yet. */
   private readonly restored = new Set<string>();
   /**
@@ -281,8 +283,30 @@ export class SessionStore {
     this.attachments.set(assessmentId, attachment);
     this.attachedThisRun.add(assessmentId);
     if (!before || before.paper !== attachment.paper) this.setPaper(assessmentId, attachment.paper);
+    this.settleStartedElsewhere(assessmentId, attachment.rows);
     this.announceRestored(assessmentId);
     this.pump();
+  }
+
+  /**
+   * A sent paper whose marking was started outside this stack (the pupil
+   * list's Mark, the paper view, another device) no longer waits for this
+   * stack's Mark: still counting it would offer to mark it and start a marked
+   * paper again. `waiting` and `grading` always mean started; a finished
+   * status only after the roster showed the paper as a draft, since a
+   * re-marked pupil's pages go onto a paper that is already marked.
+   */
+  private settleStartedElsewhere(id: string, rows: readonly SessionRow[]): void {
+    const drafts = new Set((this.session(id)?.sent ?? []).filter((e) => e.draft).map((e) => e.submissionId));
+    const started = new Set<string>();
+    for (const { paper } of rows) {
+      if (!paper || !drafts.has(paper.id)) continue;
+      if (paper.status === 'draft') this.seenAsDraft.add(paper.id);
+      else if (paper.status === 'waiting' || paper.status === 'grading' || this.seenAsDraft.has(paper.id)) started.add(paper.id);
+    }
+    if (started.size === 0) return;
+    for (const paperId of started) this.seenAsDraft.delete(paperId);
+    this.update(id, (s) => ({ ...s, sent: s.sent.map((e) => (e.draft && started.has(e.submissionId) ? { ...e, draft: false } : e)) }));
   }
 
   private announceRestored(id: string): void {
