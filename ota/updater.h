@@ -67,6 +67,7 @@ class Updater {
 
  private:
   Result<CheckOutcome> download_and_install(const Manifest& manifest, const std::string& target);
+  Result<void> fetch_archive(const std::string& url, const BodySink& sink);
   void run();
   bool sleep_for(std::chrono::milliseconds duration);
 
