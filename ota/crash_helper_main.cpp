@@ -1,5 +1,7 @@
 // Installs and stages one bundle archive in a bundle store, the way the
-// bundle updater does after verification. The fault-injection test runs it
+// bundle updater does once the archive is verified: unpacked as it arrives
+// through a block pipe from another thread (which touches no file), then
+// installed and staged. The fault-injection test runs it
 // under strace and kills it at chosen system calls. It writes "start" to
 // standard output right before the store is touched, so that the test can
 // tell the program's own start-up calls from those of the sequence.
@@ -11,7 +13,9 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
+#include "ota/block_pipe.h"
 #include "ota/store.h"
 #include "ota/unpack.h"
 
@@ -29,7 +33,16 @@ int main(int argc, char** argv) {
   if (!lock || !*lock) return 7;
   auto staging = store.prepare_staging();
   if (!staging) return 3;
-  if (!gw::ota::unpack_tar_gz(data, *staging)) return 4;
+  gw::ota::BlockPipe pipe(32 * 1024, 256);
+  std::thread arriving([&] {
+    pipe.write(data);
+    pipe.close();
+  });
+  const bool unpacked = gw::ota::unpack_tar_gz([&pipe] { return pipe.read(); }, *staging).ok();
+  for (auto block = pipe.read(); block && !block->empty(); block = pipe.read()) {
+  }
+  arriving.join();
+  if (!unpacked) return 4;
   if (!store.install(id)) return 5;
   if (!store.stage(id)) return 6;
   return 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "base/curl_easy.h"
@@ -15,7 +16,9 @@ namespace {
 struct Transfer {
   CurlEasy* easy = nullptr;
   std::size_t max_body = 0;
-  std::string body = {};
+  // Takes each piece of the body, with the length the server declared (-1 when none).
+  std::function<void(std::string_view, curl_off_t)> sink;
+  std::size_t received = 0;
   bool too_large = false;
   bool not_success = false;
 };
@@ -31,36 +34,25 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     transfer->not_success = true;
     return CURL_WRITEFUNC_ERROR;
   }
-  if (n > transfer->max_body - transfer->body.size()) {
+  if (n > transfer->max_body - transfer->received) {
     transfer->too_large = true;
     return CURL_WRITEFUNC_ERROR;
   }
-  if (transfer->body.empty()) {
-    // A declared length within the cap is reserved at once, saving the copies of growing.
-    curl_off_t declared = -1;
-    curl_easy_getinfo(transfer->easy->handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
-    if (declared > 0 && static_cast<std::uint64_t>(declared) <= transfer->max_body) {
-      transfer->body.reserve(static_cast<std::size_t>(declared));
-    }
-  }
-  // Growth stops at the cap, so the buffer never holds room for more.
-  const std::size_t needed = transfer->body.size() + n;
-  if (needed > transfer->body.capacity()) {
-    transfer->body.reserve(std::min(std::max(needed, 2 * transfer->body.capacity()), transfer->max_body));
-  }
-  transfer->body.append(data, n);
+  curl_off_t declared = -1;
+  curl_easy_getinfo(transfer->easy->handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+  transfer->received += n;
+  transfer->sink(std::string_view(data, n), declared);
   return n;
 }
 
 bool is_https(std::string_view url) { return text::ascii_lower(url.substr(0, 8)) == "https://"; }
 
-}  // namespace
-
-Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, const std::string& too_large,
-                              const HttpOptions& options, const std::atomic<bool>* stop) {
+// The one GET both forms share: the status, with the body given to the transfer's sink.
+Result<long> perform_get(const std::string& url, const std::string& too_large, const HttpOptions& options,
+                         const std::atomic<bool>* stop, Transfer& transfer) {
   CurlEasy easy({.stall_limit = options.stall, .should_stop = [stop] { return stop != nullptr && stop->load(); }});
   if (!easy) return diagnostic("the HTTP client could not start");
-  Transfer transfer{.easy = &easy, .max_body = max_body};
+  transfer.easy = &easy;
 
   CURL* c = easy.handle();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -78,21 +70,47 @@ Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, cons
   const CURLcode code = curl_easy_perform(c);
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  transfer.easy = nullptr;
   if (transfer.too_large) return diagnostic(too_large);
   if (easy.stalled()) {
     return diagnostic("the release server stopped sending for " +
                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(options.stall).count()) + " s");
   }
-  if (transfer.not_success || (code == CURLE_OK && (status < 200 || status > 299))) {
-    return HttpResponse{.status = status, .body = {}};
-  }
+  if (transfer.not_success || (code == CURLE_OK && (status < 200 || status > 299))) return status;
   if (code != CURLE_OK) {
     std::string message = easy.error_text()[0] != '\0' ? easy.error_text() : curl_easy_strerror(code);
     // An HTTPS request starts on an allowed protocol, so only a redirect can meet a refused one.
     if (secure && code == CURLE_UNSUPPORTED_PROTOCOL) return diagnostic("refused a redirect away from HTTPS: " + message);
     return diagnostic(message);
   }
-  return HttpResponse{.status = status, .body = std::move(transfer.body)};
+  return status;
+}
+
+}  // namespace
+
+Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, const std::string& too_large,
+                              const HttpOptions& options, const std::atomic<bool>* stop) {
+  std::string body;
+  Transfer transfer{.max_body = max_body, .sink = [&body, max_body](std::string_view piece, curl_off_t declared) {
+    if (body.empty() && declared > 0 && static_cast<std::uint64_t>(declared) <= max_body) {
+      // A declared length within the cap is reserved at once, saving the copies of growing.
+      body.reserve(static_cast<std::size_t>(declared));
+    }
+    // Growth stops at the cap, so the buffer never holds room for more.
+    const std::size_t needed = body.size() + piece.size();
+    if (needed > body.capacity()) body.reserve(std::min(std::max(needed, 2 * body.capacity()), max_body));
+    body.append(piece);
+  }};
+  auto status = perform_get(url, too_large, options, stop, transfer);
+  if (!status) return status.error();
+  if (*status < 200 || *status > 299) return HttpResponse{.status = *status, .body = {}};
+  return HttpResponse{.status = *status, .body = std::move(body)};
+}
+
+Result<long> http_get_streamed(const std::string& url, std::size_t max_body, const std::string& too_large,
+                               const HttpOptions& options, const std::atomic<bool>* stop, const BodySink& sink) {
+  Transfer transfer{.max_body = max_body, .sink = [&sink](std::string_view piece, curl_off_t) { sink(piece); }};
+  return perform_get(url, too_large, options, stop, transfer);
 }
 
 }  // namespace gw::ota

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 
@@ -33,5 +35,13 @@ struct HttpResponse {
 // answers are returned with their status and no body. `stop` may be null.
 [[nodiscard]] Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, const std::string& too_large,
                                             const HttpOptions& options, const std::atomic<bool>* stop);
+
+// The same GET with a 2xx body handed to `sink` piece by piece as it arrives
+// instead of held; the result is the status. The sink has seen only a part of
+// the body whenever the result is an error, and nothing when the status is not 2xx.
+using BodySink = std::function<void(std::string_view)>;
+[[nodiscard]] Result<long> http_get_streamed(const std::string& url, std::size_t max_body,
+                                             const std::string& too_large, const HttpOptions& options,
+                                             const std::atomic<bool>* stop, const BodySink& sink);
 
 }  // namespace gw::ota

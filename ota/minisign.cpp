@@ -130,23 +130,59 @@ Result<Signature> parse_signature(std::string_view file) {
   return signature;
 }
 
-Result<void> verify(const PublicKey& key, const Signature& signature, std::string_view data) {
+struct Verifier::State {
+  PublicKey key;
+  Signature signature;
+  crypto_generichash_state digest;
+  std::string kept;  // the legacy algorithm's bytes
+};
+
+Verifier::Verifier(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+Verifier::Verifier(Verifier&&) noexcept = default;
+Verifier& Verifier::operator=(Verifier&&) noexcept = default;
+Verifier::~Verifier() = default;
+
+Result<Verifier> Verifier::start(const PublicKey& key, const Signature& signature) {
   if (!ensure_sodium()) return diagnostic("the signature library could not start");
   if (key.key_id != signature.key_id) {
     return diagnostic("signature made with key " + key_id_text(signature.key_id) + ", expected key " +
-                key_id_text(key.key_id));
+                      key_id_text(key.key_id));
   }
-  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
-  const auto* message = reinterpret_cast<const unsigned char*>(data.data());
-  unsigned long long message_size = data.size();
+  auto state = std::make_unique<State>();
+  state->key = key;
+  state->signature = signature;
   if (signature.algorithm == Algorithm::Prehashed) {
-    crypto_generichash(digest.data(), digest.size(), message, message_size, nullptr, 0);
+    crypto_generichash_init(&state->digest, nullptr, 0, crypto_generichash_BYTES_MAX);
+  }
+  return Verifier(std::move(state));
+}
+
+void Verifier::update(std::string_view bytes) {
+  if (m_state->signature.algorithm == Algorithm::Prehashed) {
+    crypto_generichash_update(&m_state->digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  } else {
+    m_state->kept.append(bytes);
+  }
+}
+
+Result<void> Verifier::finish() {
+  const auto& key = m_state->key;
+  const auto& signature = m_state->signature;
+  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
+  const unsigned char* message = nullptr;
+  unsigned long long message_size = 0;
+  if (signature.algorithm == Algorithm::Prehashed) {
+    crypto_generichash_final(&m_state->digest, digest.data(), digest.size());
     message = digest.data();
     message_size = digest.size();
+  } else {
+    message = reinterpret_cast<const unsigned char*>(m_state->kept.data());
+    message_size = m_state->kept.size();
   }
-  if (crypto_sign_verify_detached(signature.signature.data(), message, message_size, key.key.data()) != 0) {
-    return diagnostic("signature verification failed");
-  }
+  const bool signed_ok =
+      crypto_sign_verify_detached(signature.signature.data(), message, message_size, key.key.data()) == 0;
+  m_state->kept = std::string();
+  if (!signed_ok) return diagnostic("signature verification failed");
   std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
   global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
   if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
@@ -156,8 +192,15 @@ Result<void> verify(const PublicKey& key, const Signature& signature, std::strin
   return {};
 }
 
-Result<void> verify_base64(std::string_view public_key_base64, std::string_view signature_base64,
-                           std::string_view data, std::string_view what) {
+Result<void> verify(const PublicKey& key, const Signature& signature, std::string_view data) {
+  auto verifier = Verifier::start(key, signature);
+  if (!verifier) return verifier.error();
+  verifier->update(data);
+  return verifier->finish();
+}
+
+Result<Verifier> start_base64(std::string_view public_key_base64, std::string_view signature_base64,
+                              std::string_view what) {
   auto key_text = decode_base64_text(text::trimmed(public_key_base64));
   if (!key_text) return diagnostic("cannot decode the update public key: " + key_text.message());
   auto key = parse_public_key(*key_text);
@@ -168,7 +211,15 @@ Result<void> verify_base64(std::string_view public_key_base64, std::string_view 
   }
   auto signature = parse_signature(*signature_text);
   if (!signature) return signature.error();
-  return verify(*key, *signature, data);
+  return Verifier::start(*key, *signature);
+}
+
+Result<void> verify_base64(std::string_view public_key_base64, std::string_view signature_base64,
+                           std::string_view data, std::string_view what) {
+  auto verifier = start_base64(public_key_base64, signature_base64, what);
+  if (!verifier) return verifier.error();
+  verifier->update(data);
+  return verifier->finish();
 }
 
 }  // namespace gw::ota::minisign

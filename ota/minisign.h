@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,15 +37,40 @@ struct Signature {
 // The four-line signature file.
 [[nodiscard]] Result<Signature> parse_signature(std::string_view file);
 
+// Checks a signature over bytes that arrive in pieces. The pre-hashed
+// algorithm signs the digest, which grows as the bytes come; the legacy one
+// signs the bytes themselves, so those are kept until finish().
+class Verifier {
+ public:
+  // Fails at once when the signature was made with another key.
+  [[nodiscard]] static Result<Verifier> start(const PublicKey& key, const Signature& signature);
+  Verifier(Verifier&&) noexcept;
+  Verifier& operator=(Verifier&&) noexcept;
+  ~Verifier();
+
+  void update(std::string_view bytes);
+  // Whether the signature and its trusted comment hold for every byte given.
+  [[nodiscard]] Result<void> finish();
+
+ private:
+  struct State;
+  explicit Verifier(std::unique_ptr<State> state);
+  std::unique_ptr<State> m_state;
+};
+
 [[nodiscard]] Result<void> verify(const PublicKey& key, const Signature& signature, std::string_view data);
 
 // Standard base64 (with padding) of UTF-8 text, as the update public key and
 // manifest signatures carry the files above.
 [[nodiscard]] Result<std::string> decode_base64_text(std::string_view base64);
 
-// Verifies `data` against a signature file given as base64 text, with the
-// public key file given the same way (the update public key's form). `what`
-// names the signed thing in the messages ("bundle", "installer").
+// Starts checking a signature file given as base64 text, with the public key
+// file given the same way (the update public key's form). `what` names the
+// signed thing in the messages ("bundle", "installer").
+[[nodiscard]] Result<Verifier> start_base64(std::string_view public_key_base64, std::string_view signature_base64,
+                                            std::string_view what);
+
+// Verifies `data` whole, with the key and signature given as for start_base64.
 [[nodiscard]] Result<void> verify_base64(std::string_view public_key_base64, std::string_view signature_base64,
                                          std::string_view data, std::string_view what);
 

@@ -38,6 +38,30 @@ TEST_F(MinisignTest, VerifiesWhatMinisignSignsInBothAlgorithms) {
   }
 }
 
+// Bytes given in pieces as they arrive verify as the whole does.
+TEST_F(MinisignTest, VerifiesBytesGivenPieceByPiece) {
+  std::string data(100000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 131 % 251);
+  std::string altered = data;
+  altered[54321] ^= 1;
+  for (const bool legacy : {false, true}) {
+    SCOPED_TRACE(legacy ? "legacy" : "pre-hashed");
+    const auto signature = minisign::parse_signature(decoded(m_key.sign(data, legacy))).value();
+    auto verify_in_pieces = [&](const std::string& bytes) {
+      auto verifier = minisign::Verifier::start(key(), signature);
+      EXPECT_TRUE(verifier.ok()) << verifier.message();
+      std::size_t piece = 1;
+      for (std::size_t at = 0; at < bytes.size(); at += piece, piece = piece * 3 + 1) {
+        verifier->update(std::string_view(bytes).substr(at, piece));
+      }
+      return verifier->finish();
+    };
+    EXPECT_TRUE(verify_in_pieces(data).ok());
+    EXPECT_EQ(verify_in_pieces(altered).message(), "signature verification failed");
+    EXPECT_EQ(verify_in_pieces(data.substr(0, data.size() - 1)).message(), "signature verification failed");
+  }
+}
+
 TEST_F(MinisignTest, KeyIdMustMatch) {
   SigningKey other(m_temp.path() / "other");
   ASSERT_TRUE(other.ok());

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "ota/durable.h"
 
@@ -28,18 +29,15 @@ struct ArchiveDeleter {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 
-struct MemoryReader {
-  std::string_view data;
-  std::size_t offset = 0;
-};
-
-// Hands the gzip decompressor its input in fixed blocks.
-la_ssize_t read_block(archive*, void* client, const void** buffer) {
-  auto* reader = static_cast<MemoryReader*>(client);
-  const std::size_t n = std::min(kInputBlock, reader->data.size() - reader->offset);
-  *buffer = reader->data.data() + reader->offset;
-  reader->offset += n;
-  return static_cast<la_ssize_t>(n);
+la_ssize_t read_block(archive* a, void* client, const void** buffer) {
+  const auto& blocks = *static_cast<const ArchiveBlocks*>(client);
+  auto block = blocks();
+  if (!block) {
+    archive_set_error(a, EIO, "%s", block.message().c_str());
+    return -1;
+  }
+  *buffer = block->data();
+  return static_cast<la_ssize_t>(block->size());
 }
 
 bool is_drive_prefix(std::string_view component) {
@@ -79,6 +77,11 @@ std::string archive_message(archive* a) {
 
 // The folders whose entries the unpack changed, flushed once it is done.
 using Folders = std::set<fs::path>;
+// The files it wrote, flushed once it is done too: flushing each as soon as
+// it is written makes every file wait for a journal commit of its own, while
+// one pass at the end finds most of the data on disk already and commits the
+// new entries together.
+using Files = std::vector<fs::path>;
 
 Result<void> make_directories(const fs::path& destination, const fs::path& relative, Folders& touched) {
   // Created one level at a time with mkdir, which never follows a link, so
@@ -98,7 +101,8 @@ Result<void> make_directories(const fs::path& destination, const fs::path& relat
   return {};
 }
 
-// Writes the entry's data, flushed to disk, taking it from `bytes_left`.
+// Writes the entry's data, taking it from `bytes_left`, and starts writing it
+// out to disk while the unpack goes on.
 Result<void> write_entry_file(archive* a, const fs::path& path, std::uint64_t& bytes_left,
                               const std::string& too_large, mode_t mode) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
@@ -129,8 +133,9 @@ Result<void> write_entry_file(archive* a, const fs::path& path, std::uint64_t& b
     }
     if (!result) break;
   }
-  if (result && ::fsync(fd) != 0) result = diagnostic(path.string() + ": " + std::strerror(errno));
-  ::close(fd);
+  // Only a head start for the flush at the end, which reports any failure.
+  if (result) (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (::close(fd) != 0 && result) result = diagnostic(path.string() + ": " + std::strerror(errno));
   return result;
 }
 
@@ -138,12 +143,24 @@ Result<void> write_entry_file(archive* a, const fs::path& path, std::uint64_t& b
 
 Result<void> unpack_tar_gz(std::string_view data, const fs::path& destination, const UnpackLimits& limits,
                            FileModes modes) {
+  // The gzip decompressor takes its input in fixed blocks.
+  const ArchiveBlocks blocks = [data]() mutable -> Result<std::string_view> {
+    const auto block = data.substr(0, std::min(kInputBlock, data.size()));
+    data.remove_prefix(block.size());
+    return block;
+  };
+  return unpack_tar_gz(blocks, destination, limits, modes);
+}
+
+Result<void> unpack_tar_gz(const ArchiveBlocks& blocks, const fs::path& destination, const UnpackLimits& limits,
+                           FileModes modes) {
   std::unique_ptr<archive, ArchiveDeleter> reader(archive_read_new());
   if (!reader) return diagnostic("the archive reader could not start");
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
-  MemoryReader input{.data = data};
-  const int opened = archive_read_open(reader.get(), &input, nullptr, read_block, nullptr);
+  // libarchive takes a pointer to non-const client data; it is only read back.
+  const int opened =
+      archive_read_open(reader.get(), const_cast<ArchiveBlocks*>(&blocks), nullptr, read_block, nullptr);
   // The reader always accepts uncompressed input too, and stacks a gzip
   // decompressor once per gzip layer: exactly one layer is a bundle archive.
   if (archive_filter_count(reader.get()) != 2 || archive_filter_code(reader.get(), 0) != ARCHIVE_FILTER_GZIP) {
@@ -155,6 +172,7 @@ Result<void> unpack_tar_gz(std::string_view data, const fs::path& destination, c
   std::uint64_t bytes_left = limits.total_bytes;
   std::size_t entries = 0;
   Folders touched = {destination};
+  Files written;
   for (;;) {
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(reader.get(), &entry);
@@ -187,11 +205,14 @@ Result<void> unpack_tar_gz(std::string_view data, const fs::path& destination, c
     }
     if (auto made = make_directories(destination, relative->parent_path(), touched); !made) return made;
     const bool executable = modes == FileModes::KeepExecutable && (archive_entry_perm(entry) & 0111) != 0;
-    if (auto written =
-            write_entry_file(reader.get(), destination / *relative, bytes_left, too_large, executable ? 0755 : 0644);
-        !written) {
-      return written;
+    const fs::path file = destination / *relative;
+    if (auto wrote = write_entry_file(reader.get(), file, bytes_left, too_large, executable ? 0755 : 0644); !wrote) {
+      return wrote;
     }
+    written.push_back(file);
+  }
+  for (const auto& file : written) {
+    if (auto synced = sync_path(file); !synced) return synced;
   }
   for (const auto& folder : touched) {
     if (auto synced = sync_path(folder); !synced) return synced;

@@ -4,14 +4,22 @@
 
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <utility>
 
 #include "base/log.h"
 #include "base/text.h"
+#include "ota/block_pipe.h"
 #include "ota/minisign.h"
 #include "ota/unpack.h"
 
 namespace gw::ota {
 namespace {
+
+// The unpacking reads the archive in blocks of the gzip decompressor's input
+// size; this many may wait, so a download running ahead of a slow disk holds
+// no more than 8 MiB.
+constexpr std::size_t kUnpackBlock = 32 * 1024;
+constexpr std::size_t kUnpackBlocksAhead = 256;
 
 std::string with_time_query(const std::string& url) {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -101,19 +109,83 @@ Result<CheckOutcome> Updater::check() {
   return download_and_install(*manifest, *target);
 }
 
-Result<CheckOutcome> Updater::download_and_install(const Manifest& manifest, const std::string& target) {
-  auto archive = http_get(manifest.url, kArchiveLimit, "the bundle archive is larger than 64 MiB", m_options.http,
-                          &m_stopping);
-  if (!archive) return archive.error();
-  if (archive->status < 200 || archive->status > 299) {
-    return diagnostic("the release server answered HTTP " + std::to_string(archive->status) + " for the bundle archive");
+Result<void> Updater::fetch_archive(const std::string& url, const BodySink& sink) {
+  auto status =
+      http_get_streamed(url, kArchiveLimit, "the bundle archive is larger than 64 MiB", m_options.http, &m_stopping, sink);
+  if (!status) return status.error();
+  if (*status < 200 || *status > 299) {
+    return diagnostic("the release server answered HTTP " + std::to_string(*status) + " for the bundle archive");
   }
-  if (auto verified = minisign::verify_base64(m_settings.update_public_key, manifest.signature, archive->body, "bundle"); !verified) {
+  return {};
+}
+
+// The archive is hashed and unpacked into staging/ while it arrives, so the
+// download, the digest and the unpacking overlap instead of following each
+// other. Unpacked bytes are not trusted until the signature checks out over
+// every byte received: only then may staging/ become a bundle, and a failed
+// check removes it. A failed download or signature is reported ahead of
+// whatever the unpacking met, as when the archive was verified first.
+Result<CheckOutcome> Updater::download_and_install(const Manifest& manifest, const std::string& target) {
+  auto verifier = minisign::start_base64(m_settings.update_public_key, manifest.signature, "bundle");
+  if (!verifier) {
+    // Nothing is unpacked for a release that cannot be verified; its archive
+    // is still fetched, so that one that cannot be fetched says so first.
+    if (auto fetched = fetch_archive(manifest.url, [](std::string_view) {}); !fetched) return fetched.error();
+    return verifier.error();
+  }
+  BlockPipe pipe(kUnpackBlock, kUnpackBlocksAhead);
+  Result<void> fetched;
+  std::thread download;
+  try {
+    download = std::thread([&] {
+      fetched = fetch_archive(manifest.url, [&pipe](std::string_view piece) { pipe.write(piece); });
+      if (fetched) {
+        pipe.close();
+      } else {
+        pipe.fail("the download of the bundle archive failed");
+      }
+    });
+  } catch (const std::system_error& e) {
+    return diagnostic(std::string("could not start the download: ") + e.what());
+  }
+  pthread_setname_np(download.native_handle(), "ota-download");
+  // The digest grows on this thread, which the unpacking leaves waiting for
+  // the network most of the time, rather than on the one receiving.
+  const auto next_block = [&]() -> Result<std::string_view> {
+    auto block = pipe.read();
+    if (block) verifier->update(*block);
+    return block;
+  };
+  // staging/ is made once the first bytes are in, so an archive that cannot
+  // be fetched at all writes nothing.
+  Result<void> unpacked;
+  bool unpacking = false;
+  if (auto first = next_block(); first) {
+    auto staging = m_store.prepare_staging();
+    unpacking = staging.ok();
+    if (!staging) {
+      unpacked = staging.error();
+    } else {
+      std::optional<std::string_view> head = *first;
+      unpacked = unpack_tar_gz(
+          [&]() -> Result<std::string_view> {
+            if (head) return *std::exchange(head, std::nullopt);
+            return next_block();
+          },
+          *staging);
+    }
+  }
+  // What the unpacking left unread is still hashed: the signature covers every byte.
+  for (auto block = next_block(); block && !block->empty(); block = next_block()) {
+  }
+  download.join();
+
+  auto verified = fetched ? verifier->finish() : fetched;
+  if (!verified) {
+    if (unpacking) (void)m_store.discard_staging();
     return verified.error();
   }
-  auto staging = m_store.prepare_staging();
-  if (!staging) return staging.error();
-  if (auto unpacked = unpack_tar_gz(archive->body, *staging); !unpacked) return unpacked.error();
+  if (!unpacked) return unpacked.error();
   if (auto installed = m_store.install(target); !installed) return installed.error();
   if (auto staged = m_store.stage(target); !staged) return staged.error();
   return CheckOutcome{.kind = CheckOutcome::Kind::Bundle, .bundle = target};

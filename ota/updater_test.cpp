@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <future>
+#include <random>
 #include <regex>
 
 #include "ota/testing/release_fixture.h"
@@ -255,6 +256,59 @@ TEST_F(UpdaterTest, FailuresLeaveTheStoreAsItWas) {
     EXPECT_FALSE(fs::exists(store_dir() / "escaped.txt"));
     EXPECT_FALSE(fs::exists(m_temp.path() / "ota" / "escaped.txt"));
     m_server.set(archive_path("B"), {.status = 404});
+  }
+}
+
+// The archive is unpacked while it arrives, before its signature can be
+// checked. A check that fails once the bytes are in (a signature over other
+// bytes, a download cut off) removes what was unpacked and installs nothing.
+TEST_F(UpdaterTest, WhatWasUnpackedBeforeTheSignatureFailedIsRemoved) {
+  // Incompressible padding after index.html, so that halfway through the
+  // archive index.html is in staging/ and the download is not yet done.
+  auto entries = bundle_entries(kRuntime, "B");
+  std::mt19937 random(7);
+  std::string padding(1024 * 1024, '\0');
+  for (auto& c : padding) c = static_cast<char>(random());
+  entries.push_back({.path = "assets/padding.bin", .content = padding});
+  const std::string archive = make_tar_gz(entries);
+  auto tampered = entries;
+  tampered.push_back({.path = "assets/extra.js", .content = "evil()"});
+
+  const struct {
+    const char* name;
+    std::string served;
+    bool cut_off;
+    std::string message;  // empty: the HTTP client's own
+  } cases[] = {
+      {"signature over other bytes", make_tar_gz(tampered), false, "signature verification failed"},
+      {"download cut off", archive, true, ""},
+  };
+  install_directly("A");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(store_dir() / "next", "A");
+    publish_archive("B", archive);
+    m_server.set(archive_path("B"), {.body = c.served, .pause_at = c.served.size() / 2, .cut_off = c.cut_off});
+    auto check = std::async(std::launch::async, [&] { return updater("A", {.total = 120s, .stall = 60s})->check(); });
+    m_server.wait_until_paused();
+    bool unpacking = false;
+    for (int i = 0; i < 3000 && !unpacking; ++i) {
+      unpacking = fs::exists(store_dir() / "staging" / "index.html");
+      if (!unpacking) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(unpacking) << "nothing was unpacked before the archive was all there";
+    m_server.resume();
+
+    auto outcome = check.get();
+    ASSERT_FALSE(outcome.ok());
+    if (!c.message.empty()) {
+      EXPECT_EQ(outcome.message(), c.message);
+    }
+    expect_untouched("A");
+    EXPECT_FALSE(fs::exists(store_dir() / "staging"));
+    auto served = Store::open(m_temp.path() / "ota", settings());
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->id, "A");
   }
 }
 

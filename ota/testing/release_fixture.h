@@ -203,6 +203,10 @@ class ReleaseServer {
     std::optional<std::size_t> zeros = std::nullopt;
     // Sends the first bytes of `body`, then stops sending until the server ends.
     bool stall = false;
+    // Sends this many bytes of `body`, then waits for resume(); the rest
+    // follows, or with `cut_off` the connection is dropped instead.
+    std::optional<std::size_t> pause_at = std::nullopt;
+    bool cut_off = false;
   };
 
   explicit ReleaseServer(const TestCertificate* tls = nullptr)
@@ -264,6 +268,18 @@ class ReleaseServer {
     }
     m_stop.notify_all();
   }
+  // Waits until an answer with `pause_at` has sent its first part.
+  void wait_until_paused() {
+    std::unique_lock lock(m_mutex);
+    m_stop.wait(lock, [this] { return m_paused; });
+  }
+  void resume() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_resumed = true;
+    }
+    m_stop.notify_all();
+  }
 
  private:
   void serve(const httplib::Request& request, httplib::Response& response) {
@@ -293,6 +309,24 @@ class ReleaseServer {
                                       (void)offset;
                                       return sink.write(block.data(), std::min(length, block.size()));
                                     });
+    } else if (answer.pause_at) {
+      auto body = std::make_shared<const std::string>(std::move(answer.body));
+      const std::size_t pause = std::min(*answer.pause_at, body->size());
+      response.set_content_provider(
+          body->size(), "application/gzip",
+          [this, body, pause, cut_off = answer.cut_off](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            if (offset == pause) {
+              std::unique_lock lock(m_mutex);
+              m_paused = true;
+              m_stop.notify_all();
+              m_stop.wait(lock, [this] { return m_resumed || m_stopping; });
+              m_paused = false;
+              m_resumed = false;
+              if (cut_off || m_stopping) return false;
+            }
+            const std::size_t end = offset < pause ? std::min(offset + length, pause) : offset + length;
+            return sink.write(body->data() + offset, end - offset);
+          });
     } else if (answer.stall) {
       response.set_chunked_content_provider("application/json", [this, body = answer.body](
                                                                     std::size_t offset, httplib::DataSink& sink) {
@@ -317,6 +351,8 @@ class ReleaseServer {
   std::vector<std::string> m_requests;
   std::optional<std::string> m_held;
   bool m_holding = false;
+  bool m_paused = false;
+  bool m_resumed = false;
 };
 
 }  // namespace gw::ota::testing
