@@ -1,24 +1,15 @@
 import { MantineProvider } from '@mantine/core';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { StackActions, StackGroup, StackPage, StackPupil, StackSession, StackView } from './model';
+import { afterEach, describe, expect, it } from 'vitest';
+import type { StackGroup, StackSession, StackView } from './model';
+import { testActions, testGroup, testPage, testPaperFlags, testPupil, testSession } from './testStack';
 import { StackScreen } from './StackScreen';
 
 afterEach(cleanup);
 
-const page = (id: string, extra: Partial<StackPage> = {}): StackPage => ({ id, url: `blob:${id}`, identity: 'done', result: null, ...extra });
-const paperFlags = { expectedPages: 2, firstPageFound: true, duplicate: false, alreadySent: false, suggestedStudentId: null };
-const group = (key: string, pageIds: string[], extra: Partial<StackGroup> = {}): StackGroup => ({
-  key,
-  studentId: null,
-  pageIds,
-  confidence: null,
-  merged: false,
-  identifying: false,
-  paper: paperFlags,
-  ...extra,
-});
-const pupil = (studentId: string, name: string): StackPupil => ({ studentId, name, className: 'S6 A', members: [], memberIds: [], group: false, paper: null });
+const page = testPage;
+const group = (key: string, pageIds: string[], extra: Partial<StackGroup> = {}) => testGroup(key, pageIds, { paper: testPaperFlags(), ...extra });
+const pupil = testPupil;
 const pupils = [pupil('stu_ann', 'Ann Doe'), pupil('stu_ben', 'Ben Roe')];
 
 const annRead = { studentId: 'stu_ann', confidence: 0.91, extractedName: 'Ann Doe', extractedCode: '' };
@@ -32,17 +23,7 @@ const allGroups = [
 function stack(pageIds: string[] = allPages.map((p) => p.id), extra: Partial<StackSession> = {}): StackView {
   const keep = new Set(pageIds);
   return {
-    session: {
-      pages: allPages.filter((p) => keep.has(p.id)),
-      paper: { pageCount: 2 },
-      remark: new Set(),
-      deselected: new Set(),
-      sent: [],
-      markAllPhase: 'idle',
-      markAllUploading: [],
-      keeping: [],
-      ...extra,
-    },
+    session: testSession({ pages: allPages.filter((p) => keep.has(p.id)), ...extra }),
     groups: allGroups.map((g) => ({ ...g, pageIds: g.pageIds.filter((id) => keep.has(id)) })).filter((g) => g.pageIds.length > 0),
     stage: 'ready',
     readiness: new Map(),
@@ -50,23 +31,7 @@ function stack(pageIds: string[] = allPages.map((p) => p.id), extra: Partial<Sta
   };
 }
 
-function actions() {
-  return {
-    assign: vi.fn<StackActions['assign']>(),
-    startHere: vi.fn<StackActions['startHere']>(),
-    joinPrevious: vi.fn<StackActions['joinPrevious']>(),
-    retryPage: vi.fn<StackActions['retryPage']>(),
-    removePage: vi.fn<StackActions['removePage']>(),
-    retryFailed: vi.fn<StackActions['retryFailed']>(),
-    toggleSelect: vi.fn<StackActions['toggleSelect']>(),
-    toggleRemark: vi.fn<StackActions['toggleRemark']>(),
-    clearSent: vi.fn<StackActions['clearSent']>(),
-    markSelected: vi.fn<StackActions['markSelected']>(),
-    openPaper: vi.fn<StackActions['openPaper']>(),
-    movePage: vi.fn<StackActions['movePage']>(),
-    startAgain: vi.fn<StackActions['startAgain']>(),
-  };
-}
+const actions = testActions;
 
 function screenOf(view: StackView, acts: ReturnType<typeof actions>, compact = false) {
   return (

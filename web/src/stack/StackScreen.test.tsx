@@ -1,79 +1,22 @@
 import { MantineProvider } from '@mantine/core';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { GroupReadiness, StackActions, StackGroup, StackPage, StackPupil, StackSession, StackView } from './model';
+import type { StackSession, StackView } from './model';
+import { testActions, testGroup, testPage, testPaperFlags, testPupil, testSession, testView } from './testStack';
 import { StackScreen } from './StackScreen';
 
 afterEach(cleanup);
 
-const page = (id: string, extra: Partial<StackPage> = {}): StackPage => ({ id, url: `blob:${id}`, identity: 'done', result: null, ...extra });
-const paperFlags = (extra: Partial<NonNullable<StackGroup['paper']>> = {}) => ({
-  expectedPages: 2,
-  firstPageFound: true,
-  duplicate: false,
-  alreadySent: false,
-  suggestedStudentId: null,
-  ...extra,
-});
-const group = (key: string, pageIds: string[], extra: Partial<StackGroup> = {}): StackGroup => ({
-  key,
-  studentId: null,
-  pageIds,
-  confidence: null,
-  merged: false,
-  identifying: false,
-  ...extra,
-});
-const pupil = (studentId: string, name: string, extra: Partial<StackPupil> = {}): StackPupil => ({
-  studentId,
-  name,
-  className: 'S6 A',
-  members: [],
-  memberIds: [],
-  group: false,
-  paper: null,
-  ...extra,
-});
-const session = (extra: Partial<StackSession> = {}): StackSession => ({
-  pages: [],
-  paper: { pageCount: 2 },
-  remark: new Set(),
-  deselected: new Set(),
-  sent: [],
-  markAllPhase: 'idle',
-  markAllUploading: [],
-  keeping: [],
-  ...extra,
-});
-const view = (s: StackSession, groups: StackGroup[], states: [string, GroupReadiness][], extra: Partial<StackView> = {}): StackView => ({
-  session: s,
-  groups,
-  stage: 'ready',
-  readiness: new Map(states),
-  markCount: states.filter(([, r]) => r === 'ready').length,
-  ...extra,
-});
+const page = testPage;
+const paperFlags = testPaperFlags;
+const group = testGroup;
+const pupil = testPupil;
+const session = testSession;
+const view = testView;
 
 const pupils = [pupil('stu_ann', 'Ann Doe'), pupil('stu_ben', 'Ben Roe', { paper: { id: 'sub_b', status: 'graded' } }), pupil('stu_cy', 'Cy Poe')];
 
-function actions() {
-  return {
-    assign: vi.fn<StackActions['assign']>(),
-    startHere: vi.fn<StackActions['startHere']>(),
-    joinPrevious: vi.fn<StackActions['joinPrevious']>(),
-    retryPage: vi.fn<StackActions['retryPage']>(),
-    removePage: vi.fn<StackActions['removePage']>(),
-    retryFailed: vi.fn<StackActions['retryFailed']>(),
-    toggleSelect: vi.fn<StackActions['toggleSelect']>(),
-    toggleRemark: vi.fn<StackActions['toggleRemark']>(),
-    clearSent: vi.fn<StackActions['clearSent']>(),
-    markSelected: vi.fn<StackActions['markSelected']>(),
-    openPaper: vi.fn<StackActions['openPaper']>(),
-    makeGroup: vi.fn<NonNullable<StackActions['makeGroup']>>(),
-    movePage: vi.fn<StackActions['movePage']>(),
-    startAgain: vi.fn<StackActions['startAgain']>(),
-  };
-}
+const actions = testActions;
 
 function show(v: StackView | undefined, templatePages: number | null = 2, acts = actions()) {
   render(

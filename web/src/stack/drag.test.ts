@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { type DropLayout, type PointerKind, type Press, clickSwallowed, dropAt, edgeScroll, groupLocked, press, pressHeld, pressMoved } from './drag';
 import type { StackGroup, StackSession } from './model';
+import { testGroup, testSession } from './testStack';
 
 type Step = ['move', number, number] | ['hold', number];
 
@@ -99,26 +100,8 @@ describe('where a dragged page lands', () => {
 });
 
 describe('what holds a group still', () => {
-  const session = (extra: Partial<StackSession> = {}): StackSession => ({
-    pages: [],
-    paper: { pageCount: 2 },
-    remark: new Set(),
-    deselected: new Set(),
-    sent: [],
-    markAllPhase: 'idle',
-    markAllUploading: [],
-    keeping: [],
-    ...extra,
-  });
-  const group = (extra: Partial<StackGroup> = {}): StackGroup => ({
-    key: 'g',
-    studentId: 'stu_a',
-    pageIds: ['p1', 'p2'],
-    confidence: 1,
-    merged: false,
-    identifying: false,
-    ...extra,
-  });
+  const session = testSession;
+  const group = (extra: Partial<StackGroup> = {}) => testGroup('g', ['p1', 'p2'], { studentId: 'stu_a', confidence: 1, ...extra });
 
   it.each<[string, Partial<StackGroup>, Partial<StackSession>, boolean]>([
     ['a settled group', {}, {}, false],

@@ -1,18 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import type { StackGroup, StackPage } from './model';
+import type { StackPage } from './model';
+import { testGroup, testPage, testPaperFlags } from './testStack';
 import { followPage, groupTitle, nameReadLine, neighbours, pageOffers, positionLine, walkOrder } from './viewer';
 
-const group = (key: string, pageIds: string[], extra: Partial<StackGroup> = {}): StackGroup => ({
-  key,
-  studentId: null,
-  pageIds,
-  confidence: null,
-  merged: false,
-  identifying: false,
-  ...extra,
-});
-const paper = (expectedPages: number) => ({ expectedPages, firstPageFound: true, duplicate: false, alreadySent: false, suggestedStudentId: null });
-const page = (extra: Partial<StackPage> = {}): StackPage => ({ id: 'p', url: 'blob:p', identity: 'done', result: null, ...extra });
+const group = testGroup;
+const paper = (expectedPages: number) => testPaperFlags({ expectedPages });
+const page = (extra: Partial<StackPage> = {}) => testPage('p', extra);
 const read = (extractedName: string, extractedCode = '', confidence = 0.874) => ({ studentId: 'stu_ann', confidence, extractedName, extractedCode });
 
 const groups = [group('paper-a', ['a', 'b']), group('paper-c', ['c']), group('paper-d', ['d', 'e', 'f'], { paper: paper(4) })];
