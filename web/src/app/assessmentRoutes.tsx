@@ -88,16 +88,28 @@ function OpenPaper({ stackId, autoOn, onAuto, ...props }: PaperSlotProps & { sta
       },
     [row, roster, assessmentName, maxScore, totalStyle],
   );
+  // A page's own print button opens the panel on that page's marks.
+  const [printedPage, setPrintedPage] = useState<number | null>(null);
   const session = useSessionView(stackId)?.session;
   const stackHasContent = session !== undefined && (session.pages.length > 0 || session.sent.length > 0);
   return (
-    <PaperPanel
-      {...props}
-      onAuto={autoOn || stackHasContent ? onAuto : null}
-      groupWork={groupWork}
-      markedResults={results}
-      pageMarks={PaperPageMarks}
-      capture={paperCapture}
-    />
+    <>
+      <PaperPanel
+        {...props}
+        onAuto={autoOn || stackHasContent ? onAuto : null}
+        groupWork={groupWork}
+        markedResults={results}
+        pageMarks={PaperPageMarks}
+        onPrintPage={setPrintedPage}
+        capture={paperCapture}
+      />
+      {printedPage !== null && (
+        <PrintPanel
+          request={{ kind: 'paper', document: 'marks', page: printedPage, row, roster, assessmentName, maxScore, totalStyle }}
+          {...panelParts}
+          onClose={() => setPrintedPage(null)}
+        />
+      )}
+    </>
   );
 }
