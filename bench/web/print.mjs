@@ -1,11 +1,14 @@
 // Print benchmark: laying out and printing the marks of 30 pupils' 4-page
 // papers (120 A4 sheets, one job), against printing 120 blank A4 sheets the
-// same way, in headless Chromium: the sheets are placed in the print panel's
-// print root, waited for as a job waits, and printed to PDF with the page
-// box the job sets. The page is bundled from bench/web/printPage.tsx.
+// same way: the sheets are placed in the print panel's print root and waited
+// for as a job waits, then printed to PDF. The page is bundled from
+// bench/web/printPage.tsx and printed first by headless Chromium, then, given
+// the gradewise-bench-print program, by WebKitGTK through the host's own
+// print sequence (under a private virtual display when none is set), whose
+// ratio is the one printed last.
 //
-// Usage: node bench/web/print.mjs
-import { execFileSync } from 'node:child_process';
+// Usage: node bench/web/print.mjs [<gradewise-bench-print>]
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -79,10 +82,22 @@ try {
     }
   }
   const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-  console.log('job: 30 pupils × 4 pages of marks, 120 A4 sheets, printed to PDF');
+  console.log('job: 30 pupils × 4 pages of marks, 120 A4 sheets, printed to PDF; headless Chromium:');
   console.log(`laid out and printed: median ${median(marked).toFixed(0)} ms over ${runs} runs (baseline 120 blank A4 sheets ${median(blank).toFixed(0)} ms)`);
   console.log(`of which laying out until ready: ${median(placingMarks).toFixed(0)} ms (blank ${median(placingBlank).toFixed(0)} ms)`);
-  console.log(`ratio marks/blank: ${(median(marked) / median(blank)).toFixed(2)}`);
+  console.log(`ratio marks/blank in Chromium: ${(median(marked) / median(blank)).toFixed(2)}`);
+
+  const webkitBench = process.argv[2];
+  if (webkitBench) {
+    await browser.close();
+    browser = null;
+    // The page is served from this process, so the program runs beside it rather than blocking it.
+    const env = { ...process.env, WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1', LIBGL_ALWAYS_SOFTWARE: '1', NO_AT_BRIDGE: '1' };
+    const argv = [webkitBench, `http://127.0.0.1:${server.address().port}/`, String(runs), outDir];
+    const [command, ...args] = process.env.DISPLAY ? argv : ['xvfb-run', '-a', ...argv];
+    const code = await new Promise((resolve) => spawn(command, args, { env, stdio: 'inherit' }).on('exit', resolve));
+    if (code !== 0) throw new Error(`${webkitBench} ended with ${code}`);
+  }
 } finally {
   await browser?.close();
   server?.close();
