@@ -100,13 +100,20 @@ void on_finished(WebKitPrintOperation*, gpointer data) {
 }
 
 void apply(const PrintSettings& settings, GtkPrintSettings* print, GtkPageSetup* page) {
-  const auto orientation =
-      settings.orientation == Orientation::Landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT;
-  gtk_page_setup_set_orientation(page, orientation);
-  gtk_print_settings_set_orientation(print, orientation);
+  // A landscape page is given as a turned sheet, A4 on its side, printed
+  // upright. Turning an upright A4 sheet through the orientation instead
+  // works for the print-to-file printer, but a print to a CUPS printer then
+  // comes out as turned pages with nothing on them (WebKitGTK 2.50, GTK
+  // 3.24): WebKit lays the page out and draws it turned a second time, off
+  // the sheet.
+  const bool turned = settings.orientation == Orientation::Landscape;
+  gtk_page_setup_set_orientation(page, GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_print_settings_set_orientation(print, GTK_PAGE_ORIENTATION_PORTRAIT);
 
-  GtkPaperSize* paper = gtk_paper_size_new_custom("gradewise-a4", "A4", settings.page_width_in,
-                                                  settings.page_height_in, GTK_UNIT_INCH);
+  GtkPaperSize* paper = gtk_paper_size_new_custom(turned ? "gradewise-a4-landscape" : "gradewise-a4", "A4",
+                                                  turned ? settings.page_height_in : settings.page_width_in,
+                                                  turned ? settings.page_width_in : settings.page_height_in,
+                                                  GTK_UNIT_INCH);
   gtk_page_setup_set_paper_size(page, paper);
   gtk_print_settings_set_paper_size(print, paper);
   gtk_paper_size_free(paper);

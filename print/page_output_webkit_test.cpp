@@ -192,7 +192,7 @@ TEST_F(PageOutput, SavesAnA4PdfWithThePageTextInsideTheMargins) {
   EXPECT_NEAR(y, 20 / 25.4 * 72, 6);
 }
 
-TEST_F(PageOutput, LandscapeTurnsTheA4Page) {
+TEST_F(PageOutput, LandscapeTurnsTheA4PageAndKeepsItsContent) {
   s_shell->answer = (m_out / "Class Insights").string();
   auto landscape = job(nullptr);
   landscape["landscape"] = true;
@@ -201,6 +201,27 @@ TEST_F(PageOutput, LandscapeTurnsTheA4Page) {
   EXPECT_EQ(*saved, (m_out / "Class Insights.pdf").string());
   EXPECT_THAT(output_of("pdfinfo '" + saved->get<std::string>() + "'"),
               ::testing::ContainsRegex("Page size: +84[12][.0-9]* x 59[45][.0-9]* pts"));
+  EXPECT_THAT(output_of("pdftotext '" + saved->get<std::string>() + "' -"),
+              ::testing::HasSubstr("Gradewise marked papers for 7B"));
+}
+
+// The page sets its own page box for print, as the client's print root does;
+// with the job's landscape setting both must agree on one turned A4 page.
+TEST_F(PageOutput, LandscapePageWithItsOwnPageBoxKeepsItsContent) {
+  ASSERT_TRUE(s_shell->load(R"(<!doctype html><html><head><title>Results</title>
+<style>@page { size: A4 landscape; margin: 12mm 12mm 12mm 12mm; } html, body { margin: 0; }
+p { font: 14px sans-serif; margin: 0; }</style></head>
+<body><p>Gradewise assessment results for 7B</p></body></html>)"));
+  s_shell->answer = (m_out / "Results table.pdf").string();
+  auto landscape = job(nullptr, {12, 12, 12, 12});
+  landscape["landscape"] = true;
+  auto saved = s_shell->run(print_pdf, {{"job", landscape}, {"fileName", "Results table.pdf"}});
+  ASSERT_TRUE(s_shell->load(kPage));
+  ASSERT_TRUE(saved) << saved.message();
+  const auto path = saved->get<std::string>();
+  EXPECT_THAT(output_of("pdfinfo '" + path + "'"), ::testing::ContainsRegex("Page size: +84[12][.0-9]* x 59[45][.0-9]* pts"));
+  EXPECT_THAT(output_of("pdfinfo '" + path + "'"), ::testing::ContainsRegex("Pages: +1\n"));
+  EXPECT_THAT(output_of("pdftotext '" + path + "' -"), ::testing::HasSubstr("Gradewise assessment results for 7B"));
 }
 
 TEST_F(PageOutput, CancelledSaveDialogAnswersNullAndWritesNothing) {

@@ -4,7 +4,7 @@
 # folders, so nothing of the user's is touched.
 #   source scripts/lib/e2e.sh
 #   e2e_start_display        # sets DISPLAY, HOME and the XDG folders
-#   e2e_start_cupsd          # a private print scheduler; sets CUPS_SERVER
+#   e2e_start_cupsd [backend …]  # a private print scheduler; sets CUPS_SERVER
 # Extra log files for `fail` go into the array e2e_logs.
 
 work=$(mktemp -d)
@@ -78,9 +78,25 @@ e2e_start_display() {
 
 # A private scheduler on a socket in the work folder, with no printers yet.
 # Job names and owners are public, so one user's queue shows another's jobs.
+# Backend scripts given as arguments join the system's backends under their
+# file names without extension, as device URI schemes. They are installed
+# with mode 0700, so cupsd runs them as root and they may write into the
+# test's own folders.
 e2e_start_cupsd() {
-  local cups=$work/cups
+  local cups=$work/cups server_bin=/usr/lib/cups
   mkdir -p "$cups"/{conf/ppd,spool/tmp,cache,state,log}
+  if (($# > 0)); then
+    server_bin=$cups/bin
+    mkdir -p "$server_bin/backend"
+    local part
+    for part in /usr/lib/cups/*; do [[ $(basename "$part") == backend ]] || ln -s "$part" "$server_bin/"; done
+    for part in /usr/lib/cups/backend/*; do ln -s "$part" "$server_bin/backend/"; done
+    local backend name
+    for backend in "$@"; do
+      name=$(basename "$backend")
+      install -m 0700 "$backend" "$server_bin/backend/${name%.*}"
+    done
+  fi
   cat >"$cups/conf/cupsd.conf" <<CONF
 Listen $cups/cups.sock
 Browsing No
@@ -100,6 +116,7 @@ WebInterface No
 CONF
   cat >"$cups/conf/cups-files.conf" <<CONF
 ServerRoot $cups/conf
+ServerBin $server_bin
 RequestRoot $cups/spool
 TempDir $cups/spool/tmp
 CacheDir $cups/cache

@@ -30,7 +30,7 @@ beforeEach(async () => {
         marks: root?.querySelectorAll('svg [aria-label^="Question"]').length ?? 0,
         pageRule: root?.querySelector('style')?.textContent ?? '',
         tableRows: root?.querySelectorAll('tbody tr').length ?? 0,
-        headerCells: [...(root?.querySelectorAll('thead th') ?? [])].map((th) => th.textContent),
+        headers: [...(root?.querySelectorAll('table') ?? [])].map((t) => [...t.querySelectorAll('thead th')].map((th) => th.textContent)),
       });
     };
   });
@@ -45,7 +45,8 @@ interface Printed {
   marks: number;
   pageRule: string;
   tableRows: number;
-  headerCells: string[];
+  /** Each printed table's header row: one table per printed page. */
+  headers: string[][];
 }
 
 const printed = (page: Page) => page.evaluate(() => (window as unknown as { printed: Printed[] }).printed);
@@ -143,6 +144,8 @@ it('prints the results table in landscape with its header row', async () => {
   const panel = await openPanel(page, 'Print Results…');
   await panel.getByRole('heading', { name: 'Results' }).waitFor();
   const rows = await panel.getByRole('table').locator('tbody tr').count();
+  // The preview shows the printed pages, one table with its header row on each.
+  const pages = await panel.getByRole('table').count();
   expect(rows).toBeGreaterThan(2);
   await panel.getByRole('button', { name: 'Print', exact: true }).click();
   await expect.poll(async () => (await printed(page)).length, wait).toBe(1);
@@ -150,7 +153,7 @@ it('prints the results table in landscape with its header row', async () => {
   expect(job!.title).toBe('Gradewise - Results - Physics Paper 1');
   expect(job!.pageRule).toContain('size: A4 landscape');
   expect(job!.pageRule).toContain('margin: 12mm 12mm 12mm 12mm');
-  expect(job!.headerCells).toEqual(['#', 'Student', 'Score', 'Gradewise', 'Status', 'Comment']);
+  expect(job!.headers).toEqual(Array.from({ length: pages }, () => ['#', 'Student', 'Score', 'Gradewise', 'Status', 'Comment']));
   expect(job!.tableRows).toBe(rows);
 });
 

@@ -25,6 +25,14 @@
 #     scheduler's queue that holds every job: another user's job shows as
 #     theirs without buttons, a cancelled job leaves the list, and a job
 #     this script releases prints and turns "Sent".
+#   web/e2e/host/run.sh print-output <gradewise-print-output-e2e-host> <gradewise-demo-server>
+#     the print output driver (print-output-driver.js) prints the marks of two
+#     pupils' pages, the results table of a long class, a result report and the
+#     insights report to a private printer whose backend (pdf-writer.sh) keeps
+#     each job's document, and saves one page's marks through the save dialog,
+#     which this script answers; check_printed.py then reads the documents back:
+#     marks where the papers' markers put them and nothing else, A4 pages, the
+#     table's header on its second page.
 #
 # The host must have been built with the current web/dist and the demo
 # profile: the page talks to the demo server at the profile's address
@@ -45,12 +53,35 @@ fail() {
     mkdir -p "$GW_E2E_KEEP"
     [[ -n ${id:-} ]] && import -window "$id" "$GW_E2E_KEEP/failure.png" 2>/dev/null || true
     cp "$work"/*.log "$GW_E2E_KEEP/" 2>/dev/null || true
+    # What the print output case printed, for a look at the documents.
+    cp -r "$work/printed" "$work/saved" "$GW_E2E_KEEP/" 2>/dev/null || true
   fi
   for f in "$work"/*.log; do [[ -s $f ]] && { echo "--- $f" >&2; tail -30 "$f" >&2; }; done
   exit 1
 }
 
 e2e_need_demo_ports
+
+if [[ $case_name == print-output ]]; then
+  # A long class: 30 more pupils in S6 PCB A, so that its results table runs
+  # onto a second page. The server reads its data file when it starts, so
+  # the file is seeded by a first start and filled before the real one.
+  "$demo_server" --data "$work/demo-data" --port 8787 --jobs-port 8788 \
+    --teacher-email "$email" --teacher-password "$password" >"$work/seed.log" 2>&1 &
+  seed_pid=$!
+  wait_for 300 grep -q 'listening on' "$work/seed.log" || fail "the demo server did not seed its data"
+  kill "$seed_pid"
+  wait "$seed_pid" 2>/dev/null || true
+  python3 - "$work/demo-data/demo.sqlite3" <<'PY'
+import json, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+for n in range(1, 31):
+    pupil = {"id": f"stu_extra_{n:02}", "schoolId": "sch_lakeside", "classId": "cls_s6a",
+             "firstName": "Pupil", "lastName": f"Zed {n:02}", "code": f"s6a-{300 + n}"}
+    db.execute("INSERT INTO records (kind, id, body) VALUES ('student', ?, ?)", (pupil["id"], json.dumps(pupil)))
+db.commit()
+PY
+fi
 
 # The road's marker is slower, so that a paper opened once marking has started
 # is still being marked and shows its live view.
@@ -79,6 +110,15 @@ if [[ $case_name == print-queue ]]; then
   lpadmin -d office
   echo "The staff rota for next week." >"$work/rota.txt"
   lp -d office -U mwangi -t "Staff rota" "$work/rota.txt" >/dev/null
+fi
+
+if [[ $case_name == print-output ]]; then
+  mkdir -p "$work/printed" "$work/saved"
+  e2e_start_cupsd "$(dirname "$0")/pdf-writer.sh"
+  lpadmin -p pdfwriter -v "pdf-writer:$work/printed" -E
+  lpadmin -d pdfwriter
+  # GTK's own save dialog, which xdotool can answer.
+  export GTK_USE_PORTAL=0
 fi
 
 e2e_start_display
@@ -229,11 +269,57 @@ print_queue() {
   echo "ok: jobs followed in the printer's queue, cancelled, and released until they left it"
 }
 
+print_output() {
+  e2e_wait_for_host_line 'e2e: (saving|FAIL)' 300 "the driver did not reach the PDF button"
+  grep -q 'e2e: FAIL' "$work/host.log" && fail "$(grep 'e2e: ' "$work/host.log")"
+  local dialog=
+  for _ in $(seq 1 600); do
+    dialog=$(xdotool search --onlyvisible --name '^Save as PDF$' 2>/dev/null | head -1 || true)
+    [[ -n $dialog ]] && break
+    grep -q 'e2e: FAIL' "$work/host.log" && fail "$(grep 'e2e: ' "$work/host.log")"
+    sleep 0.1
+  done
+  [[ -n $dialog ]] || fail "no save dialog titled Save as PDF appeared"
+  sleep 0.5
+  xdotool windowfocus --sync "$dialog"
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$work/saved/Aline page 1"
+  xdotool key Return
+  e2e_wait_for_host_line 'e2e: (PASS|FAIL)' 300 "the driver did not finish"
+  grep 'e2e: ' "$work/host.log" | sed 's/^/  /'
+  grep -q 'e2e: PASS' "$work/host.log" || fail "the driver failed; pdfwriter's queue: $(lpstat -o pdfwriter)"
+
+  # The documents in the order they were printed, as the browser view's print sent them.
+  local jobs=() job
+  while read -r job; do
+    [[ $(head -c 5 "$job") == '%PDF-' ]] || fail "pdfwriter's job $job is not a PDF: $(file "$job")"
+    jobs+=("$job")
+  done < <(ls "$work/printed" | grep -E '^job-[0-9]+$' | sort -t- -k2 -n | sed "s|^|$work/printed/|")
+  [[ ${#jobs[@]} -eq 4 ]] || fail "pdfwriter wrote ${#jobs[@]} jobs, not 4: $(ls -la "$work/printed")"
+  local check=(python3 "$(dirname "$0")/check_printed.py" "$work/demo-data/demo.sqlite3" http://127.0.0.1:8787)
+  # The tray order is the class order: Habimana before Uwase.
+  echo "marks of two pupils' pages 1-2, one job:"
+  "${check[@]}" marks "${jobs[0]}" sub_seed_eric:1 sub_seed_eric:2 sub_seed_aline:1 sub_seed_aline:2 || fail "the marks job"
+  echo "the results table of both classes, 48 pupils:"
+  "${check[@]}" document "${jobs[1]}" landscape 2 "1=Physics Paper 1" "1=Max score" "1=Student Score Gradewise Status Comment" \
+    "1=Habimana, Eric 25.5 / 50" "2=Student Score Gradewise Status Comment" "last=Student Score Gradewise Status Comment" \
+    "last=Zed 30, Pupil" || fail "the results table"
+  echo "the result report:"
+  "${check[@]}" document "${jobs[2]}" portrait 1 "1=Aline Uwase" "1=Physics Paper 1" "1=Question by question" || fail "the result report"
+  echo "the insights report:"
+  "${check[@]}" document "${jobs[3]}" portrait 1 "1=Physics Paper 1" "1=S6 PCB A" || fail "the insights report"
+  echo "one page's marks saved as a PDF:"
+  [[ -f "$work/saved/Aline page 1.pdf" ]] || fail "Save as PDF wrote no file: $(ls -la "$work/saved")"
+  "${check[@]}" marks "$work/saved/Aline page 1.pdf" sub_seed_aline:1 || fail "the saved PDF"
+  echo "ok: marks, the results table, a report and the insights printed as A4, and a page's marks saved as PDF"
+}
+
 case $case_name in
   window) window ;;
   live-view) live_view ;;
   scan) scan ;;
   road) road ;;
   print-queue) print_queue ;;
+  print-output) print_output ;;
   *) fail "unknown case $case_name" ;;
 esac

@@ -79,33 +79,50 @@ function InsightsTools(props: ToolsSlotProps) {
   );
 }
 
-function OpenPaper({ stackId, autoOn, onAuto, ...props }: PaperSlotProps & { stackId: string }) {
+/** What a pupil's paper opens the print panel on: its marks (perhaps one page of them) or its result report. */
+interface PaperPrinting {
+  document: 'marks' | 'report';
+  page?: number;
+}
+
+export function OpenPaper({ stackId, autoOn, onAuto, ...props }: PaperSlotProps & { stackId: string }) {
   const groupWork = useAssessment(props.row.assessmentId).data?.workMode === 'group';
   const { row, roster, assessmentName, maxScore, totalStyle } = props;
-  // The marked results come with the ways to print them.
+  // The panel belongs to the paper, not to the results or the page that opened it: those are
+  // drawn again whenever the paper changes (it is applied as it opens, lists refresh), and the
+  // panel, with the jobs it is sending, must stay open through that, showing the paper as it is now.
+  const [printing, setPrinting] = useState<PaperPrinting | null>(null);
   const results = useMemo(
     () =>
       function PrintableResults(p: MarkedResultsProps) {
         return (
           <>
-            <PaperPrintActions row={row} roster={roster} assessmentName={assessmentName} maxScore={maxScore} totalStyle={totalStyle} {...panelParts} />
+            <PaperPrintActions onPrint={(document) => setPrinting({ document })} />
             <MarkedResults {...p} />
           </>
         );
       },
-    [row, roster, assessmentName, maxScore, totalStyle],
+    [],
+  );
+  const request = useMemo(
+    () => printing && ({ kind: 'paper', ...printing, row, roster, assessmentName, maxScore, totalStyle }) as const,
+    [printing, row, roster, assessmentName, maxScore, totalStyle],
   );
   const session = useSessionView(stackId)?.session;
   const stackHasContent = session !== undefined && (session.pages.length > 0 || session.sent.length > 0);
   const unassigned = useUnassignedPapers(props.assessmentIds).length;
   return (
-    <PaperPanel
-      {...props}
-      onAuto={autoOn || stackHasContent || unassigned > 0 ? onAuto : null}
-      groupWork={groupWork}
-      markedResults={results}
-      pageMarks={PaperPageMarks}
-      capture={paperCapture}
-    />
+    <>
+      <PaperPanel
+        {...props}
+        onAuto={autoOn || stackHasContent || unassigned > 0 ? onAuto : null}
+        groupWork={groupWork}
+        markedResults={results}
+        pageMarks={PaperPageMarks}
+        onPrintPage={(page) => setPrinting({ document: 'marks', page })}
+        capture={paperCapture}
+      />
+      {request && <PrintPanel request={request} {...panelParts} onClose={() => setPrinting(null)} />}
+    </>
   );
 }

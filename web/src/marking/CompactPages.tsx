@@ -1,8 +1,8 @@
 /** The pages of a paper in the compact layout: side by side, scrolled sideways, each with its marks. */
-import { Button, Group, Paper, ScrollArea, Stack, Text, Tooltip } from '@mantine/core';
-import { IconTrash, IconWand } from '@tabler/icons-react';
+import { ActionIcon, Button, Group, Paper, ScrollArea, Stack, Text, Tooltip } from '@mantine/core';
+import { IconPrinter, IconTrash, IconWand } from '@tabler/icons-react';
 import { useRef, useState } from 'react';
-import { type PageImage, type PaperMarks, PendingTile, useFixMarkers } from './PagesSide';
+import { type PageImage, type PaperMarks, PendingTile, printablePage, useFixMarkers } from './PagesSide';
 import { type PageRemoval, PageToggle, RemoveBar, useRemoveMode } from './RemovePages';
 
 /** The page whose middle is nearest the middle of the scrolled view, from 1. */
@@ -53,13 +53,21 @@ export function CompactPages(props: {
   const hasMarks = paper !== null && (paper.questions?.length ?? 0) > 0;
   const page = Math.min(inView, Math.max(images.length, 1));
   const canFix = fixer.available && images.length > 0;
+  const printPage = printablePage(props.marks, images.length);
   return (
     <Stack gap={4}>
       {removal && removing.on ? (
         <RemoveBar mode={removing} removal={removal} />
       ) : (
-        (canFix || removal) && (
+        (canFix || removal || printPage) && (
           <Group justify="flex-end" gap="xs">
+            {printPage && (
+              <Tooltip label="Print this page's markers">
+                <ActionIcon variant="default" size="input-xs" aria-label="Print this page's markers" onClick={() => printPage(page)}>
+                  <IconPrinter size={14} />
+                </ActionIcon>
+              </Tooltip>
+            )}
             {canFix && (
               <Tooltip label="Fix marker positions on this page">
                 <Button size="xs" variant="default" leftSection={<IconWand size={14} />} loading={fixer.fixing !== null} onClick={() => void fixer.fix(page)}>

@@ -39,7 +39,7 @@ afterEach(() => {
 const removal = { disabled: false, remove: vi.fn(async () => true) };
 const marks = (p: Submission | null) => ({ paper: p, maxScore: null, PageMarks: FakeMarks });
 
-function pages(p: Submission | null, remove?: typeof removal) {
+function pages(p: Submission | null, remove?: typeof removal, onPrintPage?: (page: number) => void) {
   render(
     <MantineProvider env="test">
       <QueryClientProvider client={client}>
@@ -51,7 +51,7 @@ function pages(p: Submission | null, remove?: typeof removal) {
           accept=""
           addDisabled={false}
           removal={remove}
-          marks={marks(p)}
+          marks={{ ...marks(p), onPrintPage }}
         />
       </QueryClientProvider>
     </MantineProvider>,
@@ -146,6 +146,43 @@ describe('the page actions beside removing pages', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Select pages to remove' }));
     expect(screen.queryByRole('button', { name: 'Fix markers' })).toBeNull();
     expect(screen.getAllByRole('checkbox').map((c) => c.getAttribute('aria-label'))).toEqual(['Toggle page 1 selected', 'Toggle page 2 selected']);
+  });
+});
+
+describe("printing one page's markers", () => {
+  const name = "Print this page's markers";
+
+  it('the button and the page actions menu open the print panel on the shown page', async () => {
+    const onPrintPage = vi.fn();
+    pages(paper(), undefined, onPrintPage);
+    fireEvent.click(screen.getByRole('button', { name: 'Next page' }));
+    fireEvent.click(screen.getByRole('button', { name }));
+    expect(onPrintPage).toHaveBeenLastCalledWith(2);
+    fireEvent.click(screen.getByRole('button', { name: 'Previous page' }));
+    fireEvent.click(screen.getByRole('button', { name: 'More page actions' }));
+    fireEvent.click(await screen.findByRole('menuitem', { name }));
+    expect(onPrintPage).toHaveBeenLastCalledWith(1);
+  });
+
+  it.each<[string, Submission]>([
+    ['a paper still marking', paper({ status: 'grading', questions: [] })],
+    ['a draft', paper({ status: 'draft', questions: [] })],
+  ])('%s has nothing to print', (_name, p) => {
+    pages(p, undefined, vi.fn());
+    expect(screen.queryByRole('button', { name })).toBeNull();
+  });
+
+  it('the compact layout prints the page in view', () => {
+    const onPrintPage = vi.fn();
+    render(
+      <MantineProvider env="test">
+        <QueryClientProvider client={client}>
+          <CompactPages name="Ada" images={paper().images!} pending={[]} marks={{ ...marks(paper()), onPrintPage }} />
+        </QueryClientProvider>
+      </MantineProvider>,
+    );
+    fireEvent.click(screen.getByRole('button', { name }));
+    expect(onPrintPage).toHaveBeenCalledWith(1);
   });
 });
 

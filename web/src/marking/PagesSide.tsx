@@ -5,7 +5,7 @@
  * neighbours load at once.
  */
 import { ActionIcon, Button, Group, Image, Menu, Paper, ScrollArea, Stack, Switch, Text, Tooltip, UnstyledButton } from '@mantine/core';
-import { IconChevronLeft, IconChevronRight, IconDots, IconPlus, IconTrash, IconWand } from '@tabler/icons-react';
+import { IconChevronLeft, IconChevronRight, IconDots, IconPlus, IconPrinter, IconTrash, IconWand } from '@tabler/icons-react';
 import { type ComponentType, type CSSProperties, type KeyboardEvent, type ReactNode, useEffect, useState } from 'react';
 import type { PaperRecord } from '../domain/paper';
 import { reviewAvailable } from '../domain/revise';
@@ -32,6 +32,15 @@ export interface PaperMarks {
   paper: PaperRecord | null;
   maxScore: number | null;
   PageMarks: ComponentType<PageMarksSlotProps>;
+  /** Opens the print panel on one page's marks, from 1; absent where nothing prints. */
+  onPrintPage?: ((page: number) => void) | null;
+}
+
+/** A page's marks print once the paper is marked; the panel prints only marked papers with pages. */
+export function printablePage(marks: PaperMarks, pageCount: number): ((page: number) => void) | null {
+  const status = marks.paper?.status;
+  const marked = status === 'graded' || status === 'applied';
+  return marked && pageCount > 0 && marks.onPrintPage ? marks.onPrintPage : null;
 }
 
 /** "Fix markers" runs for one page at a time; `fixing` is that page, from 1. */
@@ -150,6 +159,7 @@ export function PagesSide(props: PagesSideProps) {
   const page = Math.min(shown, count - 1) + 1;
   const hasMarks = (paper?.questions?.length ?? 0) > 0;
   const canFix = fixer.available && markersShown && count > 0;
+  const printPage = printablePage(props.marks, count);
   const image = current && (
     <img
       key={current.id}
@@ -177,7 +187,14 @@ export function PagesSide(props: PagesSideProps) {
               <Switch size="xs" label="Markers" checked={markersShown} onChange={(e) => setMarkersShown(e.currentTarget.checked)} />
             </Tooltip>
           )}
-          {(canFix || removal) && (
+          {printPage && (
+            <Tooltip label="Print this page's markers">
+              <ActionIcon variant="default" aria-label="Print this page's markers" onClick={() => printPage(page)}>
+                <IconPrinter size={16} />
+              </ActionIcon>
+            </Tooltip>
+          )}
+          {(canFix || removal || printPage) && (
             <Menu position="bottom-end" withinPortal>
               <Menu.Target>
                 <ActionIcon variant="default" aria-label="More page actions">
@@ -190,7 +207,12 @@ export function PagesSide(props: PagesSideProps) {
                     {fixer.fixing === page ? 'Fixing markers…' : 'Fix markers on this page'}
                   </Menu.Item>
                 )}
-                {canFix && removal && <Menu.Divider />}
+                {printPage && (
+                  <Menu.Item leftSection={<IconPrinter size={14} />} onClick={() => printPage(page)}>
+                    {" Print this page's markers"}
+                  </Menu.Item>
+                )}
+                {(canFix || printPage) && removal && <Menu.Divider />}
                 {removal && (
                   <Menu.Item color="red" leftSection={<IconTrash size={14} />} disabled={removal.disabled} onClick={removing.start}>
                     {' Remove pages…'}

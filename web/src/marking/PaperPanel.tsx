@@ -61,6 +61,8 @@ export interface PaperPanelProps {
   markedResults: ComponentType<MarkedResultsProps>;
   /** A page image with the paper's marks over it. */
   pageMarks: ComponentType<PageMarksSlotProps>;
+  /** Opens the print panel on one page's marks, from 1. */
+  onPrintPage?: (page: number) => void;
   capture: PaperCapture;
 }
 
@@ -130,7 +132,7 @@ export function PaperPanel(props: PaperPanelProps) {
   const firstNames = row.workGroup?.members.map((m) => m.firstName ?? '').filter(Boolean) ?? [];
   const line = [firstNames.join(', '), props.assessmentName].filter(Boolean).join(' · ');
 
-  const marks = { paper, maxScore, PageMarks: props.pageMarks };
+  const marks = { paper, maxScore, PageMarks: props.pageMarks, onPrintPage: props.onPrintPage ?? null };
 
   const resultsSide = (
     <div ref={results} style={{ scrollMarginTop: 8 }}>

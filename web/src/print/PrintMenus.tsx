@@ -1,6 +1,8 @@
 /**
  * The ways into the print panel from the pupil list and a pupil's marked results.
- * Each owns the open panel, which sits over the current screen.
+ * The pupil list's menu owns its open panel, which sits over the current screen;
+ * a paper's print actions only ask for it, because the panel must outlive the
+ * results they sit in, which are drawn again whenever the paper changes.
  */
 import { ActionIcon, Button, Group, Menu, Tooltip } from '@mantine/core';
 import { IconFileText, IconPrinter, IconTable } from '@tabler/icons-react';
@@ -53,47 +55,43 @@ export function ClassPrintMenu({ sheet, queue, ...props }: ClassPrintProps) {
   );
 }
 
-export type PaperPrintProps = Omit<PaperPrintRequest, 'kind' | 'document' | 'page'> & PanelParts;
+export interface PaperPrintProps {
+  /** Opens the print panel on the paper's marks or its result report. */
+  onPrint: (document: PaperPrintRequest['document']) => void;
+}
 
 /** Wide enough for two buttons instead of a menu. */
 const wideScreen = '(min-width: 88em)';
 
 /** The pupil's paper view: print its marks or its result report. */
-export function PaperPrintActions({ sheet, queue, ...paper }: PaperPrintProps) {
-  const { open, panel } = usePanel({ sheet, queue });
+export function PaperPrintActions({ onPrint: print }: PaperPrintProps) {
   const wide = useMediaQuery(wideScreen);
-  const print = (document: 'marks' | 'report') => open({ kind: 'paper', document, ...paper });
-  return (
-    <>
-      {wide ? (
-        <Group gap="xs">
-          <Tooltip label="Print the marked pages for the selected student">
-            <Button size="xs" variant="default" leftSection={<IconPrinter size={14} />} onClick={() => print('marks')}>
-              Print Markers
-            </Button>
-          </Tooltip>
-          <Tooltip label="Print the full result report for the selected student">
-            <Button size="xs" variant="default" leftSection={<IconFileText size={14} />} onClick={() => print('report')}>
-              {' Print Results'}
-            </Button>
-          </Tooltip>
-        </Group>
-      ) : (
-        <Menu position="bottom-end">
-          <Menu.Target>
-            <Tooltip label="Print this student's paper">
-              <Button size="xs" variant="default" leftSection={<IconPrinter size={14} />}>
-                Print
-              </Button>
-            </Tooltip>
-          </Menu.Target>
-          <Menu.Dropdown>
-            <Menu.Item onClick={() => print('marks')}>{' Print Markers'}</Menu.Item>
-            <Menu.Item onClick={() => print('report')}>{' Print Results'}</Menu.Item>
-          </Menu.Dropdown>
-        </Menu>
-      )}
-      {panel}
-    </>
+  return wide ? (
+    <Group gap="xs">
+      <Tooltip label="Print the marked pages for the selected student">
+        <Button size="xs" variant="default" leftSection={<IconPrinter size={14} />} onClick={() => print('marks')}>
+          Print Markers
+        </Button>
+      </Tooltip>
+      <Tooltip label="Print the full result report for the selected student">
+        <Button size="xs" variant="default" leftSection={<IconFileText size={14} />} onClick={() => print('report')}>
+          {' Print Results'}
+        </Button>
+      </Tooltip>
+    </Group>
+  ) : (
+    <Menu position="bottom-end">
+      <Menu.Target>
+        <Tooltip label="Print this student's paper">
+          <Button size="xs" variant="default" leftSection={<IconPrinter size={14} />}>
+            Print
+          </Button>
+        </Tooltip>
+      </Menu.Target>
+      <Menu.Dropdown>
+        <Menu.Item onClick={() => print('marks')}>{' Print Markers'}</Menu.Item>
+        <Menu.Item onClick={() => print('report')}>{' Print Results'}</Menu.Item>
+      </Menu.Dropdown>
+    </Menu>
   );
 }

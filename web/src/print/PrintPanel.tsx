@@ -16,7 +16,7 @@ import { safeStorage } from '../lib/storage';
 import { platform, printCommands } from '../native';
 import { useCompact } from '../ui/layout';
 import { byClassAndName, displayName, pupilId, parseTrayOrder, refilledOrder, someClassComplete, trayOrderKey, inStoredOrder } from './candidates';
-import { type PageSetup, ResultReport, ResultsTable, ScreenPage, pageSetups } from './documents';
+import { type PageSetup, ResultReport, ScreenPage, pageSetups, resultsTableParts } from './documents';
 import type { MarksSheetComponent, SheetPaper } from './sheets';
 import { type Duplex, type Sheet, type Subset, parsePageRange, printPlan, rangeInput } from './pages';
 import { PrinterPicker, usePrinters } from './PrinterPicker';
@@ -198,7 +198,7 @@ export function PrintPanel({ request, sheet: MarksSheet, queue, onClose }: Print
   /** The document's parts, each starting on a new page. */
   const documentParts = (): ReactNode[] => {
     if (request.kind === 'insights') return [request.report];
-    if (document_ === 'table') return [<ResultsTable rows={tableRowsShown} assessmentName={request.assessmentName} maxScore={request.maxScore} today={today} />];
+    if (document_ === 'table') return resultsTableParts({ rows: tableRowsShown, assessmentName: request.assessmentName, maxScore: request.maxScore, today });
     return pickedRows.map((r) => <ResultReport row={r} assessmentName={request.assessmentName} maxScore={request.maxScore} today={today} />);
   };
   const documentNodes = () =>

@@ -8,7 +8,7 @@ import { resultCounts, displayedScore } from '../domain/paper';
 import { type RosterRow } from '../domain/roster';
 import { questionResult, resultLabel } from '../domain/score';
 import { displayName } from './candidates';
-import { markedFact, tableLine } from './resultsTable';
+import { type TableLine, markedFact, rowLines, tableLine, tablePages } from './resultsTable';
 import { numberText } from './texts';
 import classes from './print.module.css';
 
@@ -143,33 +143,61 @@ function QuestionPart({ title, text }: { title: string; text: string | null | un
 
 export interface TableProps {
   rows: readonly RosterRow[];
-  /** Every row of the roster, for the "Marked" fact. */
   assessmentName: string | null;
   maxScore: number | null;
   today: Date;
 }
 
-export function ResultsTable({ rows, assessmentName, maxScore, today }: TableProps) {
-  const facts: [string, string][] = [
-    ['Max score', numberText(maxScore)],
-    ['Students', String(rows.length)],
-    ['Marked', markedFact(rows)],
-    ['Printed', todayText(today)],
-  ];
+/** The results table, one part per printed page: the heading on the first, the header row on every one. */
+export function resultsTableParts({ rows, assessmentName, maxScore, today }: TableProps): ReactNode[] {
+  const lines = rows.map((row) => ({ row, line: tableLine(row, maxScore) }));
+  let numbered = 0;
+  return tablePages(lines, (l) => rowLines(l.line.comment)).map((page, i) => {
+    const first = numbered;
+    numbered += page.length;
+    return (
+      <ResultsTablePage
+        key={i}
+        heading={i === 0 ? { assessmentName, maxScore, today, rows } : null}
+        lines={page.map((l) => l.line)}
+        firstNumber={first + 1}
+      />
+    );
+  });
+}
+
+function ResultsTablePage({
+  heading,
+  lines,
+  firstNumber,
+}: {
+  heading: { assessmentName: string | null; maxScore: number | null; today: Date; rows: readonly RosterRow[] } | null;
+  lines: readonly TableLine[];
+  firstNumber: number;
+}) {
   return (
     <article className={classes.table} aria-label="Results table">
-      <header className={classes.reportHeader}>
-        <div className={classes.kicker}>Gradewise assessment results</div>
-        <h1>{assessmentName || 'Assessment'}</h1>
-        <dl className={classes.facts}>
-          {facts.map(([label, value]) => (
-            <div key={label}>
-              <dt>{label}</dt>
-              <dd>{value}</dd>
-            </div>
-          ))}
-        </dl>
-      </header>
+      {heading && (
+        <header className={classes.reportHeader}>
+          <div className={classes.kicker}>Gradewise assessment results</div>
+          <h1>{heading.assessmentName || 'Assessment'}</h1>
+          <dl className={classes.facts}>
+            {(
+              [
+                ['Max score', numberText(heading.maxScore)],
+                ['Students', String(heading.rows.length)],
+                ['Marked', markedFact(heading.rows)],
+                ['Printed', todayText(heading.today)],
+              ] as const
+            ).map(([label, value]) => (
+              <div key={label}>
+                <dt>{label}</dt>
+                <dd>{value}</dd>
+              </div>
+            ))}
+          </dl>
+        </header>
+      )}
       <table>
         <thead>
           <tr>
@@ -179,19 +207,16 @@ export function ResultsTable({ rows, assessmentName, maxScore, today }: TablePro
           </tr>
         </thead>
         <tbody>
-          {rows.map((row, i) => {
-            const line = tableLine(row, maxScore);
-            return (
-              <tr key={`${row.assessmentId}:${row.entry.studentId}`}>
-                <td>{i + 1}</td>
-                <td>{line.student}</td>
-                <td>{line.score}</td>
-                <td>{line.gradewise}</td>
-                <td>{line.status}</td>
-                <td>{line.comment}</td>
-              </tr>
-            );
-          })}
+          {lines.map((line, i) => (
+            <tr key={i}>
+              <td>{firstNumber + i}</td>
+              <td>{line.student}</td>
+              <td>{line.score}</td>
+              <td>{line.gradewise}</td>
+              <td>{line.status}</td>
+              <td>{line.comment}</td>
+            </tr>
+          ))}
         </tbody>
       </table>
     </article>

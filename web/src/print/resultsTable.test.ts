@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { SubmissionStatus } from '../api/types';
 import { rowKey } from '../domain/roster';
 import { type RowFields, testRow } from '../domain/testRows';
-import { statusWord, tableForOptions, tableLine, tableRows } from './resultsTable';
+import { rowLines, statusWord, tableForOptions, tableLine, tablePageLines, tablePages, tableRows } from './resultsTable';
 
 const row = (fields: RowFields, extra: { comment?: string; possible?: number } = {}) => {
   const r = testRow(fields);
@@ -51,5 +51,24 @@ describe('results table', () => {
     expect(names('all')).toEqual(['Al', 'Zed', 'Amy']);
     expect(names('marked')).toEqual(['Al', 'Zed']);
     expect(names('selected')).toEqual(['Al', 'Amy']);
+  });
+});
+
+describe('the results table cut into printed pages', () => {
+  const { first, other } = tablePageLines;
+  const sizes = (lines: number[]) => tablePages(lines, (n) => n).map((page) => page.length);
+  it.each<[string, number[], number[]]>([
+    ['no rows: one page, for the header row', [], [0]],
+    ['a first page full', Array(first).fill(1), [first]],
+    ['one row more goes onto a second page', Array(first + 1).fill(1), [first, 1]],
+    ['a long class over three pages', Array(first + other + 3).fill(1), [first, other, 3]],
+    ['a row of two lines that does not fit the room left moves on whole', [...Array(first - 1).fill(1), 2], [first - 1, 1]],
+    ['a row taller than a page gets one of its own', [first + 5, 1], [1, 1]],
+  ])('%s', (_name, lines, expected) => {
+    expect(sizes(lines)).toEqual(expected);
+  });
+
+  it('a comment takes as many lines as it wraps onto', () => {
+    expect([rowLines(''), rowLines('Good.'), rowLines('x'.repeat(100))]).toEqual([1, 1, 3]);
   });
 });

@@ -74,3 +74,42 @@ export function tableLine(row: RosterRow, maxScore: number | null): TableLine {
 }
 
 export const markedFact = (rows: readonly RosterRow[]): string => `${rows.filter((r) => r.marked).length} / ${rows.length}`;
+
+/**
+ * How many one-line rows of the results table a printed page holds: A4
+ * landscape less its 12 mm margins leaves 186 mm, a one-line row with the
+ * body's line height takes about 8 mm, the header row one more, and the
+ * first page also carries the table's heading (about 35 mm). Both are kept
+ * short of that, so that a page never spills its last row onto a page
+ * without the header row.
+ */
+export const tablePageLines = { first: 15, other: 20 } as const;
+/** Characters of comment that fit on one line of the Comment column. */
+const commentLine = 48;
+
+/** The lines a row takes: one, or as many as its comment wraps onto. */
+export const rowLines = (comment: string): number => Math.max(1, Math.ceil(comment.length / commentLine));
+
+/**
+ * The table's rows cut into printed pages, each page with the header row of
+ * its own. Print engines that lay a long table out over pages do not all
+ * repeat its header row (WebKitGTK does not), so the pages are cut here.
+ * A row taller than a whole page still gets a page of its own.
+ */
+export function tablePages<T>(rows: readonly T[], lines: (row: T) => number): T[][] {
+  const pages: T[][] = [];
+  let page: T[] = [];
+  let room: number = tablePageLines.first;
+  for (const row of rows) {
+    const need = lines(row);
+    if (page.length > 0 && need > room) {
+      pages.push(page);
+      page = [];
+      room = tablePageLines.other;
+    }
+    page.push(row);
+    room -= need;
+  }
+  if (page.length > 0 || pages.length === 0) pages.push(page);
+  return pages;
+}
