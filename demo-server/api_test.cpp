@@ -142,12 +142,13 @@ TEST(DemoServerWire, PagingEnvelope) {
     int offset;
     bool has_more;
   };
-  // The demo school has six assessments (two copies each of the Physics paper and the Physics quiz).
-  for (const Case& c : {Case{"limit=4", 4, 0, true}, Case{"limit=4&offset=4", 2, 4, false},
-                        Case{"limit=30", 6, 0, false}, Case{"limit=1&offset=9", 0, 9, false}}) {
+  // The demo school has seven assessments (two copies each of the Physics paper and the Physics quiz, and
+  // the quiz on its own for S6 PCB C).
+  for (const Case& c : {Case{"limit=4", 4, 0, true}, Case{"limit=4&offset=4", 3, 4, false},
+                        Case{"limit=30", 7, 0, false}, Case{"limit=1&offset=9", 0, 9, false}}) {
     json page = body_of(server.get("/assessments?" + c.query));
     EXPECT_EQ(page["data"].size(), c.count) << c.query;
-    EXPECT_EQ(page["meta"]["total"], 6) << c.query;
+    EXPECT_EQ(page["meta"]["total"], 7) << c.query;
     EXPECT_EQ(page["meta"]["offset"], c.offset) << c.query;
     EXPECT_EQ(page["meta"]["hasMore"], c.has_more) << c.query;
   }
@@ -713,7 +714,7 @@ TEST(DemoServerStart, RestartKeepsEverything) {
   EXPECT_EQ(again["name"], "Titration practical");
   EXPECT_EQ(again["administeredOn"], "2026-11-03");
   EXPECT_EQ(body_of(server.get("/gradewise/" + paper))["status"], "draft");
-  EXPECT_EQ(body_of(server.get("/assessments?limit=1"))["meta"]["total"], 7);
+  EXPECT_EQ(body_of(server.get("/assessments?limit=1"))["meta"]["total"], 8);
 }
 
 TEST(DemoServerStart, ClearErrorsForABusyPortAndAnUnusableFolder) {

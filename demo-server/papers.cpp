@@ -183,6 +183,20 @@ struct Papers::Drawn {
   std::vector<float> name;  // first pages only
 };
 
+const std::vector<std::pair<std::string, std::string>>& full_class_pupils() {
+  static const std::vector<std::pair<std::string, std::string>> pupils = {
+      {"Alice", "Mukeshimana"},  {"Benjamin", "Habineza"},   {"Chantal", "Uwineza"},        {"David", "Niyomugabo"},
+      {"Emmanuel", "Twagirayezu"}, {"Florence", "Nyiraneza"}, {"Gilbert", "Rwigema"},        {"Hope", "Umuhoza"},
+      {"Innocent", "Bizimungu"}, {"Josiane", "Mukandayisenga"}, {"Kelia", "Uwamariya"},      {"Lionel", "Ntwari"},
+      {"Marie", "Uwitonze"},     {"Nestor", "Karangwa"},     {"Odette", "Mukamurenzi"},     {"Pacifique", "Nshuti"},
+      {"Queen", "Umutesi"},      {"Robert", "Kayitare"},     {"Solange", "Nyiransabimana"}, {"Theogene", "Munyaneza"},
+      {"Ulrich", "Tuyishime"},   {"Valentine", "Ingeri"},    {"Wilson", "Murenzi"},         {"Xavier", "Habiyaremye"},
+      {"Yvonne", "Mukarugwiza"}, {"Zacharie", "Ndahiro"},    {"Beatrice", "Nyirabeza"},     {"Clement", "Mbonigaba"},
+      {"Doreen", "Kirezi"},      {"Eugene", "Sebahire"},
+  };
+  return pupils;
+}
+
 std::string sample_page_path(const std::string& paper, int page) {
   char kk[8];
   std::snprintf(kk, sizeof kk, "%02d", page);
@@ -266,6 +280,8 @@ Papers::Papers() {
       {"biology-field-project-group-2", "biology", 6, "", {"Felix Rukundo", "Gloria Ishimwe", "Henri Mugabo"}, false},
       {"biology-field-project-group-3", "biology", 6, "", {"Irene Kamikazi", "Joel Nkurunziza", "Linda Uwamahoro"}, false},
   };
+  // After the others: a family's first paper is the one recognition compares page layouts with.
+  for (const auto& [first, last] : full_class_pupils()) m_specs.push_back(pupil("physics-quiz-", "quiz", 4, first, last));
   // The sample papers are named by their pupil's name words, sorted.
   for (auto& entry : m_specs) {
     if (entry.family != "physics" || entry.student.empty()) continue;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "demo-server/fingerprint.h"
@@ -89,6 +90,11 @@ class Papers {
 // Raised whenever the drawing of the pages changes, so that stored
 // fingerprints of the drawn expected paper are made again.
 inline constexpr int kDrawingVersion = 3;
+
+// The pupils (first and last name) of S6 PCB C, the demo's full-size class of
+// thirty: each has a drawn Physics Quiz paper, so a whole class's stack can
+// be scanned.
+[[nodiscard]] const std::vector<std::pair<std::string, std::string>>& full_class_pupils();
 
 // Path of a sample page, relative to the server's origin.
 [[nodiscard]] std::string sample_page_path(const std::string& paper, int page);

@@ -231,6 +231,7 @@ void seed_fresh(World& world) {
         {{"Bella", "Irakoze"}, {"Cedric", "Hakizimana"}, {"Denise", "Uwera"}, {"Felix", "Rukundo"},
          {"Gloria", "Ishimwe"}, {"Henri", "Mugabo"}, {"Irene", "Kamikazi"}, {"Joel", "Nkurunziza"},
          {"Linda", "Uwamahoro"}, {"Paul", "Kagame"}});
+  klass(store, "cls_s6c", "sch_lakeside", "S6 PCB C", "prg_pcb", "lvl_s6", year, full_class_pupils());
   klass(store, "cls_nursery", "sch_lakeside", "Nursery Blue", "prg_early", "lvl_nursery", year,
         {{"Amani", "Keza"}, {"Brian", "Shema"}});
 
@@ -239,6 +240,7 @@ void seed_fresh(World& world) {
                            {"classes",
                             {{{"classId", "cls_s6a"}, {"subjectIds", {"sub_physics", "sub_chemistry", "sub_maths"}}},
                              {{"classId", "cls_s6b"}, {"subjectIds", {"sub_physics", "sub_chemistry"}}},
+                             {{"classId", "cls_s6c"}, {"subjectIds", {"sub_physics"}}},
                              {{"classId", "cls_s5"}, {"subjectIds", {"sub_biology", "sub_physics"}}}}}});
 
   // Physics Paper 1: individual work set for both S6 classes.
@@ -260,6 +262,11 @@ void seed_fresh(World& world) {
     quiz["expectedPaper"] = drawn_expected_paper(world, *world.papers->family("quiz"));
     store.put("assessment", quiz);
   }
+  // The same quiz set on its own for the full-size class, whose thirty drawn papers make a whole class's stack.
+  json full_quiz = assessment("asm_quiz_s6c", "sch_lakeside", "cls_s6c", "sub_physics", "Physics", term1, "Physics Quiz", 20,
+                              "test", "Test", "individual", nullptr);
+  full_quiz["expectedPaper"] = drawn_expected_paper(world, *world.papers->family("quiz"));
+  store.put("assessment", full_quiz);
   // Biology field project: group work.
   store.put("assessment", assessment("asm_biology_s5", "sch_lakeside", "cls_s5", "sub_biology", "Biology", term1,
                                      "Biology Field Project", 30, "project", "Project", "group", nullptr));

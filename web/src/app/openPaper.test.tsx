@@ -27,6 +27,7 @@ vi.mock('../print/PrintPanel', () => ({
 }));
 vi.mock('../assessments/queries', () => ({ useAssessment: () => ({ data: undefined }) }));
 vi.mock('./scanSessionHooks', () => ({ useSessionView: () => undefined }));
+vi.mock('../unassigned/queries', () => ({ useUnassignedPapers: () => [] }));
 
 afterEach(cleanup);
 

@@ -64,6 +64,7 @@ describe('segmentation', () => {
     ['an unreadable page is placed by the transitions', three, [0, 'x', 2, 0, 1, 2, 0, 1, 'x'], {}, [[0, 3], [3, 6], [6, 9]]],
     ['a stack starting mid-paper', three, [1, 2, 0, 1, 2], {}, [[0, 2], [2, 5]]],
     ['a missing page', three, [0, 1, 2, 0, 2, 0, 1, 2], {}, [[0, 3], [3, 5], [5, 8]]],
+    ['a sheet fed twice mid-stack stays with its paper; the next cuts do not move', three, [0, 1, 2, 1, 2, 0, 1, 2, 0, 1, 2], {}, [[0, 5], [5, 8], [8, 11]]],
     ['a one-page template makes every page a paper', makeTemplate(1), [0, 0, 0], {}, [[0, 1], [1, 2], [2, 3]]],
   ] as const)('%s', (_name, paper, layout, flags, expected) => {
     const pages = stack(paper, [...layout]);

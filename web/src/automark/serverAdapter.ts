@@ -34,6 +34,17 @@ export function apiSessionServer(api: Resources): SessionServer {
     async keepUnassigned(body) {
       return api.gradewise.keepUnassigned(body);
     },
+    async papers(assessmentId) {
+      return (await api.gradewise.list({ assessmentId })).map((p) => ({
+        id: p.id,
+        studentId: p.studentId ?? null,
+        workGroupId: p.workGroupId ?? null,
+        images: p.images?.length ?? 0,
+      }));
+    },
+    async unassigned(assessmentId) {
+      return api.gradewise.unassigned(assessmentId);
+    },
   };
 }
 

@@ -3,8 +3,8 @@ import { IDBDatabase as FakeDatabase, IDBFactory, IDBObjectStore as FakeObjectSt
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { AutomarkDb, type StoredSession, dbName, pagesStore, sessionsStore } from './sessionDb';
 import type { PaperTemplate } from './paperTemplate';
-import { expiryMs, writeDelayMs } from './sessionStore';
-import { answer, harness, settle } from './testSession';
+import { expiryMs, holdMs, writeDelayMs } from './sessionStore';
+import { type Harness, answer, harness, row, serverError, settle } from './testSession';
 
 // jsdom's Blob does not survive IndexedDB's structured clone; Node's does.
 const file = (name: string) => Object.assign(new NodeBlob([name], { type: 'image/jpeg' }), { name }) as unknown as Blob;
@@ -22,34 +22,42 @@ function persisted(db: AutomarkDb, extra = {}) {
 afterEach(() => vi.restoreAllMocks());
 
 describe('writing sessions', () => {
-  it('writes a session 700 ms after its last change, in one transaction that stores only new files', async () => {
+  it('writes added pages at once and other changes 700 ms after the last one, in one transaction that stores only new files', async () => {
     const { db } = await openDb();
     const h = persisted(db);
     await h.store.restore();
     const transactions = vi.spyOn(FakeDatabase.prototype, 'transaction');
     const puts = vi.spyOn(FakeObjectStore.prototype, 'put');
+    const written = () => puts.mock.calls.map(([value]) => ('file' in (value as object) ? 'file' : 'record'));
 
+    // New pages exist nowhere else, so they do not wait.
     void h.store.addFiles('A', [file('f1'), file('f2')]);
-    await h.clock.advance(writeDelayMs - 100);
+    await settle();
+    expect(transactions.mock.calls.map(([stores, mode]) => [stores, mode])).toEqual([[[sessionsStore, pagesStore], 'readwrite']]);
+    expect(written()).toEqual(['file', 'file', 'record']);
+
+    transactions.mockClear();
+    puts.mockClear();
     h.store.toggleRemark('A', 'a');
+    await h.clock.advance(writeDelayMs - 100);
+    h.store.toggleRemark('A', 'b');
     await h.clock.advance(writeDelayMs - 1);
     expect(transactions).not.toHaveBeenCalled();
     await h.clock.advance(1);
     await settle();
-    expect(transactions.mock.calls.map(([stores, mode]) => [stores, mode])).toEqual([[[sessionsStore, pagesStore], 'readwrite']]);
-    expect(puts).toHaveBeenCalledTimes(3);
+    expect(transactions).toHaveBeenCalledTimes(1);
+    expect(written()).toEqual(['record']);
 
     puts.mockClear();
     void h.store.addFiles('A', [file('f3')]);
-    await h.clock.advance(writeDelayMs);
     await settle();
-    expect(puts.mock.calls.map(([value]) => ('file' in (value as object) ? 'file' : 'record'))).toEqual(['file', 'record']);
+    expect(written()).toEqual(['file', 'record']);
 
     h.store.removePage('A', 'p1');
     await h.clock.advance(writeDelayMs);
     await settle();
     expect([...(await db.readFiles('A')).keys()].sort()).toEqual(['p2', 'p3']);
-    expect((await db.readSessions())[0]).toMatchObject({ assessmentId: 'A', remark: ['a'], pages: [{ id: 'p2', url: null }, { id: 'p3' }] });
+    expect((await db.readSessions())[0]).toMatchObject({ assessmentId: 'A', remark: ['a', 'b'], pages: [{ id: 'p2', url: null }, { id: 'p3' }] });
   });
 
   it('forgets a session on disk once it has neither pages nor sent papers', async () => {
@@ -162,6 +170,83 @@ describe('restoring sessions', () => {
       tx.oncomplete = () => resolve();
     });
     expect((await db.readSessions()).map((r) => r.assessmentId)).toEqual(['A']);
+  });
+});
+
+describe('a crash while pages are going up', () => {
+  // The first run's request is sent and the run ends before anything after it
+  // is written (its clock never moves on, so no later write happens); a
+  // second run on the same database and server then picks the stack up.
+  async function crashWhileSending(kind: 'create' | 'images' | 'keep', reached: boolean) {
+    const { db } = await openDb();
+    const first = persisted(db);
+    const { server } = first;
+    if (kind === 'images') server.held.push({ id: 'sub-old', studentId: 'a', workGroupId: null, images: 2 });
+    server.names.set('f1', kind === 'keep' ? answer(null, { extractedName: 'Smudge', confidence: 0.2 }) : answer('a'));
+    server.hold = kind === 'keep' ? { keep: [] } : { upload: [] };
+    await first.store.restore();
+    const rows = [row('a', kind === 'images' ? { paper: { id: 'sub-old', status: 'draft', source: 'images' } } : {})];
+    first.store.attach('A', { paper: null, rows, copies: ['copy-1'], name: 'Quiz' });
+    void first.store.addFiles('A', [file('f1'), file('f2')]);
+    await settle();
+    const gate = (server.hold.upload ?? server.hold.keep)!;
+    expect(gate).toHaveLength(1);
+    // The server takes the pages (or the request never reaches it); this run is gone either way.
+    if (reached) gate[0]!.resolve();
+    await settle();
+
+    server.hold = {};
+    const second: Harness = persisted(db, { server });
+    await second.store.restore();
+    second.store.attach('A', { paper: null, rows, copies: ['copy-1'], name: 'Quiz' });
+    await settle();
+    return { server, session: second.store.session('A')! };
+  }
+
+  it.each([
+    { kind: 'create', reached: true, creates: 1, appends: 0, keeps: 0 },
+    { kind: 'create', reached: false, creates: 2, appends: 0, keeps: 0 },
+    { kind: 'images', reached: true, creates: 0, appends: 1, keeps: 0 },
+    { kind: 'images', reached: false, creates: 0, appends: 2, keeps: 0 },
+    { kind: 'keep', reached: true, creates: 0, appends: 0, keeps: 1 },
+    { kind: 'keep', reached: false, creates: 0, appends: 0, keeps: 2 },
+  ] as const)('$kind, the server took it: $reached — the pages go up once', async ({ kind, reached, creates, appends, keeps }) => {
+    const { server, session } = await crashWhileSending(kind, reached);
+    expect([server.created.length, server.added.length, server.kept.length]).toEqual([creates, appends, keeps]);
+    expect(session.pages).toEqual([]);
+    if (kind === 'keep') expect(server.keptPapers.map((p) => p.images.length)).toEqual([2]);
+    else {
+      expect(server.held.map((p) => p.images)).toEqual([kind === 'images' ? 4 : 2]);
+      expect(session.sent).toMatchObject([{ studentId: 'a', submissionId: server.held[0]!.id, draft: true }]);
+    }
+  });
+
+  it('holds the pages while the server cannot be asked, and asks again a minute later', async () => {
+    const { db } = await openDb();
+    const first = persisted(db);
+    const { server } = first;
+    server.names.set('f1', answer('a'));
+    server.hold = { upload: [] };
+    await first.store.restore();
+    first.store.attach('A', { paper: null, rows: [row('a')], copies: ['copy-1'], name: 'Quiz' });
+    void first.store.addFiles('A', [file('f1'), file('f2')]);
+    await settle();
+    server.hold.upload![0]!.resolve();
+    await settle();
+
+    server.hold = {};
+    server.failReads = serverError('Down for a moment.');
+    const second = persisted(db, { server });
+    await second.store.restore();
+    second.store.attach('A', { paper: null, rows: [row('a')], copies: ['copy-1'], name: 'Quiz' });
+    await settle();
+    expect(server.created).toHaveLength(1);
+    expect(second.store.session('A')!.pages).toHaveLength(2);
+    server.failReads = null;
+    await second.clock.advance(holdMs);
+    expect(server.created).toHaveLength(1);
+    expect(second.store.session('A')!.pages).toEqual([]);
+    expect(second.store.session('A')!.sent).toMatchObject([{ studentId: 'a', submissionId: 'sub-1' }]);
   });
 });
 

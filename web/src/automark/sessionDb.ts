@@ -43,6 +43,28 @@ const storedPageSchema = z.object({
   uprightCheck: z.optional(z.number()),
 });
 
+/**
+ * A request handing pages to the server, written down before it is sent. A
+ * crash between the server taking the pages and the next write would
+ * otherwise leave them in the stack to go up a second time; the restore asks
+ * the server instead. `known` lists the papers that were there before.
+ */
+const sendingSchema = z.union([
+  z.object({
+    kind: z.literal('paper'),
+    pageIds: z.array(z.string()),
+    studentId: z.string(),
+    workGroupId: z.nullable(z.string()),
+    copy: z.string(),
+    target: z.nullable(z.string()),
+    known: z.array(z.string()),
+    imagesBefore: z.number(),
+  }),
+  z.object({ kind: z.literal('keep'), pageIds: z.array(z.string()), known: z.array(z.string()) }),
+]);
+
+export type Sending = z.infer<typeof sendingSchema>;
+
 export const storedSessionSchema = z.object({
   assessmentId: z.string(),
   savedAt: z.number(),
@@ -57,6 +79,7 @@ export const storedSessionSchema = z.object({
       draft: z.optional(z.literal(true)),
     }),
   ),
+  sending: z.optional(z.array(sendingSchema)),
 });
 
 export type StoredSession = z.infer<typeof storedSessionSchema>;

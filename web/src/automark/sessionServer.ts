@@ -16,6 +16,14 @@ export type CreateRequest = { assessmentId: string; images: UploadImage[]; draft
   | { workGroupId: string }
 );
 
+/** A paper on the server as the pipeline checks it after a restart. */
+export interface ServerPaper {
+  id: string;
+  studentId: string | null;
+  workGroupId: string | null;
+  images: number;
+}
+
 export interface SessionServer {
   identify(body: IdentifyRequest): Promise<IdentifyResult>;
   /** Answers the new paper's id. */
@@ -23,6 +31,10 @@ export interface SessionServer {
   addImages(submissionId: string, images: UploadImage[]): Promise<void>;
   startBatch(ids: string[]): Promise<void>;
   keepUnassigned(body: KeepRequest): Promise<UnassignedPaper>;
+  /** The papers of one copy; tells whether an upload cut short by a crash reached the server. */
+  papers(assessmentId: string): Promise<ServerPaper[]>;
+  /** The unassigned papers of one copy; tells the same of a keep. */
+  unassigned(assessmentId: string): Promise<UnassignedPaper[]>;
 }
 
 /** Reads the pipeline has the query cache repeat after it changed something on the server. */

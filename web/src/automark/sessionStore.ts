@@ -13,7 +13,7 @@
  * comes back online, which the store cannot hear by itself.
  */
 import { createStore } from 'zustand/vanilla';
-import { messageWithFallback } from '../api/errors';
+import { BrightfoldApiError, messageWithFallback } from '../api/errors';
 import type { UploadImage } from '../api/types';
 import { movePage as movedStack, paperStarts, repin } from './edits';
 import type { Fingerprint } from './fingerprint';
@@ -32,8 +32,8 @@ import {
 import type { IdentityRegion, PaperTemplate } from './paperTemplate';
 import { type CutStack, cutStack } from './segmentation';
 import { type IdentifyResult, type PageRecord, type PageSource, type ScanSession, type SentEntry, emptySession } from './session';
-import type { AutomarkDb, StoredSession } from './sessionDb';
-import type { Notices, SessionCache, SessionServer } from './sessionServer';
+import type { AutomarkDb, Sending, StoredSession } from './sessionDb';
+import type { Notices, ServerPaper, SessionCache, SessionServer } from './sessionServer';
 import * as text from './sessionTexts';
 
 /** A session write waits this long for further changes to the same session. */
@@ -134,6 +134,9 @@ const uprightSlot = 'automark-upright';
 
 const isFile = (source: PageSource): source is Blob => typeof source !== 'string';
 
+/** The server answered a send with a refusal, so it took nothing; any other failure may have reached it. */
+const refused = (error: unknown) => error instanceof BrightfoldApiError && error.status > 0;
+
 export class SessionStore {
   readonly state = createStore<SessionsState>()(() => ({ sessions: {} }));
 
@@ -172,6 +175,18 @@ export class SessionStore {
   private readonly views = new Map<string, { key: unknown[]; view: SessionView }>();
   /** Per session, the file each page had when it was last written or restored. */
   private readonly written = new Map<string, ReadonlyMap<string, Blob>>();
+  /**
+   * Per session, the sends (uploads and keep chunks) that may have reached
+   * the server without the stack knowing, by their first page. Their pages
+   * are held like pages going up until the server has been asked.
+   */
+  private readonly sending = new Map<string, Map<string, Sending>>();
+  /** Sends whose outcome is unknown (restored, or cut off without an answer): `<session>:<first page>`. */
+  private readonly unsettled = new Set<string>();
+  private settlingSends = false;
+  private settleAfter = -Infinity;
+  /** Keeps of one session go up one chunk at a time, so a new unassigned paper on the server is that chunk's. */
+  private readonly keepTurns = new Map<string, Promise<void>>();
   private identifyErrorShown = false;
   private keepErrorShown = false;
   private writesEnabled = false;
@@ -391,6 +406,8 @@ export class SessionStore {
       if (pages.some((p) => isFile(p.source))) pages = pages.filter((p) => isFile(p.source));
       return { ...s, paper: s.pages.length === 0 && !s.paper ? paper : s.paper, pages };
     });
+    // New pages exist nowhere else: they reach the disk at once, not after the usual wait.
+    void this.writeNow(id);
   }
 
   // ---- edits ----------------------------------------------------------------------
@@ -560,6 +577,7 @@ export class SessionStore {
   }
 
   private runPump(): void {
+    if (this.unsettled.size > 0) void this.settleSends();
     for (const id of this.ids()) this.fingerprintStep(id);
     for (const id of this.ids()) this.identifyStep(id);
     for (const id of this.ids()) this.earlyUploadStep(id);
@@ -656,7 +674,12 @@ export class SessionStore {
     return applied;
   }
 
-  private busyPage = (pageId: string) => this.busy.has(pageId) || this.rechecking.has(pageId);
+  private busyPage = (pageId: string) => this.busy.has(pageId) || this.rechecking.has(pageId) || this.inSending(pageId);
+
+  private inSending(pageId: string): boolean {
+    for (const sends of this.sending.values()) for (const send of sends.values()) if (send.pageIds.includes(pageId)) return true;
+    return false;
+  }
 
   private jobs(id: string, early: boolean): UploadJob[] {
     const s = this.session(id);
@@ -727,12 +750,19 @@ export class SessionStore {
       const s = this.session(id)!;
       const pages = job.pageIds.flatMap((pid) => s.pages.filter((p) => p.id === pid));
       const images = await Promise.all(pages.map((p) => this.deps.prepare(p.source)));
+      const send = await this.noteSending(id, await this.paperSend(id, job, pages));
       let submissionId = job.target;
-      if (submissionId) await this.deps.server.addImages(submissionId, images);
-      else {
-        const owner = job.row.workGroupId ? { workGroupId: job.row.workGroupId } : { studentId: job.studentId };
-        submissionId = await this.deps.server.create({ assessmentId: job.copy, ...owner, images, draft: true });
+      try {
+        if (submissionId) await this.deps.server.addImages(submissionId, images);
+        else {
+          const owner = job.row.workGroupId ? { workGroupId: job.row.workGroupId } : { studentId: job.studentId };
+          submissionId = await this.deps.server.create({ assessmentId: job.copy, ...owner, images, draft: true });
+        }
+      } catch (error) {
+        this.sendFailed(id, send, error);
+        throw error;
       }
+      this.sendDone(id, send);
       this.markSent(id, job.studentId, submissionId, pages);
       return { ok: true, submissionId };
     };
@@ -826,17 +856,26 @@ export class SessionStore {
         const head = pages[0]!;
         const read = head.identity === 'done' ? head.result : null;
         const images = await Promise.all(pages.map((p) => this.deps.prepare(p.source)));
-        const paper = await this.deps.server.keepUnassigned({
+        const body = {
           assessmentId: id,
           images,
           readName: read?.extractedName.trim() || null,
           readCode: read?.extractedCode.trim() || null,
           suggestedStudentId: group.studentId ?? group.paper?.suggestedStudentId ?? head.result?.studentId ?? null,
+        };
+        const paper = await this.keepTurn(id, async () => {
+          const send = await this.noteSending(id, await this.keepSend(id, pages));
+          try {
+            const kept = await this.deps.server.keepUnassigned(body);
+            this.sendDone(id, send);
+            return kept;
+          } catch (error) {
+            this.sendFailed(id, send, error);
+            throw error;
+          }
         });
         this.deps.cache.unassignedKept(paper);
-        for (const p of pages) if (isFile(p.source)) this.urls.revoke(p.url);
-        const gone = new Set(pages.map((p) => p.id));
-        this.updatePages(id, (all, session) => this.takeOut(all, session.paper, gone));
+        this.takeOutKept(id, pages);
       }
       this.holds.delete(this.keepHold(id, group));
       this.keepErrorShown = false;
@@ -851,6 +890,124 @@ export class SessionStore {
       this.deps.cache.rereadUnassigned(id);
       this.pump();
     }
+  }
+
+  private takeOutKept(id: string, pages: readonly PageRecord[]): void {
+    for (const p of pages) if (isFile(p.source)) this.urls.revoke(p.url);
+    const gone = new Set(pages.map((p) => p.id));
+    this.updatePages(id, (all, session) => this.takeOut(all, session.paper, gone));
+  }
+
+  private keepTurn<T>(id: string, run: () => Promise<T>): Promise<T> {
+    const turn = (this.keepTurns.get(id) ?? Promise.resolve()).then(run);
+    this.keepTurns.set(id, turn.then(() => {}, () => {}));
+    return turn;
+  }
+
+  // ---- sends that may have reached the server ----------------------------------------
+
+  /** What an upload hands over and what the server held before; null when nothing survives a restart anyway. */
+  private async paperSend(id: string, job: UploadJob, pages: readonly PageRecord[]): Promise<Sending | null> {
+    if (!(await this.deps.db)) return null;
+    const s = this.session(id)!;
+    const known = [job.row.paper?.id, ...s.sent.filter((e) => e.studentId === job.studentId).map((e) => e.submissionId)];
+    let imagesBefore = 0;
+    if (job.target) imagesBefore = (await this.deps.server.papers(job.copy)).find((p) => p.id === job.target)?.images ?? 0;
+    return {
+      kind: 'paper',
+      pageIds: pages.map((p) => p.id),
+      studentId: job.studentId,
+      workGroupId: job.row.workGroupId,
+      copy: job.copy,
+      target: job.target,
+      known: known.filter((k): k is string => typeof k === 'string'),
+      imagesBefore,
+    };
+  }
+
+  private async keepSend(id: string, pages: readonly PageRecord[]): Promise<Sending | null> {
+    if (!(await this.deps.db)) return null;
+    const known = (await this.deps.server.unassigned(id)).map((p) => p.id);
+    return { kind: 'keep', pageIds: pages.map((p) => p.id), known };
+  }
+
+  /** Writes the send down before it goes; the request waits for the disk. */
+  private async noteSending(id: string, send: Sending | null): Promise<Sending | null> {
+    if (!send) return null;
+    const sends = this.sending.get(id) ?? new Map<string, Sending>();
+    sends.set(send.pageIds[0]!, send);
+    this.sending.set(id, sends);
+    await this.writeNow(id);
+    return send;
+  }
+
+  private forget(id: string, send: Sending): void {
+    const first = send.pageIds[0]!;
+    this.sending.get(id)?.delete(first);
+    this.unsettled.delete(`${id}:${first}`);
+  }
+
+  /** The answer came: the change that follows (pages out of the stack) carries the send's end to disk. */
+  private sendDone(id: string, send: Sending | null): void {
+    if (send) this.forget(id, send);
+  }
+
+  /** A refusal took nothing; without an answer the server is asked before the pages may go again. */
+  private sendFailed(id: string, send: Sending | null, error: unknown): void {
+    if (!send) return;
+    if (refused(error)) {
+      this.forget(id, send);
+      this.scheduleWrite(id);
+    } else this.unsettled.add(`${id}:${send.pageIds[0]}`);
+  }
+
+  /**
+   * Asks the server how each unsettled send ended: pages it took leave the
+   * stack as sent or kept, the others are free to go again. A failed
+   * question is asked again a minute later.
+   */
+  private async settleSends(): Promise<void> {
+    if (this.settlingSends || !this.deps.online() || !this.deps.activeSchool() || this.clock.now() < this.settleAfter) return;
+    this.settlingSends = true;
+    try {
+      for (const key of [...this.unsettled]) {
+        const at = key.indexOf(':');
+        const id = key.slice(0, at);
+        const send = this.sending.get(id)?.get(key.slice(at + 1));
+        if (!send) {
+          this.unsettled.delete(key);
+          continue;
+        }
+        await this.settle(id, send);
+        this.forget(id, send);
+        this.scheduleWrite(id);
+      }
+    } catch {
+      this.settleAfter = this.clock.now() + holdMs;
+      this.clock.setTimeout(() => this.pump(), holdMs);
+    } finally {
+      this.settlingSends = false;
+      this.pump();
+    }
+  }
+
+  private async settle(id: string, send: Sending): Promise<void> {
+    const ids = new Set(send.pageIds);
+    const pages = () => (this.session(id)?.pages ?? []).filter((p) => ids.has(p.id));
+    if (send.kind === 'keep') {
+      const kept = (await this.deps.server.unassigned(id)).find((p) => !send.known.includes(p.id) && p.images.length === send.pageIds.length);
+      if (kept) {
+        this.takeOutKept(id, pages());
+        this.deps.cache.rereadUnassigned(id);
+      }
+      return;
+    }
+    const papers = await this.deps.server.papers(send.copy);
+    const owns = (p: ServerPaper) => (send.workGroupId ? p.workGroupId === send.workGroupId : p.studentId === send.studentId);
+    const took = send.target
+      ? papers.find((p) => p.id === send.target && p.images >= send.imagesBefore + send.pageIds.length)
+      : papers.find((p) => owns(p) && !send.known.includes(p.id));
+    if (took && pages().length > 0) this.markSent(id, send.studentId, took.id, pages());
   }
 
   // ---- the Mark run ---------------------------------------------------------------------
@@ -942,6 +1099,13 @@ export class SessionStore {
     );
   }
 
+  private writeNow(id: string): Promise<void> {
+    if (!this.deps.db) return Promise.resolve();
+    this.clock.clearTimeout(this.writeTimers.get(id));
+    this.writeTimers.delete(id);
+    return this.write(id);
+  }
+
   private async write(id: string): Promise<void> {
     // An older copy on disk must not overwrite what the restore has not read yet.
     if (!this.writesEnabled) return;
@@ -958,7 +1122,8 @@ export class SessionStore {
     }
     const keep = s && (s.pages.length > 0 || s.sent.length > 0);
     try {
-      await db.write({ assessmentId: id, record: keep ? storedRecord(id, s, this.clock.now()) : null, files, replaced });
+      const sending = [...(this.sending.get(id)?.values() ?? [])];
+      await db.write({ assessmentId: id, record: keep ? storedRecord(id, s, this.clock.now(), sending) : null, files, replaced });
       this.written.set(id, files);
     } catch {
       // The session stays in memory; the next change writes it again.
@@ -1063,6 +1228,12 @@ export class SessionStore {
       sent: record.sent.map((e) => ({ studentId: e.studentId, submissionId: e.submissionId, pageIds: e.pageIds, urls: [], draft: e.draft === true })),
     };
     this.state.setState((state) => ({ sessions: { ...state.sessions, [id]: session } }));
+    const present = new Set(pages.map((p) => p.id));
+    const sends = (record.sending ?? []).filter((send) => send.pageIds.some((p) => present.has(p)));
+    if (sends.length > 0) {
+      this.sending.set(id, new Map(sends.map((send) => [send.pageIds[0]!, send])));
+      for (const send of sends) this.unsettled.add(`${id}:${send.pageIds[0]}`);
+    }
     this.written.set(id, files);
     if (pages.length > 0) this.restored.add(id);
     this.announceRestored(id);
@@ -1082,7 +1253,7 @@ function withPage(pages: PageRecord[], pageId: string, source: PageSource, chang
   return pages.map((p) => (p === page ? change(p) : p));
 }
 
-export function storedRecord(assessmentId: string, s: ScanSession, savedAt: number): StoredSession {
+export function storedRecord(assessmentId: string, s: ScanSession, savedAt: number, sending: readonly Sending[] = []): StoredSession {
   return {
     assessmentId,
     savedAt,
@@ -1099,5 +1270,6 @@ export function storedRecord(assessmentId: string, s: ScanSession, savedAt: numb
     remark: [...s.remark],
     deselected: [...s.deselected],
     sent: s.sent.map((e) => ({ studentId: e.studentId, submissionId: e.submissionId, pageIds: e.pageIds, ...(e.draft ? { draft: true as const } : {}) })),
+    ...(sending.length > 0 ? { sending: [...sending] } : {}),
   };
 }

@@ -6,7 +6,7 @@ import type { UploadImage } from '../api/types';
 import { BrightfoldApiError } from '../api/errors';
 import type { SessionRow } from './grouping';
 import type { IdentifyResult, PageRecord, PageSource } from './session';
-import type { CreateRequest, KeepRequest, NoticeKind, SessionServer, UnassignedPaper } from './sessionServer';
+import type { CreateRequest, KeepRequest, NoticeKind, ServerPaper, SessionServer, UnassignedPaper } from './sessionServer';
 import { type Clock, SessionStore, type SessionStoreDeps } from './sessionStore';
 
 export class ManualClock implements Clock {
@@ -98,7 +98,12 @@ export class FakeServer implements SessionServer {
   failUploads = new Map<string, Error>();
   failKeeps: Error | null = null;
   failStart: Error | null = null;
-  private papers = 0;
+  /** What the server holds, as the pipeline asks after a restart. */
+  readonly held: ServerPaper[] = [];
+  readonly keptPapers: UnassignedPaper[] = [];
+  /** When set, the asking fails. */
+  failReads: Error | null = null;
+  private made = 0;
 
   private async gate(kind: 'identify' | 'upload' | 'keep') {
     const list = this.hold[kind];
@@ -122,11 +127,16 @@ export class FakeServer implements SessionServer {
     const owner = 'studentId' in body ? body.studentId : body.workGroupId;
     const failure = this.failUploads.get(owner);
     if (failure) throw failure;
-    return `sub-${++this.papers}`;
+    const id = `sub-${++this.made}`;
+    const owners = 'studentId' in body ? { studentId: body.studentId, workGroupId: null } : { studentId: null, workGroupId: body.workGroupId };
+    this.held.push({ id, ...owners, images: body.images.length });
+    return id;
   }
   async addImages(id: string, images: UploadImage[]): Promise<void> {
     this.added.push({ id, images });
     await this.gate('upload');
+    const paper = this.held.find((p) => p.id === id);
+    if (paper) paper.images += images.length;
   }
   async startBatch(ids: string[]): Promise<void> {
     if (this.failStart) throw this.failStart;
@@ -137,7 +147,18 @@ export class FakeServer implements SessionServer {
     await this.gate('keep');
     if (this.failKeeps) throw this.failKeeps;
     const { assessmentId, readName, readCode, suggestedStudentId } = body;
-    return { id: `un-${this.kept.length}`, assessmentId, images: [], readName, readCode, suggestedStudentId, createdAt: '2026-03-02T10:00:00Z' };
+    const images = body.images.map((_, i) => ({ id: `img-${this.kept.length}-${i}`, url: `/files/${this.kept.length}-${i}`, order: i + 1 }));
+    const paper = { id: `un-${this.kept.length}`, assessmentId, images, readName, readCode, suggestedStudentId, createdAt: '2026-03-02T10:00:00Z' };
+    this.keptPapers.push(paper);
+    return paper;
+  }
+  async papers(): Promise<ServerPaper[]> {
+    if (this.failReads) throw this.failReads;
+    return this.held.map((p) => ({ ...p }));
+  }
+  async unassigned(): Promise<UnassignedPaper[]> {
+    if (this.failReads) throw this.failReads;
+    return [...this.keptPapers];
   }
 }
 
