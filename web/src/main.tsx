@@ -1,4 +1,4 @@
-import './ui/signInStyles';
+import './ui/baseStyles';
 import './ui/global.css';
 import { createRoot } from 'react-dom/client';
 import { installJobServiceFetch } from './api/jobService';

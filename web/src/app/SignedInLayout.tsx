@@ -1,5 +1,4 @@
 /** The signed-in area: the desktop header or the compact full-window screen, the banner and the panels. */
-import '@mantine/core/styles.layer.css';
 import { ActionIcon, Group, Menu, Text, Tooltip, UnstyledButton } from '@mantine/core';
 import { ModalsProvider } from '@mantine/modals';
 import { IconCheck, IconMoon, IconSun } from '@tabler/icons-react';
