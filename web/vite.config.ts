@@ -1,8 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
-import type { OutputChunk } from 'rolldown';
-import type { Plugin } from 'vite';
+import type { Plugin, Rolldown } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 const profileName = process.env.GRADEWISE_PROFILE ?? 'demo';
@@ -46,16 +45,16 @@ function preloadSignInPage(): Plugin {
       order: 'post',
       handler(_html, { bundle }) {
         if (!bundle) return; // the dev server serves modules one by one
-        const chunks = Object.values(bundle).filter((c): c is OutputChunk => c.type === 'chunk');
+        const chunks = Object.values(bundle).filter((c): c is Rolldown.OutputChunk => c.type === 'chunk');
         const page = chunks.find((c) => c.facadeModuleId?.endsWith('/src/app/LoginPage.tsx'));
         if (!page) throw new Error('the build has no sign-in page chunk');
         const entries = new Set(chunks.filter((c) => c.isEntry).map((c) => c.fileName));
         const seen = new Set<string>();
         const tags: { tag: string; attrs: Record<string, string | boolean>; injectTo: 'head' }[] = [];
-        const visit = (chunk: OutputChunk) => {
+        const visit = (chunk: Rolldown.OutputChunk) => {
           if (seen.has(chunk.fileName) || entries.has(chunk.fileName)) return;
           seen.add(chunk.fileName);
-          for (const name of chunk.imports) visit(bundle[name] as OutputChunk);
+          for (const name of chunk.imports) visit(bundle[name] as Rolldown.OutputChunk);
           tags.push({ tag: 'link', attrs: { rel: 'modulepreload', crossorigin: true, href: base + chunk.fileName }, injectTo: 'head' });
           for (const css of chunk.viteMetadata?.importedCss ?? []) {
             tags.push({ tag: 'link', attrs: { rel: 'preload', as: 'style', crossorigin: true, href: base + css }, injectTo: 'head' });
