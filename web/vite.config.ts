@@ -48,11 +48,17 @@ function preloadSignInPage(): Plugin {
         const chunks = Object.values(bundle).filter((c): c is Rolldown.OutputChunk => c.type === 'chunk');
         const page = chunks.find((c) => c.facadeModuleId?.endsWith('/src/app/LoginPage.tsx'));
         if (!page) throw new Error('the build has no sign-in page chunk');
-        const entries = new Set(chunks.filter((c) => c.isEntry).map((c) => c.fileName));
+        // The entry's own imports are preloaded by Vite already.
         const seen = new Set<string>();
+        const skip = (chunk: Rolldown.OutputChunk): void => {
+          if (seen.has(chunk.fileName)) return;
+          seen.add(chunk.fileName);
+          for (const name of chunk.imports) skip(bundle[name] as Rolldown.OutputChunk);
+        };
+        for (const entry of chunks.filter((c) => c.isEntry)) skip(entry);
         const tags: { tag: string; attrs: Record<string, string | boolean>; injectTo: 'head' }[] = [];
         const visit = (chunk: Rolldown.OutputChunk) => {
-          if (seen.has(chunk.fileName) || entries.has(chunk.fileName)) return;
+          if (seen.has(chunk.fileName)) return;
           seen.add(chunk.fileName);
           for (const name of chunk.imports) visit(bundle[name] as Rolldown.OutputChunk);
           tags.push({ tag: 'link', attrs: { rel: 'modulepreload', crossorigin: true, href: base + chunk.fileName }, injectTo: 'head' });
