@@ -15,7 +15,7 @@ describe('starting the first screen', () => {
   it.each([
     ['no stored token', null, ['/api/auth/get-session', '/api/auth/guest']],
     ['a stored token', 'tok-1', ['/api/auth/get-session']],
-  ])('with %s, the guard waits for the read already under way instead of asking again', async (_, token, asked) => {
+  ])('with %s, the session is read once and the guest roles only on the way to sign-in', async (_, token, asked) => {
     if (token) localStorage.setItem(tokenKey, token);
     const paths: string[] = [];
     vi.stubGlobal(

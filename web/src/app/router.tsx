@@ -75,16 +75,18 @@ declare module '@tanstack/react-router' {
 
 /**
  * Starts what the first screen waits for while the first render is still under way, instead of
- * one after the other once the router runs its guards: the session read that every guard makes,
- * and the code of the screen a stored token (or its absence) points to. The guards still decide
- * where the visitor goes; a wrong guess only loads a screen's code early.
+ * one after the other once the router runs its guards: the code of the screen a stored token (or
+ * its absence) points to and, on the way to the sign-in page, the session read and the guest
+ * roles. The guards still decide where the visitor goes; a wrong guess only loads code early.
+ * With a stored token the guard makes the session read itself: signed-in screens then mount
+ * after the persisted cache is back, as they expect.
  */
 export function startFirstScreen(): void {
-  void queryClient.prefetchQuery(sessionQuery);
   if (hasStoredToken()) {
     void signedInLayout();
     void homeScreens();
   } else {
+    void queryClient.prefetchQuery(sessionQuery);
     void signInPage();
     void queryClient.prefetchQuery(guestRolesQuery);
   }
