@@ -22,5 +22,5 @@ recheckWhileOffline(serverAnswers);
 
 const root = document.getElementById('root');
 if (!root) throw new Error('Root element #root not found');
-startFirstScreen();
+void startFirstScreen();
 createRoot(root).render(<App />);

@@ -27,8 +27,9 @@ describe('starting the first screen', () => {
         return new Response(JSON.stringify(body), { status: 200, headers: { 'content-type': 'application/json' } });
       }),
     );
-    startFirstScreen();
+    const started = startFirstScreen();
     expect(await sessionAtEntry(queryClient)).toEqual({ kind: 'none' });
-    await vi.waitFor(() => expect([...paths].sort()).toEqual(asked));
+    await started;
+    expect([...paths].sort()).toEqual(asked);
   });
 });

@@ -79,15 +79,11 @@ declare module '@tanstack/react-router' {
  * its absence) points to and, on the way to the sign-in page, the session read and the guest
  * roles. The guards still decide where the visitor goes; a wrong guess only loads code early.
  * With a stored token the guard makes the session read itself: signed-in screens then mount
- * after the persisted cache is back, as they expect.
+ * after the persisted cache is back, as they expect. Settles when all of it has.
  */
-export function startFirstScreen(): void {
-  if (hasStoredToken()) {
-    void signedInLayout();
-    void homeScreens();
-  } else {
-    void queryClient.prefetchQuery(sessionQuery);
-    void signInPage();
-    void queryClient.prefetchQuery(guestRolesQuery);
-  }
+export function startFirstScreen(): Promise<unknown> {
+  const started: Promise<unknown>[] = hasStoredToken()
+    ? [signedInLayout(), homeScreens()]
+    : [queryClient.prefetchQuery(sessionQuery), signInPage(), queryClient.prefetchQuery(guestRolesQuery)];
+  return Promise.allSettled(started);
 }
