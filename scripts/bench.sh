@@ -22,6 +22,9 @@ run "taking 40 files from the scan folder" "$bin/gradewise-bench-intake"
 run "process start to the first page's load event" \
   bash "$root/bench/startup/run.sh" "$bin/gradewise-e2e-host" "$bin/gradewise-bench-minimal-view"
 run "web client: bytes and time to the sign-in page" node "$root/bench/web/run.mjs"
+run "process start to the sign-in form in the host, against a plain form page" \
+  bash "$root/bench/startup/signin.sh" "$bin/gradewise-bench-signin-host" "$bin/gradewise-bench-plain-form-host" \
+  "$bin/gradewise-demo-server"
 run "web client: flattening a 2400 × 1800 photo against decoding it" node "$root/bench/web/flatten.mjs"
 run "auto mark: cutting a 1,000-page stack and fingerprinting an A4 scan at 300 dpi" node "$root/bench/web/automark.mjs"
 run "web client: expanding a 20-page scanned PDF against pdf.js rendering it" node "$root/bench/web/pdf.mjs"

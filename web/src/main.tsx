@@ -1,10 +1,11 @@
-import './ui/signInStyles';
+import './ui/baseStyles';
 import './ui/global.css';
 import { createRoot } from 'react-dom/client';
 import { installJobServiceFetch } from './api/jobService';
 import { profile } from './lib/profile';
 import { hostFetch, insideShell } from './native';
 import { App } from './app/App';
+import { startFirstScreen } from './app/router';
 import { recheckWhileOffline } from './lib/online';
 import { serverAnswers } from './app/session';
 import { applyStoredTheme } from './app/theme';
@@ -21,4 +22,5 @@ recheckWhileOffline(serverAnswers);
 
 const root = document.getElementById('root');
 if (!root) throw new Error('Root element #root not found');
+void startFirstScreen();
 createRoot(root).render(<App />);

@@ -1,8 +1,7 @@
 import { MantineProvider, createTheme } from '@mantine/core';
-import { ModalsProvider } from '@mantine/modals';
-import { Notifications } from '@mantine/notifications';
 import { PersistQueryClientProvider } from '@tanstack/react-query-persist-client';
 import { RouterProvider } from '@tanstack/react-router';
+import { Suspense, lazy } from 'react';
 import { platform } from '../native';
 import { persistOptions, persister, queryClient, refreshRestored } from './queryCache';
 import { router } from './router';
@@ -11,18 +10,22 @@ import { useTheme } from './theme';
 const theme = createTheme({ primaryColor: 'indigo', defaultRadius: 'md' });
 const options = persistOptions(persister);
 
+// The toast area's code (transitions, notification cards) follows the first screen instead of
+// delaying it; toasts raised before it arrives wait in the notifications store and show then.
+const Notifications = lazy(() => import('@mantine/notifications').then((m) => ({ default: m.Notifications })));
+
 export function App() {
   const scheme = useTheme();
   return (
     <MantineProvider theme={theme} forceColorScheme={scheme}>
       <PersistQueryClientProvider client={queryClient} persistOptions={options} onSuccess={() => refreshRestored(queryClient)}>
-        <ModalsProvider>
+        <Suspense fallback={null}>
           <Notifications
             position={platform.mobile ? 'top-center' : 'bottom-right'}
             style={platform.mobile ? { top: 'calc(env(safe-area-inset-top) + 8px)' } : undefined}
           />
-          <RouterProvider router={router} />
-        </ModalsProvider>
+        </Suspense>
+        <RouterProvider router={router} />
       </PersistQueryClientProvider>
     </MantineProvider>
   );

@@ -1,6 +1,6 @@
 /** The signed-in area: the desktop header or the compact full-window screen, the banner and the panels. */
-import '@mantine/core/styles.layer.css';
 import { ActionIcon, Group, Menu, Text, Tooltip, UnstyledButton } from '@mantine/core';
+import { ModalsProvider } from '@mantine/modals';
 import { IconCheck, IconMoon, IconSun } from '@tabler/icons-react';
 import { Outlet, createLazyRoute, useRouter } from '@tanstack/react-router';
 import { useEffect } from 'react';
@@ -125,21 +125,25 @@ function SignedInLayout() {
   const { schoolId } = useSchools();
   const activityOpen = useShellUi((s) => s.activityOpen);
   const setActivityOpen = useShellUi((s) => s.setActivityOpen);
+  // Confirmations and dialogs open only from signed-in screens; their provider (and the modal and
+  // scroll-area code under it) stays out of the sign-in page's start-up.
   return (
-    <div className={classes.shell}>
-      {!compact && <Header />}
-      <main className={classes.main}>
-        <Outlet />
-      </main>
-      <ConnectivityBanner />
-      <UploadKeepers />
-      {compact && <AccountSheet />}
-      <MarkingActivityPanel
-        opened={activityOpen}
-        onClose={() => setActivityOpen(false)}
-        compact={compact}
-        schoolId={schoolId}
-      />
-    </div>
+    <ModalsProvider>
+      <div className={classes.shell}>
+        {!compact && <Header />}
+        <main className={classes.main}>
+          <Outlet />
+        </main>
+        <ConnectivityBanner />
+        <UploadKeepers />
+        {compact && <AccountSheet />}
+        <MarkingActivityPanel
+          opened={activityOpen}
+          onClose={() => setActivityOpen(false)}
+          compact={compact}
+          schoolId={schoolId}
+        />
+      </div>
+    </ModalsProvider>
   );
 }

@@ -8,7 +8,13 @@ import { z } from 'zod/mini';
 import { ErrorPanel } from '../ui/ErrorPanel';
 import { setCrashUser } from '../lib/crash';
 import { queryClient } from './queryCache';
-import { sessionAtEntry } from './session';
+import { guestRolesQuery, hasStoredToken, sessionAtEntry, sessionQuery } from './session';
+
+// Each screen's code, loaded on demand; a module's import is made once, so starting one early
+// (startFirstScreen) and the route's own load share it.
+const signInPage = () => import('./LoginPage');
+const signedInLayout = () => import('./SignedInLayout');
+const homeScreens = () => import('./assessmentRoutes');
 
 export interface RouterContext {
   queryClient: QueryClient;
@@ -30,7 +36,7 @@ const loginRoute = createRoute({
     const session = await sessionAtEntry(context.queryClient);
     if (session.kind === 'user') throw redirect({ to: '/' });
   },
-}).lazy(() => import('./LoginPage').then((m) => m.loginLazyRoute));
+}).lazy(() => signInPage().then((m) => m.loginLazyRoute));
 
 const signedInRoute = createRoute({
   getParentRoute: () => rootRoute,
@@ -40,17 +46,17 @@ const signedInRoute = createRoute({
     setCrashUser(session.kind === 'user' ? session.user.id : null);
     if (session.kind === 'none') throw redirect({ to: '/login', search: { redirect: location.href } });
   },
-}).lazy(() => import('./SignedInLayout').then((m) => m.signedInLazyRoute));
+}).lazy(() => signedInLayout().then((m) => m.signedInLazyRoute));
 
 const homeRoute = createRoute({
   getParentRoute: () => signedInRoute,
   path: '/',
-}).lazy(() => import('./assessmentRoutes').then((m) => m.homeLazyRoute));
+}).lazy(() => homeScreens().then((m) => m.homeLazyRoute));
 
 const assessmentRoute = createRoute({
   getParentRoute: () => signedInRoute,
   path: '/assessments/$assessmentId',
-}).lazy(() => import('./assessmentRoutes').then((m) => m.assessmentLazyRoute));
+}).lazy(() => homeScreens().then((m) => m.assessmentLazyRoute));
 
 const routeTree = rootRoute.addChildren([loginRoute, signedInRoute.addChildren([homeRoute, assessmentRoute])]);
 
@@ -65,4 +71,19 @@ declare module '@tanstack/react-router' {
   interface Register {
     router: typeof router;
   }
+}
+
+/**
+ * Starts what the first screen waits for while the first render is still under way, instead of
+ * one after the other once the router runs its guards: the code of the screen a stored token (or
+ * its absence) points to and, on the way to the sign-in page, the session read and the guest
+ * roles. The guards still decide where the visitor goes; a wrong guess only loads code early.
+ * With a stored token the guard makes the session read itself: signed-in screens then mount
+ * after the persisted cache is back, as they expect. Settles when all of it has.
+ */
+export function startFirstScreen(): Promise<unknown> {
+  const started: Promise<unknown>[] = hasStoredToken()
+    ? [signedInLayout(), homeScreens()]
+    : [queryClient.prefetchQuery(sessionQuery), signInPage(), queryClient.prefetchQuery(guestRolesQuery)];
+  return Promise.allSettled(started);
 }

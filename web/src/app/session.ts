@@ -13,6 +13,11 @@ import { keys } from '../domain/queryKeys';
 import { useSchoolStore } from '../domain/schools';
 
 setApiToken(safeStorage.get(sessionTokenKey));
+
+/** Whether a session token is stored: a hint of the first screen, never a proof of a session. */
+export function hasStoredToken(): boolean {
+  return safeStorage.get(sessionTokenKey) !== null;
+}
 onAuthToken((token) => safeStorage.set(sessionTokenKey, token));
 
 export const sessionQuery = queryOptions({

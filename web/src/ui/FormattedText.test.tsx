@@ -1,3 +1,4 @@
+import { createRequire } from 'node:module';
 import { render } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import FormattedText from './FormattedText';
@@ -19,5 +20,15 @@ describe('formatted text', () => {
   it('shows a broken formula instead of failing', () => {
     const { container } = render(<FormattedText text={'$\\frac{1}{$'} />);
     expect(container.textContent).toContain('frac');
+  });
+
+  it('takes the typesetter, its style sheet and its fonts from one KaTeX', () => {
+    // The style sheet and fonts are ours; the typesetting comes through the markdown plugins. Two
+    // copies would ship twice the code, and markup of one version styled by the other's sheet.
+    const require = createRequire(import.meta.url);
+    const ours = require.resolve('katex/package.json');
+    const through = (plugin: string) => createRequire(require.resolve(plugin)).resolve('katex/package.json');
+    expect(through('rehype-katex')).toBe(ours);
+    expect(through('micromark-extension-math')).toBe(ours);
   });
 });
