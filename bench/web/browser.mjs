@@ -24,6 +24,37 @@ export async function viteBuild(config) {
   return build(config);
 }
 
+/**
+ * Bundles a benchmark page (a .tsx entry beside this file) with web/'s React
+ * and Mantine into `outDir` as bench.js and bench.css, with the demo profile
+ * built in, as the web client is.
+ */
+export async function buildBenchPage(entry, outDir) {
+  const profile = JSON.parse(readFileSync(new URL('../../profiles/demo.json', import.meta.url), 'utf8'));
+  const { default: react } = await import(join(webDir, 'node_modules/@vitejs/plugin-react/dist/index.js'));
+  await viteBuild({
+    configFile: false,
+    root: webDir,
+    logLevel: 'silent',
+    plugins: [react()],
+    define: { __GW_PROFILE__: JSON.stringify(profile), __GW_VERSION__: JSON.stringify('bench') },
+    // The entry lives outside web/, so its bare imports are pointed at web/'s packages.
+    resolve: {
+      alias: [{ find: /^(react-dom|react|@mantine\/core|@tanstack\/react-query)(\/.*)?$/, replacement: `${join(webDir, 'node_modules')}/$1$2` }],
+    },
+    build: {
+      outDir,
+      emptyOutDir: true,
+      target: 'es2022',
+      cssCodeSplit: false,
+      rollupOptions: {
+        input: fileURLToPath(new URL(entry, import.meta.url)),
+        output: { entryFileNames: 'bench.js', assetFileNames: 'bench[extname]', format: 'es' },
+      },
+    },
+  });
+}
+
 const types = { '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css', '.html': 'text/html' };
 
 /**

@@ -4,41 +4,18 @@
 // from bench/web/overlayPage.tsx with Vite's JS API.
 //
 // Usage: node bench/web/overlay.mjs
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launchChromium, serveBundle, viteBuild, webDir } from './browser.mjs';
+import { buildBenchPage, launchChromium, serveBundle } from './browser.mjs';
 
 const runs = Number(process.env.BENCH_RUNS ?? 15);
-const profile = JSON.parse(readFileSync(new URL('../../profiles/demo.json', import.meta.url), 'utf8'));
 
 const outDir = mkdtempSync(join(tmpdir(), 'gw-bench-overlay-'));
 let server;
 let browser;
 try {
-  const { default: react } = await import(join(webDir, 'node_modules/@vitejs/plugin-react/dist/index.js'));
-  await viteBuild({
-    configFile: false,
-    root: webDir,
-    logLevel: 'silent',
-    plugins: [react()],
-    define: { __GW_PROFILE__: JSON.stringify(profile), __GW_VERSION__: JSON.stringify('bench') },
-    // The entry lives outside web/, so its bare imports are pointed at web/'s packages.
-    resolve: {
-      alias: [{ find: /^(react-dom|react|@mantine\/core|@tanstack\/react-query)(\/.*)?$/, replacement: `${join(webDir, 'node_modules')}/$1$2` }],
-    },
-    build: {
-      outDir,
-      emptyOutDir: true,
-      target: 'es2022',
-      cssCodeSplit: false,
-      rollupOptions: {
-        input: fileURLToPath(new URL('./overlayPage.tsx', import.meta.url)),
-        output: { entryFileNames: 'bench.js', assetFileNames: 'bench[extname]', format: 'es' },
-      },
-    },
-  });
+  await buildBenchPage('./overlayPage.tsx', outDir);
 
   server = await serveBundle(
     outDir,

@@ -9,41 +9,18 @@
 //
 // Usage: node bench/web/print.mjs [<gradewise-bench-print>]
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launchChromium, serveBundle, viteBuild, webDir } from './browser.mjs';
+import { buildBenchPage, launchChromium, serveBundle } from './browser.mjs';
 
 const runs = Number(process.env.BENCH_RUNS ?? 7);
-const profile = JSON.parse(readFileSync(new URL('../../profiles/demo.json', import.meta.url), 'utf8'));
 
 const outDir = mkdtempSync(join(tmpdir(), 'gw-bench-print-'));
 let server;
 let browser;
 try {
-  const { default: react } = await import(join(webDir, 'node_modules/@vitejs/plugin-react/dist/index.js'));
-  await viteBuild({
-    configFile: false,
-    root: webDir,
-    logLevel: 'silent',
-    plugins: [react()],
-    define: { __GW_PROFILE__: JSON.stringify(profile), __GW_VERSION__: JSON.stringify('bench') },
-    // The entry lives outside web/, so its bare imports are pointed at web/'s packages.
-    resolve: {
-      alias: [{ find: /^(react-dom|react|@mantine\/core|@tanstack\/react-query)(\/.*)?$/, replacement: `${join(webDir, 'node_modules')}/$1$2` }],
-    },
-    build: {
-      outDir,
-      emptyOutDir: true,
-      target: 'es2022',
-      cssCodeSplit: false,
-      rollupOptions: {
-        input: fileURLToPath(new URL('./printPage.tsx', import.meta.url)),
-        output: { entryFileNames: 'bench.js', assetFileNames: 'bench[extname]', format: 'es' },
-      },
-    },
-  });
+  await buildBenchPage('./printPage.tsx', outDir);
 
   server = await serveBundle(outDir, '<!doctype html><title>print</title><link rel="stylesheet" href="/bench.css"><script type="module" src="/bench.js"></script>');
   browser = await launchChromium();

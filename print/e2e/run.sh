@@ -25,19 +25,8 @@ host_pid=$!
 
 # The save dialog: type the file name (the .txt extension becomes .pdf) and
 # confirm.
-dialog=
-for _ in $(seq 1 300); do
-  dialog=$(xdotool search --onlyvisible --name '^Save as PDF$' 2>/dev/null | head -1 || true)
-  [[ -n $dialog ]] && break
-  kill -0 "$host_pid" 2>/dev/null || fail "the host ended early"
-  sleep 0.1
-done
-[[ -n $dialog ]] || fail "no save dialog titled Save as PDF appeared"
-sleep 0.5
-xdotool windowfocus --sync "$dialog"
-xdotool key ctrl+a
-xdotool type --delay 20 "$work/out/Marked Papers - 7B.txt"
-xdotool key Return
+host_running() { kill -0 "$host_pid" 2>/dev/null || fail "the host ended early"; }
+e2e_answer_save_dialog "$work/out/Marked Papers - 7B.txt" host_running
 
 e2e_wait_for_host_line 'E2E \{"name":"done"' 60 "the page did not finish"
 

@@ -135,3 +135,23 @@ CONF
   for _ in $(seq 1 100); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
   lpstat -r >/dev/null 2>&1 || fail "cupsd did not start"
 }
+
+# Answers the save dialog titled "Save as PDF" with the file `path` once it
+# shows, within 60 s. `check`, a command, runs while waiting and ends the test
+# through `fail` when the program has already given up.
+e2e_answer_save_dialog() {
+  local path=$1 check=$2 dialog=
+  for _ in $(seq 1 600); do
+    dialog=$(xdotool search --onlyvisible --name '^Save as PDF$' 2>/dev/null | head -1 || true)
+    [[ -n $dialog ]] && break
+    $check
+    sleep 0.1
+  done
+  [[ -n $dialog ]] || fail "no save dialog titled Save as PDF appeared"
+  # The dialog takes keys only once it has drawn its file name field.
+  sleep 0.5
+  xdotool windowfocus --sync "$dialog"
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$path"
+  xdotool key Return
+}

@@ -38,3 +38,13 @@ export async function signIn() {
   await until('the signed-in header', () => labelled('Switch school'));
   log('signed in');
 }
+
+/** Makes Lakeside the active school and opens its Physics Paper 1 at the pupil list. */
+export async function openPhysics() {
+  labelled('Switch school').click();
+  (await until('the Lakeside menu item', () => withText('[role=menuitem]', /Lakeside Demo School/))).click();
+  await until('Lakeside as the active school', () => withText('[data-testid=active-school]', /Lakeside Demo School/));
+  const list = await until('the assessment list', () => labelled('Assessment list'));
+  (await until('Physics Paper 1', () => withText('[role=listitem]', /Physics Paper 1/, list))).click();
+  await until('the pupil list', () => labelled('Students'));
+}

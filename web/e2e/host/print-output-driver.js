@@ -14,18 +14,9 @@
 // Each print waits until its row says "Sent", which it does once the job has
 // left the printer's queue, so the backend has written it. It reports
 // "e2e: <step>" lines on the console, then "e2e: PASS" or "e2e: FAIL <reason>".
-import { all, field, labelled, log, signIn, sleep, type, until, withText } from './page.js';
+import { all, field, labelled, log, openPhysics, signIn, sleep, type, until, withText } from './page.js';
 
 const panelTitled = (heading) => until(`the ${heading} panel`, () => all('[role=dialog]').find((d) => withText('h2', new RegExp(`^${heading}$`), d)));
-
-async function openPhysics() {
-  labelled('Switch school').click();
-  (await until('the Lakeside menu item', () => withText('[role=menuitem]', /Lakeside Demo School/))).click();
-  await until('Lakeside as the active school', () => withText('[data-testid=active-school]', /Lakeside Demo School/));
-  const list = await until('the assessment list', () => labelled('Assessment list'));
-  (await until('Physics Paper 1', () => withText('[role=listitem]', /Physics Paper 1/, list))).click();
-  await until('the pupil list', () => labelled('Students'));
-}
 
 /**
  * Opens the menu behind `target` and picks `item`. A menu opened while the

@@ -12,15 +12,10 @@
 //      leaves the queue, and its row turns "Sent".
 // It reports "e2e: <step>" lines on the console, then "e2e: PASS" or
 // "e2e: FAIL <reason>".
-import { all, field, labelled, log, signIn, until, withText } from './page.js';
+import { all, field, labelled, log, openPhysics, signIn, until, withText } from './page.js';
 
 async function openResultsPanel() {
-  labelled('Switch school').click();
-  (await until('the Lakeside menu item', () => withText('[role=menuitem]', /Lakeside Demo School/))).click();
-  await until('Lakeside as the active school', () => withText('[data-testid=active-school]', /Lakeside Demo School/));
-  const list = await until('the assessment list', () => labelled('Assessment list'));
-  (await until('Physics Paper 1', () => withText('[role=listitem]', /Physics Paper 1/, list))).click();
-  await until('the pupil list', () => labelled('Students'));
+  await openPhysics();
   (await until("the pupil list's print menu", () => all('button[aria-label="Print"]').find((b) => !b.disabled))).click();
   (await until('Print Results…', () => withText('[role=menuitem]', /Print Results…/))).click();
   const panel = await until('the print panel', () => all('[role=dialog]').find((d) => withText('h2', /^Results$/, d)));

@@ -269,22 +269,14 @@ print_queue() {
   echo "ok: jobs followed in the printer's queue, cancelled, and released until they left it"
 }
 
+driver_not_failed() {
+  if grep -q 'e2e: FAIL' "$work/host.log"; then fail "$(grep 'e2e: ' "$work/host.log")"; fi
+}
+
 print_output() {
   e2e_wait_for_host_line 'e2e: (saving|FAIL)' 300 "the driver did not reach the PDF button"
   grep -q 'e2e: FAIL' "$work/host.log" && fail "$(grep 'e2e: ' "$work/host.log")"
-  local dialog=
-  for _ in $(seq 1 600); do
-    dialog=$(xdotool search --onlyvisible --name '^Save as PDF$' 2>/dev/null | head -1 || true)
-    [[ -n $dialog ]] && break
-    grep -q 'e2e: FAIL' "$work/host.log" && fail "$(grep 'e2e: ' "$work/host.log")"
-    sleep 0.1
-  done
-  [[ -n $dialog ]] || fail "no save dialog titled Save as PDF appeared"
-  sleep 0.5
-  xdotool windowfocus --sync "$dialog"
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$work/saved/Aline page 1"
-  xdotool key Return
+  e2e_answer_save_dialog "$work/saved/Aline page 1" driver_not_failed
   e2e_wait_for_host_line 'e2e: (PASS|FAIL)' 300 "the driver did not finish"
   grep 'e2e: ' "$work/host.log" | sed 's/^/  /'
   grep -q 'e2e: PASS' "$work/host.log" || fail "the driver failed; pdfwriter's queue: $(lpstat -o pdfwriter)"
