@@ -21,6 +21,7 @@
 #include "print/page_output.h"
 #include "print/spooler.h"
 #include "print/testing/cupsd.h"
+#include "print/testing/offscreen_shell.h"
 
 namespace gw::print {
 namespace {
@@ -33,29 +34,8 @@ constexpr const char* kPage = R"(<!doctype html><html><head><title>Results</titl
 <style>html, body { margin: 0; padding: 0; } p { font: 14px sans-serif; margin: 0; }</style></head>
 <body><p>Gradewise marked papers for 7B</p></body></html>)";
 
-class TestShell final : public host::App {
+class TestShell final : public testing::OffscreenShell {
  public:
-  TestShell() {
-    m_window = gtk_offscreen_window_new();
-    m_view = WEBKIT_WEB_VIEW(webkit_web_view_new());
-    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
-    gtk_widget_show_all(m_window);
-  }
-  ~TestShell() override { gtk_widget_destroy(m_window); }
-
-  bool load(const char* html) {
-    std::atomic<bool> loaded = false;
-    auto id =
-        g_signal_connect(m_view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
-                           if (event == WEBKIT_LOAD_FINISHED) static_cast<std::atomic<bool>*>(flag)->store(true);
-                         }),
-                         &loaded);
-    webkit_web_view_load_html(m_view, html, "about:blank");
-    spin_until([&] { return loaded.load(); }, 30s);
-    g_signal_handler_disconnect(m_view, id);
-    return loaded;
-  }
-
   // Runs a command body on a worker while this thread drives the main loop.
   host::CommandResult run(host::CommandBody body, Json args) {
     std::optional<host::CommandResult> result;
@@ -71,19 +51,6 @@ class TestShell final : public host::App {
     return std::move(*result);
   }
 
-  void post_to_main(gw::Task<void()> work) override {
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) {
-          (*static_cast<gw::Task<void()>*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        new gw::Task<void()>(std::move(work)),
-        [](gpointer data) { delete static_cast<gw::Task<void()>*>(data); });
-  }
-  void* native_window() override { return m_window; }
-  void* native_web_view() override { return m_view; }
-  std::optional<std::string> pick_folder(const host::FolderDialog&) override { return std::nullopt; }
   std::optional<std::string> save_file(const host::SaveDialog& dialog) override {
     asked = dialog;
     return answer;
@@ -91,18 +58,6 @@ class TestShell final : public host::App {
 
   std::optional<host::SaveDialog> asked;
   std::optional<std::string> answer;
-
- private:
-  template <class Done>
-  static void spin_until(Done done, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(5ms);
-    }
-  }
-
-  GtkWidget* m_window = nullptr;
-  WebKitWebView* m_view = nullptr;
 };
 
 Json job(Json printer, std::array<double, 4> margins = {20, 14, 16, 30}) {
@@ -142,7 +97,7 @@ class PageOutput : public ::testing::Test {
     setenv("HOME", (s_cupsd->dir() / "home").c_str(), 1);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display";
     s_shell = new TestShell();
-    ASSERT_TRUE(s_shell->load(kPage));
+    ASSERT_TRUE(s_shell->load_html(kPage));
   }
   static void TearDownTestSuite() {
     delete s_shell;
@@ -208,7 +163,7 @@ TEST_F(PageOutput, LandscapeTurnsTheA4PageAndKeepsItsContent) {
 // The page sets its own page box for print, as the client's print root does;
 // with the job's landscape setting both must agree on one turned A4 page.
 TEST_F(PageOutput, LandscapePageWithItsOwnPageBoxKeepsItsContent) {
-  ASSERT_TRUE(s_shell->load(R"(<!doctype html><html><head><title>Results</title>
+  ASSERT_TRUE(s_shell->load_html(R"(<!doctype html><html><head><title>Results</title>
 <style>@page { size: A4 landscape; margin: 12mm 12mm 12mm 12mm; } html, body { margin: 0; }
 p { font: 14px sans-serif; margin: 0; }</style></head>
 <body><p>Gradewise assessment results for 7B</p></body></html>)"));
@@ -216,7 +171,7 @@ p { font: 14px sans-serif; margin: 0; }</style></head>
   auto landscape = job(nullptr, {12, 12, 12, 12});
   landscape["landscape"] = true;
   auto saved = s_shell->run(print_pdf, {{"job", landscape}, {"fileName", "Results table.pdf"}});
-  ASSERT_TRUE(s_shell->load(kPage));
+  ASSERT_TRUE(s_shell->load_html(kPage));
   ASSERT_TRUE(saved) << saved.message();
   const auto path = saved->get<std::string>();
   EXPECT_THAT(output_of("pdfinfo '" + path + "'"), ::testing::ContainsRegex("Page size: +84[12][.0-9]* x 59[45][.0-9]* pts"));

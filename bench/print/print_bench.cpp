@@ -20,42 +20,17 @@
 
 #include "host/app.h"
 #include "print/page_output.h"
+#include "print/testing/offscreen_shell.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The desktop shell as far as printing needs it: the main loop, one view.
-class BenchShell final : public gw::host::App {
+// The shell with the calls the benchmark makes into its page.
+class BenchShell final : public gw::print::testing::OffscreenShell {
  public:
-  BenchShell() {
-    m_window = gtk_offscreen_window_new();
-    m_view = WEBKIT_WEB_VIEW(webkit_web_view_new());
-    gtk_window_set_default_size(GTK_WINDOW(m_window), 1280, 900);
-    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
-    gtk_widget_show_all(m_window);
-  }
-  ~BenchShell() override { gtk_widget_destroy(m_window); }
-
-  template <class Done>
-  static bool spin_until(Done done, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!done() && Clock::now() < deadline) {
-      if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(1ms);
-    }
-    return done();
-  }
-
-  bool load(const std::string& uri) {
-    std::atomic<bool> loaded = false;
-    g_signal_connect(m_view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
-                       if (event == WEBKIT_LOAD_FINISHED) static_cast<std::atomic<bool>*>(flag)->store(true);
-                     }),
-                     &loaded);
-    webkit_web_view_load_uri(m_view, uri.c_str());
-    return spin_until([&] { return loaded.load(); }, 60s);
-  }
+  BenchShell() : OffscreenShell(1280, 900) {}
 
   // Runs an async function body in the page and answers its result as text.
   std::optional<std::string> call(const char* body) {
@@ -64,7 +39,7 @@ class BenchShell final : public gw::host::App {
       std::optional<std::string> value;
     } call;
     webkit_web_view_call_async_javascript_function(
-        m_view, body, -1, nullptr, nullptr, nullptr, nullptr,
+        view(), body, -1, nullptr, nullptr, nullptr, nullptr,
         +[](GObject* view, GAsyncResult* result, gpointer data) {
           auto* c = static_cast<Call*>(data);
           GError* error = nullptr;
@@ -100,24 +75,6 @@ class BenchShell final : public gw::host::App {
     worker.join();
     return printed;
   }
-
-  void post_to_main(gw::Task<void()> work) override {
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) {
-          (*static_cast<gw::Task<void()>*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        new gw::Task<void()>(std::move(work)), [](gpointer data) { delete static_cast<gw::Task<void()>*>(data); });
-  }
-  void* native_window() override { return m_window; }
-  void* native_web_view() override { return m_view; }
-  std::optional<std::string> pick_folder(const gw::host::FolderDialog&) override { return std::nullopt; }
-  std::optional<std::string> save_file(const gw::host::SaveDialog&) override { return std::nullopt; }
-
- private:
-  GtkWidget* m_window = nullptr;
-  WebKitWebView* m_view = nullptr;
 };
 
 double median(std::vector<double> xs) {
@@ -150,7 +107,7 @@ int main(int argc, char** argv) {
   const int runs = std::max(1, std::atoi(argv[2]));
   const std::filesystem::path out = argv[3];
   BenchShell shell;
-  if (!shell.load(argv[1]) ||
+  if (!shell.load_uri(argv[1]) ||
       !BenchShell::spin_until([&] { return shell.call("return 'PrintBench' in globalThis;") == "true"; }, 60s)) {
     std::fprintf(stderr, "the benchmark page did not start\n");
     return 1;

@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import { type Browser, type Page, type Request, chromium } from 'playwright-core';
 import { expect, it } from 'vitest';
 import { type DemoServer, closeChromium, launchBrowser, openLakeside, signIn, startDemoServer } from './harness';
+import { seededRandom as random } from '../src/lib/seededRandom';
 
 const assessment = 'asm_quiz_s6c';
 const pupils = [
@@ -175,17 +176,6 @@ async function startChromium(profile: string): Promise<Killable> {
   };
 }
 
-/** A small seeded generator, so a failing run can be repeated kill for kill. */
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 interface Holdings {
   /** File names of the pages of the stack on disk, in stack order. */

@@ -3,18 +3,8 @@ import { describe, expect, it } from 'vitest';
 import { type Fingerprint, encodeFingerprint, fingerprintLength, similarity } from './fingerprint';
 import { type PaperTemplate, paperTemplate } from './paperTemplate';
 import { type Paper, type StackPage, cutStack, pinChanges, segment, settledCount, similarityTable } from './segmentation';
+import { seededRandom as random } from '../lib/seededRandom';
 
-/** Deterministic random numbers, so a failing stack can be rebuilt from its seed. */
-function random(seed: number) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 function normalise(v: Fingerprint): Fingerprint {
   let mean = 0;
