@@ -1,8 +1,8 @@
 // Build-time tool: turns a built web client folder into a C++ source that
 // defines gw::ota::embedded_bundle(). Every file is Brotli-compressed; every
-// script gets its "'sha256-…'" content-security-policy token; the bundle id is
-// the SHA-1 of the sorted (key, content) pairs, so the same content always
-// gets the same id. The output is rewritten only when the id changes, which
+// script, and every inline script of an HTML document, gets its "'sha256-…'"
+// content-security-policy token; the bundle id is the SHA-1 of the sorted
+// (key, content) pairs, so the same content always gets the same id. The output is rewritten only when the id changes, which
 // keeps repeated builds from recompiling a large generated file.
 //
 //   embed_bundle <bundle folder> <output .cpp> <output id file>
@@ -140,6 +140,9 @@ int main(int argc, char** argv) {
     write_literal(out, brotli(files[i].content));
     out << ";\n";
     if (is_script(files[i].key)) hashes.push_back(sha256_token(files[i].content));
+    if (fs::path(files[i].key).extension() == ".html") {
+      for (const auto& script : inline_scripts(files[i].content)) hashes.push_back(sha256_token(script));
+    }
   }
   out << "\nconstexpr gw::ota::EmbeddedFile kFiles[] = {\n";
   for (std::size_t i = 0; i < files.size(); ++i) {

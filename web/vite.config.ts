@@ -1,7 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
-import type { Plugin, Rolldown } from 'vite';
+import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 const profileName = process.env.GRADEWISE_PROFILE ?? 'demo';
@@ -29,55 +29,11 @@ function mantineComponentStyles(): Plugin {
   };
 }
 
-/**
- * The sign-in page stays a chunk of its own, loaded on demand, but index.html names its code and
- * styles for the browser to fetch beside the entry script: most starts show it first, and it
- * then arrives while the entry script runs instead of after the session read.
- */
-function preloadSignInPage(): Plugin {
-  let base = '/';
-  return {
-    name: 'gradewise-preload-sign-in-page',
-    configResolved(config) {
-      base = config.base;
-    },
-    transformIndexHtml: {
-      order: 'post',
-      handler(_html, { bundle }) {
-        if (!bundle) return; // the dev server serves modules one by one
-        const chunks = Object.values(bundle).filter((c): c is Rolldown.OutputChunk => c.type === 'chunk');
-        const page = chunks.find((c) => c.facadeModuleId?.endsWith('/src/app/LoginPage.tsx'));
-        if (!page) throw new Error('the build has no sign-in page chunk');
-        // The entry's own imports are preloaded by Vite already.
-        const seen = new Set<string>();
-        const skip = (chunk: Rolldown.OutputChunk): void => {
-          if (seen.has(chunk.fileName)) return;
-          seen.add(chunk.fileName);
-          for (const name of chunk.imports) skip(bundle[name] as Rolldown.OutputChunk);
-        };
-        for (const entry of chunks.filter((c) => c.isEntry)) skip(entry);
-        const tags: { tag: string; attrs: Record<string, string | boolean>; injectTo: 'head' }[] = [];
-        const visit = (chunk: Rolldown.OutputChunk) => {
-          if (seen.has(chunk.fileName)) return;
-          seen.add(chunk.fileName);
-          for (const name of chunk.imports) visit(bundle[name] as Rolldown.OutputChunk);
-          tags.push({ tag: 'link', attrs: { rel: 'modulepreload', crossorigin: true, href: base + chunk.fileName }, injectTo: 'head' });
-          for (const css of chunk.viteMetadata?.importedCss ?? []) {
-            tags.push({ tag: 'link', attrs: { rel: 'preload', as: 'style', crossorigin: true, href: base + css }, injectTo: 'head' });
-          }
-        };
-        visit(page);
-        return tags;
-      },
-    },
-  };
-}
-
 export default defineConfig({
   // Absolute asset paths: a page reloaded at a nested client route still finds its scripts,
   // whether it came from the app protocol or from the demo server's origin.
   base: '/',
-  plugins: [react(), mantineComponentStyles(), preloadSignInPage()],
+  plugins: [react(), mantineComponentStyles()],
   define: {
     __GW_PROFILE__: JSON.stringify(profile),
     __GW_VERSION__: JSON.stringify(pkg.version),

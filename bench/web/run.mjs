@@ -3,8 +3,10 @@
 // 1. Bytes: the JavaScript and CSS that Chromium fetches to show the sign-in
 //    page, after Brotli and after gzip, against the whole built bundle's
 //    JavaScript and CSS compressed the same way.
-// 2. Time: navigation start to the sign-in form being interactive, against a
-//    plain HTML page with the same form served by the same server.
+// 2. Time: navigation start to the sign-in form being interactive (on a first
+//    start, the early form of index.html), against a plain HTML page with the
+//    same form served by the same server; and, for information, to the
+//    client's own sign-in page taking its place.
 //
 // Usage: node bench/web/run.mjs   (after `npm run build` in web/)
 import { readFileSync, readdirSync, statSync } from 'node:fs';
@@ -55,17 +57,19 @@ function allAssets() {
   return out;
 }
 
-async function formInteractive(browser, url, selector) {
+/** Milliseconds from navigation start to the form being usable and, with `client`, to the client's own page. */
+async function formInteractive(browser, url, selector, client = false) {
   const context = await browser.newContext();
   const page = await context.newPage();
   await page.goto(url, { waitUntil: 'commit' });
-  const handle = await page.waitForFunction((sel) => {
+  const at = async (probe) => (await page.waitForFunction(probe, selector, { polling: 'raf' })).jsonValue();
+  const ms = await at((sel) => {
     const button = document.querySelector(sel);
     return button && !button.disabled && document.querySelector('input[type=email]') ? performance.now() : null;
-  }, selector, { polling: 'raf' });
-  const ms = await handle.jsonValue();
+  });
+  const clientMs = client ? await at((sel) => (!document.getElementById('early-sign-in') && document.querySelector(sel) ? performance.now() : null)) : null;
   await context.close();
-  return ms;
+  return { ms, clientMs };
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -104,13 +108,17 @@ try {
   // Navigation to an interactive sign-in form.
   await formInteractive(browser, `${origin}/login`, 'button[type=submit]'); // warm the server and browser
   const client = [];
+  const takenOver = [];
   const baseline = [];
   for (let i = 0; i < runs; i++) {
-    baseline.push(await formInteractive(browser, `${origin}/baseline`, 'button[type=submit]'));
-    client.push(await formInteractive(browser, `${origin}/login`, 'button[type=submit]'));
+    baseline.push((await formInteractive(browser, `${origin}/baseline`, 'button[type=submit]')).ms);
+    const run = await formInteractive(browser, `${origin}/login`, 'button[type=submit]', true);
+    client.push(run.ms);
+    takenOver.push(run.clientMs);
   }
   const c = median(client);
   const b = median(baseline);
+  console.log(`the client's own sign-in page in place: median ${median(takenOver).toFixed(1)} ms`);
   console.log(`sign-in form interactive: median ${c.toFixed(1)} ms over ${runs} runs (baseline plain form ${b.toFixed(1)} ms)`);
   console.log(`ratio sign-in/baseline (time): ${(c / b).toFixed(2)}`);
 } finally {

@@ -124,6 +124,15 @@ export async function signIn(page: Page, origin: string, email = teacher.email, 
   await page.getByRole('button', { name: 'Account menu' }).waitFor();
 }
 
+/**
+ * Waits for the client's own sign-in page. A start without a stored session
+ * first shows the early sign-in form of index.html, which the page replaces.
+ */
+export async function clientSignInPage(page: Page): Promise<void> {
+  await page.locator('#early-sign-in').waitFor({ state: 'detached' });
+  await page.getByRole('heading', { name: 'Welcome back' }).waitFor();
+}
+
 /** The persisted query cache record as the page stores it. */
 export function readPersistedCache(page: Page): Promise<unknown> {
   return page.evaluate(

@@ -1,10 +1,11 @@
 import { existsSync } from 'node:fs';
 import { extname, join } from 'node:path';
-import type { BrowserContext } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import {
   type Browser,
   type DemoServer,
+  clientSignInPage,
   closeChromium,
   distDir,
   launchBrowser,
@@ -47,9 +48,10 @@ describe('signing in', () => {
   it('shows the server message for a wrong password and the validation messages', async () => {
     const { page } = browser;
     await page.goto(`${server.origin}/login`);
+    // Pressed at once, the early form's button hands the empty fields to the client's checks.
     await page.getByRole('button', { name: 'Sign in' }).click();
-    await expect(page.getByText('Enter your email.').isVisible()).resolves.toBe(true);
-    await expect(page.getByText('Enter your password.').isVisible()).resolves.toBe(true);
+    await page.getByText('Enter your email.').waitFor();
+    await page.getByText('Enter your password.').waitFor();
     await page.getByLabel('Email').fill('not-an-address');
     await page.getByLabel('Email').blur();
     await page.getByText('Enter a valid email address.').waitFor();
@@ -118,7 +120,7 @@ describe('signing in', () => {
     try {
       const page = await context.newPage();
       await page.goto(`${server.origin}/login`);
-      await page.getByRole('heading', { name: 'Welcome back' }).waitFor();
+      await clientSignInPage(page);
       const chips = ['Scan', 'Mark', 'Apply'].map((label) => page.getByText(label, { exact: true }));
       expect(await Promise.all(chips.map((chip) => chip.isVisible()))).toEqual([shown, shown, shown]);
     } finally {
@@ -137,6 +139,79 @@ describe('signing in', () => {
     await page.goto(`${server.origin}/`);
     await page.waitForURL(/\/login/);
     await page.getByRole('heading', { name: 'Welcome back' }).waitFor();
+  });
+});
+
+describe('the early sign-in form', () => {
+  /** Holds the client's start-up module until `release` is called; `fail` answers it with a network error. */
+  async function holdTheClient(page: Page) {
+    let open!: (how: 'continue' | 'abort') => void;
+    const opened = new Promise<'continue' | 'abort'>((resolve) => (open = resolve));
+    await page.route(/\/assets\/start-[^/]+\.js$/, async (route) => ((await opened) === 'continue' ? route.continue() : route.abort('connectionrefused')));
+    return { release: () => open('continue'), fail: () => open('abort') };
+  }
+  const early = () => browser.page.locator('#early-sign-in');
+
+  it('keeps what was typed before the client arrived, and the focus and caret of the password', async () => {
+    const { page } = browser;
+    const client = await holdTheClient(page);
+    await page.goto(`${server.origin}/login`);
+    await early().getByRole('heading', { name: 'Welcome back' }).waitFor();
+    await page.getByLabel('Email').fill(teacher.email);
+    // The password lacks its last but one character, and the caret is where it goes.
+    await page.getByLabel('Password', { exact: true }).fill(teacher.password.slice(0, -2) + teacher.password.slice(-1));
+    await page.getByLabel('Password', { exact: true }).press('ArrowLeft');
+    client.release();
+    await clientSignInPage(page);
+    expect(await page.getByLabel('Email').inputValue()).toBe(teacher.email);
+    await page.keyboard.type(teacher.password.slice(-2, -1));
+    expect(await page.getByLabel('Password', { exact: true }).inputValue()).toBe(teacher.password);
+    await page.getByRole('button', { name: 'Sign in' }).click();
+    await page.getByRole('button', { name: 'Account menu' }).waitFor();
+  });
+
+  it('signs in once with a submit made before the client arrived', async () => {
+    const { page } = browser;
+    const client = await holdTheClient(page);
+    let signIns = 0;
+    page.on('request', (r) => void (r.url().endsWith('/api/auth/sign-in/email') && signIns++));
+    await page.goto(`${server.origin}/login`);
+    await page.getByLabel('Email').fill(teacher.email);
+    await page.getByLabel('Password', { exact: true }).fill(teacher.password);
+    await page.getByLabel('Password', { exact: true }).press('Enter');
+    await early().getByRole('button', { name: 'Signing in…' }).waitFor();
+    expect(await early().getByRole('button', { name: 'Signing in…' }).isDisabled()).toBe(true);
+    client.release();
+    await page.getByRole('button', { name: 'Account menu' }).waitFor();
+    expect(new URL(page.url()).pathname).toBe('/');
+    expect(signIns).toBe(1);
+  });
+
+  it('says so when the client never arrives after a submit', async () => {
+    const { page } = browser;
+    await page.clock.install();
+    const client = await holdTheClient(page);
+    client.fail();
+    await page.goto(`${server.origin}/login`);
+    await page.getByLabel('Email').fill(teacher.email);
+    await page.getByLabel('Password', { exact: true }).fill(teacher.password);
+    await page.getByRole('button', { name: 'Sign in' }).click();
+    await early().getByRole('button', { name: 'Signing in…' }).waitFor();
+    await page.clock.fastForward(20_000);
+    await early().getByRole('alert').getByText('Gradewise has not finished starting. Check your connection, then reload the page.').waitFor();
+    expect(await early().getByRole('button', { name: 'Sign in' }).isEnabled()).toBe(true);
+  });
+
+  it('stays hidden on a start with a stored session', async () => {
+    const { page } = browser;
+    await signIn(page, server.origin);
+    const client = await holdTheClient(page);
+    await page.reload({ waitUntil: 'domcontentloaded' });
+    expect(await early().isVisible()).toBe(false);
+    expect(await page.evaluate(() => document.documentElement.dataset.earlySignIn)).toBeUndefined();
+    client.release();
+    await page.getByRole('button', { name: 'Account menu' }).waitFor();
+    expect(await early().count()).toBe(0);
   });
 });
 

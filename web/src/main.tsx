@@ -1,26 +1,9 @@
-import './ui/baseStyles';
-import './ui/global.css';
-import { createRoot } from 'react-dom/client';
-import { installJobServiceFetch } from './api/jobService';
-import { profile } from './lib/profile';
-import { hostFetch, insideShell } from './native';
-import { App } from './app/App';
-import { startFirstScreen } from './app/router';
-import { recheckWhileOffline } from './lib/online';
-import { serverAnswers } from './app/session';
-import { applyStoredTheme } from './app/theme';
-
-applyStoredTheme();
-
-// Inside the desktop shell the job service's streams go through the host's
-// HTTP client; every other request stays with the browser view.
-if (insideShell()) {
-  installJobServiceFetch(hostFetch, { apiHost: profile.jobServiceApiHost, domain: profile.jobServiceDomain });
-}
-
-recheckWhileOffline(serverAnswers);
-
-const root = document.getElementById('root');
-if (!root) throw new Error('Root element #root not found');
-void startFirstScreen();
-createRoot(root).render(<App />);
+/**
+ * The entry script. While the early sign-in form is on show the client starts
+ * after the form's first frame, so that the form paints and takes input
+ * before the client's code is fetched and run; otherwise it starts at once.
+ * The client's modules are fetched side by side when it starts.
+ */
+const start = () => import('./start');
+if (document.documentElement.dataset.earlySignIn === 'shown') requestAnimationFrame(() => setTimeout(() => void start(), 0));
+else void start();

@@ -14,11 +14,12 @@ import {
 import { IconChecks, IconScan, IconSparkles } from '@tabler/icons-react';
 import { useQuery } from '@tanstack/react-query';
 import { createLazyRoute, useNavigate } from '@tanstack/react-router';
-import { type FormEvent, useEffect, useState } from 'react';
+import { type FormEvent, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { drawsWindowControls, hostWindow, platform } from '../native';
 import { Logo } from '../ui/Logo';
 import { DragRegion, WindowControls } from '../ui/WindowControls';
 import { useCompact } from '../ui/layout';
+import { type EarlySignIn, readEarlySignIn, removeEarlySignIn } from './earlySignIn';
 import classes from './LoginPage.module.css';
 import { safeRedirect } from './redirect';
 import { type SignInOutcome, guestRolesQuery, knownGuestRoles, signInAsGuest, signInWithEmail } from './session';
@@ -92,8 +93,13 @@ function LoginPage() {
   const guestRoles = useQuery(guestRolesQuery);
   const offered = knownGuestRoles.filter((g) => guestRoles.data?.includes(g.role));
 
-  const [email, setEmail] = useState('');
-  const [password, setPassword] = useState('');
+  // What the teacher typed into the early form while the client loaded carries over.
+  const [early] = useState<EarlySignIn | null>(() => readEarlySignIn());
+  const [email, setEmail] = useState(early?.email ?? '');
+  const [password, setPassword] = useState(early?.password ?? '');
+  const form = useRef<HTMLFormElement>(null);
+  const emailInput = useRef<HTMLInputElement>(null);
+  const passwordInput = useRef<HTMLInputElement>(null);
   const [emailError, setEmailError] = useState<string | null>(null);
   const [passwordError, setPasswordError] = useState<string | null>(null);
   const [formError, setFormError] = useState<string | null>(null);
@@ -121,6 +127,17 @@ function LoginPage() {
     await finish(await signInWithEmail(email, password));
   };
 
+  // Takes the early form's place in the same frame: its focus and caret, and a submit it had already received.
+  useLayoutEffect(() => {
+    removeEarlySignIn();
+    if (!early) return;
+    const focus = early.focus;
+    const field = focus?.field === 'password' ? passwordInput.current : focus?.field === 'email' ? emailInput.current : null;
+    field?.focus();
+    if (focus?.selection) field?.setSelectionRange(...focus.selection);
+    if (early.submitted) form.current?.requestSubmit();
+  }, [early]);
+
   const guest = async (role: string) => {
     if (busy) return;
     setFormError(null);
@@ -145,7 +162,7 @@ function LoginPage() {
             </Title>
             <TypedTagline />
           </div>
-          <form onSubmit={submit} noValidate>
+          <form ref={form} onSubmit={submit} noValidate>
             <Stack gap="sm">
               {formError && (
                 <Alert color="red" role="alert" variant="light">
@@ -154,8 +171,9 @@ function LoginPage() {
               )}
               <TextInput
                 label="Email"
+                ref={emailInput}
                 type="email"
-                autoFocus
+                autoFocus={early === null}
                 autoComplete="username"
                 placeholder="teacher@yourschool.edu"
                 value={email}
@@ -164,6 +182,7 @@ function LoginPage() {
                 error={emailError}
               />
               <PasswordInput
+                ref={passwordInput}
                 label="Password"
                 autoComplete="current-password"
                 placeholder="Enter your password"

@@ -3,10 +3,12 @@
  * on demand, with the guards that send a visitor to the right one.
  */
 import type { QueryClient } from '@tanstack/react-query';
-import { Outlet, createRootRouteWithContext, createRoute, createRouter, redirect } from '@tanstack/react-router';
+import { Outlet, createRootRouteWithContext, createRoute, createRouter, redirect, useRouterState } from '@tanstack/react-router';
+import { useLayoutEffect } from 'react';
 import { z } from 'zod/mini';
 import { ErrorPanel } from '../ui/ErrorPanel';
 import { setCrashUser } from '../lib/crash';
+import { removeEarlySignIn } from './earlySignIn';
 import { queryClient } from './queryCache';
 import { guestRolesQuery, hasStoredToken, sessionAtEntry, sessionQuery } from './session';
 
@@ -20,9 +22,26 @@ export interface RouterContext {
   queryClient: QueryClient;
 }
 
+/**
+ * The screens; the early sign-in form goes once one other than the sign-in page (which takes the
+ * form over itself) has been reached, or when a screen fails.
+ */
+function Screens() {
+  const reached = useRouterState({ select: (s) => (s.status === 'idle' ? s.location.pathname : null) });
+  useLayoutEffect(() => {
+    if (reached !== null && reached !== '/login') removeEarlySignIn();
+  }, [reached]);
+  return <Outlet />;
+}
+
+function RouteError({ error }: { error: unknown }) {
+  useLayoutEffect(() => removeEarlySignIn(), []);
+  return <ErrorPanel error={error} />;
+}
+
 const rootRoute = createRootRouteWithContext<RouterContext>()({
-  component: Outlet,
-  errorComponent: ({ error }) => <ErrorPanel error={error} />,
+  component: Screens,
+  errorComponent: RouteError,
 });
 
 const loginSearch = z.object({ redirect: z.catch(z.optional(z.string()), undefined) });
@@ -64,7 +83,7 @@ export const router = createRouter({
   routeTree,
   context: { queryClient },
   defaultPreload: false,
-  defaultErrorComponent: ({ error }) => <ErrorPanel error={error} />,
+  defaultErrorComponent: RouteError,
 });
 
 declare module '@tanstack/react-router' {
