@@ -13,7 +13,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/base64.h"
 
@@ -41,22 +40,6 @@ inline std::string sha256_token(std::string_view content) {
   unsigned int size = 0;
   EVP_Digest(content.data(), content.size(), digest, &size, EVP_sha256(), nullptr);
   return "'sha256-" + base64::encode(std::string_view(reinterpret_cast<char*>(digest), size)) + "'";
-}
-
-// The bodies of a document's inline <script> elements (those without src).
-inline std::vector<std::string> inline_scripts(const std::string& html) {
-  std::vector<std::string> scripts;
-  std::size_t at = 0;
-  while ((at = html.find("<script", at)) != std::string::npos) {
-    const auto tag_end = html.find('>', at);
-    if (tag_end == std::string::npos) break;
-    const auto close = html.find("</script", tag_end);
-    if (close == std::string::npos) break;
-    const std::string tag = html.substr(at, tag_end - at);
-    if (tag.find(" src=") == std::string::npos) scripts.push_back(html.substr(tag_end + 1, close - tag_end - 1));
-    at = close;
-  }
-  return scripts;
 }
 
 inline bool is_script(std::string_view name) {

@@ -53,6 +53,22 @@ void write_file(const fs::path& path, const std::string& content) {
   if (!out) die("cannot write " + path.string());
 }
 
+// The bodies of a document's inline <script> elements (those without src).
+std::vector<std::string> inline_scripts(const std::string& html) {
+  std::vector<std::string> scripts;
+  std::size_t at = 0;
+  while ((at = html.find("<script", at)) != std::string::npos) {
+    const auto tag_end = html.find('>', at);
+    if (tag_end == std::string::npos) break;
+    const auto close = html.find("</script", tag_end);
+    if (close == std::string::npos) break;
+    const std::string tag = html.substr(at, tag_end - at);
+    if (tag.find(" src=") == std::string::npos) scripts.push_back(html.substr(tag_end + 1, close - tag_end - 1));
+    at = close;
+  }
+  return scripts;
+}
+
 void run(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));

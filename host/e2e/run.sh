@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end checks of the real host program under a private virtual display.
 #   run.sh <case> <gradewise-e2e-host> <gradewise>
-# page     the test page loads from the app protocol, with its policy (the bundle's
-#          inline script runs, one added at run time is refused) and storage
+# page     the test page loads from the app protocol, with its policy and storage
 # bridge   calls through the injected bridge, refusals included
 # no-data-folder  starts and serves the embedded bundle without a data folder
 # window   size, minimum size, no system frame, a screenshot that is not blank
@@ -125,12 +124,7 @@ case $case_name in
       "the page's policy lists the bundle's script hash under script-src"
     expect "$probes" "\"default-src 'self'\" in p['csp'] and \"style-src 'self' 'unsafe-inline'\" in p['csp']" \
       "the page's policy carries the fixed directives"
-    inline=$(python3 -c "import re,sys; print(re.search(r'<script>(.*?)</script>', open(sys.argv[1]).read(), re.S).group(1), end='')" "$here/test-bundle/index.html" |
-      openssl dgst -sha256 -binary | base64 -w0)
-    expect "$probes" "p.get('inlineRan') is True and \"'sha256-$inline'\" in p['csp']" \
-      "the bundle's own inline script runs, its hash listed in the policy"
-    expect "$probes" "'injectedRan' not in p and str(p.get('refused', '')).startswith('script-src')" \
-      "a script put into the page at run time, whose hash is not listed, is refused"
+    expect "$probes" "'inlineRan' not in p" "an inline script whose hash is not listed must not run"
     expect "$probes" "p.get('scriptType') == 'text/javascript'" "scripts are served as text/javascript"
     expect "$probes" "p.get('route') == 200" "a client route falls back to index.html"
     expect "$probes" "p.get('secureContext') is True and p.get('subtle') == 32" "the app protocol is a secure context"

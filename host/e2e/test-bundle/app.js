@@ -28,13 +28,6 @@ header.addEventListener('dblclick', () => {
 });
 document.body.prepend(header);
 
-// A script put into the page while it runs is in no bundle, so the policy
-// lists no hash for it and it must not run; the refusal is reported.
-addEventListener('securitypolicyviolation', (event) => log('refused', event.violatedDirective));
-const injected = document.createElement('script');
-injected.textContent = `console.log('E2E {"name":"injectedRan","value":true}');`;
-document.head.append(injected);
-
 await probe('bridge', () => bridge && { platform: bridge.platform, app: bridge.app });
 await probe('greet', () => bridge.invoke('greet', { name: 'Ann' }));
 await probe('hostile', async () => (await bridge.invoke('greet', { name: HOSTILE })) === `Hello, ${HOSTILE}! Gradewise is wired up.`);

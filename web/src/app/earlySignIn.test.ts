@@ -6,6 +6,7 @@ import { themeKey } from './theme';
 
 // Tests run from the client's folder.
 const indexHtml = readFileSync('index.html', 'utf8');
+const earlyScript = readFileSync('public/early-sign-in.js', 'utf8');
 
 /** The early form as index.html has it, shown or not, with what was typed. */
 function earlyForm({ shown = true, email = '', password = '', submitted = false } = {}) {
@@ -57,9 +58,11 @@ describe('the early sign-in form', () => {
     expect(readEarlySignIn()).toBeNull();
   });
 
-  it("reads the client's own session token and theme keys in index.html's script", () => {
-    expect(indexHtml).toContain(`stored('${sessionTokenKey}')`);
-    expect(indexHtml).toContain(`stored('${themeKey}')`);
+  it("reads the client's own session token and theme keys, first thing in index.html's head", () => {
+    expect(earlyScript).toContain(`stored('${sessionTokenKey}')`);
+    expect(earlyScript).toContain(`stored('${themeKey}')`);
+    const head = /<head>([\s\S]*)<\/head>/.exec(indexHtml)![1]!;
+    expect(head.search(/<script|<link rel="stylesheet"/)).toBe(head.indexOf('<script src="/early-sign-in.js"></script>'));
   });
 
   it('sends nothing by itself: its form never navigates and its fields have no names', () => {

@@ -1,9 +1,10 @@
 /**
- * The early sign-in form: plain HTML in index.html, shown by the script in
- * its head (which marks the root element `data-early-sign-in="shown"`) on a
- * start without a stored session, so the teacher can type while the client
- * loads. The sign-in page takes it over (what was typed, the field with the
- * focus, a submit already made); any other first screen removes it.
+ * The early sign-in form: plain HTML in index.html, shown by
+ * public/early-sign-in.js (which marks the root element
+ * `data-early-sign-in="shown"`) on a start without a stored session, so the
+ * teacher can type while the client loads. The sign-in page takes it over
+ * (what was typed, the field with the focus, a submit already made); any
+ * other first screen removes it.
  */
 export const earlySignInId = 'early-sign-in';
 
