@@ -4,7 +4,17 @@
 // shown on their rows, and one Mark starts everyone.
 import type { Page, Request } from 'playwright-core';
 import { expect, it, vi } from 'vitest';
-import { type PageFile, addPages, drawnPage, openClassAssessment, sharedLakesideSession } from './harness';
+import {
+  type PageFile,
+  addPages,
+  assigning,
+  drawnPage,
+  openClassAssessment,
+  paperOf,
+  sharedLakesideSession,
+  stackStatus,
+  turnOnAuto,
+} from './harness';
 
 // Signing in and fingerprinting a whole stack take long on a loaded machine.
 vi.setConfig({ hookTimeout: 120_000 });
@@ -34,14 +44,6 @@ async function serverGet<T>(page: Page, path: string): Promise<T> {
   }, path)) as T;
 }
 
-const assigning = (page: Page) => page.getByRole('region', { name: 'Assigning' });
-const statusLine = (page: Page) => assigning(page).getByRole('status', { name: 'Stack status' });
-const paperOf = (page: Page, name: string) => assigning(page).getByRole('group', { name: `Paper of ${name}` });
-
-async function turnOnAuto(page: Page) {
-  await page.getByRole('switch', { name: 'Auto' }).check();
-  await page.getByRole('region', { name: 'Pages' }).waitFor();
-}
 
 it('cuts a stack from the demo scanner and then from files into papers and names them', async () => {
   const { page } = session.browser;
@@ -73,7 +75,7 @@ it('cuts a stack from the demo scanner and then from files into papers and names
     expect(await paper.getByRole('listitem').count()).toBe(6);
   }
   expect(await assigning(page).getByRole('group', { name: /^Paper/ }).count()).toBe(2);
-  await statusLine(page).getByText('2 students ready · 2 papers need checking', { exact: true }).waitFor();
+  await stackStatus(page).getByText('2 students ready · 2 papers need checking', { exact: true }).waitFor();
 }, 400_000);
 
 it('takes a 12-pupil stack in three batches, sends complete papers as they are ready and marks everyone with one Mark', async () => {
@@ -121,7 +123,7 @@ it('takes a 12-pupil stack in three batches, sends complete papers as they are r
   await expect.poll(() => calls.create, { timeout: 240_000 }).toBe(11);
   const short = paperOf(page, 'Kevin Manzi');
   await short.getByText('2 of 4 pages').waitFor({ timeout: 60_000 });
-  await statusLine(page).getByText('1 student ready', { exact: true }).waitFor({ timeout: 60_000 });
+  await stackStatus(page).getByText('1 student ready', { exact: true }).waitFor({ timeout: 60_000 });
   expect(await assigning(page).getByRole('group', { name: /^Paper/ }).count()).toBe(1);
   // All six pages of the unread paper are kept on the server, its sheet fed twice cut off as a paper of its own or not.
   const keptPages = async () =>

@@ -8,7 +8,7 @@ import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { type BrowserContext, type Page, chromium } from 'playwright-core';
+import { type BrowserContext, type Locator, type Page, chromium } from 'playwright-core';
 import { afterAll, beforeAll, expect } from 'vitest';
 
 export const teacher = { email: 'teacher@e2e.demo', password: 'e2e-pass-4821' };
@@ -209,4 +209,16 @@ export async function addPages(page: Page, files: PageFile[]): Promise<void> {
   const chooser = page.waitForEvent('filechooser');
   await page.getByRole('button', { name: 'Add pages' }).click();
   await (await chooser).setFiles(files);
+}
+
+/** The Auto view's parts as a teacher finds them: the stack being assigned, its status line, a pupil's paper and its pages. */
+export const assigning = (page: Page): Locator => page.getByRole('region', { name: 'Assigning' });
+export const stackStatus = (page: Page): Locator => assigning(page).getByRole('status', { name: 'Stack status' });
+export const paperOf = (page: Page, name: string): Locator => assigning(page).getByRole('group', { name: `Paper of ${name}` });
+export const thumbnails = (paper: Locator): Locator => paper.getByRole('list', { name: 'Pages' }).getByRole('listitem');
+
+/** Turns the assessment page's Auto switch on and waits for the stack's pages. */
+export async function turnOnAuto(page: Page): Promise<void> {
+  await page.getByRole('switch', { name: 'Auto' }).check();
+  await page.getByRole('region', { name: 'Pages' }).waitFor();
 }

@@ -4,30 +4,14 @@
 // viewer follows its page through both, and moves on when a page is removed.
 // A paper nobody's name was read on is kept on the server, and the class
 // overview leads back to Auto to say whose it is.
-import type { Locator, Page } from 'playwright-core';
 import { expect, it, vi } from 'vitest';
-import { openClassAssessment, sharedLakesideSession } from './harness';
+import { addPages, assigning, drawnPage, openClassAssessment, paperOf, sharedLakesideSession, thumbnails } from './harness';
 
 // Signing in and fingerprinting the stack take long on a loaded machine.
 vi.setConfig({ hookTimeout: 120_000 });
 const session = sharedLakesideSession();
 
-async function drawnPage(paper: string, page: number) {
-  const kk = String(page).padStart(2, '0');
-  const answer = await fetch(`${session.server.origin}/demo/gradewise-papers/${paper}/page_${kk}.jpg`);
-  expect(answer.status).toBe(200);
-  return { name: `${paper}-${kk}.jpg`, mimeType: 'image/jpeg', buffer: Buffer.from(await answer.arrayBuffer()) };
-}
-
-async function choose(page: Page, files: Awaited<ReturnType<typeof drawnPage>>[]) {
-  const chooser = page.waitForEvent('filechooser');
-  await page.getByRole('button', { name: 'Add pages' }).click();
-  await (await chooser).setFiles(files);
-}
-
-const assigning = (page: Page) => page.getByRole('region', { name: 'Assigning' });
-const paperOf = (page: Page, name: string) => assigning(page).getByRole('group', { name: `Paper of ${name}` });
-const thumbnails = (paper: Locator) => paper.getByRole('list', { name: 'Pages' }).getByRole('listitem');
+const paperFile = (paper: string, n: number) => drawnPage(session.server.origin, paper, n);
 
 it('joins a paper to the one before and starts a new paper at a page, from the viewer', async () => {
   const { page } = session.browser;
@@ -36,8 +20,8 @@ it('joins a paper to the one before and starts a new paper at a page, from the v
   await page.getByText('4-page paper', { exact: true }).waitFor();
 
   // Two short papers: none is complete, so both stay in the stack to be worked on.
-  const files = [await drawnPage('physics-quiz-aline-uwase', 1), await drawnPage('physics-quiz-samuel-bizimana', 1), await drawnPage('physics-quiz-samuel-bizimana', 2)];
-  await choose(page, files);
+  const files = [await paperFile('physics-quiz-aline-uwase', 1), await paperFile('physics-quiz-samuel-bizimana', 1), await paperFile('physics-quiz-samuel-bizimana', 2)];
+  await addPages(page, files);
   const status = assigning(page).getByRole('status', { name: 'Stack status' });
   await status.getByText('2 students ready', { exact: true }).waitFor({ timeout: 180_000 });
   expect(await thumbnails(paperOf(page, 'Aline Uwase')).count()).toBe(1);
@@ -77,8 +61,8 @@ it('leads from the class overview to Auto for a paper kept without a pupil', asy
   const { page } = session.browser;
   const unassigned = page.getByRole('region', { name: 'Unassigned papers' });
   const files = [];
-  for (let p = 1; p <= 4; p++) files.push(await drawnPage('physics-quiz-unnamed', p));
-  await choose(page, files);
+  for (let p = 1; p <= 4; p++) files.push(await paperFile('physics-quiz-unnamed', p));
+  await addPages(page, files);
   await expect.poll(() => unassigned.getByRole('list', { name: 'Unassigned papers' }).getByRole('listitem').count(), { timeout: 180_000 }).toBe(1);
 
   await page.getByRole('switch', { name: 'Auto' }).uncheck();

@@ -4,21 +4,23 @@
 // nothing while that cannot be done.
 import type { Locator, Page } from 'playwright-core';
 import { expect, it, vi } from 'vitest';
-import { type PageFile, addPages, drawnPage, openClassAssessment, sharedLakesideSession } from './harness';
+import {
+  type PageFile,
+  addPages,
+  assigning,
+  drawnPage,
+  openClassAssessment,
+  paperOf,
+  sharedLakesideSession,
+  stackStatus,
+  thumbnails,
+  turnOnAuto,
+} from './harness';
 
 // Signing in and fingerprinting a stack take long on a loaded machine.
 vi.setConfig({ hookTimeout: 120_000 });
 const session = sharedLakesideSession();
 
-const assigning = (page: Page) => page.getByRole('region', { name: 'Assigning' });
-const statusLine = (page: Page) => assigning(page).getByRole('status', { name: 'Stack status' });
-const paperOf = (page: Page, name: string) => assigning(page).getByRole('group', { name: `Paper of ${name}` });
-const thumbnails = (paper: Locator) => paper.getByRole('list', { name: 'Pages' }).getByRole('listitem');
-
-async function turnOnAuto(page: Page) {
-  await page.getByRole('switch', { name: 'Auto' }).check();
-  await page.getByRole('region', { name: 'Pages' }).waitFor();
-}
 
 async function pagesOf(paper: string, numbers: number[]): Promise<PageFile[]> {
   const files: PageFile[] = [];
@@ -85,7 +87,7 @@ it('moves a dragged page to another paper, and the cut stays there as the stack 
   await eric.getByText('3 of 6 pages').waitFor();
 
   // Settled, the cut is where the teacher put it, though the page looks like a first page; Eric keeps his paper.
-  await statusLine(page).getByText(/^2 students ready/).waitFor({ timeout: 60_000 });
+  await stackStatus(page).getByText(/^2 students ready/).waitFor({ timeout: 60_000 });
   expect(await thumbnails(aline).count()).toBe(4);
   expect(await thumbnails(eric).count()).toBe(3);
   await expect.poll(() => storedStarts(page, 'asm_chemistry_s6a'), { timeout: 30_000 }).toEqual([true, false, false, false, true, false, false]);
@@ -95,7 +97,7 @@ it('moves a dragged page to another paper, and the cut stays there as the stack 
   await turnOnAuto(page);
   await paperOf(page, 'Aline Uwase').getByText('4 of 6 pages').waitFor({ timeout: 60_000 });
   await paperOf(page, 'Eric Habimana').getByText('3 of 6 pages').waitFor();
-  await statusLine(page).getByText(/^2 students ready/).waitFor({ timeout: 60_000 });
+  await stackStatus(page).getByText(/^2 students ready/).waitFor({ timeout: 60_000 });
   expect(await thumbnails(paperOf(page, 'Aline Uwase')).count()).toBe(4);
   expect(await thumbnails(paperOf(page, 'Eric Habimana')).count()).toBe(3);
   expect(await assigning(page).getByRole('group', { name: /^Paper/ }).count()).toBe(2);
@@ -113,7 +115,7 @@ it('starts the stack again only once the paper nobody was given is kept online',
   // Three of Aline's four pages, which wait for the fourth, and a paper without a name.
   await addPages(page, [...(await pagesOf('physics-quiz-aline-uwase', [1, 2, 3])), ...(await pagesOf('physics-quiz-unnamed', [1, 2, 3, 4]))]);
   await paperOf(page, 'Aline Uwase').getByText('3 of 4 pages').waitFor({ timeout: 120_000 });
-  await statusLine(page).getByText('1 student ready · 1 paper unassigned — kept for later when you mark').waitFor({ timeout: 120_000 });
+  await stackStatus(page).getByText('1 student ready · 1 paper unassigned — kept for later when you mark').waitFor({ timeout: 120_000 });
 
   await page.getByRole('button', { name: 'Start this stack again' }).click();
   const dialog = page.getByRole('dialog', { name: 'Start this stack again?' });

@@ -6,7 +6,7 @@
  * (what was typed, the field with the focus, a submit already made); any
  * other first screen removes it.
  */
-export const earlySignInId = 'early-sign-in';
+const earlySignInId = 'early-sign-in';
 
 export interface EarlySignIn {
   email: string;
