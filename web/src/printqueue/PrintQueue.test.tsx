@@ -86,9 +86,21 @@ describe('PrintQueueSection', () => {
     expect(screen.queryByRole('button', { name: 'Clear' })).toBeNull();
   });
 
-  it('restarts a waiting job after its confirmation', async () => {
+  it('offers no restart on a job that is printing without trouble', async () => {
+    const { spooler, services } = show();
+    sentToOffice(spooler, services, 1, { label: 'Marked Papers' });
+    spooler.job('Office', 100)!.state = 'printing';
+    services.tick();
+    await waitFor(() => expect(within(row('#1 · Marked Papers')).getByText('Printing… · 1 page · Office')).toBeTruthy());
+    expect(screen.queryByRole('button', { name: 'Retry #1 · Marked Papers' })).toBeNull();
+    expect(screen.getByRole('button', { name: 'Cancel #1 · Marked Papers' })).toBeTruthy();
+  });
+
+  it('restarts a job held up by the printer after its confirmation', async () => {
     const { spooler, services, invoke } = show();
     sentToOffice(spooler, services, 1, { label: 'Results table' });
+    spooler.job('Office', 100)!.problem = 'attention';
+    services.tick();
     fireEvent.click(await screen.findByRole('button', { name: 'Retry #1 · Results table' }));
     expect(
       await screen.findByText(

@@ -51,8 +51,12 @@ describe('rowTrouble', () => {
 
 describe('cancel and restart rules', () => {
   it.each<[string, Partial<SpoolJob> | null, Trouble | null, boolean, boolean]>([
-    ['own waiting job', { state: 'waiting' }, null, true, true],
+    // A healthy job is never restarted: it would print from its first page again onto the next sheets in the tray.
+    ['own waiting job, nothing wrong', { state: 'waiting' }, null, true, false],
+    ['own printing job, nothing wrong', { state: 'printing' }, null, true, false],
     ['own printing job with a jam', { state: 'printing' }, 'paperJam', true, true],
+    ['own waiting job needing attention', { state: 'waiting' }, 'attention', true, true],
+    ['own printing job out of paper', { state: 'printing' }, 'paperOut', true, true],
     ['own job on an offline printer', { state: 'waiting' }, 'offline', true, false],
     ['own paused job', { state: 'paused' }, null, true, false],
     ['own sending job', { state: 'sending' }, null, true, false],
@@ -111,7 +115,23 @@ describe('queueRows', () => {
   it("gives another user's job no buttons and one's own old job a cancel button", () => {
     const [foreign, own] = queueRows(view([], [spoolJob(50, { owner: 'mwangi' }), spoolJob(51, { document: 'Old notes' })]));
     expect(foreign).toMatchObject({ close: null, restartable: false, cancellable: false, line: 'Waiting for the printer · From mwangi' });
-    expect(own).toMatchObject({ title: 'Old notes', close: 'cancel', restartable: true });
+    expect(own).toMatchObject({ title: 'Old notes', close: 'cancel', restartable: false });
+  });
+
+  it('offers the restart only on a job held up by the printer or by its own fault', () => {
+    const jammed = [printer('Office', { problem: 'paperJam' })];
+    const rows = queueRows(
+      view(
+        [entry(1, { status: 'spooled', spoolId: 41, seen: spoolJob(41) }), entry(2, { status: 'spooled', spoolId: 42, seen: spoolJob(42) })],
+        [spoolJob(41, { state: 'printing' }), spoolJob(42, { state: 'waiting' }), spoolJob(43, { state: 'waiting', problem: 'attention', document: 'Job 43' })],
+        jammed,
+      ),
+    );
+    expect(rows.map((r) => [r.title, r.restartable])).toEqual([
+      ['#2 · Job 2', false],
+      ['#1 · Job 1', true],
+      ['Job 43', true],
+    ]);
   });
 
   it.each<[string, Partial<Entry>, SpoolJob[], string | null]>([

@@ -54,8 +54,14 @@ export function isCancellable(job: SpoolJob | null): job is SpoolJob {
   return job !== null && job.owner === null && job.state !== 'cancelling';
 }
 
+/**
+ * A restart prints the job again from its first page, so it is offered only
+ * for a job that a jam, empty tray or other fault held up: on a healthy job
+ * it would print the first pages again onto the next sheets in the tray.
+ * An offline printer has printed nothing yet, so there is nothing to restart.
+ */
 export function isRestartable(job: SpoolJob | null, trouble: Trouble | null): boolean {
-  return isCancellable(job) && trouble !== 'offline' && (job.state === 'waiting' || job.state === 'printing');
+  return isCancellable(job) && trouble !== null && trouble !== 'offline' && (job.state === 'waiting' || job.state === 'printing');
 }
 
 export function rowTrouble(printer: Trouble | null, job: SpoolJob | null): Trouble | null {
