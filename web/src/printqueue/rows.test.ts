@@ -145,6 +145,17 @@ describe('queueRows', () => {
     expect(queueRows(view([entry(1, change)], jobs))[0]!.close).toBe(close);
   });
 
+  it('shows the backs of a manual-duplex print through the system dialog, so they can be sent', () => {
+    const entries = [
+      entry(1, { target: 'dialog', side: 'fronts', status: 'printing', printer: null }),
+      entry(2, { target: 'dialog', side: 'backs', status: 'flip', printer: null, label: 'System dialog · Backs · 1 sheet' }),
+      entry(3, { target: 'dialog', status: 'queued', printer: null }),
+    ];
+    expect(queueRows(view(entries)).map((r) => [r.title, r.line, r.printBacks])).toEqual([
+      ['#2 · System dialog · Backs · 1 sheet', 'Flip the stack first', 'ready'],
+    ]);
+  });
+
   it('offers Print backs, disabled while the printer is offline', () => {
     const flip = [entry(2, { status: 'flip', side: 'backs' })];
     expect(queueRows(view(flip))[0]!.printBacks).toBe('ready');

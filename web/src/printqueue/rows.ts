@@ -155,13 +155,20 @@ function otherJobRow(printerName: string, job: SpoolJob, printer: Printer | unde
 }
 
 /**
+ * A print through the system dialog is over once the dialog closes, so its
+ * entry is not listed; the backs of a manual-duplex print wait for the
+ * teacher to flip the stack, and their row carries "Print backs".
+ */
+const listed = (e: Entry): boolean => e.target !== 'dialog' || e.side === 'backs';
+
+/**
  * The rows under "Print queue": the panel's unfinished entries newest first,
  * then the other jobs in the chosen printer's queue, then the sent entries
- * newest first. Entries of the system dialog are never shown.
+ * newest first.
  */
 export function queueRows(view: QueueView): QueueRow[] {
   const byName = new Map((view.printers ?? []).map((p) => [p.name, p]));
-  const shown = view.entries.filter((e) => e.target !== 'dialog').toSorted((a, b) => b.id - a.id);
+  const shown = view.entries.filter(listed).toSorted((a, b) => b.id - a.id);
   const rows = shown.filter((e) => e.status !== 'done').map((e) => entryRow(e, view, byName));
 
   const chosen = view.chosenPrinter;
