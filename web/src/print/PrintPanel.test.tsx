@@ -9,13 +9,17 @@ import type { PaperPrintRequest } from './request';
 import type { MarksSheetProps } from './sheets';
 
 const calls: { command: string; args: Record<string, unknown> }[] = [];
-let printers: Printer[] = [];
+/** What `print_printers` answers; an error stands for a print system that cannot be reached. */
+let printers: Printer[] | Error = [];
 
 vi.mock('../native', async () => {
   const { printCommands } = await vi.importActual<typeof import('../native/printing')>('../native/printing');
   const invoke = async (command: string, args: Record<string, unknown>) => {
     calls.push({ command, args });
-    if (command === 'print_printers') return printers;
+    if (command === 'print_printers') {
+      if (printers instanceof Error) throw printers.message;
+      return printers;
+    }
     if (command === 'print_jobs') return [];
     return null;
   };
@@ -120,11 +124,16 @@ describe('the print panel inside the desktop shell', { timeout: 60_000 }, () => 
     await waitFor(() => expect(usePrintJobs.getState().jobs[0]!).toMatchObject({ id: backs.id, status: 'done' }), afterTheLookup);
   });
 
-  it('waits for a printer before printing', async () => {
-    printers = [];
+  it.each<[string, Printer[] | Error, string]>([
+    ['none is set up', [], 'No printers set up on this computer'],
+    ['the print system cannot be reached', new Error('The print service is not running.'), "Couldn't reach this computer's printers."],
+  ])('says there is no printer to print to when %s, and keeps PDF', async (_, answer, why) => {
+    printers = answer;
     show(paperRequest('report', 1));
-    await screen.findByText('No printers set up on this computer');
+    await screen.findByText(why);
+    expect(screen.getByText('There is no printer to print to. You can still save a PDF.')).toBeTruthy();
+    expect(screen.queryByText('Looking for printers…')).toBeNull();
     expect((screen.getByRole('button', { name: 'Print' }) as HTMLButtonElement).disabled).toBe(true);
-    expect((screen.getByRole('button', { name: 'PDF' }) as HTMLButtonElement).disabled).toBe(false);
+    await waitFor(() => expect((screen.getByRole('button', { name: 'PDF' }) as HTMLButtonElement).disabled).toBe(false));
   });
 });

@@ -3,18 +3,20 @@
  * the menu opens; a failed read keeps the last list), the chosen printer, and
  * its picker with the trouble badge and warning.
  */
-import { Alert, Badge, Button, Group, Menu, Text } from '@mantine/core';
+import { Alert, Badge, Button, Group, Menu, Stack, Text } from '@mantine/core';
 import { IconCheck, IconPrinter } from '@tabler/icons-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { type Printer, printCommands } from '../native';
 import { safeStorage } from '../lib/storage';
-import { choosePrinter, offlineNote, printerDetail, printerKey, troubleBadge, troubleOf, troubleWarning } from './printers';
+import { choosePrinter, noPrinterText, offlineNote, printerDetail, printerKey, troubleBadge, troubleOf, troubleWarning, unreachableText } from './printers';
 
 export const printerPollMs = 5000;
 
 export interface PrinterState {
   /** Null until the first answer. */
   printers: Printer[] | null;
+  /** No read has answered yet and at least one failed: the print system cannot be reached. */
+  unreachable: boolean;
   chosen: Printer | null;
   /** The stored printer that was offline, when another was chosen instead. */
   replaced: string | null;
@@ -24,6 +26,7 @@ export interface PrinterState {
 
 export function usePrinters(enabled: boolean): PrinterState {
   const [printers, setPrinters] = useState<Printer[] | null>(null);
+  const [failed, setFailed] = useState(false);
   const [choice, setChoice] = useState<{ name: string | null; replaced: string | null }>({ name: null, replaced: null });
   const current = useRef<string | null>(null);
   const alive = useRef(true);
@@ -41,9 +44,8 @@ export function usePrinters(enabled: boolean): PrinterState {
     if (!enabled) return;
     printCommands().listPrinters().then(
       (list) => alive.current && apply(list),
-      () => {
-        // The picker keeps showing what it last knew.
-      },
+      // The picker keeps showing what it last knew; before any answer it says that none came.
+      () => alive.current && setFailed(true),
     );
   }, [enabled, apply]);
 
@@ -64,15 +66,23 @@ export function usePrinters(enabled: boolean): PrinterState {
     setChoice({ name, replaced: null });
   };
   const chosen = printers?.find((p) => p.name === choice.name) ?? null;
-  return { printers, chosen, replaced: choice.replaced, choose, refresh };
+  return { printers, unreachable: printers === null && failed, chosen, replaced: choice.replaced, choose, refresh };
 }
 
 export function PrinterPicker({ state }: { state: PrinterState }) {
   const { printers, chosen } = state;
   const trouble = chosen ? troubleOf(chosen) : null;
   const warning = chosen ? troubleWarning(chosen) : null;
-  if (printers === null) return <Text size="sm" c="dimmed">Looking for printers…</Text>;
-  if (printers.length === 0) return <Text size="sm" c="dimmed">No printers set up on this computer</Text>;
+  if (printers === null && !state.unreachable) return <Text size="sm" c="dimmed">Looking for printers…</Text>;
+  if (printers === null || printers.length === 0)
+    return (
+      <Stack gap={2}>
+        <Text size="sm">{printers === null ? unreachableText : 'No printers set up on this computer'}</Text>
+        <Text size="xs" c="dimmed">
+          {noPrinterText}
+        </Text>
+      </Stack>
+    );
   return (
     <>
       <Menu onOpen={state.refresh} position="bottom-start" width="target">

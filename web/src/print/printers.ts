@@ -28,6 +28,9 @@ export function choosePrinter(printers: readonly Printer[], current: string | nu
   return { printer: instead, replaced: wanted.name === stored ? wanted.name : null };
 }
 
+export const unreachableText = "Couldn't reach this computer's printers.";
+export const noPrinterText = 'There is no printer to print to. You can still save a PDF.';
+
 export const offlineNote = (stored: string, chosen: string): string => `${stored} is offline, so this prints to ${chosen}.`;
 
 export type Trouble = 'offline' | Printer['problem'] & string;
