@@ -2,7 +2,7 @@ import { cleanup, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Insights } from '../api/types';
 import { PrintedInsights } from './PrintedInsights';
-import { testInsights, testResult, twoMarkedStats } from './testInsights';
+import { student, testInsights, testResult, twoMarkedStats } from './testInsights';
 
 afterEach(cleanup);
 
@@ -41,8 +41,27 @@ describe('the printed insights report', () => {
     expect(within(page).getByText('Pass 50%')).toBeTruthy();
     expect(within(page).getByText('90–100%')).toBeTruthy();
     expect(within(page).queryByRole('region', { name: 'Suggested next steps' })).toBeNull();
-    expect(within(page).getByText('1 student scored below 50%, lowest first.')).toBeTruthy();
+    const help = within(page).getByRole('region', { name: 'Students who need help' });
+    expect(within(help).getByText('1 student scored below 50%, lowest first.')).toBeTruthy();
+    expect(within(help).getByText('Ann Test')).toBeTruthy();
+    // Without an analysis nothing was generated, so no pupil was marked after it.
+    expect(within(help).queryByText(/marked after it was generated/)).toBeNull();
     expect(within(page).getByText('Not marked yet: Cleo Test')).toBeTruthy();
+  });
+
+  it('sets the pupils marked after the analysis apart from its groups', () => {
+    const insights = marked({
+      status: 'ready',
+      error: null,
+      generatedAt: '2026-03-02T10:00:00Z',
+      stale: true,
+      result: testResult({ students: [{ studentId: 'stu_Ann', group: 'urgent', gaps: null, action: null }] }),
+    });
+    insights.stats.students = [...insights.stats.students, student('Dan', 30)];
+    const help = within(report(insights)).getByRole('region', { name: 'Students who need help' });
+    expect(within(help).getByText('Urgent support')).toBeTruthy();
+    expect(within(help).getByText('Not in the analysis yet')).toBeTruthy();
+    expect(within(help).getByText('1 · marked after it was generated')).toBeTruthy();
   });
 
   it('prints the analysis with its groups, mistakes and steps', () => {

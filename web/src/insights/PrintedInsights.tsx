@@ -110,8 +110,13 @@ function NeedHelp({ insights }: { insights: Insights }) {
       <div>{help.heading}</div>
       {lists.map((list) => (
         <div key={list.title ?? 'others'} style={{ marginTop: '4pt' }}>
-          {list.title && <strong>{list.title}</strong>}
-          <div style={dim}>{list.note}</div>
+          {/* Untitled, the pupils are simply those below the pass mark: "marked after it was generated" would claim an analysis that has no groups, or none at all. */}
+          {list.title && (
+            <>
+              <strong>{list.title}</strong>
+              <div style={dim}>{list.note}</div>
+            </>
+          )}
           {list.pupils.map((p) => (
             <div key={p.studentId} style={{ marginLeft: '8pt', ...keep }}>
               {p.name} <span style={dim}>{p.pctText}</span>
