@@ -110,7 +110,7 @@ function NeedHelp({ insights }: { insights: Insights }) {
       <div>{help.heading}</div>
       {lists.map((list) => (
         <div key={list.title ?? 'others'} style={{ marginTop: '4pt' }}>
-          {/* Untitled, the pupils are simply those below the pass mark: "marked after it was generated" would claim an analysis that has no groups, or none at all. */}
+          {/* Without groups to set them apart from, the count and "marked after it was generated" would tell of an analysis that placed nobody. */}
           {list.title && (
             <>
               <strong>{list.title}</strong>
