@@ -5,7 +5,7 @@ import { usePrintJobs } from '../domain/printJobs';
 import { testRow } from '../domain/testRows';
 import type { Printer } from '../native/printing';
 import { PrintPanel } from './PrintPanel';
-import type { PaperPrintRequest } from './request';
+import type { ClassPrintRequest, PaperPrintRequest, PrintRequest } from './request';
 import type { MarksSheetProps } from './sheets';
 
 const calls: { command: string; args: Record<string, unknown> }[] = [];
@@ -45,7 +45,15 @@ function paperRequest(document: 'marks' | 'report', pages: number): PaperPrintRe
 /** Draws nothing but says which page it stands for. */
 const Sheet = ({ page }: MarksSheetProps) => <div data-testid="sheet">{page ?? 'blank'}</div>;
 
-function show(request: PaperPrintRequest) {
+function classRequest(document: 'marks' | 'report'): ClassPrintRequest {
+  const rows = ['Ann', 'Ben'].map((first) => {
+    const row = testRow({ first, last: 'Lee', status: 'graded', earned: 3 });
+    return { ...row, submission: { ...row.submission!, images: [{ id: `i-${first}`, url: `blob:${first}`, order: 0 }], questions: [] } };
+  });
+  return { kind: 'class', rows, assessmentId: 'a', assessmentName: 'Physics', maxScore: 5, document };
+}
+
+function show(request: PrintRequest) {
   render(
     <MantineProvider env="test">
       <PrintPanel request={request} sheet={Sheet} onClose={() => {}} />
@@ -124,6 +132,29 @@ describe('the print panel inside the desktop shell', { timeout: 60_000 }, () => 
     await waitFor(() => expect(usePrintJobs.getState().jobs[0]!).toMatchObject({ id: backs.id, status: 'done' }), afterTheLookup);
   });
 
+  it('drops the offline note once the stored printer is back, keeping the printer chosen instead', async () => {
+    printers = [printer('Office', { offline: true }), printer('Hall', { default: true })];
+    localStorage.setItem('gradewise.print.printer', 'Office');
+    show(paperRequest('report', 1));
+    await screen.findByText('Office is offline, so this prints to Hall.');
+    printers = [printer('Office'), printer('Hall', { default: true })];
+    // Opening the printer menu reads the list again.
+    fireEvent.click(screen.getByRole('button', { name: 'Printer' }));
+    await waitFor(() => expect(screen.queryByText('Office is offline, so this prints to Hall.')).toBeNull());
+    expect(screen.getByRole('button', { name: 'Printer' }).textContent).toContain('Hall');
+  });
+
+  it.each([
+    ['marks', 'marks'],
+    ['reports', 'report'],
+  ] as const)('stores the tray order when the %s of several pupils are printed', async (_, document) => {
+    printers = [printer('Hall', { default: true })];
+    show(classRequest(document));
+    await screen.findByRole('list', { name: 'Print order' });
+    await pressPrint('Print');
+    expect(JSON.parse(localStorage.getItem('gradewise.print.order.a') ?? 'null')).toEqual(['Ann-Lee', 'Ben-Lee']);
+  });
+
   it.each<[string, Printer[] | Error, string]>([
     ['none is set up', [], 'No printers set up on this computer'],
     ['the print system cannot be reached', new Error('The print service is not running.'), "Couldn't reach this computer's printers."],
@@ -135,5 +166,18 @@ describe('the print panel inside the desktop shell', { timeout: 60_000 }, () => 
     expect(screen.queryByText('Looking for printers…')).toBeNull();
     expect((screen.getByRole('button', { name: 'Print' }) as HTMLButtonElement).disabled).toBe(true);
     await waitFor(() => expect((screen.getByRole('button', { name: 'PDF' }) as HTMLButtonElement).disabled).toBe(false));
+  });
+});
+
+describe('the print panel in the compact layout', { timeout: 60_000 }, () => {
+  beforeEach(() => vi.stubGlobal('innerWidth', 600));
+
+  it('counts the picked pupils once while they are chosen and ordered', async () => {
+    printers = [printer('Hall', { default: true })];
+    show(classRequest('marks'));
+    fireEvent.click(await screen.findByRole('button', { name: 'Choose and order' }));
+    await screen.findByRole('list', { name: 'Print order' });
+    expect(screen.getAllByText(/2 of 2/)).toHaveLength(1);
+    expect(screen.getByRole('button', { name: 'Show the pages' })).toBeTruthy();
   });
 });

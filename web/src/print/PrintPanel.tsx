@@ -210,7 +210,7 @@ export function PrintPanel({ request, sheet: MarksSheet, queue, onClose }: Print
 
   const canPress = ready && empty === null && !rangeInvalid;
   const press = (target: SentPrintJob['target']) => {
-    if (isMarks && picked.length > 1) saveOrder(picked);
+    if (picked.length > 1) saveOrder(picked);
     const setup = setupOf(document_);
     const settings = {
       printer: inShell && target === 'print' ? (printers.chosen?.name ?? null) : null,
@@ -395,12 +395,7 @@ export function PrintPanel({ request, sheet: MarksSheet, queue, onClose }: Print
         <Stack gap={0} style={{ flex: 1, minHeight: 0 }}>
           <Box style={{ flex: 1, minHeight: 0, position: 'relative', overflow: 'auto' }}>
             {choosing && picker ? (
-              <Stack p="md" gap="xs">
-                <Text size="sm">
-                  Students {picked.length} of {cands.length}
-                </Text>
-                {picker}
-              </Stack>
+              <Box p="md">{picker}</Box>
             ) : (
               preview
             )}

@@ -36,8 +36,9 @@ export function usePrinters(enabled: boolean): PrinterState {
     const kept = current.current !== null && picked.printer?.name === current.current;
     current.current = picked.printer?.name ?? null;
     setPrinters(list);
-    // A kept choice keeps its note; a new one brings its own.
+    // A new choice brings its own note; a kept one keeps it only while the stored printer is still offline.
     if (!kept) setChoice({ name: current.current, replaced: picked.replaced });
+    else setChoice((was) => (was.replaced !== null && !list.some((p) => p.name === was.replaced && p.offline) ? { ...was, replaced: null } : was));
   }, []);
 
   const refresh = useCallback(() => {
