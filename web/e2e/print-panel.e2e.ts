@@ -51,6 +51,33 @@ interface Printed {
 
 const printed = (page: Page) => page.evaluate(() => (window as unknown as { printed: Printed[] }).printed);
 
+/**
+ * The page as the desktop shell sees it: the injected bridge object answers
+ * the print commands for one office printer with an empty queue.
+ */
+async function asInTheShell(page: Page) {
+  await page.addInitScript(() => {
+    const office = { name: 'Office', default: true, offline: false, software: false, problem: null, jobs: 0 };
+    const answers: Record<string, unknown> = { print_printers: [office], print_jobs: [] };
+    (window as unknown as { __GRADEWISE__: unknown }).__GRADEWISE__ = {
+      platform: 'linux',
+      app: { name: 'Gradewise', version: '9.9.9' },
+      invoke: (command: string) => (command in answers ? Promise.resolve(answers[command]) : Promise.reject(`Unknown command ${command}.`)),
+      Channel: class {
+        id = 1;
+        onmessage = () => {};
+      },
+      // Every window operation succeeds, and the window is never maximized.
+      window: Object.fromEntries(
+        ['startDragging', 'minimize', 'toggleMaximize', 'unmaximize', 'close', 'setSize', 'center', 'setResizable', 'setMaximizable', 'isMaximized'].map((op) => [
+          op,
+          () => Promise.resolve(false),
+        ]),
+      ),
+    };
+  });
+}
+
 async function openPhysics(page: Page) {
   await signIn(page, server.origin);
   await openLakeside(page);
@@ -176,4 +203,29 @@ it("prints one pupil's result report from the paper view", async () => {
   const [job] = await printed(page);
   expect(job!.title).toBe('Gradewise - Result - Physics Paper 1');
   expect(job!.pageRule).toContain('margin: 14mm 14mm 16mm 14mm');
+});
+
+it('shows the whole name of the print buttons inside the desktop shell at every desktop width', async () => {
+  const { page } = browser;
+  await asInTheShell(page);
+  await openPhysics(page);
+  const panel = await openPanel(page, 'Print Papers…');
+  await panel.getByRole('button', { name: 'Printer' }).getByText('Office').waitFor();
+  const clipped = () =>
+    panel.getByRole('button').evaluateAll((buttons) =>
+      buttons
+        .filter((b) => b.closest('[aria-label="Students to print"]') === null)
+        .flatMap((b) => [...b.querySelectorAll<HTMLElement>('.mantine-Button-label')].map((label) => ({ text: label.textContent, label })))
+        .filter(({ label }) => label.scrollWidth > label.clientWidth || label.getBoundingClientRect().width < 1)
+        .map(({ text }) => text),
+    );
+  for (const width of [1024, 1280, 1440, 1920]) {
+    await page.setViewportSize({ width, height: 900 });
+    await panel.getByRole('button', { name: 'Print', exact: true }).waitFor();
+    await expect.poll(clipped, wait).toEqual([]);
+    await panel.getByRole('checkbox', { name: 'One-sided printer (manual duplex)' }).check();
+    await panel.getByRole('button', { name: 'Print fronts' }).waitFor();
+    await expect.poll(clipped, wait).toEqual([]);
+    await panel.getByRole('checkbox', { name: 'One-sided printer (manual duplex)' }).uncheck();
+  }
 });

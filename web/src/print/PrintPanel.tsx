@@ -332,9 +332,10 @@ export function PrintPanel({ request, sheet: MarksSheet, queue, onClose }: Print
           {noPositionsWarning(noPositions, pickedRows.length)}
         </Text>
       )}
-      <Group gap="xs" mt="sm">
+      {/* The main button has a row of its own: beside System and PDF the pane is too narrow for "Print fronts". */}
+      <Stack gap="xs" mt="sm">
         {inShell && (
-          <>
+          <Group gap="xs" grow>
             <Tooltip label="Print with the system dialog">
               <Button variant="default" leftSection={<IconPrinter size={14} />} disabled={!canPress || sending} onClick={() => press('dialog')}>
                 {' System'}
@@ -345,12 +346,12 @@ export function PrintPanel({ request, sheet: MarksSheet, queue, onClose }: Print
                 {' PDF'}
               </Button>
             </Tooltip>
-          </>
+          </Group>
         )}
-        <Button style={{ flex: 1 }} leftSection={<IconPrinter size={16} />} disabled={!canPress || (inShell && !printers.chosen)} onClick={() => press('print')}>
+        <Button fullWidth leftSection={<IconPrinter size={16} />} disabled={!canPress || (inShell && !printers.chosen)} onClick={() => press('print')}>
           {plan.fronts !== null ? 'Print fronts' : 'Print'}
         </Button>
-      </Group>
+      </Stack>
       {queue}
     </Stack>
   );
