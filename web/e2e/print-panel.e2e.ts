@@ -1,3 +1,4 @@
+import { getDocument } from 'pdfjs-dist/legacy/build/pdf.mjs';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it, vi } from 'vitest';
 import { type Browser, type DemoServer, closeChromium, launchBrowser, openClassAssessment, openLakeside, signIn, startDemoServer } from './harness';
@@ -31,6 +32,7 @@ beforeEach(async () => {
         pageRule: root?.querySelector('style')?.textContent ?? '',
         tableRows: root?.querySelectorAll('tbody tr').length ?? 0,
         headers: [...(root?.querySelectorAll('table') ?? [])].map((t) => [...t.querySelectorAll('thead th')].map((th) => th.textContent)),
+        html: root?.innerHTML ?? '',
       });
     };
   });
@@ -47,6 +49,45 @@ interface Printed {
   tableRows: number;
   /** Each printed table's header row: one table per printed page. */
   headers: string[][];
+  /** What the print root held, with its page rule. */
+  html: string;
+}
+
+/**
+ * Lays out what a job printed as the browser prints it, on A4 pages, with
+ * `shiftMm` of space above it (as if the content before it ran longer), and
+ * gives back each page's text lines.
+ */
+async function printedPages(page: Page, html: string, shiftMm: number): Promise<string[][]> {
+  await page.evaluate(
+    ([html, shift]) => {
+      const root = document.createElement('div');
+      root.id = 'print-root';
+      root.innerHTML = `<div style="height:${shift}mm"></div>${html}`;
+      document.body.replaceChildren(root);
+    },
+    [html, shiftMm] as const,
+  );
+  const pdf = await page.pdf({ preferCSSPageSize: true, printBackground: true });
+  const doc = await getDocument({ data: new Uint8Array(pdf), useSystemFonts: true }).promise;
+  const pages: string[][] = [];
+  for (let n = 1; n <= doc.numPages; n++) {
+    const content = await (await doc.getPage(n)).getTextContent();
+    const lines: string[] = [];
+    let line = '';
+    for (const item of content.items) {
+      if (!('str' in item)) continue;
+      line += item.str;
+      if (item.hasEOL) {
+        if (line.trim()) lines.push(line.trim());
+        line = '';
+      }
+    }
+    if (line.trim()) lines.push(line.trim());
+    pages.push(lines);
+  }
+  await doc.destroy();
+  return pages;
 }
 
 const printed = (page: Page) => page.evaluate(() => (window as unknown as { printed: Printed[] }).printed);
@@ -203,6 +244,15 @@ it("prints one pupil's result report from the paper view", async () => {
   const [job] = await printed(page);
   expect(job!.title).toBe('Gradewise - Result - Physics Paper 1');
   expect(job!.pageRule).toContain('margin: 14mm 14mm 16mm 14mm');
+
+  // Wherever the page breaks fall, no page ends on a heading: it goes over with what follows it.
+  const headings = await report.locator('h2, h3').allTextContents();
+  expect(headings).toEqual(expect.arrayContaining(['Question by question', 'Section A', 'Section B']));
+  for (let shift = 0; shift < 270; shift += 6) {
+    const pages = await printedPages(page, job!.html, shift);
+    const endings = pages.slice(0, -1).map((lines) => lines.at(-1));
+    expect(endings.filter((line) => headings.includes(line!)), `${shift} mm further down`).toEqual([]);
+  }
 });
 
 it('shows the whole name of the print buttons inside the desktop shell at every desktop width', async () => {

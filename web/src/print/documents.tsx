@@ -90,14 +90,15 @@ export function ResultReport({ row, assessmentName, maxScore, today }: ReportPro
       )}
       {questions.length > 0 && (
         <section>
-          <h2>Question by question</h2>
           {questions.map((q, i) => {
             const section = q.section ?? '';
             const newSection = present(section) && (i === 0 || (questions[i - 1]!.section ?? '') !== section);
+            // A heading travels with the question under it, so no page ends on a heading alone.
             return (
-              <div key={i}>
+              <div key={i} className={classes.keep}>
+                {i === 0 && <h2>Question by question</h2>}
                 {newSection && <h3>{section}</h3>}
-                <div className={`${classes.question} ${classes.keep}`}>
+                <div className={classes.question}>
                   <div className={classes.questionHead}>
                     <strong>{q.label}</strong>
                     <span className={classes.questionText}>{q.questionText ?? ''}</span>
