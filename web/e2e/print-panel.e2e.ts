@@ -73,18 +73,18 @@ async function printedPages(page: Page, html: string, shiftMm: number): Promise<
   const pages: string[][] = [];
   for (let n = 1; n <= doc.numPages; n++) {
     const content = await (await doc.getPage(n)).getTextContent();
-    const lines: string[] = [];
-    let line = '';
+    // Lines by where they stand on the sheet, top first: positioned parts are drawn after the rest.
+    const rows = new Map<number, { x: number; text: string }[]>();
     for (const item of content.items) {
-      if (!('str' in item)) continue;
-      line += item.str;
-      if (item.hasEOL) {
-        if (line.trim()) lines.push(line.trim());
-        line = '';
-      }
+      if (!('str' in item) || !item.str.trim()) continue;
+      const y = Math.round(item.transform[5]);
+      rows.set(y, [...(rows.get(y) ?? []), { x: item.transform[4], text: item.str }]);
     }
-    if (line.trim()) lines.push(line.trim());
-    pages.push(lines);
+    pages.push(
+      [...rows]
+        .sort(([a], [b]) => b - a)
+        .map(([, parts]) => parts.sort((p, q) => p.x - q.x).map((p) => p.text).join(' ').replace(/\s+/g, ' ').trim()),
+    );
   }
   await doc.destroy();
   return pages;
@@ -277,5 +277,30 @@ it('shows the whole name of the print buttons inside the desktop shell at every 
     await panel.getByRole('button', { name: 'Print fronts' }).waitFor();
     await expect.poll(clipped, wait).toEqual([]);
     await panel.getByRole('checkbox', { name: 'One-sided printer (manual duplex)' }).uncheck();
+  }
+});
+
+it('prints the class insights report with no heading left at the foot of a page', async () => {
+  const { page } = browser;
+  await openPhysics(page);
+  await page.getByRole('button', { name: 'Insights' }).click();
+  const insights = page.getByRole('dialog', { name: 'Class insights' });
+  const analysis = insights.getByRole('region', { name: 'AI analysis' });
+  await analysis.getByRole('button', { name: 'Generate analysis' }).click();
+  await analysis.getByRole('button', { name: 'Regenerate' }).waitFor({ timeout: 30_000 });
+  await insights.getByRole('button', { name: 'Export' }).click();
+  const panel = page.getByRole('dialog').filter({ has: page.getByRole('heading', { name: 'Class Insights', exact: true }) });
+  const report = panel.getByRole('article', { name: 'Class insights report' });
+  await report.getByRole('region', { name: 'Suggested next steps' }).waitFor();
+  const headings = await report.locator('h2').allTextContents();
+  expect(headings).toEqual(expect.arrayContaining(['Score distribution', 'Students who need help', 'Question by question', 'Who missed what']));
+
+  await panel.getByRole('button', { name: 'Print', exact: true }).click();
+  await expect.poll(async () => (await printed(page)).length, wait).toBe(1);
+  const [job] = await printed(page);
+  for (let shift = 0; shift < 270; shift += 6) {
+    const pages = await printedPages(page, job!.html, shift);
+    const endings = pages.slice(0, -1).map((lines) => lines.at(-1));
+    expect(endings.filter((line) => headings.includes(line!)), `${shift} mm further down`).toEqual([]);
   }
 });

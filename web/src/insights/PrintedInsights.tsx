@@ -29,10 +29,18 @@ const dim: CSSProperties = { color: '#555' };
 const keep: CSSProperties = { breakInside: 'avoid' };
 const cell: CSSProperties = { borderBottom: '1px solid #ddd', padding: '2pt 4pt', textAlign: 'left', verticalAlign: 'top' };
 
-function Part({ title, children }: { title: string; children: ReactNode }) {
+/**
+ * A heading goes over to the next page with `lead`, the start of what it
+ * heads, in one unbreakable block: WebKit does not honour `break-after:
+ * avoid` (webkit.org/b/5097).
+ */
+function Part({ title, lead, children }: { title: string; lead?: ReactNode; children?: ReactNode }) {
   return (
     <section aria-label={title} style={{ marginTop: '10pt' }}>
-      <h2 style={{ fontSize: '12pt', margin: '0 0 4pt' }}>{title}</h2>
+      <div style={keep}>
+        <h2 style={{ fontSize: '12pt', margin: '0 0 4pt' }}>{title}</h2>
+        {lead}
+      </div>
       {children}
     </section>
   );
@@ -41,9 +49,9 @@ function Part({ title, children }: { title: string; children: ReactNode }) {
 function Distribution({ insights }: { insights: Insights }) {
   const { stats } = insights;
   const bars = distribution(stats.students, stats.passPct);
-  return (
-    <Part title="Score distribution">
-      <div style={{ position: 'relative', display: 'flex', alignItems: 'flex-end', gap: '4pt', height: '70pt', ...keep }}>
+  const chart = (
+    <>
+      <div style={{ position: 'relative', display: 'flex', alignItems: 'flex-end', gap: '4pt', height: '70pt' }}>
         {bars.map((bar) => (
           <div key={bar.label} style={{ flex: 1, textAlign: 'center', fontSize: '8pt' }}>
             <div>{bar.count > 0 ? bar.count : ''}</div>
@@ -58,46 +66,51 @@ function Distribution({ insights }: { insights: Insights }) {
         ))}
       </div>
       <div style={{ fontSize: '8pt', ...dim }}>{passLabel(stats.passPct)}</div>
-    </Part>
+    </>
   );
+  return <Part title="Score distribution" lead={chart} />;
 }
 
 function Findings({ insights }: { insights: Insights }) {
   const result = insights.analysis?.result;
   if (!result) return null;
   const found = findings(result, insights.stats);
+  const [firstTheme, ...otherThemes] = found.themes.map((t) => (
+    <div key={t.number} style={{ marginBottom: '6pt', ...keep }}>
+      <strong>{t.printed.title}</strong>
+      <div style={dim}>{t.printed.facts}</div>
+      {t.explanation && <div>{t.explanation}</div>}
+      {t.printed.example && <div style={{ fontStyle: 'italic' }}>{t.printed.example}</div>}
+      {t.printed.recommendation && <div>{t.printed.recommendation}</div>}
+    </div>
+  ));
+  const [firstStrength, ...otherStrengths] = found.strengths.map((s) => (
+    <div key={s.title} style={{ marginBottom: '4pt', ...keep }}>
+      <strong>{s.title}</strong>
+      <div style={dim}>{s.printedQuestions}</div>
+      {s.note && <div>{s.note}</div>}
+    </div>
+  ));
   return (
     <>
-      {found.themes.length > 0 && (
-        <Part title="Where the class is struggling">
-          {found.themes.map((t) => (
-            <div key={t.number} style={{ marginBottom: '6pt', ...keep }}>
-              <strong>{t.printed.title}</strong>
-              <div style={dim}>{t.printed.facts}</div>
-              {t.explanation && <div>{t.explanation}</div>}
-              {t.printed.example && <div style={{ fontStyle: 'italic' }}>{t.printed.example}</div>}
-              {t.printed.recommendation && <div>{t.printed.recommendation}</div>}
-            </div>
-          ))}
+      {firstTheme && (
+        <Part title="Where the class is struggling" lead={firstTheme}>
+          {otherThemes}
         </Part>
       )}
-      <Part title="What went well">
-        {found.noStrengths ?? null}
-        {found.strengths.map((s) => (
-          <div key={s.title} style={{ marginBottom: '4pt', ...keep }}>
-            <strong>{s.title}</strong>
-            <div style={dim}>{s.printedQuestions}</div>
-            {s.note && <div>{s.note}</div>}
-          </div>
-        ))}
+      <Part title="What went well" lead={found.noStrengths ?? firstStrength}>
+        {otherStrengths}
       </Part>
-      <Part title="Suggested next steps">
-        <ol style={{ margin: 0, paddingLeft: '14pt' }}>
-          {found.nextSteps.map((step) => (
-            <li key={step.number}>{step.text}</li>
-          ))}
-        </ol>
-      </Part>
+      <Part
+        title="Suggested next steps"
+        lead={
+          <ol style={{ margin: 0, paddingLeft: '14pt' }}>
+            {found.nextSteps.map((step) => (
+              <li key={step.number}>{step.text}</li>
+            ))}
+          </ol>
+        }
+      />
     </>
   );
 }
@@ -106,8 +119,7 @@ function NeedHelp({ insights }: { insights: Insights }) {
   const help = needHelp(insights.stats, insights.analysis?.result);
   const lists = [...help.groups, ...(help.others ? [help.others] : [])];
   return (
-    <Part title="Students who need help">
-      <div>{help.heading}</div>
+    <Part title="Students who need help" lead={<div>{help.heading}</div>}>
       {lists.map((list) => (
         <div key={list.title ?? 'others'} style={{ marginTop: '4pt' }}>
           {/* Without groups to set them apart from, the count and "marked after it was generated" would tell of an analysis that placed nobody. */}
@@ -134,8 +146,7 @@ function Questions({ insights }: { insights: Insights }) {
   const sections = sectionRows(insights.stats);
   const rows = questionRows(insights.stats, insights.analysis?.result, 'paper');
   return (
-    <Part title="Question by question">
-      {sections.length > 0 && <div style={dim}>{sections.map((s) => s.printed).join(' · ')}</div>}
+    <Part title="Question by question" lead={sections.length > 0 && <div style={dim}>{sections.map((s) => s.printed).join(' · ')}</div>}>
       <table style={{ width: '100%', borderCollapse: 'collapse' }}>
         <thead>
           <tr>
