@@ -179,9 +179,8 @@ export function PaperPanel(props: PaperPanelProps) {
         </>
       ) : (
         <SimpleGrid type="container" cols={{ base: 1, '760px': 2 }} spacing="md">
-          {/* Another pupil's paper opens at its first page. */}
           <PagesSide
-            key={rowKey(row)}
+            paperKey={rowKey(row)}
             name={name}
             images={images}
             pending={uploads.pending}

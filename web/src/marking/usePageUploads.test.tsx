@@ -12,7 +12,7 @@ let client: QueryClient;
 beforeEach(() => {
   client = schoolClient();
   vi.spyOn(notifications, 'show').mockImplementation(() => '');
-  vi.spyOn(notifications, 'hide').mockImplementation(() => undefined);
+  vi.spyOn(notifications, 'hide').mockImplementation(() => '');
 });
 afterEach(() => {
   cleanup();
