@@ -149,3 +149,17 @@ it('offers "Add pages to mark" in the compact footer until pages are added, then
   await page.getByText('Marking started.').waitFor();
   await footer.getByRole('button', { name: 'Stop marking' }).waitFor();
 });
+
+/** Whether any part of a button's label is cut off by the space it was given. */
+const clipped = (button: import('playwright-core').Locator) =>
+  button.evaluate((el) => [el, ...el.querySelectorAll('*')].some((n) => n.scrollWidth > n.clientWidth + 1 && n.clientWidth > 0));
+
+it('shows the compact footer’s buttons whole on a phone-sized window', async () => {
+  const { page } = browser;
+  await openAssessment(page, /^S6 PCB A/, 'Physics Paper 1');
+  await openPupil(page, 'Aline Uwase');
+  await page.setViewportSize({ width: 320, height: 640 });
+  const footer = page.getByLabel('Paper actions');
+  await footer.getByRole('button', { name: 'Re-mark' }).waitFor();
+  for (const name of ['Camera', 'Photos', 'Re-mark']) expect(await clipped(footer.getByRole('button', { name })), name).toBe(false);
+});
