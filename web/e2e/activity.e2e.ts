@@ -36,6 +36,8 @@ it('shows recent papers, retries a failed one and stops it while it marks', asyn
   const failedBefore = await failed.getByRole('button', { name: 'Retry' }).count();
   // A paper's title names the pupil and the assessment.
   await failed.getByText(/ · /).first().waitFor();
+  // Beside a long title the button keeps its whole label.
+  expect(await row.evaluate((el) => [el, ...el.querySelectorAll('*')].some((n) => n.scrollWidth > n.clientWidth + 1 && n.clientWidth > 0))).toBe(false);
   await row.click();
 
   const now = dialog.getByRole('region', { name: 'Marking now' });

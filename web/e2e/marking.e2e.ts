@@ -122,3 +122,46 @@ it('shows "Marking… (live view unavailable)" when the stream fails before send
   await page.getByText('Marking… (live view unavailable)').waitFor({ timeout: 20_000 });
   await page.getByText('Working…').waitFor();
 });
+
+it('keeps the work area where the teacher scrolled it while the reasoning panel follows the stream', async () => {
+  // Slow marking, so that the reasoning goes on growing while the test looks at it.
+  const slow = await startDemoServer({ paceMs: 1500 });
+  const own = await launchBrowser();
+  try {
+    const { page } = own;
+    await routeJobService(page, slow.jobsOrigin);
+    await page.setViewportSize({ width: 1280, height: 560 });
+    await signIn(page, slow.origin);
+    await openLakeside(page);
+    await openPhysicsB(page);
+    await addPages(page, 'Yves Gatete');
+    await page.getByRole('button', { name: 'Start Marking' }).first().click();
+    await expect.poll(() => page.getByTestId('live-question').count(), { timeout: 20_000 }).toBeGreaterThan(0);
+    await page.getByText("Gradewise's reasoning").click();
+
+    const live = page.getByLabel('Live marking');
+    /** Where the work area and the reasoning panel are scrolled; `scrollDown` first takes the work area to its end. */
+    const look = (scrollDown = false) =>
+      live.evaluate((el, down) => {
+        let work = el.parentElement;
+        while (work && getComputedStyle(work).overflowY !== 'auto') work = work.parentElement;
+        if (down) work!.scrollTop = work!.scrollHeight;
+        const reasoning = el.querySelector('.mantine-ScrollArea-viewport')!;
+        return {
+          workTop: work!.scrollTop,
+          text: reasoning.textContent!.length,
+          reasoningAtEnd: reasoning.scrollTop + reasoning.clientHeight >= reasoning.scrollHeight - 1,
+        };
+      }, scrollDown);
+    const before = await look(true);
+    // Scrolled down past the reasoning panel, where following its text would move the work area.
+    expect(before.workTop).toBeGreaterThan(0);
+    await expect.poll(async () => (await look()).text, { timeout: 15_000 }).toBeGreaterThan(before.text);
+    const after = await look();
+    expect(after.workTop).toBe(before.workTop);
+    expect(after.reasoningAtEnd).toBe(true);
+  } finally {
+    await own.close();
+    await slow.stop();
+  }
+});

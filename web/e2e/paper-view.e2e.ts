@@ -149,3 +149,68 @@ it('offers "Add pages to mark" in the compact footer until pages are added, then
   await page.getByText('Marking started.').waitFor();
   await footer.getByRole('button', { name: 'Stop marking' }).waitFor();
 });
+
+/** Whether any part of a button's label is cut off by the space it was given. */
+const clipped = (button: import('playwright-core').Locator) =>
+  button.evaluate((el) => [el, ...el.querySelectorAll('*')].some((n) => n.scrollWidth > n.clientWidth + 1 && n.clientWidth > 0));
+
+it('shows the compact footer’s buttons whole on a phone-sized window', async () => {
+  const { page } = browser;
+  await openAssessment(page, /^S6 PCB A/, 'Physics Paper 1');
+  await openPupil(page, 'Aline Uwase');
+  await page.setViewportSize({ width: 320, height: 640 });
+  const footer = page.getByLabel('Paper actions');
+  await footer.getByRole('button', { name: 'Re-mark' }).waitFor();
+  for (const name of ['Camera', 'Photos', 'Re-mark']) expect(await clipped(footer.getByRole('button', { name })), name).toBe(false);
+});
+
+it('asks before a re-mark replaces the teacher’s changed points, and keeps them when told to', async () => {
+  const { page } = browser;
+  await openAssessment(page, /^S6 PCB A/, 'Physics Paper 1');
+  await openPupil(page, 'Aline Uwase');
+  const summary = page.getByLabel('Result summary');
+  await summary.getByText('Click a score to change it, or drag a mark on the paper.').waitFor();
+  const remarks: string[] = [];
+  page.on('request', (r) => void (r.method() === 'POST' && r.url().endsWith('/remark') && remarks.push(r.url())));
+
+  const cards = page.getByTestId('result-question');
+  const pointsName = /^[\d.]+ \/ [\d.]+$/;
+  const shown = await cards.getByRole('button', { name: pointsName }).allTextContents();
+  const card = cards.nth(shown.findIndex((t) => Number(t.split(' / ')[0]) > 0));
+  const label = (await card.getByTestId('question-label').textContent()) ?? '';
+  await card.getByRole('button', { name: pointsName }).click();
+  await page.getByLabel(`Points for question ${label}`).getByRole('button', { name: 'None' }).click();
+  await summary.getByText('1 question adjusted by you').waitFor();
+  await page.keyboard.press('Escape');
+
+  const ask = page.getByRole('dialog', { name: 'Re-mark this paper?' });
+  await page.getByRole('button', { name: 'Re-mark' }).click();
+  expect(await ask.getByLabel('Changes that will be lost').getByRole('listitem').allTextContents()).toEqual(['Points you changed on 1 question']);
+  await ask.getByRole('button', { name: 'Keep my changes' }).click();
+  await ask.waitFor({ state: 'hidden' });
+  await summary.getByText('1 question adjusted by you').waitFor();
+  expect(remarks).toEqual([]);
+
+  await page.getByRole('button', { name: 'Re-mark' }).click();
+  await ask.getByRole('button', { name: 'Re-mark anyway' }).click();
+  await page.getByText('Re-marking started.').waitFor();
+  expect(remarks).toHaveLength(1);
+});
+
+it('takes pages for a pupil again after the paper made from their first pages was removed', async () => {
+  const { page } = browser;
+  await openAssessment(page, /^S6 PCB B/, 'Physics Paper 1');
+  await openPupil(page, 'Diane Iradukunda');
+  const addOne = async () => {
+    const chooser = page.waitForEvent('filechooser');
+    await page.getByRole('button', { name: 'Add pages' }).first().click();
+    await (await chooser).setFiles([join(pages, 'page_01.jpg')]);
+    await page.getByText('Pages saved as a draft.').waitFor();
+    await page.getByTestId('page-position').getByText('Page 1 of 1').waitFor();
+  };
+  await addOne();
+  await page.getByRole('button', { name: 'Remove the whole paper' }).click();
+  await page.getByText('Paper removed.').waitFor();
+  await page.getByText("Add Diane Iradukunda's paper").waitFor();
+  await addOne();
+});

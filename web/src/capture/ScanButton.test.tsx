@@ -33,9 +33,8 @@ function services(change: Partial<CaptureServices> = {}, stored?: object): Captu
   };
 }
 
-function show(svc: CaptureServices, props: Partial<ScanButtonProps> = {}) {
+function show(svc: CaptureServices, props: Partial<ScanButtonProps> = {}, client = new QueryClient()) {
   const receiver = vi.fn((_items: PageItem[]) => {});
-  const client = new QueryClient();
   render(
     <MantineProvider env="test">
       <QueryClientProvider client={client}>
@@ -102,6 +101,20 @@ describe('scanner menu', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Refresh scanners' }));
     await waitFor(() => expect(deviceButton('Test scanner').getAttribute('aria-pressed')).toBe('true'));
     expect(listScanners).toHaveBeenCalledTimes(2);
+  });
+
+  it('does not read a failed list again when another Scan button appears', async () => {
+    const listScanners = vi.fn<() => Promise<Device[]>>().mockRejectedValue(new Error('no sane'));
+    const svc = services({ platform: linuxShell, listScanners });
+    const client = new QueryClient();
+    show(svc, {}, client);
+    openMenu();
+    await screen.findByText("Couldn't find any scanners. Check yours is connected, then refresh.");
+    cleanup();
+    show(svc, { pupilName: 'Ben Mugisha' }, client);
+    openMenu();
+    await screen.findByText("Couldn't find any scanners. Check yours is connected, then refresh.");
+    expect(listScanners).toHaveBeenCalledTimes(1);
   });
 
   it('shows a device’s settings, with Both sides on and locked while booklet is on', async () => {

@@ -46,6 +46,8 @@ export function ScanButton(props: ScanButtonProps) {
     enabled: paths.nativeScanners,
     staleTime: deviceListFreshMs,
     retry: false,
+    // A failed read waits for "Refresh scanners"; a Scan button appearing elsewhere does not read it again.
+    retryOnMount: false,
     refetchOnWindowFocus: false,
   });
   const devices = deviceList(paths.nativeScanners ? hostList.data : undefined, props.demoSchool);

@@ -13,6 +13,7 @@ import { type PaperRecord, round2 } from './paper';
 import { keys } from './queryKeys';
 import { changesPoints, revisedPaper, withKnownImages } from './revise';
 import { useSchools } from './schools';
+import { noteRevise } from './teacherChanges';
 import { failed, ok } from './notices';
 
 /** The paper an operation is for, and the copy whose list holds it. */
@@ -66,6 +67,7 @@ export function reviewOps(client: QueryClient, schoolId: string | null) {
       return false;
     }
     takeSaved(paper, saved);
+    noteRevise(paper.id, change);
     if (changesPoints(change)) rereadScores(paper);
     return true;
   };

@@ -24,7 +24,8 @@ export function CompactFooter(props: {
       aria-label="Paper actions"
       style={{ position: 'sticky', bottom: 0, zIndex: 2 }}
     >
-      <Group gap="xs" wrap="nowrap">
+      {/* On the narrowest phones the main button takes a row of its own rather than losing its label. */}
+      <Group gap="xs" wrap="wrap">
         <Button variant="default" leftSection={<IconCamera size={16} />} disabled={props.busy || marking} onClick={props.onCamera}>
           Camera
         </Button>
@@ -36,7 +37,7 @@ export function CompactFooter(props: {
           )}
         </PhotoPicker>
         <Button
-          style={{ flex: 1 }}
+          style={{ flex: '1 0 auto' }}
           color={main.action === 'stop' ? 'red' : undefined}
           variant={main.action === 'stop' ? 'light' : 'filled'}
           leftSection={main.action ? icons[main.action] : null}

@@ -2,7 +2,7 @@
 import { Alert, Badge, Collapse, Group, Loader, Paper, ScrollArea, Stack, Text, Title, UnstyledButton } from '@mantine/core';
 import { IconAlertTriangle } from '@tabler/icons-react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { Suspense, lazy, useEffect, useRef, useState } from 'react';
+import { Suspense, lazy, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { api } from '../api';
 import { profile } from '../lib/profile';
 import { reread } from '../lib/reread';
@@ -59,7 +59,7 @@ export function LiveView(props: { submissionId: string; assessmentIds: readonly 
   const token = handle.data?.publicAccessToken;
   const [live, setLive] = useState<LiveState>({ snapshot: null, reasoning: '', failed: false });
   const [reasoningOpen, setReasoningOpen] = useState<boolean | null>(null);
-  const reasoningEnd = useRef<HTMLDivElement>(null);
+  const reasoningView = useRef<HTMLDivElement>(null);
   const idsKey = props.assessmentIds.join(',');
 
   useEffect(() => {
@@ -77,9 +77,12 @@ export function LiveView(props: { submissionId: string; assessmentIds: readonly 
     });
   }, [runId, token, client, schoolId, props.submissionId, idsKey]);
 
-  useEffect(() => {
-    reasoningEnd.current?.scrollIntoView({ block: 'end' });
-  }, [live.reasoning]);
+  // Only the reasoning panel's own text follows the stream: the work area stays where the teacher put it.
+  const reasoningShown = (live.snapshot?.questions.length ?? 0) === 0 || (reasoningOpen ?? false);
+  useLayoutEffect(() => {
+    const view = reasoningView.current;
+    if (view) view.scrollTop = view.scrollHeight;
+  }, [live.reasoning, reasoningShown]);
 
   if (!runId || !token) {
     return (
@@ -107,7 +110,6 @@ export function LiveView(props: { submissionId: string; assessmentIds: readonly 
   }
   const score = runningScore(live.snapshot, props.maxScore);
   const noQuestions = questions.length === 0;
-  const open = noQuestions || (reasoningOpen ?? false);
   const headings = sectionBreaks(questions);
   return (
     <Stack gap="sm" aria-label="Live marking">
@@ -133,18 +135,17 @@ export function LiveView(props: { submissionId: string; assessmentIds: readonly 
         </Group>
       </Paper>
       <Paper withBorder p="sm">
-        <UnstyledButton onClick={() => !noQuestions && setReasoningOpen(!open)} w="100%">
+        <UnstyledButton onClick={() => !noQuestions && setReasoningOpen(!reasoningShown)} w="100%">
           <Group gap="xs">
             {noQuestions && <Loader size="xs" />}
             <Text fw={600}>{noQuestions ? 'Gradewise is reading the paper…' : "Gradewise's reasoning"}</Text>
           </Group>
         </UnstyledButton>
-        <Collapse expanded={open}>
-          <ScrollArea.Autosize mah={200} mt="xs">
+        <Collapse expanded={reasoningShown}>
+          <ScrollArea.Autosize mah={200} mt="xs" viewportRef={reasoningView}>
             <Text size="sm" style={{ whiteSpace: 'pre-wrap' }}>
               {live.reasoning || 'Thinking…'}
             </Text>
-            <div ref={reasoningEnd} />
           </ScrollArea.Autosize>
         </Collapse>
       </Paper>

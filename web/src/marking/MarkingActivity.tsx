@@ -188,6 +188,8 @@ function ActionButton({ label, onClick }: { label: string; onClick: () => Promis
       size="xs"
       variant="light"
       loading={busy}
+      // A long title beside it wraps; the button keeps its whole label.
+      style={{ flexShrink: 0 }}
       onClick={() => {
         setBusy(true);
         void onClick().finally(() => setBusy(false));

@@ -2,6 +2,7 @@ import { MantineProvider } from '@mantine/core';
 import { notifications } from '@mantine/notifications';
 import { type QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../api';
 import type { Submission } from '../api/types';
@@ -44,6 +45,7 @@ function pages(p: Submission | null, remove?: typeof removal, onPrintPage?: (pag
     <MantineProvider env="test">
       <QueryClientProvider client={client}>
         <PagesSide
+          paperKey="stu_ada"
           name="Ada"
           images={paper().images!}
           pending={[]}
@@ -194,5 +196,62 @@ describe('the page in view in the compact layout', () => {
     ['at the end, the last', 620, 3],
   ])('%s', (_name, scrollLeft, expected) => {
     expect(pageInView({ scrollLeft, clientWidth: 300 }, three)).toBe(expected);
+  });
+});
+
+describe('the Scan button of a pupil’s paper', () => {
+  it('stays the same button while the first pages arrive, are uploaded and another pupil is opened', () => {
+    const mounted = vi.fn();
+    function Scan() {
+      useEffect(() => mounted(), []);
+      return <button type="button">Scan</button>;
+    }
+    const side = (paperKey: string, images: Submission['images'], pending: string[]) => (
+      <MantineProvider env="test">
+        <QueryClientProvider client={client}>
+          <PagesSide
+            paperKey={paperKey}
+            name="Ada"
+            images={images ?? []}
+            pending={pending}
+            onAdd={vi.fn()}
+            accept=""
+            addDisabled={false}
+            scan={<Scan />}
+            marks={marks(null)}
+          />
+        </QueryClientProvider>
+      </MantineProvider>
+    );
+    const view = render(side('stu_ada', [], []));
+    screen.getByText("Add Ada's paper");
+    view.rerender(side('stu_ada', [], ['blob:1']));
+    screen.getByText('No pages yet');
+    view.rerender(side('stu_ada', paper().images, []));
+    screen.getByText('Page 1 of 2');
+    view.rerender(side('stu_ben', [], []));
+    screen.getByRole('button', { name: 'Scan' });
+    expect(mounted).toHaveBeenCalledTimes(1);
+  });
+
+  it('opens another pupil’s paper at its first page, with its markers, out of remove mode', async () => {
+    const side = (paperKey: string) => (
+      <MantineProvider env="test">
+        <QueryClientProvider client={client}>
+          <PagesSide paperKey={paperKey} name="Ada" images={paper().images!} pending={[]} onAdd={null} accept="" addDisabled={false} removal={removal} marks={marks(paper())} />
+        </QueryClientProvider>
+      </MantineProvider>
+    );
+    const view = render(side('stu_ada'));
+    fireEvent.click(screen.getByRole('button', { name: 'Go to page 2' }));
+    screen.getByText('Page 2 of 2');
+    fireEvent.click(screen.getByRole('switch', { name: 'Markers' }));
+    fireEvent.click(screen.getByRole('button', { name: 'More page actions' }));
+    fireEvent.click(await screen.findByRole('menuitem', { name: 'Remove pages…' }));
+    screen.getByText('0 of 2 selected');
+    view.rerender(side('stu_ben'));
+    screen.getByText('Page 1 of 2');
+    expect(screen.getByRole('switch', { name: 'Markers' })).toHaveProperty('checked', true);
+    expect(screen.queryByText('0 of 2 selected')).toBeNull();
   });
 });

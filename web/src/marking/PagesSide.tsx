@@ -2,11 +2,15 @@
  * The pages of a paper: the page shown fitted into the area with the arrow
  * keys turning it and its marks drawn over it, the thumbnails with pages
  * still going up, and the ways to add more. Only the shown page and its
- * neighbours load at once.
+ * neighbours load at once. The Scan button sits in one place whether the
+ * paper has pages or not, and the view stays up from one pupil to the next,
+ * so a scan's menu, its folder watch and its scanner list live through the
+ * first pages arriving and through opening another pupil.
  */
-import { ActionIcon, Button, Group, Image, Menu, Paper, ScrollArea, Stack, Switch, Text, Tooltip, UnstyledButton } from '@mantine/core';
+import { ActionIcon, Button, Flex, Group, Image, Menu, Paper, ScrollArea, Stack, Switch, Text, Tooltip, UnstyledButton } from '@mantine/core';
 import { IconChevronLeft, IconChevronRight, IconDots, IconPlus, IconPrinter, IconTrash, IconWand } from '@tabler/icons-react';
 import { type ComponentType, type CSSProperties, type KeyboardEvent, type ReactNode, useEffect, useState } from 'react';
+import { usePaperState } from './paperState';
 import type { PaperRecord } from '../domain/paper';
 import { reviewAvailable } from '../domain/revise';
 import { useReviewOps } from '../domain/reviewOps';
@@ -46,17 +50,18 @@ export function printablePage(marks: PaperMarks, pageCount: number): ((page: num
 /** "Fix markers" runs for one page at a time; `fixing` is that page, from 1. */
 export function useFixMarkers(paper: PaperRecord | null) {
   const ops = useReviewOps();
-  const [fixing, setFixing] = useState<number | null>(null);
+  const [fixing, setFixing] = useState<{ paperId: string; page: number } | null>(null);
   const fix = async (page: number) => {
     if (!paper || fixing !== null) return;
-    setFixing(page);
+    setFixing({ paperId: paper.id, page });
     try {
       await ops.reposition(paper, page);
     } finally {
       setFixing(null);
     }
   };
-  return { fixing, fix, available: reviewAvailable(paper) };
+  // Another pupil's paper opened meanwhile is not the one being fixed.
+  return { fixing: fixing && fixing.paperId === paper?.id ? fixing.page : null, fix, available: reviewAvailable(paper) };
 }
 
 export interface PageImage {
@@ -65,6 +70,8 @@ export interface PageImage {
 }
 
 export interface PagesSideProps {
+  /** Whose paper this is (`rowKey`): another pupil's paper opens at its first page. */
+  paperKey: string;
   name: string;
   /** In `order`. */
   images: readonly PageImage[];
@@ -108,19 +115,37 @@ export function PendingTile({ url }: { url: string }) {
   );
 }
 
+function EmptyPages({ name, adds }: { name: string; adds: boolean }) {
+  return adds ? (
+    <Stack align="center" gap="xs">
+      <Text fw={600}>{`Add ${name}'s paper`}</Text>
+      <Text size="sm" c="dimmed">
+        Scan it, or choose photos or a PDF. Then press Start Marking.
+      </Text>
+    </Stack>
+  ) : (
+    <Stack align="center" gap="xs">
+      <Text fw={600}>No answer-sheet pages</Text>
+      <Text size="sm" c="dimmed">
+        This paper has no scanned pages — it may be an online submission.
+      </Text>
+    </Stack>
+  );
+}
+
 export function PagesSide(props: PagesSideProps) {
-  const { images, pending, name } = props;
-  const [shown, setShown] = useState(0);
-  const [markersShown, setMarkersShown] = useState(true);
+  const { images, pending, name, paperKey } = props;
+  const [shown, setShown] = usePaperState(paperKey, 0);
+  const [markersShown, setMarkersShown] = usePaperState(paperKey, true);
   const { paper, maxScore, PageMarks } = props.marks;
   const fixer = useFixMarkers(paper);
   const count = images.length;
-  const removing = useRemoveMode(images.map((i) => i.id));
+  const removing = useRemoveMode(images.map((i) => i.id), paperKey);
   const removal = count > 0 ? (props.removal ?? null) : null;
   // Pages removed elsewhere must not leave the view past the last page.
   useEffect(() => {
     if (shown > 0 && shown >= count) setShown(Math.max(0, count - 1));
-  }, [shown, count]);
+  }, [shown, count, setShown]);
   const turn = (delta: number) => setShown((i) => Math.min(Math.max(i + delta, 0), Math.max(count - 1, 0)));
   const onKey = (e: KeyboardEvent) => {
     if (e.key === 'ArrowLeft') turn(-1);
@@ -129,32 +154,7 @@ export function PagesSide(props: PagesSideProps) {
     e.preventDefault();
   };
 
-  if (count === 0 && pending.length === 0) {
-    return (
-      <Paper withBorder p="xl" aria-label="Pages">
-        {props.onAdd ? (
-          <Stack align="center" gap="xs" ta="center">
-            <Text fw={600}>{`Add ${name}'s paper`}</Text>
-            <Text size="sm" c="dimmed">
-              Scan it, or choose photos or a PDF. Then press Start Marking.
-            </Text>
-            <Group gap="xs" justify="center">
-              {props.scan}
-              <AddPagesButton onAdd={props.onAdd} accept={props.accept} disabled={props.addDisabled} />
-            </Group>
-          </Stack>
-        ) : (
-          <Stack align="center" gap="xs" ta="center">
-            <Text fw={600}>No answer-sheet pages</Text>
-            <Text size="sm" c="dimmed">
-              This paper has no scanned pages — it may be an online submission.
-            </Text>
-          </Stack>
-        )}
-      </Paper>
-    );
-  }
-
+  const empty = count === 0 && pending.length === 0;
   const current = images[Math.min(shown, count - 1)];
   const page = Math.min(shown, count - 1) + 1;
   const hasMarks = (paper?.questions?.length ?? 0) > 0;
@@ -169,20 +169,33 @@ export function PagesSide(props: PagesSideProps) {
       style={{ maxWidth: '100%', maxHeight: '70vh', objectFit: 'contain', display: 'block', margin: '0 auto' }}
     />
   );
+  // One tree for both layouts: the add controls, the Scan button first, keep their place in it.
   return (
-    <Paper withBorder p="sm" aria-label="Pages">
-      <Group justify="space-between" mb="xs">
-        <Text fw={600} size="sm" data-testid="page-position">
-          {count > 0 ? `Page ${Math.min(shown, count - 1) + 1} of ${count}` : 'No pages yet'}
-        </Text>
-        <Group gap="xs">
+    <Paper withBorder p={empty ? 'xl' : 'sm'} aria-label="Pages">
+      <Flex
+        direction={empty ? 'column' : 'row'}
+        justify={empty ? 'center' : 'space-between'}
+        align="center"
+        gap="xs"
+        wrap="wrap"
+        mb={empty ? 0 : 'xs'}
+        ta={empty ? 'center' : undefined}
+      >
+        {empty ? (
+          <EmptyPages name={name} adds={props.onAdd !== null} />
+        ) : (
+          <Text fw={600} size="sm" data-testid="page-position">
+            {count > 0 ? `Page ${page} of ${count}` : 'No pages yet'}
+          </Text>
+        )}
+        <Group gap="xs" justify="center">
           {props.onAdd && (
             <>
               {props.scan}
               <AddPagesButton onAdd={props.onAdd} accept={props.accept} disabled={props.addDisabled} />
             </>
           )}
-          {hasMarks && (
+          {!empty && hasMarks && (
             <Tooltip label={markersShown ? 'Hide markers' : 'Show markers'}>
               <Switch size="xs" label="Markers" checked={markersShown} onChange={(e) => setMarkersShown(e.currentTarget.checked)} />
             </Tooltip>
@@ -222,7 +235,7 @@ export function PagesSide(props: PagesSideProps) {
             </Menu>
           )}
         </Group>
-      </Group>
+      </Flex>
       {current && (
         <Group
           gap={4}
@@ -251,52 +264,54 @@ export function PagesSide(props: PagesSideProps) {
         </Group>
       )}
       {removal && removing.on && <RemoveBar mode={removing} removal={removal} />}
-      <ScrollArea mt="xs" scrollbars="x" type="auto">
-        <Group gap="xs" wrap="nowrap" pb={4} aria-label="Thumbnails">
-          {images.map((img, i) => (
-            <div key={img.id} style={{ position: 'relative', flex: 'none' }}>
-              <UnstyledButton
-                aria-label={`Go to page ${i + 1}`}
-                aria-current={i === shown ? 'page' : undefined}
-                onClick={() => setShown(i)}
-                style={{
-                  borderRadius: 4,
-                  display: 'block',
-                  outline: i === shown ? '2px solid var(--mantine-primary-color-filled)' : '1px solid var(--mantine-color-default-border)',
-                }}
-              >
-                <img src={img.url} alt="" loading={near(i, shown) ? 'eager' : 'lazy'} style={{ width: 72, height: 100, objectFit: 'contain', display: 'block' }} />
-              </UnstyledButton>
-              {removal &&
-                (removing.on ? (
-                  <PageToggle mode={removing} id={img.id} page={i + 1} />
-                ) : (
-                  <PageRemoveButton removal={removal} id={img.id} page={i + 1} total={count} />
-                ))}
-            </div>
-          ))}
-          {pending.map((url) => (
-            <PendingTile key={url} url={url} />
-          ))}
-          {props.onAdd && (
-            <PhotoPicker onFiles={props.onAdd} accept={props.accept}>
-              {(p) => (
+      {!empty && (
+        <ScrollArea mt="xs" scrollbars="x" type="auto">
+          <Group gap="xs" wrap="nowrap" pb={4} aria-label="Thumbnails">
+            {images.map((img, i) => (
+              <div key={img.id} style={{ position: 'relative', flex: 'none' }}>
                 <UnstyledButton
-                  {...p}
-                  aria-label="Add pages"
-                  disabled={props.addDisabled}
-                  style={{ flex: 'none', width: 72, height: 100, border: '1px dashed var(--mantine-color-default-border)', borderRadius: 4 }}
+                  aria-label={`Go to page ${i + 1}`}
+                  aria-current={i === shown ? 'page' : undefined}
+                  onClick={() => setShown(i)}
+                  style={{
+                    borderRadius: 4,
+                    display: 'block',
+                    outline: i === shown ? '2px solid var(--mantine-primary-color-filled)' : '1px solid var(--mantine-color-default-border)',
+                  }}
                 >
-                  <Stack align="center" gap={2}>
-                    <IconPlus size={18} />
-                    <Text size="xs">Add</Text>
-                  </Stack>
+                  <img src={img.url} alt="" loading={near(i, shown) ? 'eager' : 'lazy'} style={{ width: 72, height: 100, objectFit: 'contain', display: 'block' }} />
                 </UnstyledButton>
-              )}
-            </PhotoPicker>
-          )}
-        </Group>
-      </ScrollArea>
+                {removal &&
+                  (removing.on ? (
+                    <PageToggle mode={removing} id={img.id} page={i + 1} />
+                  ) : (
+                    <PageRemoveButton removal={removal} id={img.id} page={i + 1} total={count} />
+                  ))}
+              </div>
+            ))}
+            {pending.map((url) => (
+              <PendingTile key={url} url={url} />
+            ))}
+            {props.onAdd && (
+              <PhotoPicker onFiles={props.onAdd} accept={props.accept}>
+                {(p) => (
+                  <UnstyledButton
+                    {...p}
+                    aria-label="Add pages"
+                    disabled={props.addDisabled}
+                    style={{ flex: 'none', width: 72, height: 100, border: '1px dashed var(--mantine-color-default-border)', borderRadius: 4 }}
+                  >
+                    <Stack align="center" gap={2}>
+                      <IconPlus size={18} />
+                      <Text size="xs">Add</Text>
+                    </Stack>
+                  </UnstyledButton>
+                )}
+              </PhotoPicker>
+            )}
+          </Group>
+        </ScrollArea>
+      )}
     </Paper>
   );
 }

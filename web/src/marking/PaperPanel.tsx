@@ -18,7 +18,9 @@ import { useAutoApply } from './autoApply';
 import { CommentButton } from './CommentButton';
 import { type PageMarksSlotProps, PagesSide } from './PagesSide';
 import { MarkingActionButton, PaperBar } from './PaperBar';
-import { type MarkingAction, markingAction } from './paperActions';
+import { type MarkingAction, markingAction, remarkLosses } from './paperActions';
+import { RemarkConfirm } from './RemarkConfirm';
+import { teacherChanges } from '../domain/teacherChanges';
 import { statusPill } from '../domain/status';
 import { type MarkedResultsProps, ResultsSide } from './ResultsSide';
 import { usePageUploads } from './usePageUploads';
@@ -74,6 +76,8 @@ export function PaperPanel(props: PaperPanelProps) {
   const groupWork = props.groupWork || row.workGroup !== null;
   const [busy, setBusy] = useState(0);
   const [camera, setCamera] = useState(false);
+  /** What a re-mark would lose, while the teacher is asked about it. */
+  const [losses, setLosses] = useState<{ paperId: string; lines: string[] } | null>(null);
   const results = useRef<HTMLDivElement>(null);
   const expanding = useRef<Promise<unknown>>(Promise.resolve());
   const name = rowName(row);
@@ -102,8 +106,16 @@ export function PaperPanel(props: PaperPanelProps) {
       setBusy((n) => n - 1);
     }
   };
-  const act = async (action: MarkingAction) => {
+  const act = async (action: MarkingAction, confirmed = false) => {
     if (!paper) return;
+    if (action === 'remark' && !confirmed) {
+      // The teacher's own changes go with one click only after they said so; a paper with none re-marks at once.
+      const lines = remarkLosses(teacherChanges(paper));
+      if (lines.length > 0) {
+        setLosses({ paperId: paper.id, lines });
+        return;
+      }
+    }
     const done = await run(() => (action === 'start' ? ops.start(paper) : action === 'stop' ? ops.stop(paper) : ops.remark(paper)));
     if (compact && action === 'start' && done) results.current?.scrollIntoView({ behavior: 'smooth', block: 'start' });
   };
@@ -151,6 +163,17 @@ export function PaperPanel(props: PaperPanelProps) {
 
   return (
     <Stack gap="md">
+      {losses && losses.paperId === paper?.id && (
+        <RemarkConfirm
+          name={name}
+          losses={losses.lines}
+          onCancel={() => setLosses(null)}
+          onConfirm={() => {
+            setLosses(null);
+            void act('remark', true);
+          }}
+        />
+      )}
       <PaperBar
         name={name}
         group={row.workGroup !== null}
@@ -179,9 +202,8 @@ export function PaperPanel(props: PaperPanelProps) {
         </>
       ) : (
         <SimpleGrid type="container" cols={{ base: 1, '760px': 2 }} spacing="md">
-          {/* Another pupil's paper opens at its first page. */}
           <PagesSide
-            key={rowKey(row)}
+            paperKey={rowKey(row)}
             name={name}
             images={images}
             pending={uploads.pending}

@@ -5,7 +5,7 @@
  */
 import { ActionIcon, Button, Checkbox, Group, Text, Tooltip } from '@mantine/core';
 import { IconTrash, IconX } from '@tabler/icons-react';
-import { useState } from 'react';
+import { usePaperState } from './paperState';
 import { type Removal, pageRemoveLabel, removalOf, removeButtonText, selectedPages } from './removePages';
 
 export interface PageRemoval {
@@ -14,8 +14,9 @@ export interface PageRemoval {
   disabled: boolean;
 }
 
-export function useRemoveMode(pageIds: readonly string[]) {
-  const [selected, setSelected] = useState<Set<string> | null>(null);
+/** `paperKey` names the paper where the view stays up for the next one, which starts out of remove mode. */
+export function useRemoveMode(pageIds: readonly string[], paperKey = '') {
+  const [selected, setSelected] = usePaperState<Set<string> | null>(paperKey, null);
   const chosen = selected ? selectedPages(selected, pageIds) : [];
   return {
     on: selected !== null,

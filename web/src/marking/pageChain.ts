@@ -2,7 +2,9 @@
  * Adding pages to one pupil's paper. Batches run one after the other so the
  * server receives pages in order; the first batch for a pupil without a paper
  * of their own creates a draft, and later batches append to that same draft
- * even before the lists have been read again.
+ * even before the lists have been read again. Once the lists have shown that
+ * draft and then no longer do, it was removed, and the next batch starts a
+ * new one instead of sending pages to a paper that is gone.
  */
 import type { UploadImage } from '../api/types';
 
@@ -23,14 +25,19 @@ export interface PageChainDeps<P = Blob> {
   onDone: (outcome: { kind: 'created' | 'added'; target: PaperTarget } | { kind: 'failed'; error: unknown; creating: boolean; target: PaperTarget }) => void;
 }
 
-const ownerKey = (t: PaperTarget) => `${t.assessmentId}:${t.workGroupId ? `g:${t.workGroupId}` : t.studentId}`;
+export const ownerKey = (t: PaperTarget) => `${t.assessmentId}:${t.workGroupId ? `g:${t.workGroupId}` : t.studentId}`;
+
+/** The row's own scanned paper; an online exam paper takes no pages. */
+const scannedPaper = (t: PaperTarget): string | null => (t.paper && t.paper.source !== 'online' ? t.paper.id : null);
 
 export function createPageChain<P = Blob>(deps: PageChainDeps<P>) {
   let tail: Promise<void> = Promise.resolve();
   const created = new Map<string, string>();
+  /** The scanned paper each owner's row showed when last looked at. */
+  const shown = new Map<string, string | null>();
 
   async function run(target: PaperTarget, pages: readonly P[]) {
-    const existing = target.paper && target.paper.source !== 'online' ? target.paper.id : (created.get(ownerKey(target)) ?? null);
+    const existing = scannedPaper(target) ?? created.get(ownerKey(target)) ?? null;
     try {
       const images = await deps.prepare(pages);
       if (existing) {
@@ -47,9 +54,19 @@ export function createPageChain<P = Blob>(deps: PageChainDeps<P>) {
     }
   }
 
-  /** Queues a batch; the answer settles when this batch has finished, whatever its outcome. */
-  return (target: PaperTarget, pages: readonly P[]): Promise<void> => {
-    tail = tail.then(() => run(target, pages));
-    return tail;
+  return {
+    /** Queues a batch; the answer settles when this batch has finished, whatever its outcome. */
+    add: (target: PaperTarget, pages: readonly P[]): Promise<void> => {
+      tail = tail.then(() => run(target, pages));
+      return tail;
+    },
+    /** Takes in the row as the lists now show it, so that a draft made here and removed since is forgotten. */
+    observe: (target: PaperTarget) => {
+      const key = ownerKey(target);
+      const now = scannedPaper(target);
+      const before = shown.get(key);
+      if (before && before !== now && created.get(key) === before) created.delete(key);
+      shown.set(key, now);
+    },
   };
 }

@@ -1,5 +1,6 @@
 /** Which single-paper action a paper's state offers, and what the compact footer's main button says. */
 import type { SubmissionStatus } from '../api/types';
+import type { TeacherChanges } from '../domain/teacherChanges';
 
 export type MarkingAction = 'start' | 'stop' | 'remark';
 
@@ -38,4 +39,15 @@ export function footerButton(status: SubmissionStatus | undefined, uploading: bo
   if (uploading) return { label: 'Uploading…', action: null };
   if (action === 'start') return { label: actionLabel.start, action };
   return { label: 'Add pages to mark', action: null };
+}
+
+const questions = (n: number) => (n === 1 ? '1 question' : `${n} questions`);
+
+/** What a re-mark would throw away, one line each; none when the paper holds only the AI's marking. */
+export function remarkLosses(changes: TeacherChanges): string[] {
+  return [
+    changes.points > 0 && `Points you changed on ${questions(changes.points)}`,
+    changes.marks > 0 && (changes.marks === 1 ? '1 mark you moved or took off the page' : `${changes.marks} marks you moved or took off the pages`),
+    changes.feedback > 0 && `Feedback you edited on ${questions(changes.feedback)}`,
+  ].filter((line): line is string => typeof line === 'string');
 }

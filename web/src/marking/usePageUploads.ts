@@ -1,6 +1,9 @@
 /**
  * Pages going up to one pupil's paper: the chained batches and their pending
- * thumbnails. Opening another pupil drops the previous one's thumbnails.
+ * thumbnails. A batch belongs to the pupil it goes to: a scan started on one
+ * pupil keeps feeding that pupil's paper after another pupil is opened, and
+ * its pages show, and hold the marking actions back, only on that pupil's
+ * paper.
  */
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef, useState } from 'react';
@@ -10,10 +13,12 @@ import { reread } from '../lib/reread';
 import { useSchools } from '../domain/schools';
 import { pageNotice } from '../domain/markingOps';
 import { keys } from '../domain/queryKeys';
-import { type PaperTarget, createPageChain } from './pageChain';
+import { type PaperTarget, createPageChain, ownerKey } from './pageChain';
 
 export interface PendingBatch {
   batch: number;
+  /** Whose paper the batch goes to (`ownerKey`). */
+  owner: string;
   urls: string[];
 }
 
@@ -22,6 +27,7 @@ export function usePageUploads(target: PaperTarget) {
   const { schoolId } = useSchools();
   const [pending, setPending] = useState<PendingBatch[]>([]);
   const batchNo = useRef(0);
+  const owner = ownerKey(target);
 
   const chain = useMemo(
     () =>
@@ -41,28 +47,33 @@ export function usePageUploads(target: PaperTarget) {
     [client, schoolId],
   );
 
+  // The rows change with every re-read of the lists; the chain compares what it is shown.
+  useEffect(() => chain.observe(target));
+
+  // Thumbnails still shown when the view goes release their display URLs with it.
+  const shown = useRef(pending);
+  shown.current = pending;
   useEffect(
-    () => () =>
-      setPending((list) => {
-        for (const p of list) for (const url of p.urls) URL.revokeObjectURL(url);
-        return [];
-      }),
-    [target.assessmentId, target.studentId, target.workGroupId],
+    () => () => {
+      for (const p of shown.current) for (const url of p.urls) URL.revokeObjectURL(url);
+    },
+    [],
   );
 
-  /** Queues pages as one batch: files, or sample pages by their URL (shown as they are). */
+  /** Queues pages as one batch for this render's pupil: files, or sample pages by their URL (shown as they are). */
   const addPages = (pages: readonly PageSource[]) => {
     if (pages.length === 0) return;
     const batch = ++batchNo.current;
     const urls = pages.map((p) => ('url' in p ? p.url : URL.createObjectURL(p.file)));
     const own = urls.filter((_, i) => !('url' in pages[i]!));
-    setPending((list) => [...list, { batch, urls }]);
-    void chain(target, pages).then(() => {
+    setPending((list) => [...list, { batch, owner, urls }]);
+    void chain.add(target, pages).then(() => {
       for (const url of own) URL.revokeObjectURL(url);
       setPending((list) => list.filter((p) => p.batch !== batch));
     });
   };
   const add = (files: File[]) => addPages(files.map((file) => ({ file })));
 
-  return { pending: pending.flatMap((p) => p.urls), uploading: pending.length > 0, add, addPages };
+  const mine = pending.filter((p) => p.owner === owner);
+  return { pending: mine.flatMap((p) => p.urls), uploading: mine.length > 0, add, addPages };
 }
