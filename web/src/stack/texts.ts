@@ -55,7 +55,9 @@ export function statusLine(f: StatusFacts): { busy: boolean; text: string } | nu
     return { busy: true, text: ready > 0 ? `${head} · ${ready} selected` : head };
   }
   const unassigned = f.groups.filter((g) => f.readiness.get(g.key) === 'unassigned');
-  const checking = f.groups.filter((g) => !g.identifying && (g.paper?.duplicate || g.paper?.alreadySent)).length;
+  const checking = f.groups.filter(
+    (g) => !g.identifying && (g.paper?.duplicate || g.paper?.alreadySent || f.readiness.get(g.key) === 'checking'),
+  ).length;
   let text = counted(ready, 'student ready', 'students ready');
   if (unassigned.length > 0) {
     text += f.template
