@@ -78,6 +78,9 @@ export function identifyingLabel(template: boolean, firstPagePending: boolean): 
 }
 
 export const unassignedPicker = (pages: number) => ` Unassigned (${pages})`;
+export const unknownStudent = 'Unknown student';
+export const takeNameOff = 'Take the name off this paper';
+export const pagesAreRight = 'Pages are right';
 export const looksLike = (name: string) => `Looks like ${name}?`;
 export const makeGroupOf = (names: readonly string[]) => `Make a group of ${joinNames(names)}`;
 export const includeLabel = (name: string | null) => `Include ${name ?? 'this student'} in marking`;
