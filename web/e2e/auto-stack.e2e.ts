@@ -124,7 +124,7 @@ it('takes a 12-pupil stack in three batches, sends complete papers as they are r
   const short = paperOf(page, 'Kevin Manzi');
   await short.getByText('2 of 4 pages').waitFor({ timeout: 60_000 });
   await stackStatus(page).getByText('0 students ready · 1 paper needs checking', { exact: true }).waitFor({ timeout: 60_000 });
-  await page.getByRole('button', { name: 'Mark 11' }).waitFor();
+  await assigning(page).getByRole('button', { name: 'Mark 11' }).waitFor();
   // Kevin did hand in only two sheets: the teacher says so, and his paper is ready.
   await short.getByRole('button', { name: 'Pages are right' }).click();
   await stackStatus(page).getByText('1 student ready', { exact: true }).waitFor();
