@@ -119,11 +119,15 @@ it('takes a 12-pupil stack in three batches, sends complete papers as they are r
   await expect.poll(() => calls.create, { timeout: 240_000 }).toBeGreaterThanOrEqual(6);
   await addPages(page, stack.slice(35));
 
-  // Everyone complete went up on their own; the short paper waits, and the unread one went to Unassigned papers.
+  // Everyone complete went up on their own; the short paper waits to be checked, and the unread one went to Unassigned papers.
   await expect.poll(() => calls.create, { timeout: 240_000 }).toBe(11);
   const short = paperOf(page, 'Kevin Manzi');
   await short.getByText('2 of 4 pages').waitFor({ timeout: 60_000 });
-  await stackStatus(page).getByText('1 student ready', { exact: true }).waitFor({ timeout: 60_000 });
+  await stackStatus(page).getByText('0 students ready · 1 paper needs checking', { exact: true }).waitFor({ timeout: 60_000 });
+  await assigning(page).getByRole('button', { name: 'Mark 11' }).waitFor();
+  // Kevin did hand in only two sheets: the teacher says so, and his paper is ready.
+  await short.getByRole('button', { name: 'Pages are right' }).click();
+  await stackStatus(page).getByText('1 student ready', { exact: true }).waitFor();
   expect(await assigning(page).getByRole('group', { name: /^Paper/ }).count()).toBe(1);
   // All six pages of the unread paper are kept on the server, its sheet fed twice cut off as a paper of its own or not.
   const keptPages = async () =>
@@ -134,7 +138,7 @@ it('takes a 12-pupil stack in three batches, sends complete papers as they are r
   expect(calls.identify).toBeGreaterThanOrEqual(13);
   expect(calls.identify).toBeLessThanOrEqual(14);
 
-  // One Mark uploads the short paper and starts every ready paper in one batch.
+  // One Mark uploads the checked short paper and starts every ready paper in one batch.
   await page.getByRole('button', { name: 'Mark 12' }).click();
   await page.getByText('Marking started for 12 students.').waitFor({ timeout: 60_000 });
   expect(calls.create).toBe(12);
@@ -153,3 +157,38 @@ it('takes a 12-pupil stack in three batches, sends complete papers as they are r
     ['stu_kevin_manzi', 2],
   ]);
 }, 600_000);
+
+it('files a cover page naming pupils who are in no group as nobody’s, until the teacher makes them a group', async () => {
+  const { page } = session.browser;
+  await page.goto(`${session.server.origin}/`);
+  // Group 3 is taken apart, so its cover names three pupils who are in no group.
+  const removed = await page.evaluate(async () => {
+    const token = localStorage.getItem('gradewise.session-token');
+    const headers = { authorization: `Bearer ${token}`, 'x-school-id': 'sch_lakeside' };
+    return (await fetch('/assessments/asm_biology_s5/work-groups/wg_biology_3', { method: 'DELETE', headers })).status;
+  });
+  expect(removed).toBe(204);
+  await openClassAssessment(page, /^S5 PCB/, 'Biology Field Project');
+  await turnOnAuto(page);
+
+  const { calls, stop } = countCalls(page);
+  const files: PageFile[] = [];
+  for (let p = 1; p <= 6; p++) files.push(await drawnPage(session.server.origin, 'biology-field-project-group-3', p));
+  await addPages(page, files);
+  const make = assigning(page).getByRole('button', { name: 'Make a group of Irene Kamikazi, Joel Nkurunziza and Linda Uwamahoro' });
+  await make.waitFor({ timeout: 120_000 });
+  await stackStatus(page).getByText('0 students ready · 6 pages unassigned', { exact: true }).waitFor();
+  // Neither filed as the first pupil's own paper nor sent off to Unassigned papers.
+  expect(calls.create).toBe(0);
+  expect(calls.keep).toBe(0);
+
+  await make.click();
+  await expect.poll(() => calls.create, { timeout: 120_000 }).toBe(1);
+  stop();
+  const groups = await serverGet<{ id: string; name: string; members: { studentId: string }[] }[]>(page, '/assessments/asm_biology_s5/work-groups');
+  const formed = groups.find((g) => g.members.some((m) => m.studentId === 'stu_irene_kamikazi'))!;
+  expect(formed.members.map((m) => m.studentId).sort()).toEqual(['stu_irene_kamikazi', 'stu_joel_nkurunziza', 'stu_linda_uwamahoro']);
+  const papers = await serverGet<{ studentId: string; workGroupId?: string | null; images: unknown[] }[]>(page, '/gradewise?assessmentId=asm_biology_s5');
+  const irene = papers.filter((p) => p.studentId === 'stu_irene_kamikazi' || p.workGroupId === formed.id);
+  expect(irene.map((p) => [p.workGroupId, p.images.length])).toEqual([[formed.id, 6]]);
+}, 300_000);

@@ -23,7 +23,7 @@ it('joins a paper to the one before and starts a new paper at a page, from the v
   const files = [await paperFile('physics-quiz-aline-uwase', 1), await paperFile('physics-quiz-samuel-bizimana', 1), await paperFile('physics-quiz-samuel-bizimana', 2)];
   await addPages(page, files);
   const status = assigning(page).getByRole('status', { name: 'Stack status' });
-  await status.getByText('2 students ready', { exact: true }).waitFor({ timeout: 180_000 });
+  await status.getByText('0 students ready · 2 papers need checking', { exact: true }).waitFor({ timeout: 180_000 });
   expect(await thumbnails(paperOf(page, 'Aline Uwase')).count()).toBe(1);
   expect(await thumbnails(paperOf(page, 'Samuel Bizimana')).count()).toBe(2);
 

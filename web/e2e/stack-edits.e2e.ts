@@ -87,7 +87,8 @@ it('moves a dragged page to another paper, and the cut stays there as the stack 
   await eric.getByText('3 of 6 pages').waitFor();
 
   // Settled, the cut is where the teacher put it, though the page looks like a first page; Eric keeps his paper.
-  await stackStatus(page).getByText(/^2 students ready/).waitFor({ timeout: 60_000 });
+  // Both papers are still short: Aline's waits to be checked; Eric's new first page carries his name from the move, the teacher's word.
+  await stackStatus(page).getByText('1 student ready · 1 paper needs checking', { exact: true }).waitFor({ timeout: 60_000 });
   expect(await thumbnails(aline).count()).toBe(4);
   expect(await thumbnails(eric).count()).toBe(3);
   await expect.poll(() => storedStarts(page, 'asm_chemistry_s6a'), { timeout: 30_000 }).toEqual([true, false, false, false, true, false, false]);
@@ -97,7 +98,7 @@ it('moves a dragged page to another paper, and the cut stays there as the stack 
   await turnOnAuto(page);
   await paperOf(page, 'Aline Uwase').getByText('4 of 6 pages').waitFor({ timeout: 60_000 });
   await paperOf(page, 'Eric Habimana').getByText('3 of 6 pages').waitFor();
-  await stackStatus(page).getByText(/^2 students ready/).waitFor({ timeout: 60_000 });
+  await stackStatus(page).getByText('1 student ready · 1 paper needs checking', { exact: true }).waitFor({ timeout: 60_000 });
   expect(await thumbnails(paperOf(page, 'Aline Uwase')).count()).toBe(4);
   expect(await thumbnails(paperOf(page, 'Eric Habimana')).count()).toBe(3);
   expect(await assigning(page).getByRole('group', { name: /^Paper/ }).count()).toBe(2);
@@ -115,7 +116,7 @@ it('starts the stack again only once the paper nobody was given is kept online',
   // Three of Aline's four pages, which wait for the fourth, and a paper without a name.
   await addPages(page, [...(await pagesOf('physics-quiz-aline-uwase', [1, 2, 3])), ...(await pagesOf('physics-quiz-unnamed', [1, 2, 3, 4]))]);
   await paperOf(page, 'Aline Uwase').getByText('3 of 4 pages').waitFor({ timeout: 120_000 });
-  await stackStatus(page).getByText('1 student ready · 1 paper unassigned — kept for later when you mark').waitFor({ timeout: 120_000 });
+  await stackStatus(page).getByText('0 students ready · 1 paper unassigned · 1 paper needs checking').waitFor({ timeout: 120_000 });
 
   await page.getByRole('button', { name: 'Start this stack again' }).click();
   const dialog = page.getByRole('dialog', { name: 'Start this stack again?' });

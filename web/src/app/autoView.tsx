@@ -9,7 +9,7 @@ import { Button, FileButton, Group, Text } from '@mantine/core';
 import { notifications } from '@mantine/notifications';
 import { IconCamera, IconPlus } from '@tabler/icons-react';
 import { useQueryClient } from '@tanstack/react-query';
-import { type ReactNode, useRef, useState } from 'react';
+import { type ReactNode, useEffect, useRef, useState } from 'react';
 import { api } from '../api';
 import { messageWithFallback } from '../api/errors';
 import type { AutoSlotProps } from '../assessments/AssessmentPage';
@@ -64,6 +64,14 @@ export function AutoView(props: AutoSlotProps) {
   useAttachSession(a, rows, props.assessmentIds, props.ready && fromServer);
   const view = useSessionView(a.id);
   const [camera, setCamera] = useState(false);
+  // A cover page's paper goes to its new group once the roster holds the group: given to the member any
+  // sooner, the session still sees them in no group and would file the paper as their own.
+  const [giving, setGiving] = useState<{ pageId: string; memberId: string } | null>(null);
+  useEffect(() => {
+    if (!giving || !rows.some((r) => r.workGroup?.members.some((m) => m.studentId === giving.memberId))) return;
+    store.assign(a.id, giving.pageId, giving.memberId);
+    setGiving(null);
+  }, [store, a.id, rows, giving]);
   // A long PDF takes a while to read: files chosen after it wait, so pages keep the order they were chosen in.
   const expanding = useRef<Promise<unknown>>(Promise.resolve());
 
@@ -95,7 +103,7 @@ export function AutoView(props: AutoSlotProps) {
       try {
         await api.assessments.workGroups.create(a.id, [...studentIds]);
         await reread(client, { queryKey: keys.workGroups(schoolId, a.id) });
-        store.assign(a.id, pageId, studentIds[0] ?? null);
+        if (studentIds[0]) setGiving({ pageId, memberId: studentIds[0] });
       } catch (error) {
         notifications.show({ color: 'red', message: messageWithFallback(error, "Couldn't make the group.") });
       }

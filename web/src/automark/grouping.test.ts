@@ -82,6 +82,45 @@ describe('grouping with a template', () => {
   });
 });
 
+describe('a group cover page', () => {
+  // Page 2 is a cover listing a and b; the server names the first of them.
+  const covered = (text: string) => {
+    const pages = stack(text);
+    pages[1] = { ...pages[1]!, result: answer('a', { proposedMembers: ['a', 'b'] }) };
+    return pages;
+  };
+  const group = row('a', { name: 'Team', workGroupId: 'wg', memberIds: ['a', 'b'] });
+  const loose = [row('a'), row('b'), row('c')];
+  const twoPages: PaperTemplate = { pageCount: 2, template: [null, null] };
+  const paperCuts: Paper[] = [
+    { first: 0, end: 1, firstPageFound: true },
+    { first: 1, end: 3, firstPageFound: true },
+  ];
+
+  it.each([
+    ['pupils in no group: its pages are nobody’s, apart from the pupil before', loose, ['c:p1', 'unassigned-p2:p2,p3']],
+    ['pupils spread over another group: still nobody’s', [row('a', { workGroupId: 'wg', memberIds: ['a', 'c'] }), row('b')], ['c:p1', 'unassigned-p2:p2,p3']],
+    ['pupils who are one group: the group’s', [row('c'), group], ['c:p1', 'a:p2,p3']],
+  ])('without a template, %s', (_, rows, expected) => {
+    expect(brief(groupsWithoutTemplate(covered('c! ? ?'), rows))).toEqual(expected);
+  });
+
+  it.each([
+    ['pupils in no group: nobody’s, and no pupil of them suggested', loose, null],
+    ['pupils who are one group: the group’s', [row('c'), group], 'a'],
+  ])('with a template, %s', (_, rows, expected) => {
+    const [, cover] = groupsWithTemplate(covered('c! ? ?'), twoPages, paperCuts, 2, new Set(), rows);
+    expect([cover!.studentId, cover!.paper!.suggestedStudentId]).toEqual([expected, null]);
+  });
+
+  it('the teacher’s choice of pupil stands on a cover page', () => {
+    const pages = covered('c! ? ?');
+    pages[1] = { ...pages[1]!, overrideStudentId: 'b' };
+    expect(brief(groupsWithoutTemplate(pages, loose))).toEqual(['c:p1', 'b:p2,p3']);
+    expect(groupsWithTemplate(pages, twoPages, paperCuts, 2, new Set(), loose)[1]!.studentId).toBe('b');
+  });
+});
+
 describe('the open group', () => {
   const arrival = (ids: string[]) => new Map(ids.map((id, i) => [id, i]));
   it.each([
@@ -103,11 +142,18 @@ describe('the open group', () => {
 describe('readiness', () => {
   const group = (extra: Partial<Group> = {}): Group => ({ key: 'a', studentId: 'a', pageIds: ['p1'], confidence: 1, merged: false, identifying: false, ...extra });
   const session = { ...emptySession(), deselected: new Set(['d']), remark: new Set(['r']) };
+  const paper = (extra: Partial<NonNullable<Group['paper']>> = {}) => ({
+    paper: { expectedPages: 1, firstPageFound: true, duplicate: false, alreadySent: false, suggestedStudentId: null, teacherNamed: false, ...extra },
+  });
   it.each([
     ['reading', group({ identifying: true }), null],
     ['unassigned', group({ studentId: null }), null],
-    ['duplicate', group({ paper: { expectedPages: 1, firstPageFound: true, duplicate: true, alreadySent: false, suggestedStudentId: null } }), null],
-    ['deselected', group({ studentId: 'd' }), null],
+    ['unassigned', group(), null],
+    ['duplicate', group(paper({ duplicate: true })), row('a')],
+    ['checking', group({ pageIds: ['p1', 'p2'], ...paper() }), row('a')],
+    ['checking', group({ pageIds: [], ...paper({ expectedPages: 1 }) }), row('a')],
+    ['ready', group({ pageIds: ['p1', 'p2'], ...paper({ teacherNamed: true }) }), row('a')],
+    ['deselected', group({ studentId: 'd' }), row('d')],
     ['grading', group(), row('a', { paper: { id: 's', status: 'waiting' } })],
     ['marked', group(), row('a', { paper: { id: 's', status: 'graded' } })],
     ['ready', group({ studentId: 'r' }), row('r', { paper: { id: 's', status: 'graded' } })],
@@ -118,7 +164,7 @@ describe('readiness', () => {
 });
 
 describe('upload jobs', () => {
-  const template = (pages: number): Group['paper'] => ({ expectedPages: pages, firstPageFound: true, duplicate: false, alreadySent: false, suggestedStudentId: null });
+  const template = (pages: number): Group['paper'] => ({ expectedPages: pages, firstPageFound: true, duplicate: false, alreadySent: false, suggestedStudentId: null, teacherNamed: false });
   const ctx = (groups: Group[], early: boolean, rows = [row('a', { paper: { id: 'old', status: 'draft', source: 'online' } })]) => ({
     assessmentId: 'asm',
     session: { ...emptySession(), sent: [{ studentId: 'a', submissionId: 'sent-1', urls: [], pageIds: ['p0'], draft: true }] },
@@ -130,10 +176,13 @@ describe('upload jobs', () => {
   });
   const g = (pageIds: string[], paper?: Group['paper']): Group => ({ key: 'a', studentId: 'a', pageIds, confidence: 1, merged: false, identifying: false, ...(paper ? { paper } : {}) });
 
-  it('an early upload skips a paper with the wrong page count; the Mark run takes it', () => {
-    const groups = [g(['p1'], template(2))];
-    expect(uploadJobs(ctx(groups, true))).toEqual([]);
-    expect(uploadJobs(ctx(groups, false)).map((j) => j.pageIds)).toEqual([['p1']]);
+  it('a paper with the wrong page count goes up only once the teacher has given it to its pupil, and then only with Mark', () => {
+    const short = [g(['p1'], template(2))];
+    expect(uploadJobs(ctx(short, true))).toEqual([]);
+    expect(uploadJobs(ctx(short, false))).toEqual([]);
+    const named = [g(['p1'], { ...template(2)!, teacherNamed: true })];
+    expect(uploadJobs(ctx(named, true))).toEqual([]);
+    expect(uploadJobs(ctx(named, false)).map((j) => j.pageIds)).toEqual([['p1']]);
   });
 
   it('adds to the last sent paper unless the row holds a scanned paper; pages already sent are left out', () => {

@@ -7,7 +7,7 @@
 import type { SubmissionStatus } from '../api/types';
 import type { PaperTemplate } from './paperTemplate';
 import type { Paper } from './segmentation';
-import { type PageRecord, type ScanSession, confidentStudent, countedAnswer } from './session';
+import { type IdentifyResult, type PageRecord, type ScanSession, confidentStudent, countedAnswer } from './session';
 
 export interface GroupPaper {
   expectedPages: number;
@@ -15,6 +15,8 @@ export interface GroupPaper {
   duplicate: boolean;
   alreadySent: boolean;
   suggestedStudentId: string | null;
+  /** The teacher gave the paper to its pupil: a page count that differs is their call, not a cut gone wrong. */
+  teacherNamed: boolean;
 }
 
 export interface Group {
@@ -29,16 +31,35 @@ export interface Group {
 
 export const identifyingKey = 'identifying';
 
+/**
+ * A cover page listing several pupils who are not one work group yet: the
+ * server's pupil on it is only the first of them, and taking it as the
+ * owner would file the group's paper as that pupil's own. Such a page names
+ * nobody until the group exists (or the teacher gives the paper to someone).
+ */
+export function coversNewGroup(page: PageRecord, rows: readonly SessionRow[]): boolean {
+  if (page.overrideStudentId || page.identity !== 'done') return false;
+  return proposesNewGroup(page.result, rows);
+}
+
+function proposesNewGroup(result: IdentifyResult | null, rows: readonly SessionRow[]): boolean {
+  const members = result?.proposedMembers ?? [];
+  if (members.length < 2) return false;
+  return !rows.some((r) => r.workGroupId !== null && members.every((m) => r.memberIds.includes(m)));
+}
+
 /** Without a template: runs of pages behind each confident name, merged per pupil. */
-export function groupsWithoutTemplate(pages: readonly PageRecord[]): Group[] {
+export function groupsWithoutTemplate(pages: readonly PageRecord[], rows: readonly SessionRow[] = []): Group[] {
   const unread = pages.findIndex((p) => p.identity === 'pending' || p.identity === 'idle');
   const read = unread < 0 ? pages : pages.slice(0, unread);
   const runs: { studentId: string | null; confidence: number | null; pageIds: string[] }[] = [];
   for (const page of read) {
-    const named = confidentStudent(page);
+    const cover = coversNewGroup(page, rows);
+    const named = cover ? null : confidentStudent(page);
     const last = runs[runs.length - 1];
     if (named) runs.push({ studentId: named.studentId, confidence: named.confidence, pageIds: [page.id] });
-    else if (last) last.pageIds.push(page.id);
+    // A group's cover begins that group's pages, even while it names nobody.
+    else if (last && !cover) last.pageIds.push(page.id);
     else runs.push({ studentId: null, confidence: null, pageIds: [page.id] });
   }
   const groups: Group[] = [];
@@ -74,12 +95,15 @@ export function groupsWithTemplate(
   papers: readonly Paper[],
   settled: number,
   sentStudents: ReadonlySet<string>,
+  rows: readonly SessionRow[] = [],
 ): Group[] {
   const groups = papers.map((cut, index): Group => {
     const first = pages[cut.first]!;
-    const answer = countedAnswer(first);
+    const cover = coversNewGroup(first, rows);
+    const answer = cover ? null : countedAnswer(first);
     const studentId = first.overrideStudentId ?? answer?.studentId ?? null;
-    const named = first.result?.studentId ?? null;
+    // The first of a new group's names is no guess at the owner.
+    const named = cover ? null : (first.result?.studentId ?? null);
     return {
       key: `paper-${first.id}`,
       studentId,
@@ -93,6 +117,7 @@ export function groupsWithTemplate(
         duplicate: false,
         alreadySent: studentId !== null && sentStudents.has(studentId),
         suggestedStudentId: studentId === null ? named : null,
+        teacherNamed: first.overrideStudentId !== null,
       },
     };
   });
@@ -150,12 +175,27 @@ export function rowFor(rows: readonly SessionRow[], studentId: string): SessionR
   return rows.find((r) => (r.workGroupId ? r.memberIds.includes(studentId) : r.studentId === studentId)) ?? null;
 }
 
-export type Readiness = 'reading' | 'unassigned' | 'duplicate' | 'deselected' | 'grading' | 'marked' | 'ready';
+/** Groups the stack cannot upload for anyone, which go to the unassigned papers: no pupil, a pupil off the roster, or a pupil on two papers. */
+export function unowned(group: Group, rows: readonly SessionRow[]): boolean {
+  if (group.identifying) return false;
+  return !group.studentId || !rowFor(rows, group.studentId) || group.paper?.duplicate === true;
+}
 
+export type Readiness = 'reading' | 'unassigned' | 'duplicate' | 'checking' | 'deselected' | 'grading' | 'marked' | 'ready';
+
+/**
+ * `row` is the roster row of the group's pupil: a pupil the roster does not
+ * hold has no paper to upload to, so the group is as good as nobody's. A
+ * paper with more or fewer pages than the expected paper is most likely a
+ * cut gone wrong (its missing page on a neighbour, or a neighbour's page on
+ * it): marked as it stands it would give two pupils wrong marks, so it waits
+ * to be checked unless the teacher gave it to its pupil themselves.
+ */
 export function readiness(group: Group, row: SessionRow | null, session: Pick<ScanSession, 'deselected' | 'remark'>): Readiness {
   if (group.identifying) return 'reading';
-  if (!group.studentId) return 'unassigned';
+  if (!group.studentId || !row) return 'unassigned';
   if (group.paper?.duplicate) return 'duplicate';
+  if (group.paper && group.pageIds.length !== group.paper.expectedPages && !group.paper.teacherNamed) return 'checking';
   if (session.deselected.has(group.studentId)) return 'deselected';
   const status = row?.paper?.status;
   if (status === 'grading' || status === 'waiting') return 'grading';

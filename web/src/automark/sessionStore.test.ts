@@ -288,6 +288,73 @@ describe('the Mark run', () => {
   });
 });
 
+describe('what Mark counts is what it sends', () => {
+  const threePages: PaperTemplate = { pageCount: 3, template: [null, null, null] };
+  it.each([
+    ['a pupil the roster does not hold goes to the unassigned papers', null, ['a1', 'z1'], 1, ['z1']],
+    ['a paper a page short waits in the stack to be checked', threePages, ['a1', 'a2', 'a3', 'b1'], 0, []],
+  ] as const)('%s', async (_, paper, files, keptPapers, kept) => {
+    const h = harness();
+    name(h, { a1: 'a', b1: 'b', z1: 'z' });
+    attach(h, 'A', [row('a'), row('b')], paper);
+    void h.store.addFiles('A', [...files]);
+    await eventually(() => h.server.created.length === 1);
+    await settle();
+    expect(h.store.view('A')!.markCount).toBe(1);
+    await mark(h, 'A');
+    expect(h.server.created.map((c) => ('studentId' in c ? c.studentId : null))).toEqual(['a']);
+    expect(h.server.started).toEqual([['sub-1']]);
+    expect(h.server.kept).toHaveLength(keptPapers);
+    expect(h.server.kept.flatMap((k) => k.images.map((i) => ('url' in i ? i.url : '')))).toEqual(kept);
+    expect(h.notices[0]).toEqual({ kind: 'success', message: 'Marking started for 1 student.' });
+  });
+
+  it('a paper of the wrong length goes up with Mark once the teacher gives it to the pupil', async () => {
+    const h = harness();
+    name(h, { b1: 'b' });
+    attach(h, 'A', [row('b')], threePages);
+    void h.store.addFiles('A', ['b1', 'b2']);
+    await settle();
+    expect(h.store.view('A')!.readiness.get('paper-p1')).toBe('checking');
+    h.store.assign('A', 'p1', 'b');
+    await settle();
+    expect(h.server.created).toEqual([]);
+    expect(h.store.view('A')!.markCount).toBe(1);
+    await mark(h, 'A');
+    expect(h.server.created.map((c) => c.images.length)).toEqual([2]);
+  });
+
+  it('when every upload fails it says so, and not that papers need assigning', async () => {
+    const h = harness();
+    name(h, { a1: 'a' });
+    h.server.failUploads.set('a', serverError('Disk full.'));
+    attach(h, 'A', [row('a')]);
+    void h.store.addFiles('A', ['a1']);
+    await settle();
+    h.notices.length = 0;
+    await mark(h, 'A');
+    expect(h.notices).toEqual([{ kind: 'error', message: "A's paper couldn't be uploaded. Disk full. Select it again to retry." }]);
+  });
+});
+
+describe('a group cover page', () => {
+  it('naming pupils who are in no group is filed as nobody’s own paper, and as the group’s once they are one', async () => {
+    const h = harness();
+    h.server.names.set('cover', answer('a', { proposedMembers: ['a', 'b'] }));
+    attach(h, 'A', [row('a'), row('b')]);
+    void h.store.addFiles('A', ['cover', 'work']);
+    await settle();
+    expect(h.server.created).toEqual([]);
+    expect(h.server.kept).toEqual([]);
+    expect(h.store.view('A')!.groups.map((g) => [g.studentId, g.pageIds])).toEqual([[null, ['p1', 'p2']]]);
+
+    attach(h, 'A', [row('a', { name: 'Team', workGroupId: 'wg', memberIds: ['a', 'b'] })]);
+    await eventually(() => h.server.created.length === 1);
+    expect(h.server.created[0]).toMatchObject({ workGroupId: 'wg' });
+    expect(h.server.created[0]!.images).toHaveLength(2);
+  });
+});
+
 describe('auto-keep', () => {
   it('keeps small unassigned groups, never ones over 20 pages, and says once that it will try again', async () => {
     const h = harness();
@@ -336,6 +403,21 @@ describe('papers with a template', () => {
       [['a2'], 'a'],
     ]);
     expect(h.notices.at(-1)!.message).toBe('2 unassigned papers kept for later — assign them under Unassigned papers.');
+  });
+
+  it('taking the name off a paper read as a pupil leaves it nobody’s, with the name as read', async () => {
+    const h = harness({ activeSchool: () => null });
+    name(h, { a1: 'a' });
+    h.store.toggleSelect('A', 'a');
+    attach(h, 'A', [row('a')], onePage);
+    void h.store.addFiles('A', ['a1']);
+    await settle();
+    expect(h.store.view('A')!.groups.map((g) => g.studentId)).toEqual(['a']);
+    h.store.assign('A', 'p1', null);
+    await settle();
+    const [group] = h.store.view('A')!.groups;
+    expect([group!.studentId, group!.paper!.suggestedStudentId, h.store.view('A')!.readiness.get(group!.key)]).toEqual([null, null, 'unassigned']);
+    expect(h.store.session('A')!.pages[0]!.result).toMatchObject({ studentId: null, extractedName: 'Name of a' });
   });
 
   it('a deselected pupil is neither uploaded nor started; re-marking adds the pages to the pupil’s scanned paper', async () => {

@@ -27,6 +27,7 @@ import {
   openGroupKey,
   readiness,
   rowFor,
+  unowned,
   uploadJobs,
 } from './grouping';
 import type { IdentityRegion, PaperTemplate } from './paperTemplate';
@@ -216,9 +217,13 @@ export class SessionStore {
     return s.paper ? cutStack(s.pages, s.paper, { scanning: this.stackScanning(id), uprightRecheck: s.pages.some((p) => this.rechecking.has(p.id)) }) : null;
   }
 
+  private rows(id: string): readonly SessionRow[] {
+    return this.attachments.get(id)?.rows ?? [];
+  }
+
   private groupsOf(id: string, s: ScanSession, cut = this.cut(id, s)): Group[] {
-    if (!s.paper || !cut) return groupsWithoutTemplate(s.pages);
-    return groupsWithTemplate(s.pages, s.paper, cut.papers, cut.settled, new Set(s.sent.map((e) => e.studentId)));
+    if (!s.paper || !cut) return groupsWithoutTemplate(s.pages, this.rows(id));
+    return groupsWithTemplate(s.pages, s.paper, cut.papers, cut.settled, new Set(s.sent.map((e) => e.studentId)), this.rows(id));
   }
 
   private openKey(id: string, s: ScanSession, groups: readonly Group[], background: boolean): string | null {
@@ -244,7 +249,7 @@ export class SessionStore {
   private computeView(assessmentId: string, s: ScanSession): SessionView {
     const cut = this.cut(assessmentId, s);
     const groups = this.groupsOf(assessmentId, s, cut);
-    const rows = this.attachments.get(assessmentId)?.rows ?? [];
+    const rows = this.rows(assessmentId);
     const ready = new Map(groups.map((g) => [g.key, readiness(g, g.studentId ? rowFor(rows, g.studentId) : null, s)]));
     const stage: Stage =
       s.pages.length === 0
@@ -490,7 +495,9 @@ export class SessionStore {
       if (index < 0) return pages;
       const page = pages[index]!;
       const pin = studentId !== null && s.paper !== null && page.start === undefined && paperStarts(pages, s.paper).has(index);
-      return pages.map((p) => (p.id === pageId ? { ...p, overrideStudentId: studentId, ...(pin ? { start: true } : {}) } : p));
+      // Taking the name away means the pupil read on the page is wrong too; the name as read stays for the unassigned paper.
+      const unread = studentId === null && s.paper !== null && page.result?.studentId ? { result: { ...page.result, studentId: null } } : {};
+      return pages.map((p) => (p.id === pageId ? { ...p, overrideStudentId: studentId, ...unread, ...(pin ? { start: true } : {}) } : p));
     });
   }
 
@@ -544,8 +551,8 @@ export class SessionStore {
   async startAgain(assessmentId: string): Promise<string | null> {
     const s = this.session(assessmentId);
     if (!s) return null;
-    const unowned = this.groupsOf(assessmentId, s).filter((g) => !g.identifying && (!g.studentId || g.paper?.duplicate));
-    const outcome = await this.keep(assessmentId, unowned);
+    const rows = this.rows(assessmentId);
+    const outcome = await this.keep(assessmentId, this.groupsOf(assessmentId, s).filter((g) => unowned(g, rows)));
     if (outcome.failed > 0) return text.stackNotCleared(text.keepFailure(outcome.failed, outcome.message));
     this.clearStack(assessmentId);
     return null;
@@ -1027,6 +1034,7 @@ export class SessionStore {
     this.setPhase(id, 'uploading');
     const uploaded = new Set<string>();
     const started: string[] = [];
+    let uploadsFailed = false;
     try {
       const until = this.clock.now() + markRunLimitMs;
       while (this.clock.now() < until) {
@@ -1035,14 +1043,17 @@ export class SessionStore {
         const outcomes = await Promise.all(jobs.map((job) => this.upload(id, job)));
         outcomes.forEach((outcome, i) => {
           if (outcome.ok) uploaded.add(outcome.submissionId);
-          else this.notice('error', text.uploadFailed(jobs[i]!.row.name, messageWithFallback(outcome.error, text.somethingWentWrong)));
+          else {
+            uploadsFailed = true;
+            this.notice('error', text.uploadFailed(jobs[i]!.row.name, messageWithFallback(outcome.error, text.somethingWentWrong)));
+          }
         });
         this.pump();
         const s = this.session(id);
         if (!s || (!this.uploadsInFlight.get(id) && !this.groupsOf(id, s).some((g) => g.identifying))) break;
         await this.wait(markRunPollMs);
       }
-      await this.startAndKeep(id, uploaded, started);
+      await this.startAndKeep(id, uploaded, started, uploadsFailed);
     } finally {
       const copies = this.attachments.get(id)?.copies ?? [];
       this.deps.cache.rereadSubmissions([id, ...copies]);
@@ -1052,13 +1063,14 @@ export class SessionStore {
     }
   }
 
-  private async startAndKeep(id: string, uploaded: ReadonlySet<string>, started: string[]): Promise<void> {
+  private async startAndKeep(id: string, uploaded: ReadonlySet<string>, started: string[], uploadsFailed: boolean): Promise<void> {
     let batchStarted = false;
     try {
       const s = this.session(id)!;
       const ids = [...new Set(s.sent.filter((e) => e.draft && !s.deselected.has(e.studentId)).map((e) => e.submissionId))];
       if (ids.length === 0) {
-        this.notice('error', text.nothingToMark);
+        // Each failed upload has said so already; "assign the unassigned papers" would send the teacher the wrong way.
+        if (!uploadsFailed) this.notice('error', text.nothingToMark);
         return;
       }
       this.setPhase(id, 'starting');
@@ -1073,7 +1085,8 @@ export class SessionStore {
       this.notice('success', text.markingStarted(ids.length));
 
       const now = this.session(id)!;
-      const left = this.groupsOf(id, now).filter((g) => !g.identifying && (!g.studentId || g.paper?.duplicate));
+      const rows = this.rows(id);
+      const left = this.groupsOf(id, now).filter((g) => unowned(g, rows));
       if (left.length === 0) return;
       this.setPhase(id, 'keeping');
       const outcome = await this.keep(id, left);

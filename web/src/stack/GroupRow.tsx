@@ -3,7 +3,7 @@ import { ActionIcon, Avatar, Badge, Button, Checkbox, Group, Loader, Paper, Sele
 import { IconAlertTriangle, IconExternalLink, IconUpload, IconUsersGroup } from '@tabler/icons-react';
 import { initials } from '../lib/format';
 import { groupLocked } from './drag';
-import type { StackActions, StackGroup, StackPage, StackPupil, StackSession } from './model';
+import type { GroupReadiness, StackActions, StackGroup, StackPage, StackPupil, StackSession } from './model';
 import { type PageDragHandle, dropGroupAttr, dropPageAttr } from './PageDrag';
 import {
   confidenceText,
@@ -12,12 +12,16 @@ import {
   includeLabel,
   looksLike,
   makeGroupOf,
+  pagesAreRight,
   pagesOfExpected,
+  takeNameOff,
   unassignedPicker,
+  unknownStudent,
 } from './texts';
 
 export interface GroupRowProps {
   group: StackGroup;
+  readiness: GroupReadiness | undefined;
   session: StackSession;
   pages: ReadonlyMap<string, StackPage>;
   pupils: readonly StackPupil[];
@@ -39,7 +43,7 @@ function looseMembers(pupils: readonly StackPupil[], ids: readonly string[]): St
   return found as StackPupil[];
 }
 
-export function GroupRow({ group, session, pages, pupils, actions, groupWork, drag }: GroupRowProps) {
+export function GroupRow({ group, readiness, session, pages, pupils, actions, groupWork, drag }: GroupRowProps) {
   const firstId = group.pageIds[0];
   const first = firstId ? pages.get(firstId) : undefined;
   const template = session.paper !== null;
@@ -49,16 +53,22 @@ export function GroupRow({ group, session, pages, pupils, actions, groupWork, dr
   const pupil = group.studentId ? pupilFor(pupils, group.studentId) : null;
   const name = pupil?.name ?? null;
 
+  // A pupil the roster does not hold still shows as the paper's, so the picker never says it is nobody's.
+  const unknown = group.studentId !== null && !pupil ? [{ value: group.studentId, label: unknownStudent, disabled: true }] : [];
   const picker = (
     <Select
       aria-label="Student"
       searchable
-      clearable
+      // Without a template a page that loses its name joins the pupil before it, so the name is only ever changed.
+      clearable={template}
+      // Reachable and named, unlike the toolkit's default mouse-only cross.
+      clearButtonProps={{ 'aria-label': takeNameOff, 'aria-hidden': false, tabIndex: 0 }}
+      allowDeselect={false}
       disabled={locked || !firstId}
       w={220}
-      placeholder={unassignedPicker(group.pageIds.length)}
-      value={pupil ? pupil.studentId : null}
-      data={pupils.map((p) => ({ value: p.studentId, label: p.name }))}
+      placeholder={group.studentId ? undefined : unassignedPicker(group.pageIds.length)}
+      value={pupil ? pupil.studentId : group.studentId}
+      data={[...unknown, ...pupils.map((p) => ({ value: p.studentId, label: p.name }))]}
       onChange={(value) => firstId && actions.assign(firstId, value)}
       leftSection={
         pupil ? (
@@ -115,9 +125,11 @@ export function GroupRow({ group, session, pages, pupils, actions, groupWork, dr
           onChange={() => actions.toggleSelect(studentId)}
         />
         {picker}
-        <Text size="sm" c="dimmed">
-          {pupil ? [pupil.className, pupil.members.join(', ')].filter((t) => t !== '').join(' · ') : 'Unknown student'}
-        </Text>
+        {pupil && (
+          <Text size="sm" c="dimmed">
+            {[pupil.className, pupil.members.join(', ')].filter((t) => t !== '').join(' · ')}
+          </Text>
+        )}
         {group.confidence !== null && (
           <Text size="sm" c="dimmed">
             {confidenceText(group.confidence)}
@@ -127,6 +139,13 @@ export function GroupRow({ group, session, pages, pupils, actions, groupWork, dr
           <Badge size="sm" variant="light" color="gray">
             merged
           </Badge>
+        )}
+        {readiness === 'checking' && firstId && (
+          <Tooltip label="Mark this paper with the pages it has">
+            <Button size="xs" variant="light" disabled={locked} onClick={() => actions.assign(firstId, studentId)}>
+              {pagesAreRight}
+            </Button>
+          </Tooltip>
         )}
       </Group>
     );

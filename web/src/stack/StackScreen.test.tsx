@@ -133,6 +133,28 @@ describe('group rows', () => {
     expect(acts.openPaper).toHaveBeenCalledWith('stu_ben');
   });
 
+  it('take the name off a paper with a template, and only change it without one', () => {
+    const named = [group('paper-a', ['a', 'b'], { studentId: 'stu_ann', confidence: 0.9, paper: paperFlags() })];
+    const acts = show(view(session({ pages }), named, [['paper-a', 'ready']]));
+    fireEvent.click(within(rowOf('Paper of Ann Doe')).getByRole('button', { name: 'Take the name off this paper' }));
+    expect(acts.assign).toHaveBeenCalledWith('a', null);
+    cleanup();
+    show(view(session({ pages, paper: null }), [group('stu_ann', ['a', 'b'], { studentId: 'stu_ann', confidence: 0.9 })], [['stu_ann', 'ready']]), null);
+    expect(within(rowOf('Paper of Ann Doe')).queryByRole('button', { name: 'Take the name off this paper' })).toBeNull();
+  });
+
+  it('hold a paper of the wrong length for checking until the teacher says its pages are right', () => {
+    const short = [group('paper-a', ['a'], { studentId: 'stu_ann', confidence: 0.9, paper: paperFlags() })];
+    const acts = show(view(session({ pages }), short, [['paper-a', 'checking']]));
+    within(screen.getByRole('status', { name: 'Stack status' })).getByText('0 students ready · 1 paper needs checking');
+    expect(screen.getByRole('button', { name: 'Mark' })).toHaveProperty('disabled', true);
+    fireEvent.click(within(rowOf('Paper of Ann Doe')).getByRole('button', { name: 'Pages are right' }));
+    expect(acts.assign).toHaveBeenCalledWith('a', 'stu_ann');
+    cleanup();
+    show(view(session({ pages }), short, [['paper-a', 'ready']]));
+    expect(screen.queryByRole('button', { name: 'Pages are right' })).toBeNull();
+  });
+
   it('offer to read failed pages again once the stack is ready', () => {
     const acts = show(view(s, groups, [['paper-a', 'ready']]));
     fireEvent.click(screen.getByRole('button', { name: '1 unread' }));
@@ -150,7 +172,9 @@ describe('group rows', () => {
       group('paper-c', ['c', 'd'], { paper: paperFlags() }),
     ];
     show(view(session({ pages, markAllUploading: ['stu_ann'], keeping: ['c'] }), rows, []));
-    screen.getByText('Unknown student');
+    const gone = screen.getAllByRole('group', { name: 'Paper' })[0]!;
+    within(gone).getByDisplayValue('Unknown student');
+    expect(within(gone).queryByPlaceholderText(/Unassigned/)).toBeNull();
     screen.getByLabelText('Include this student in marking');
     within(rowOf('Paper of Ann Doe')).getByText('Uploading');
     expect((within(rowOf('Paper of Ann Doe')).getByRole('checkbox') as HTMLInputElement).disabled).toBe(true);

@@ -24,6 +24,7 @@ import {
   restartText,
   statusLine,
   stepTitles,
+  unknownStudent,
   unreadLabel,
 } from './texts';
 
@@ -118,6 +119,7 @@ export function StackScreen(props: StackScreenProps) {
           <GroupRow
             key={g.key}
             group={g}
+            readiness={view.readiness.get(g.key)}
             session={view.session}
             pages={pages}
             pupils={props.pupils}
@@ -147,7 +149,7 @@ export function StackScreen(props: StackScreenProps) {
           {sent.map((entry) => {
             const pupil = pupilFor(props.pupils, entry.studentId);
             return (
-              <ResultRow key={entry.submissionId} name={pupil?.name ?? 'Unknown student'} status={pupil ? props.paperStatus(pupil) : null} urls={entry.urls} onOpen={() => actions.openPaper(entry.studentId)} />
+              <ResultRow key={entry.submissionId} name={pupil?.name ?? unknownStudent} status={pupil ? props.paperStatus(pupil) : null} urls={entry.urls} onOpen={() => actions.openPaper(entry.studentId)} />
             );
           })}
         </Stack>

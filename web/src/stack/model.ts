@@ -5,7 +5,8 @@
 
 export type StackStage = 'empty' | 'scanning' | 'cutting' | 'reading' | 'ready';
 export type MarkPhase = 'idle' | 'uploading' | 'starting' | 'keeping';
-export type GroupReadiness = 'reading' | 'unassigned' | 'duplicate' | 'deselected' | 'grading' | 'marked' | 'ready';
+/** `checking`: a paper whose page count differs from the expected paper's, held back from marking until it is checked. */
+export type GroupReadiness = 'reading' | 'unassigned' | 'duplicate' | 'checking' | 'deselected' | 'grading' | 'marked' | 'ready';
 
 export interface StackPage {
   id: string;

@@ -90,6 +90,16 @@ describe('the status line', () => {
       { busy: false, text: '2 students ready · 3 papers need checking' },
     ],
     [
+      'a paper of the wrong length needs checking and is not ready',
+      {
+        stage: 'ready',
+        template: true,
+        groups: [group('p1', { studentId: 's1', pageIds: ['a'] }), group('p2', { studentId: 's2' })],
+        states: [['p1', 'checking'], ready('p2')],
+      },
+      { busy: false, text: '1 student ready · 1 paper needs checking' },
+    ],
+    [
       'one paper needs checking',
       {
         stage: 'ready',

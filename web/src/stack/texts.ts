@@ -55,7 +55,9 @@ export function statusLine(f: StatusFacts): { busy: boolean; text: string } | nu
     return { busy: true, text: ready > 0 ? `${head} · ${ready} selected` : head };
   }
   const unassigned = f.groups.filter((g) => f.readiness.get(g.key) === 'unassigned');
-  const checking = f.groups.filter((g) => !g.identifying && (g.paper?.duplicate || g.paper?.alreadySent)).length;
+  const checking = f.groups.filter(
+    (g) => !g.identifying && (g.paper?.duplicate || g.paper?.alreadySent || f.readiness.get(g.key) === 'checking'),
+  ).length;
   let text = counted(ready, 'student ready', 'students ready');
   if (unassigned.length > 0) {
     text += f.template
@@ -76,6 +78,9 @@ export function identifyingLabel(template: boolean, firstPagePending: boolean): 
 }
 
 export const unassignedPicker = (pages: number) => ` Unassigned (${pages})`;
+export const unknownStudent = 'Unknown student';
+export const takeNameOff = 'Take the name off this paper';
+export const pagesAreRight = 'Pages are right';
 export const looksLike = (name: string) => `Looks like ${name}?`;
 export const makeGroupOf = (names: readonly string[]) => `Make a group of ${joinNames(names)}`;
 export const includeLabel = (name: string | null) => `Include ${name ?? 'this student'} in marking`;
