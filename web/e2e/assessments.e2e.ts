@@ -83,6 +83,31 @@ it('removes the previews and closes the copy when the create fails', async () =>
   await page.unroute(`${session.server.origin}/assessments/group`);
 });
 
+it('leaves the teacher on the assessment they moved on to when the create fails', async () => {
+  const { page } = session.browser;
+  await page.goto(session.server.origin);
+  const list = page.getByRole('list', { name: 'Assessment list' });
+  await list.waitFor();
+  const held = hold(page, '/assessments/group');
+  const dialog = await fillPhysicsForThree(page, 'Stray test');
+  await dialog.getByRole('button', { name: 'Create assessment' }).click();
+  await held.first;
+  await page.getByTestId('assessment-detail').getByText(/^Saving…/).waitFor();
+  await page.getByRole('button', { name: 'Assessments' }).click();
+  await list.getByRole('listitem').filter({ hasText: 'Stray test' }).waitFor();
+  await list.getByRole('listitem').filter({ hasNotText: 'Stray test' }).first().click();
+  await page.waitForURL(/\/assessments\/asm_/);
+  const movedTo = page.url();
+  expect(movedTo).not.toContain((held.seen[0]!.body as { ids: string[] }).ids[0]);
+  await expect.poll(() => page.getByTestId('assessment-detail').textContent()).not.toContain('Saving…');
+
+  await held.seen[0]!.route.abort('connectionrefused');
+  await page.getByText(/Couldn't add the assessment|connection/i).first().waitFor();
+  expect(page.url()).toBe(movedTo);
+  await page.getByTestId('assessment-detail').waitFor();
+  await page.unroute(`${session.server.origin}/assessments/group`);
+});
+
 it('creates group work split into groups at once', async () => {
   const { page } = session.browser;
   await page.goto(session.server.origin);

@@ -5,7 +5,7 @@
  */
 import { Button, Chip, FileButton, Group, Modal, Radio, Select, Stack, Text, TextInput, Textarea } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
-import { useNavigate } from '@tanstack/react-router';
+import { useNavigate, useRouter } from '@tanstack/react-router';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { GroupSizeStepper } from '../ui/GroupSizeStepper';
 import { createAssessment } from './createAssessment';
@@ -301,6 +301,13 @@ function GuideField({ form, savedGuide }: { form: FieldState; savedGuide: SavedG
   );
 }
 
+const assessmentRouteId = '/signed-in/assessments/$assessmentId';
+
+const openedAssessment = (matches: readonly { routeId: string; params: object }[]): string | null => {
+  const match = matches.find((m) => m.routeId === assessmentRouteId);
+  return match ? ((match.params as { assessmentId?: string }).assessmentId ?? null) : null;
+};
+
 interface CreateProps {
   opened: boolean;
   onClose: () => void;
@@ -320,6 +327,7 @@ function CreateForm({ onClose, filterClassId, filterSubjectName }: CreateProps) 
   const structure = useStructure();
   const client = useQueryClient();
   const navigate = useNavigate();
+  const router = useRouter();
   const form = useFieldValues(() => {
     const initial = createDefaults(structure.creatable, filterClassId, filterSubjectName);
     return {
@@ -363,7 +371,9 @@ function CreateForm({ onClose, filterClassId, filterSubjectName }: CreateProps) 
       categoryName: subject.categories.find((c) => c.key === v.categoryKey)?.name ?? null,
       split: v.workMode === 'group' && v.groupChoice === 'split' ? { size: v.groupSize } : null,
       open: (id) => void navigate({ to: '/assessments/$assessmentId', params: { assessmentId: id } }),
-      close: () => void navigate({ to: '/' }),
+      opened: () => openedAssessment(router.state.matches),
+      // The failed assessment never existed: going back must not lead to it again.
+      close: () => void navigate({ to: '/', replace: true }),
     });
   };
 
