@@ -44,6 +44,10 @@ describe('ages', () => {
     [-5 * min, 'just now'],
   ])('%i ms → %s', (ms, text) => expect(age(ago(ms), now)).toBe(text));
 
+  it.each([['not a date'], [''], [null], [undefined], [Number.NaN]])('an unreadable time %j is unknown, never NaN', (updatedAt) => {
+    expect(age(updatedAt, now)).toBe('at an unknown time');
+  });
+
   it('counts things', () => {
     expect([counted(1, 'class', 'classes'), counted(0, 'class', 'classes'), counted(2, 'class', 'classes')]).toEqual([
       '1 class',

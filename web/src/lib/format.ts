@@ -19,9 +19,11 @@ export function counted(n: number, one: string, many: string): string {
   return `${n} ${n === 1 ? one : many}`;
 }
 
-/** How long ago `updatedAt` was, as the activity lists show it. */
-export function age(updatedAt: string | number | Date, now: number): string {
-  const minutes = Math.round((now - new Date(updatedAt).getTime()) / 60_000);
+/** How long ago `updatedAt` was, as the activity lists show it; a time that cannot be read is said to be unknown. */
+export function age(updatedAt: string | number | Date | null | undefined, now: number): string {
+  const at = updatedAt === null || updatedAt === undefined || updatedAt === '' ? Number.NaN : new Date(updatedAt).getTime();
+  if (!Number.isFinite(at) || !Number.isFinite(now)) return 'at an unknown time';
+  const minutes = Math.round((now - at) / 60_000);
   if (minutes < 1) return 'just now';
   if (minutes < 60) return `${minutes} min ago`;
   const hours = Math.round(minutes / 60);
