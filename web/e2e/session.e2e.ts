@@ -390,3 +390,20 @@ describe('signed in', () => {
     await page.waitForURL(/\/login/);
   });
 });
+
+describe('an address with no screen', () => {
+  it.each([
+    ['signed in', '/assessments/asm_1/nothing-here', true, (page: Page) => page.getByRole('list', { name: 'Assessment list' })],
+    // (Under the signed-in area's addresses a visitor is asked to sign in first.)
+    ['signed out', '/nothing-here', false, (page: Page) => page.getByRole('heading', { name: 'Welcome back' })],
+  ])('%s: says the page is not found, and its button leads home', async (_, path, signedIn, home) => {
+    const { page } = browser;
+    if (signedIn) await signIn(page, server.origin);
+    await page.goto(`${server.origin}${path}`);
+    await page.getByRole('heading', { name: 'Page not found' }).waitFor();
+    expect(await page.locator('#early-sign-in').count()).toBe(0);
+    await page.getByRole('link', { name: 'Back to assessments' }).click();
+    await home(page).waitFor();
+    expect(new URL(page.url()).pathname).toBe(signedIn ? '/' : '/login');
+  });
+});
