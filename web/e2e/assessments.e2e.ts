@@ -108,6 +108,39 @@ it('leaves the teacher on the assessment they moved on to when the create fails'
   await page.unroute(`${session.server.origin}/assessments/group`);
 });
 
+it.each([
+  ['en-GB', 'DD/MM/YYYY', '4/1/2027', '04/01/2027', '4 Jan'],
+  ['en-US', 'MM/DD/YYYY', '1/4/2027', '01/04/2027', 'Jan 4'],
+])('takes and shows the date the %s way', async (locale, pattern, typed, shown, header) => {
+  const context = await session.browser.context.browser()!.newContext({ locale, viewport: { width: 1280, height: 800 } });
+  try {
+    const page = await context.newPage();
+    await signIn(page, session.server.origin);
+    await openLakeside(page);
+    await page.getByRole('button', { name: 'Create assessment' }).first().click();
+    const dialog = page.getByRole('dialog', { name: 'New assessment' });
+    await dialog.getByLabel('Name').fill(`Dated quiz ${locale}`);
+    await dialog.getByRole('combobox', { name: 'Subject' }).click();
+    await page.getByRole('option', { name: 'Physics', exact: true }).click();
+    await dialog.getByText('S6 PCB A').click();
+    const date = dialog.getByRole('textbox', { name: 'Date' });
+    expect(await date.getAttribute('placeholder')).toBe(pattern);
+    await date.fill('31/31/2027');
+    await dialog.getByRole('button', { name: 'Create assessment' }).click();
+    await dialog.getByText(`Enter the date as ${pattern}.`).waitFor();
+    await date.fill(typed);
+    await date.blur();
+    expect(await date.inputValue()).toBe(shown);
+    const sent = page.waitForRequest((r) => r.method() === 'POST' && new URL(r.url()).pathname === '/assessments');
+    await dialog.getByRole('button', { name: 'Create assessment' }).click();
+    expect((await sent).postDataJSON()).toMatchObject({ administeredOn: '2027-01-04' });
+    await page.getByText('Assessment added.').waitFor();
+    await expect.poll(() => page.getByTestId('assessment-detail').textContent()).toContain(header);
+  } finally {
+    await context.close();
+  }
+});
+
 it('creates group work split into groups at once', async () => {
   const { page } = session.browser;
   await page.goto(session.server.origin);
