@@ -15,11 +15,11 @@ afterEach(() => {
 const listKey = [...keys.lists('s1'), { q: '' }];
 const elsewhere: Assessment = { id: 'asm_other', classId: 'cls_a', name: 'Older quiz', maxScore: 10 };
 
-function request(opened: (ids: string[]) => string | null): { request: CreateRequest; close: ReturnType<typeof vi.fn>; opens: string[] } {
+/** A create of two copies; `opened` answers which assessment is open, given those the create opened. */
+function request(opened: (opens: string[]) => string | null): { request: CreateRequest; close: ReturnType<typeof vi.fn> } {
   const opens: string[] = [];
   const close = vi.fn();
   return {
-    opens,
     close,
     request: {
       schoolId: 's1',
