@@ -83,6 +83,64 @@ it('removes the previews and closes the copy when the create fails', async () =>
   await page.unroute(`${session.server.origin}/assessments/group`);
 });
 
+it('leaves the teacher on the assessment they moved on to when the create fails', async () => {
+  const { page } = session.browser;
+  await page.goto(session.server.origin);
+  const list = page.getByRole('list', { name: 'Assessment list' });
+  await list.waitFor();
+  const held = hold(page, '/assessments/group');
+  const dialog = await fillPhysicsForThree(page, 'Stray test');
+  await dialog.getByRole('button', { name: 'Create assessment' }).click();
+  await held.first;
+  await page.getByTestId('assessment-detail').getByText(/^Saving…/).waitFor();
+  await page.getByRole('button', { name: 'Assessments' }).click();
+  await list.getByRole('listitem').filter({ hasText: 'Stray test' }).waitFor();
+  await list.getByRole('listitem').filter({ hasNotText: 'Stray test' }).first().click();
+  await page.waitForURL(/\/assessments\/asm_/);
+  const movedTo = page.url();
+  expect(movedTo).not.toContain((held.seen[0]!.body as { ids: string[] }).ids[0]);
+  await expect.poll(() => page.getByTestId('assessment-detail').textContent()).not.toContain('Saving…');
+
+  await held.seen[0]!.route.abort('connectionrefused');
+  await page.getByText(/Couldn't add the assessment|connection/i).first().waitFor();
+  expect(page.url()).toBe(movedTo);
+  await page.getByTestId('assessment-detail').waitFor();
+  await page.unroute(`${session.server.origin}/assessments/group`);
+});
+
+it.each([
+  ['en-GB', 'DD/MM/YYYY', '4/1/2027', '04/01/2027', '4 Jan'],
+  ['en-US', 'MM/DD/YYYY', '1/4/2027', '01/04/2027', 'Jan 4'],
+])('takes and shows the date the %s way', async (locale, pattern, typed, shown, header) => {
+  const context = await session.browser.context.browser()!.newContext({ locale, viewport: { width: 1280, height: 800 } });
+  try {
+    const page = await context.newPage();
+    await signIn(page, session.server.origin);
+    await openLakeside(page);
+    await page.getByRole('button', { name: 'Create assessment' }).first().click();
+    const dialog = page.getByRole('dialog', { name: 'New assessment' });
+    await dialog.getByLabel('Name').fill(`Dated quiz ${locale}`);
+    await dialog.getByRole('combobox', { name: 'Subject' }).click();
+    await page.getByRole('option', { name: 'Physics', exact: true }).click();
+    await dialog.getByText('S6 PCB A').click();
+    const date = dialog.getByRole('textbox', { name: 'Date' });
+    expect(await date.getAttribute('placeholder')).toBe(pattern);
+    await date.fill('31/31/2027');
+    await dialog.getByRole('button', { name: 'Create assessment' }).click();
+    await dialog.getByText(`Enter the date as ${pattern}.`).waitFor();
+    await date.fill(typed);
+    await date.blur();
+    expect(await date.inputValue()).toBe(shown);
+    const sent = page.waitForRequest((r) => r.method() === 'POST' && new URL(r.url()).pathname === '/assessments');
+    await dialog.getByRole('button', { name: 'Create assessment' }).click();
+    expect((await sent).postDataJSON()).toMatchObject({ administeredOn: '2027-01-04' });
+    await page.getByText('Assessment added.').waitFor();
+    await expect.poll(() => page.getByTestId('assessment-detail').textContent()).toContain(header);
+  } finally {
+    await context.close();
+  }
+});
+
 it('creates group work split into groups at once', async () => {
   const { page } = session.browser;
   await page.goto(session.server.origin);

@@ -128,6 +128,27 @@ describe('signing in', () => {
     }
   });
 
+  it('shows every text of the sign-in page whole in the program\'s 960 × 640 sign-in window', async () => {
+    const { page } = browser;
+    await page.setViewportSize({ width: 960, height: 640 });
+    await page.goto(`${server.origin}/login`);
+    await clientSignInPage(page);
+    await page.getByRole('button', { name: 'Guest administrator' }).waitFor();
+    await page.getByText('Sign in with your school staff account to start marking.').waitFor();
+    // Every element whose own text is cut (a button's label clips its overflow), and every one that
+    // reaches past the window's edges.
+    const cut = await page.evaluate(() =>
+      [...document.querySelectorAll<HTMLElement>('body *')]
+        .filter((e) => e.checkVisibility() && [...e.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent!.trim() !== ''))
+        .filter((e) => {
+          const box = e.getBoundingClientRect();
+          return e.scrollWidth > e.clientWidth || box.left < 0 || box.right > innerWidth || box.top < 0 || box.bottom > innerHeight;
+        })
+        .map((e) => e.textContent),
+    );
+    expect(cut).toEqual([]);
+  });
+
   it('sends a stored token the server refuses to /login', async () => {
     const { page, context } = browser;
     await context.addInitScript(() => {
@@ -367,5 +388,22 @@ describe('signed in', () => {
     expect(record?.clientState?.queries ?? []).toEqual([]);
     await page.goto(`${server.origin}/`);
     await page.waitForURL(/\/login/);
+  });
+});
+
+describe('an address with no screen', () => {
+  it.each([
+    ['signed in', '/assessments/asm_1/nothing-here', true, (page: Page) => page.getByRole('list', { name: 'Assessment list' })],
+    // (Under the signed-in area's addresses a visitor is asked to sign in first.)
+    ['signed out', '/nothing-here', false, (page: Page) => page.getByRole('heading', { name: 'Welcome back' })],
+  ])('%s: says the page is not found, and its button leads home', async (_, path, signedIn, home) => {
+    const { page } = browser;
+    if (signedIn) await signIn(page, server.origin);
+    await page.goto(`${server.origin}${path}`);
+    await page.getByRole('heading', { name: 'Page not found' }).waitFor();
+    expect(await page.locator('#early-sign-in').count()).toBe(0);
+    await page.getByRole('link', { name: 'Back to assessments' }).click();
+    await home(page).waitFor();
+    expect(new URL(page.url()).pathname).toBe(signedIn ? '/' : '/login');
   });
 });

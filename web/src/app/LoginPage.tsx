@@ -202,9 +202,9 @@ function LoginPage() {
           {offered.length > 0 && (
             <Stack gap="xs">
               <Divider label="or explore the demo school" labelPosition="center" />
-              <Group grow>
+              <Group gap="sm">
                 {offered.map((g) => (
-                  <Button key={g.role} variant="default" disabled={busy !== null} onClick={() => void guest(g.role)}>
+                  <Button key={g.role} className={classes.guest} variant="default" disabled={busy !== null} onClick={() => void guest(g.role)}>
                     {busy === g.role ? 'Signing in…' : g.label}
                   </Button>
                 ))}

@@ -3,7 +3,15 @@
  * on demand, with the guards that send a visitor to the right one.
  */
 import type { QueryClient } from '@tanstack/react-query';
-import { Outlet, createRootRouteWithContext, createRoute, createRouter, redirect, useRouterState } from '@tanstack/react-router';
+import {
+  Outlet,
+  createRootRouteWithContext,
+  createRoute,
+  createRouter,
+  lazyRouteComponent,
+  redirect,
+  useRouterState,
+} from '@tanstack/react-router';
 import { useLayoutEffect } from 'react';
 import { z } from 'zod/mini';
 import { ErrorPanel } from '../ui/ErrorPanel';
@@ -84,6 +92,8 @@ export const router = createRouter({
   context: { queryClient },
   defaultPreload: false,
   defaultErrorComponent: RouteError,
+  // Rarely reached, so its code stays out of the first screen's.
+  defaultNotFoundComponent: lazyRouteComponent(() => import('./NotFound'), 'NotFound'),
 });
 
 declare module '@tanstack/react-router' {

@@ -3,11 +3,14 @@
  * and the subject change that keeps the other choices consistent, and the
  * "New assessment" form that creates from them.
  */
-import { Button, Chip, FileButton, Group, Modal, Radio, Select, Stack, Text, TextInput, Textarea } from '@mantine/core';
+import { ActionIcon, Button, Chip, FileButton, Group, Modal, Radio, Select, Stack, Text, TextInput, Textarea } from '@mantine/core';
+import { IconCalendar } from '@tabler/icons-react';
 import { useQueryClient } from '@tanstack/react-query';
-import { useNavigate } from '@tanstack/react-router';
+import { useNavigate, useRouter } from '@tanstack/react-router';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { dateLayout, numericDate, readNumericDate } from '../lib/format';
 import { GroupSizeStepper } from '../ui/GroupSizeStepper';
+import classes from './AssessmentForm.module.css';
 import { createAssessment } from './createAssessment';
 import { type SavedGuide, SavedGuideLink } from './EditSavedGuide';
 import { type FormErrors, createBody, defaultTerm, digitsOnly, formErrors, guideError, localDate, pagesFromText, sizeText } from './formRules';
@@ -21,6 +24,7 @@ export interface FieldValues {
   classIds: string[];
   termId: string | null;
   categoryKey: string | null;
+  /** `YYYY-MM-DD`, empty for none, or the text typed when it reads as no date (which the rules refuse). */
   date: string;
   workMode: 'individual' | 'group';
   groupChoice: 'split' | 'manual';
@@ -43,13 +47,16 @@ export function useFieldValues(initial: () => FieldValues) {
 export type FieldState = ReturnType<typeof useFieldValues>;
 
 /** The rules' messages; the term counts only where the form lets the teacher pick one. */
-export function useFieldErrors(values: FieldValues, termShown: boolean): FormErrors {
-  const { name, outOf, classIds, termId, notes } = values;
-  return useMemo(
-    () => formErrors({ name, outOf, classIds, termId: termShown ? termId : 'unchanged', notes }),
-    [name, outOf, classIds, termId, notes, termShown],
-  );
+export function useFieldErrors(values: FieldValues, termShown: boolean): FieldErrors {
+  const { name, outOf, classIds, termId, notes, date } = values;
+  return useMemo(() => {
+    const errors: FieldErrors = formErrors({ name, outOf, classIds, termId: termShown ? termId : 'unchanged', notes });
+    if (date !== '' && numericDate(date) === null) errors.date = `Enter the date as ${dateLayout().pattern}.`;
+    return errors;
+  }, [name, outOf, classIds, termId, notes, date, termShown]);
 }
+
+export type FieldErrors = FormErrors & { date?: string };
 
 export function readDataUrl(file: File): Promise<string> {
   return new Promise((resolve, reject) => {
@@ -67,7 +74,7 @@ export interface FieldsProps {
   yearName: string;
   termShown: boolean;
   /** Messages to show (none before the first attempt to submit). */
-  errors: FormErrors;
+  errors: FieldErrors;
   onEnter: () => void;
   /** The guide, instructions, pages and work mode belong to assessments marked with marks. */
   marks: boolean;
@@ -158,7 +165,7 @@ export function AssessmentFields(props: FieldsProps) {
           allowDeselect={false}
         />
       )}
-      <TextInput label="Date" type="date" value={v.date} onChange={(e) => form.set({ date: e.currentTarget.value })} />
+      <DateField form={form} error={errors.date} onKeyDown={onEnter} />
       {props.marks && <WorkModeField {...props} />}
       {props.marks && <PagesField form={form} />}
       {props.marks && <GuideField form={form} savedGuide={props.savedGuide} />}
@@ -216,6 +223,54 @@ function WorkModeField({ form, workModeNote, individualLockNote, offerSplit }: F
         </Radio.Group>
       )}
     </>
+  );
+}
+
+/**
+ * The date as the teacher's locale writes it, typed or picked from a calendar. The browser's own
+ * date field writes it in the order of the browser's language rather than the teacher's, which
+ * turns 4 January into 1 April for half the world.
+ */
+function DateField({ form, error, onKeyDown }: { form: FieldState; error: string | undefined; onKeyDown: (e: React.KeyboardEvent) => void }) {
+  const { date } = form.values;
+  const [text, setText] = useState(() => numericDate(date) ?? date);
+  const picker = useRef<HTMLInputElement>(null);
+  const pattern = useMemo(() => dateLayout().pattern, []);
+  const type = (typed: string) => {
+    setText(typed);
+    form.set({ date: typed.trim() === '' ? '' : (readNumericDate(typed) ?? typed) });
+  };
+  const pick = (iso: string) => {
+    setText(numericDate(iso) ?? '');
+    form.set({ date: iso });
+  };
+  return (
+    <TextInput
+      label="Date"
+      placeholder={pattern}
+      value={text}
+      onChange={(e) => type(e.currentTarget.value)}
+      // What was read shows back in the locale's own form: "4/1/2027" becomes "04/01/2027".
+      onBlur={() => setText(numericDate(date) ?? text)}
+      onKeyDown={onKeyDown}
+      error={error}
+      rightSection={
+        <>
+          <ActionIcon variant="subtle" color="gray" aria-label="Choose the date from a calendar" onClick={() => picker.current?.showPicker?.()}>
+            <IconCalendar size={16} />
+          </ActionIcon>
+          <input
+            ref={picker}
+            type="date"
+            tabIndex={-1}
+            aria-hidden
+            className={classes.picker}
+            value={numericDate(date) === null ? '' : date}
+            onChange={(e) => pick(e.currentTarget.value)}
+          />
+        </>
+      }
+    />
   );
 }
 
@@ -301,6 +356,13 @@ function GuideField({ form, savedGuide }: { form: FieldState; savedGuide: SavedG
   );
 }
 
+const assessmentRouteId = '/signed-in/assessments/$assessmentId';
+
+const openedAssessment = (matches: readonly { routeId: string; params: object }[]): string | null => {
+  const match = matches.find((m) => m.routeId === assessmentRouteId);
+  return match ? ((match.params as { assessmentId?: string }).assessmentId ?? null) : null;
+};
+
 interface CreateProps {
   opened: boolean;
   onClose: () => void;
@@ -320,6 +382,7 @@ function CreateForm({ onClose, filterClassId, filterSubjectName }: CreateProps) 
   const structure = useStructure();
   const client = useQueryClient();
   const navigate = useNavigate();
+  const router = useRouter();
   const form = useFieldValues(() => {
     const initial = createDefaults(structure.creatable, filterClassId, filterSubjectName);
     return {
@@ -363,7 +426,9 @@ function CreateForm({ onClose, filterClassId, filterSubjectName }: CreateProps) 
       categoryName: subject.categories.find((c) => c.key === v.categoryKey)?.name ?? null,
       split: v.workMode === 'group' && v.groupChoice === 'split' ? { size: v.groupSize } : null,
       open: (id) => void navigate({ to: '/assessments/$assessmentId', params: { assessmentId: id } }),
-      close: () => void navigate({ to: '/' }),
+      opened: () => openedAssessment(router.state.matches),
+      // The failed assessment never existed: going back must not lead to it again.
+      close: () => void navigate({ to: '/', replace: true }),
     });
   };
 

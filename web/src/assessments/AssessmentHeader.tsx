@@ -3,6 +3,7 @@ import { Group, Select, Stack, Text, Title, Tooltip, UnstyledButton } from '@man
 import { useNavigate } from '@tanstack/react-router';
 import { useState } from 'react';
 import type { Assessment, WorkGroup } from '../api/types';
+import { dayAndMonth } from '../lib/format';
 import { EditAssessmentDialog } from './EditAssessmentDialog';
 import { groupLine } from './groupRules';
 import { GroupsDialog } from './GroupsDialog';
@@ -10,7 +11,6 @@ import { SetForMoreClasses } from './HeaderActions';
 import type { useCopiesData } from './queries';
 import type { RosterPaper, ScoreEntry } from '../domain/roster';
 
-const shortDate = (iso: string) => new Date(`${iso}T00:00:00`).toLocaleDateString('en-GB', { day: 'numeric', month: 'short' });
 
 export function AssessmentHeader({ assessment: a, saving, data }: { assessment: Assessment; saving: boolean; data: ReturnType<typeof useCopiesData> }) {
   const [editing, setEditing] = useState(false);
@@ -20,7 +20,7 @@ export function AssessmentHeader({ assessment: a, saving, data }: { assessment: 
     a.subjectName,
     a.categoryName,
     a.maxScore != null ? `out of ${a.maxScore}` : null,
-    a.administeredOn ? shortDate(a.administeredOn) : null,
+    a.administeredOn ? dayAndMonth(a.administeredOn) : null,
   ].filter(Boolean);
 
   return (

@@ -4,7 +4,7 @@ import { modals } from '@mantine/modals';
 import { notifications } from '@mantine/notifications';
 import { IconPlus, IconTrash, IconX } from '@tabler/icons-react';
 import { useQueryClient } from '@tanstack/react-query';
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { api, messageWithFallback } from '../api';
 import type { WorkGroup } from '../api/types';
 import { reread } from '../lib/reread';
@@ -41,12 +41,15 @@ export function GroupsDialog(props: Props) {
   const ownPaper = (studentId: string) => props.submissions.find((s) => s.studentId === studentId && !s.workGroupId) ?? null;
   const nameOf = (id: string) => personName(props.entries.find((e) => e.studentId === id) ?? { firstName: '', lastName: '' });
 
-  const change = async <T,>(run: () => Promise<T>, success: (answer: T) => string, failure: string) => {
+  /** Sends one change and says how it went; answers whether the server took it. */
+  const change = async <T,>(run: () => Promise<T>, success: (answer: T) => string, failure: string): Promise<boolean> => {
     try {
       const answer = await run();
       notifications.show({ color: 'green', message: success(answer) });
+      return true;
     } catch (error) {
       notifications.show({ color: 'red', message: messageWithFallback(error, failure) });
+      return false;
     } finally {
       for (const key of [keys.workGroups, keys.submissions, keys.scores]) void reread(client, { queryKey: key(schoolId, props.assessmentId) });
     }
@@ -150,7 +153,7 @@ export function GroupsDialog(props: Props) {
           return (
             <Paper key={g.id} withBorder p="sm">
               <Group gap="xs">
-                <GroupName group={g} onSave={(name) => void change(() => api.assessments.workGroups.update(id, g.id, { name }), () => `${name} saved.`, "Couldn't save the group.")} />
+                <GroupName group={g} onSave={(name) => change(() => api.assessments.workGroups.update(id, g.id, { name }), () => `${name} saved.`, "Couldn't save the group.")} />
                 {paper && <StatusBadge status={paper.status} error={paper.error} />}
                 {!paper && (
                   <Tooltip label="Remove this group">
@@ -236,12 +239,36 @@ export function GroupsDialog(props: Props) {
   );
 }
 
-function GroupName({ group, onSave }: { group: WorkGroup; onSave: (name: string) => void }) {
+/**
+ * A group's name, saved when the field loses focus or on Enter. A name already on its way is not
+ * sent again (Enter, then leaving the field, is one change), and a name the server refuses gives
+ * way to the group's saved name rather than staying in the field as if it had been kept.
+ */
+function GroupName({ group, onSave }: { group: WorkGroup; onSave: (name: string) => Promise<boolean> }) {
   const [name, setName] = useState(group.name);
-  const commit = () => {
+  // The name the server holds as far as this field knows: the group's, or one it has just accepted
+  // before the groups are read again.
+  const saved = useRef(group.name);
+  const sending = useRef<string | null>(null);
+  useEffect(() => {
+    // A name changed elsewhere shows here too, unless the teacher is changing it.
+    const before = saved.current;
+    saved.current = group.name;
+    setName((shown) => (shown === before ? group.name : shown));
+  }, [group.name]);
+  const commit = async () => {
     const trimmed = name.trim();
-    if (trimmed !== '' && trimmed !== group.name) onSave(trimmed);
-    else setName(group.name);
+    if (trimmed === sending.current) return;
+    if (trimmed === '' || trimmed === saved.current) {
+      setName(saved.current);
+      return;
+    }
+    sending.current = trimmed;
+    const kept = await onSave(trimmed);
+    sending.current = null;
+    if (kept) saved.current = trimmed;
+    // A teacher who typed on while it was sent keeps what they typed.
+    setName((shown) => (shown.trim() === trimmed ? saved.current : shown));
   };
   return (
     <TextInput
@@ -250,9 +277,9 @@ function GroupName({ group, onSave }: { group: WorkGroup; onSave: (name: string)
       maxLength={80}
       value={name}
       onChange={(e) => setName(e.currentTarget.value)}
-      onBlur={commit}
+      onBlur={() => void commit()}
       onKeyDown={(e) => {
-        if (e.key === 'Enter') commit();
+        if (e.key === 'Enter') void commit();
       }}
     />
   );

@@ -21,6 +21,8 @@ export interface CreateRequest {
   categoryName: string | null;
   split: { size: number } | null;
   open: (id: string) => void;
+  /** The assessment the teacher has open now, if any. */
+  opened: () => string | null;
   close: () => void;
 }
 
@@ -87,7 +89,9 @@ export async function createAssessment(client: QueryClient, request: CreateReque
     for (const id of ids) client.removeQueries({ queryKey: keys.one(schoolId, id) });
     creation.set(ids, 'failed');
     notifications.show({ color: 'red', message: messageWithFallback(error, "Couldn't add the assessment.") });
-    request.close();
+    // A teacher who has moved on to another assessment (or back to the list) stays where they are.
+    const opened = request.opened();
+    if (opened !== null && previewIds.has(opened)) request.close();
     return;
   }
   for (const a of created) client.setQueryData(keys.one(schoolId, a.id), a);
