@@ -1,13 +1,12 @@
-import { MantineProvider, createTheme } from '@mantine/core';
+import { MantineProvider } from '@mantine/core';
 import { PersistQueryClientProvider } from '@tanstack/react-query-persist-client';
 import { RouterProvider } from '@tanstack/react-router';
 import { Suspense, lazy } from 'react';
 import { platform } from '../native';
 import { persistOptions, persister, queryClient, refreshRestored } from './queryCache';
 import { router } from './router';
-import { useTheme } from './theme';
+import { mantineTheme, useTheme } from './theme';
 
-const theme = createTheme({ primaryColor: 'indigo', defaultRadius: 'md' });
 const options = persistOptions(persister);
 
 // The toast area's code (transitions, notification cards) follows the first screen instead of
@@ -17,7 +16,7 @@ const Notifications = lazy(() => import('@mantine/notifications').then((m) => ({
 export function App() {
   const scheme = useTheme();
   return (
-    <MantineProvider theme={theme} forceColorScheme={scheme}>
+    <MantineProvider theme={mantineTheme} forceColorScheme={scheme}>
       <PersistQueryClientProvider client={queryClient} persistOptions={options} onSuccess={() => refreshRestored(queryClient)}>
         <Suspense fallback={null}>
           <Notifications

@@ -6,6 +6,7 @@
  */
 import { z } from 'zod/mini';
 import { invoke } from './bridge';
+import { withNativeDialog } from './dialogFocus';
 
 export const printerShape = z.object({
   name: z.string(),
@@ -64,8 +65,9 @@ export function printCommands(call: Invoke = invoke): PrintCommands {
     cancelJobs: (printer, ids) => call('print_cancel', { printer, ids }, idsShape),
     restartJobs: (printer, ids) => call('print_restart', { printer, ids }, idsShape),
     printPage: async (job, dialog) => {
-      await call('print_page', { job, dialog });
+      const print = () => call('print_page', { job, dialog });
+      await (dialog ? withNativeDialog(print) : print());
     },
-    printPdf: (job, fileName) => call('print_pdf', { job, fileName }, z.nullable(z.string())),
+    printPdf: (job, fileName) => withNativeDialog(() => call('print_pdf', { job, fileName }, z.nullable(z.string()))),
   };
 }

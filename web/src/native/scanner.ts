@@ -6,6 +6,7 @@
  */
 import { z } from 'zod/mini';
 import { createChannel, invoke } from './bridge';
+import { withNativeDialog } from './dialogFocus';
 
 export interface ScanDevice {
   id: string;
@@ -83,7 +84,7 @@ export async function probeScanner(host: string): Promise<number[]> {
 
 /** The folder the teacher chose, or null when the chooser was cancelled. */
 export async function pickFolder(): Promise<string | null> {
-  return (await invoke('folder_pick', {}, pickShape)) ?? null;
+  return (await withNativeDialog(() => invoke('folder_pick', {}, pickShape))) ?? null;
 }
 
 /** Takes the finished files out of the scan folder, oldest first, as files of their own type. */
