@@ -59,10 +59,18 @@ describe('scanner store', () => {
     store.getState().setFolder('/home/t/Scans');
     store.getState().beginScan('asm_1');
     expect(JSON.parse(storage.map.get('gradewise.scanner')!)).toEqual({
-      state: { deviceId: 'wia:1', settings: { ...defaultSettings, booklet: true }, folder: '/home/t/Scans' },
+      state: { deviceId: 'wia:1', settings: { ...defaultSettings, booklet: true }, folder: '/home/t/Scans', watching: true },
       version: 0,
     });
-    expect(store.getState().watching).toBe(true);
+  });
+
+  it('keeps the folder watch as the teacher left it across a restart', () => {
+    const storage = memory();
+    createScannerStore(storage).getState().setFolder('/home/t/Scans');
+    const restarted = createScannerStore(storage);
+    expect(restarted.getState()).toMatchObject({ folder: '/home/t/Scans', watching: true });
+    restarted.getState().setWatching(false);
+    expect(createScannerStore(storage).getState()).toMatchObject({ folder: '/home/t/Scans', watching: false });
   });
 
   it('reads a stored record back', () => {
@@ -75,12 +83,12 @@ describe('scanner store', () => {
     ['not JSON', '{"state": ', {}],
     ['not an object', '"hello"', {}],
     ['no state', '{"version": 0}', {}],
-    ['wrong field types', JSON.stringify({ state: { deviceId: 7, settings: { dpi: '300' }, folder: ['x'] }, version: 0 }), {}],
+    ['wrong field types', JSON.stringify({ state: { deviceId: 7, settings: { dpi: '300' }, folder: ['x'], watching: 'yes' }, version: 0 }), {}],
     ['one bad field keeps the others', JSON.stringify({ state: { deviceId: 'wia:1', settings: null, folder: '/s' }, version: 0 }), { deviceId: 'wia:1', folder: '/s' }],
     ['another version is checked the same way', JSON.stringify({ state: { deviceId: 'wia:3', settings: 'x' }, version: 4 }), { deviceId: 'wia:3' }],
   ])('falls back to defaults for a bad record: %s', (_name, text, kept) => {
     const store = createScannerStore(memory(text));
-    expect(store.getState()).toMatchObject({ deviceId: null, settings: defaultSettings, folder: null, ...kept });
+    expect(store.getState()).toMatchObject({ deviceId: null, settings: defaultSettings, folder: null, watching: false, ...kept });
   });
 
   it('runs one scan at a time and clears the scan when it ends', () => {

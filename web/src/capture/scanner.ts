@@ -1,7 +1,7 @@
 /**
  * The scanner settings store and the rules around it: which device is chosen,
  * what a scan asks the host for, and the one-scan-at-a-time guard. The kept
- * part (device, settings, folder) is stored in local storage as
+ * part (device, settings, the scan folder and whether it is watched) is stored in local storage as
  * `{"state": {...}, "version": 0}` and checked field by field on load: a field
  * that does not fit falls back to its default rather than reaching a screen.
  */
@@ -83,10 +83,11 @@ interface Kept {
   deviceId: string | null;
   settings: StoredSettings;
   folder: string | null;
+  /** Kept so a copier's scans are taken after a restart as they were before it. */
+  watching: boolean;
 }
 
 export interface ScannerState extends Kept {
-  watching: boolean;
   scanning: boolean;
   /** The assessment whose scan session the running scan feeds; null for one pupil's paper. */
   target: string | null;
@@ -115,9 +116,10 @@ const keptFields = {
   deviceId: z.nullable(z.string()),
   settings: settingsShape,
   folder: z.nullable(z.string()),
+  watching: z.boolean(),
 };
 
-const keptDefaults: Kept = { deviceId: null, settings: defaultSettings, folder: null };
+const keptDefaults: Kept = { deviceId: null, settings: defaultSettings, folder: null, watching: false };
 
 /** The kept part of a stored record, each field checked on its own. */
 export function readKept(stored: unknown): Kept {
@@ -126,7 +128,7 @@ export function readKept(stored: unknown): Kept {
     const parsed = keptFields[key].safeParse(record[key]);
     return parsed.success ? (parsed.data as Kept[K]) : keptDefaults[key];
   };
-  return { deviceId: field('deviceId'), settings: field('settings'), folder: field('folder') };
+  return { deviceId: field('deviceId'), settings: field('settings'), folder: field('folder'), watching: field('watching') };
 }
 
 export function createScannerStore(storage: typeof safeStorage = safeStorage) {
@@ -134,7 +136,6 @@ export function createScannerStore(storage: typeof safeStorage = safeStorage) {
     persist(
       (set, get) => ({
         ...keptDefaults,
-        watching: false,
         scanning: false,
         target: null,
         pages: 0,
@@ -163,7 +164,7 @@ export function createScannerStore(storage: typeof safeStorage = safeStorage) {
         name: scannerStorageKey,
         version: 0,
         storage: createJSONStorage(() => ({ getItem: storage.get, setItem: storage.set, removeItem: storage.remove })),
-        partialize: (state): Kept => ({ deviceId: state.deviceId, settings: state.settings, folder: state.folder }),
+        partialize: (state): Kept => ({ deviceId: state.deviceId, settings: state.settings, folder: state.folder, watching: state.watching }),
         // Records of another version are read field by field like any other.
         migrate: (stored) => stored,
         merge: (stored, current) => ({ ...current, ...readKept(stored) }),
