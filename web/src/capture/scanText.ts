@@ -31,6 +31,8 @@ export const scanPageName = (nowMs: number, n: number) => `scan-${nowMs}-${n}.jp
 
 export const scannerListFinding = 'Finding scanners…';
 export const scannerListFailed = "Couldn't find any scanners. Check yours is connected, then refresh.";
+/** A pupil's paper where no scanner is offered (outside the desktop app, or none connected). */
+export const noScannerHere = 'No scanner is connected here. Add the pages from files instead.';
 
 export function scanButtonLabel(scanning: boolean, pages: number): string {
   if (!scanning) return 'Scan';

@@ -24,15 +24,37 @@ export const demoScanner: Device = { id: sampleFeederId, name: 'Demo scanner' };
 /** The host's list is read when the Scan button first appears and kept this long; a failed read waits for "Refresh scanners". */
 export const deviceListFreshMs = 5 * 60_000;
 
-/** The menu's devices: the sample feeder first, then the host's (none in a demo school or outside the shell). */
-export function deviceList(hostDevices: readonly Device[] | undefined, demoSchool: boolean): Device[] {
-  const feeder = demoSchool ? demoScanner : sampleFeeder;
-  return [feeder, ...(hostDevices ?? []).filter((d) => d.id !== sampleFeederId)];
+/** Where a scan's pages go: a demo school or not, and a stack or one pupil's own paper. */
+export interface DeviceContext {
+  demoSchool: boolean;
+  /** One pupil's paper, whose pages go straight to the pupil's submission. */
+  pupilPaper: boolean;
 }
 
-/** The stored device when it is listed, else the first of the list (the sample feeder). */
-export function chooseDevice(devices: readonly Device[], storedId: string | null): Device {
-  return devices.find((d) => d.id === storedId) ?? devices[0] ?? sampleFeeder;
+/**
+ * The menu's devices: the sample feeder first, then the host's (none in a
+ * demo school or outside the shell). Outside a demo school the sample feeder
+ * never feeds a pupil's own paper: its pages would be uploaded as that real
+ * pupil's work. In a stack they stay on this computer until real scans
+ * replace them.
+ */
+export function deviceList(hostDevices: readonly Device[] | undefined, context: DeviceContext): Device[] {
+  const host = (hostDevices ?? []).filter((d) => d.id !== sampleFeederId);
+  if (context.demoSchool) return [demoScanner, ...host];
+  return context.pupilPaper ? host : [sampleFeeder, ...host];
+}
+
+/**
+ * The stored device when it is listed, else the first of the list. While the
+ * host's list is not known (still being read, or its read failed) a stored
+ * scanner of the host is not given up for the sample feeder: the answer is
+ * null and Scan waits for the list. Null also when no device is offered.
+ */
+export function chooseDevice(devices: readonly Device[], storedId: string | null, hostListKnown = true): Device | null {
+  const stored = devices.find((d) => d.id === storedId);
+  if (stored) return stored;
+  if (!hostListKnown && storedId !== null && storedId !== sampleFeederId) return null;
+  return devices[0] ?? null;
 }
 
 const settingsShape = z.object({
