@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
 import { type Browser, type DemoServer, closeChromium, launchBrowser, openClassAssessment, openLakeside, signIn, startDemoServer } from './harness';
-import { makeBmp, makeTiff } from './imageFixture';
+import { makeBmp, makeTiff } from '../src/capture/testCopierFiles';
 import { makePdf } from './pdfFixture';
 
 let server: DemoServer;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { type GreyPage, makeTiff } from '../../e2e/imageFixture';
 import { type ImageCodec, browserImageCodec, onWhite } from './imageFiles';
 import { type ExpandNotices, type PdfReader, expandFiles } from './pdf';
+import { type GreyPage, makeTiff } from './testCopierFiles';
 
 const tiff = (pages: GreyPage[]) => makeTiff(pages).buffer;
 

@@ -1,7 +1,7 @@
 /**
- * Small copier image files written by hand for the tests: baseline TIFFs of
- * 8-bit grey pages (several to a file, as copiers save a stack) and 24-bit
- * BMPs.
+ * Small copier image files written by hand for the unit and browser tests:
+ * baseline TIFFs of 8-bit grey pages (several to a file, as copiers save a
+ * stack) and 24-bit BMPs.
  */
 
 export interface GreyPage {
