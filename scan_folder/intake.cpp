@@ -52,6 +52,10 @@ std::optional<std::string> content_type(const std::string& name) {
   if (lower == "png") return "image/png";
   if (lower == "webp") return "image/webp";
   if (lower == "pdf") return "application/pdf";
+  // Copiers save scans to a folder as TIFF (often several pages to a file)
+  // or BMP as often as JPEG or PDF; the web client turns them into JPEGs.
+  if (lower == "tif" || lower == "tiff") return "image/tiff";
+  if (lower == "bmp") return "image/bmp";
   return std::nullopt;
 }
 

@@ -53,6 +53,9 @@ TEST(Intake, CandidatesAndContentTypes) {
   put(folder / "page.jpeg", "jpeg", 19s);
   put(folder / "b.Png", "png", 18s);
   put(folder / "c.webp", "webp", 17s);
+  put(folder / "copier.TIF", "tiff", 16s);
+  put(folder / "d.tiff", "tiff", 16s);
+  put(folder / "e.bmp", "bmp", 16s);
   put(folder / "notes.txt", "text", 16s);
   put(folder / "empty.jpg", "", 15s);
   put(folder / ".jpg", "hidden, no extension", 15s);
@@ -65,9 +68,11 @@ TEST(Intake, CandidatesAndContentTypes) {
   Intake intake;
   auto taken = intake.take(folder.path());
   ASSERT_TRUE(taken.ok()) << taken.message();
-  ASSERT_EQ(names(*taken), (std::vector<std::string>{"SCAN.PDF", "page.jpeg", "b.Png", "c.webp"}));
-  const std::string types[] = {"application/pdf", "image/jpeg", "image/png", "image/webp"};
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ((*taken)[i].content_type, types[i]);
+  ASSERT_EQ(names(*taken),
+            (std::vector<std::string>{"SCAN.PDF", "page.jpeg", "b.Png", "c.webp", "copier.TIF", "d.tiff", "e.bmp"}));
+  const std::string types[] = {"application/pdf", "image/jpeg", "image/png", "image/webp",
+                               "image/tiff",      "image/tiff", "image/bmp"};
+  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ((*taken)[i].content_type, types[i]);
   EXPECT_EQ((*taken)[0].bytes, "%PDF");
   EXPECT_EQ(read_file(folder / "Imported" / "SCAN.PDF"), "%PDF");
   for (const char* left : {"notes.txt", "empty.jpg", "sub.jpg", "link.jpg", "fresh.jpg", "future.jpg"}) {

@@ -213,7 +213,12 @@ Result<std::uint32_t> bridge_run(const BridgeOptions& options, const WorkFolderO
 
   if (pages > 0) return pages;
   if (failure) return fail(std::move(*failure));
-  if (script_error) return fail(std::move(*script_error));
+  if (script_error) {
+    // The script words its failures for the teacher, who sees a scan's
+    // status lines but never a failed command's answer.
+    if (!script_error->empty()) events.status(access_denied_mapping(*script_error));
+    return fail(std::move(*script_error));
+  }
   return std::uint32_t{0};
 }
 

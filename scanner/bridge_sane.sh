@@ -49,9 +49,36 @@ case "$Paper" in
   *) fail "Paper must be A4, A5, A3, Letter or Legal." ;;
 esac
 
-# The last line scanimage wrote to standard error, without its program name.
-last_error() {
-  sed -n '$s/^scanimage: //p' "$1"
+# The status of SANE's last error line in the file ("scanimage: sane_start:
+# Device busy" gives "Device busy"). scanimage ends a batch with a summary of
+# its own, and prints progress and rounding notes on the same stream, so only
+# lines that end in one of SANE's status texts count.
+sane_status() {
+  sed -En 's/^scanimage: .*: (Operation not supported|Operation was cancelled|Device busy|Invalid argument|End of file reached|Document feeder jammed|Document feeder out of documents|Scanner cover is open|Error during device I\/O|Out of memory|Access to resource has been denied)$/\1/p' "$1" | sed -n '$p'
+}
+
+# The status as a sentence for the teacher; nothing for a status that says
+# only that a source did not work, which walking on to the next one answers.
+sentence() {
+  case "$1" in
+    'Document feeder jammed') echo "Paper is jammed in the scanner's feeder. Clear it, then scan again." ;;
+    'Scanner cover is open') echo "The scanner's cover is open. Close it, then scan again." ;;
+    'Document feeder out of documents') echo "The scanner's feeder is empty. Load the pages, then scan again." ;;
+    'Device busy') echo "The scanner is busy. Close any other scanning app, or wait for its scan to finish, then scan again." ;;
+    'Access to resource has been denied') echo "The scanner refused Gradewise. Close any other scanning app and check this computer may use the scanner, then scan again." ;;
+    'Operation was cancelled') echo "The scan was cancelled at the scanner." ;;
+    'Error during device I/O') echo "The scanner stopped talking to this computer. Check its cable or network, then scan again." ;;
+  esac
+}
+
+# A jam, an open cover, a busy or refusing scanner, or a cancel at the
+# scanner: another source would not help, and would tell the teacher the
+# feeder was empty when it was not.
+ends_scan() {
+  case "$1" in
+    'Document feeder jammed' | 'Scanner cover is open' | 'Device busy' | 'Access to resource has been denied' | 'Operation was cancelled') return 0 ;;
+  esac
+  return 1
 }
 
 if [ "$Action" = list ]; then
@@ -128,6 +155,8 @@ next_mode() {
       fi
       return 0
     fi
+    status=$(sane_status "$err")
+    ends_scan "$status" && fail "$(sentence "$status")"
   done
   return 1
 }
@@ -136,7 +165,10 @@ feeding() {
   [ "$source" != "$glass" ] && [ "$source" != - ]
 }
 
-next_mode || fail "$(last_error "$err")"
+if ! next_mode; then
+  reason=$(sentence "$(sane_status "$err")")
+  fail "${reason:-The scanner didn't start. Check it's on and connected, then scan again.}"
+fi
 if feeding; then
   printf 'INFO:Scanning from the feeder...\n'
 else
@@ -158,13 +190,19 @@ while :; do
     done
     echo "$n"
   })
+  status=$(sane_status "$err")
   if [ "$pages" -gt 0 ]; then
-    if feeding && [ "$pages" -lt 500 ]; then
+    # A jam after some pages is not the end of the stack: the teacher needs
+    # to know the rest of it is still to scan.
+    if ends_scan "$status"; then
+      printf 'INFO:%s\n' "$(sentence "$status")"
+    elif feeding && [ "$pages" -lt 500 ]; then
       printf 'INFO:Feeder empty after %s page(s)\n' "$pages"
     fi
     exit 0
   fi
-  reason=$(last_error "$err")
+  reason=$(sentence "$status")
+  ends_scan "$status" && fail "$reason"
   next_mode || fail "${reason:-The scanner gave no page.}"
   feeding || printf 'INFO:Feeder empty - scanning from the glass...\n'
 done

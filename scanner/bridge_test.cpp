@@ -150,21 +150,31 @@ case "$*" in *-OutDir\ *gradewise-scan-1700000000123-*) ;; *) exit 1 ;; esac
       << statuses[0];
 }
 
+// The script's own error is a sentence for the teacher and goes out as a
+// status line too (after the access-denied mapping); what the interpreter
+// wrote on standard error is not.
 TEST(BridgeRun, FailureOutcomes) {
   struct Case {
     const char* body;
     const char* message;
+    std::vector<std::string> statuses;
   };
   const Case cases[] = {
-      {"echo 'ERROR:first'; echo 'ERROR:  WIA said 0x80210006  '; exit 1", "WIA said 0x80210006"},
-      {"echo 'script crashed' >&2; exit 1", "script crashed"},
+      {"echo 'ERROR:first'; echo 'ERROR:  WIA said 0x80210006  '; exit 1", "WIA said 0x80210006",
+       {access_denied_mapping("0x80210006")}},
+      {"echo 'ERROR:The scanner could not select a full A4 page. Check its paper guides and driver paper size.'; exit 1",
+       "The scanner could not select a full A4 page. Check its paper guides and driver paper size.",
+       {"The scanner could not select a full A4 page. Check its paper guides and driver paper size."}},
+      {"echo 'script crashed' >&2; exit 1", "script crashed", {}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
     FakeBridge bridge(c.body);
     RecordingEvents events;
     auto pages = bridge_run(bridge.options, bridge.folders, Device{"d", "n"}, ScanSettings{}, events);
     ASSERT_FALSE(pages.ok());
     EXPECT_EQ(pages.message(), c.message);
+    EXPECT_EQ(events.statuses(), c.statuses);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -141,6 +142,132 @@ TEST_F(SaneTest, CommandsThroughGradewiseCall) {
     }
   }
   EXPECT_EQ(pages, 10);
+}
+
+// SANE's failures through the real bridge script, with a fake scanimage on
+// PATH that writes scanimage's own batch-mode standard error. The reason
+// reaches the channel as a status line just before the failed answer, since
+// the teacher sees status lines but never a failed command's message.
+class FakeScanimageTest : public SaneTest {
+ protected:
+  void SetUp() override {
+    SaneTest::SetUp();
+    m_path = std::getenv("PATH");
+    write_script(temp / "bin" / "scanimage", R"sh(
+here=$(dirname "$0")
+case "$*" in
+  *'-f %d|%v %m%n'*) echo 'fake:0|Fake Office scanner'; exit 0 ;;
+  *'-f %d%n'*) echo 'fake:0'; exit 0 ;;
+  *' -A') printf '  Scan mode:\n    --mode Color|Gray|Lineart [Color]\n    --source Flatbed|ADF|ADF Duplex [Flatbed]\n'; exit 0 ;;
+esac
+for arg; do
+  [ "$arg" = -n ] || continue
+  [ -f "$here/open-errors" ] && { cat "$here/open-errors" >&2; exit 3; }
+  exit 0
+done
+echo "$*" >> "$here/batches"
+# Pages finished before the failure, named the way --batch-print prints them.
+for arg; do case "$arg" in --batch=*) pattern=${arg#--batch=} ;; esac; done
+n=1
+while [ "$n" -le "$(cat "$here/batch-pages" 2>/dev/null || echo 0)" ]; do
+  file=$(printf "$pattern" "$n")
+  printf 'page %s' "$n" > "$file"
+  echo "$file"
+  n=$((n + 1))
+done
+cat "$here/batch-errors" >&2
+exit 6
+)sh");
+    ::setenv("PATH", ((temp / "bin").string() + ":" + m_path).c_str(), 1);
+  }
+  void TearDown() override {
+    ::setenv("PATH", m_path.c_str(), 1);
+    SaneTest::TearDown();
+  }
+
+  [[nodiscard]] int batches() const {
+    if (!fs::exists(temp / "bin" / "batches")) return 0;
+    auto text = read_file(temp / "bin" / "batches");
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  }
+
+  std::string m_path;
+};
+
+TEST_F(FakeScanimageTest, SaneFailuresReachTheTeacherAsAStatusLineBeforeTheAnswer) {
+  const std::string batch_start = "Scanning 500 pages, incrementing by 1, numbering from 1\nScanning page 1\n";
+  struct Case {
+    const char* name;
+    std::string open_errors;   // standard error of a failing set-up run, or none
+    std::string batch_errors;  // standard error of every batch run
+    std::vector<std::string> statuses;
+    std::string reason;
+    int batches;
+  };
+  const std::string feeder = "Scanning from the feeder...";
+  const Case cases[] = {
+      {"jammed", "",
+       batch_start + "scanimage: sane_read: Document feeder jammed\nScanned page 1. (scanner status = 6)\n"
+                     "Batch terminated, 1 page scanned\n",
+       {feeder}, "Paper is jammed in the scanner's feeder. Clear it, then scan again.", 1},
+      {"cover open", "",
+       batch_start + "scanimage: sane_start: Scanner cover is open\nBatch terminated, 0 pages scanned\n", {feeder},
+       "The scanner's cover is open. Close it, then scan again.", 1},
+      {"access denied", "",
+       batch_start + "scanimage: sane_start: Access to resource has been denied\nBatch terminated, 0 pages scanned\n",
+       {feeder},
+       "The scanner refused Gradewise. Close any other scanning app and check this computer may use the scanner, "
+       "then scan again.",
+       1},
+      {"busy when opened", "scanimage: open of device fake:0 failed: Device busy\n", "", {},
+       "The scanner is busy. Close any other scanning app, or wait for its scan to finish, then scan again.", 0},
+      {"no documents anywhere", "",
+       batch_start + "scanimage: sane_start: Document feeder out of documents\nBatch terminated, 0 pages scanned\n",
+       {feeder, "Feeder empty - scanning from the glass..."},
+       "The scanner's feeder is empty. Load the pages, then scan again.", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(temp / "bin" / "batches");
+    fs::remove(temp / "bin" / "open-errors");
+    if (!c.open_errors.empty()) write_file(temp / "bin" / "open-errors", c.open_errors);
+    write_file(temp / "bin" / "batch-errors", c.batch_errors);
+
+    auto lines = call("scanner_scan", Json{{"device", {{"id", "fake:0"}, {"name", "Fake Office scanner"}}},
+                                           {"settings", {{"dpi", 300}, {"color", "color"}, {"paper", "A4"},
+                                                         {"duplex", false}, {"engine", "auto"}}}});
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), (Json{{"error", c.reason}}));
+    std::vector<std::string> statuses;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+      ASSERT_EQ(lines[i]["message"]["kind"], "status") << lines[i];
+      statuses.push_back(lines[i]["message"]["message"]);
+    }
+    auto expected = c.statuses;
+    expected.insert(expected.begin(), "Connected to the scanner");
+    expected.push_back(c.reason);
+    EXPECT_EQ(statuses, expected);
+    EXPECT_EQ(batches(), c.batches);
+  }
+}
+
+// A jam part-way through keeps the pages scanned and says the rest of the
+// stack is still in the scanner, instead of calling the feeder empty.
+TEST_F(FakeScanimageTest, JamAfterSomePagesIsSaidInsteadOfAnEmptyFeeder) {
+  write_file(temp / "bin" / "batch-pages", "1");
+  write_file(temp / "bin" / "batch-errors",
+             "Scanning 500 pages, incrementing by 1, numbering from 1\nScanning page 1\nScanned page 1. (scanner "
+             "status = 5)\nScanning page 2\nscanimage: sane_read: Document feeder jammed\nScanned page 2. (scanner "
+             "status = 6)\nBatch terminated, 2 pages scanned\n");
+
+  RecordingEvents events;
+  ScanSettings settings{.dpi = 300, .color = ColorMode::Color, .paper = Paper::A4, .duplex = false, .engine = Engine::Wia};
+  auto pages = bridge_run(bridge(), folders(), Device{"fake:0", "Fake Office scanner"}, settings, events);
+  ASSERT_TRUE(pages.ok()) << pages.message();
+  EXPECT_EQ(*pages, 1u);
+  EXPECT_EQ(events.statuses(),
+            (std::vector<std::string>{"Connected to the scanner", "Scanning from the feeder...", "Scanned page 1",
+                                      "Paper is jammed in the scanner's feeder. Clear it, then scan again."}));
 }
 
 }  // namespace

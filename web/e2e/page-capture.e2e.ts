@@ -4,6 +4,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
 import { type Browser, type DemoServer, closeChromium, launchBrowser, openClassAssessment, openLakeside, signIn, startDemoServer } from './harness';
+import { makeBmp, makeTiff } from '../src/capture/testCopierFiles';
 import { makePdf } from './pdfFixture';
 
 let server: DemoServer;
@@ -15,6 +16,9 @@ beforeAll(async () => {
   files = mkdtempSync(join(tmpdir(), 'gw-e2e-capture-'));
   writeFileSync(join(files, 'Unit test three.pdf'), makePdf([{}, {}, {}]));
   writeFileSync(join(files, 'two.PDF'), makePdf([{}, {}]));
+  writeFileSync(join(files, 'Copier 7.tif'), makeTiff([{ width: 1800, height: 2400, grey: 230 }, { width: 1200, height: 900, grey: 120 }]));
+  writeFileSync(join(files, 'scan 8.bmp'), makeBmp(900, 1200, [250, 248, 240]));
+  writeFileSync(join(files, 'half.tif'), makeTiff([{ width: 600, height: 800, grey: 200 }]).slice(0, 4000));
 });
 afterAll(async () => {
   await closeChromium();
@@ -97,6 +101,25 @@ it('tells a PDF it cannot read and still adds the other chosen files', async () 
   await (await chooser).setFiles([join(files, 'broken.pdf'), join(files, 'two.PDF')]);
   await page.getByText("Couldn't read broken.pdf. Check it's a scanned PDF and try again.").waitFor();
   await page.getByTestId('page-position').getByText('Page 1 of 2', { exact: true }).waitFor({ timeout: 20_000 });
+});
+
+it('turns copier TIFF pages and a BMP into JPEG pages, and names a file it cannot read instead of keeping it', async () => {
+  const { page } = browser;
+  await openPhysicsB(page);
+  await openPupil(page, 'Kevin Manzi');
+  const chooser = page.waitForEvent('filechooser');
+  await page.getByLabel('Pages').getByRole('button', { name: 'Add pages' }).first().click();
+  await (await chooser).setFiles([join(files, 'Copier 7.tif'), join(files, 'half.tif'), join(files, 'scan 8.bmp')]);
+  await page.getByText("Couldn't read half.tif.").waitFor();
+  await page.getByText('Pages saved as a draft.').waitFor({ timeout: 20_000 });
+  await page.getByTestId('page-position').getByText('Page 1 of 3', { exact: true }).waitFor({ timeout: 20_000 });
+  // The server took each page as a JPEG; the first, larger than 2000 px, went up scaled down.
+  const sizes = ['1500 × 2000', '1200 × 900', '900 × 1200'];
+  for (const [i, size] of sizes.entries()) {
+    if (i > 0) await page.getByRole('button', { name: 'Next page' }).click();
+    const shown = page.getByRole('img', { name: `Kevin Manzi — page ${i + 1}` });
+    await expect.poll(() => shown.evaluate((img: HTMLImageElement) => `${img.naturalWidth} × ${img.naturalHeight}`)).toBe(size);
+  }
 });
 
 /** A photo of a light sheet turned 12° on a dark desk, as a JPEG drawn in the page. */

@@ -64,10 +64,12 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+const stack = { target: 'asm_1', pupilName: null } as const;
+
 describe('scanner menu', () => {
   it('offers only the sample feeder in a browser', async () => {
     const svc = services();
-    show(svc);
+    show(svc, stack);
     openMenu();
     expect(await screen.findByRole('heading', { name: 'Scanner' })).toBeTruthy();
     expect(deviceButton('Demo feeder').getAttribute('aria-pressed')).toBe('true');
@@ -83,21 +85,26 @@ describe('scanner menu', () => {
     ['a stored device still listed', { deviceId: 'sane:test' }, 'Test scanner'],
   ])('in the shell chooses by %s', async (_name, stored, chosen) => {
     const svc = services({ platform: linuxShell }, stored);
-    show(svc);
+    show(svc, stack);
     openMenu();
     await waitFor(() => expect(deviceButton('Test scanner')).toBeTruthy());
     expect(deviceButton(chosen).getAttribute('aria-pressed')).toBe('true');
     await waitFor(() => expect(svc.store.getState().deviceId).toBe(chosen === 'Demo feeder' ? 'demo-feeder' : 'sane:test'));
   });
 
-  it('says when the list cannot be read, keeps the feeder and the stored choice, and reads again on refresh', async () => {
+  it('says when the list cannot be read, keeps the stored scanner rather than the feeder, and reads again on refresh', async () => {
     const listScanners = vi.fn<() => Promise<Device[]>>().mockRejectedValueOnce(new Error('no sane')).mockResolvedValue([{ id: 'sane:test', name: 'Test scanner' }]);
     const svc = services({ platform: linuxShell, listScanners }, { deviceId: 'sane:test' });
-    show(svc);
-    openMenu();
+    const receiver = show(svc, stack);
+    expect(await screen.findByRole('button', { name: 'Scan' })).toBeTruthy();
+    await waitFor(() => expect(listScanners).toHaveBeenCalledOnce());
+    // Scan with no scanner to scan with opens the menu, which says why.
+    fireEvent.click(scanButton());
     expect(await screen.findByText("Couldn't find any scanners. Check yours is connected, then refresh.")).toBeTruthy();
-    expect(deviceButton('Demo feeder').getAttribute('aria-pressed')).toBe('true');
+    expect(deviceButton('Demo feeder').getAttribute('aria-pressed')).toBe('false');
     expect(svc.store.getState().deviceId).toBe('sane:test');
+    expect(receiver).not.toHaveBeenCalled();
+    expect(svc.scan).not.toHaveBeenCalled();
     fireEvent.click(screen.getByRole('button', { name: 'Refresh scanners' }));
     await waitFor(() => expect(deviceButton('Test scanner').getAttribute('aria-pressed')).toBe('true'));
     expect(listScanners).toHaveBeenCalledTimes(2);
@@ -170,6 +177,59 @@ describe('the Scan button', () => {
     cleanup();
     show(svc, { disabled: true });
     expect((screen.getByRole('button', { name: 'Scan' }) as HTMLButtonElement).disabled).toBe(true);
+  });
+});
+
+describe('the device a Scan uses', () => {
+  it('waits for a list still being read instead of feeding samples, then scans with the stored scanner', async () => {
+    let list: (devices: Device[]) => void = () => {};
+    const listScanners = vi.fn(() => new Promise<Device[]>((r) => (list = r)));
+    const svc = services({ platform: linuxShell, listScanners }, { deviceId: 'sane:test' });
+    const receiver = show(svc, stack);
+    await waitFor(() => expect(listScanners).toHaveBeenCalledOnce());
+    fireEvent.mouseEnter(scanButton());
+    expect((await screen.findByRole('tooltip')).textContent).toBe('Finding scanners…');
+    fireEvent.click(scanButton());
+    expect((scanButton() as HTMLButtonElement).disabled).toBe(true);
+    expect(svc.scan).not.toHaveBeenCalled();
+    await act(async () => list([{ id: 'sane:test', name: 'Test scanner' }]));
+    await waitFor(() => expect(svc.scan).toHaveBeenCalledOnce());
+    expect(vi.mocked(svc.scan).mock.calls[0]![0]).toEqual({ id: 'sane:test', name: 'Test scanner' });
+    expect(receiver).not.toHaveBeenCalled();
+    expect(listScanners).toHaveBeenCalledOnce();
+  });
+
+  it('never feeds sample pages into a pupil’s own paper outside a demo school', async () => {
+    const svc = services();
+    const receiver = show(svc);
+    fireEvent.mouseEnter(scanButton());
+    expect((await screen.findByRole('tooltip')).textContent).toBe('Set up a scanner');
+    fireEvent.click(scanButton());
+    expect(await screen.findByText('No scanner is connected here. Add the pages from files instead.')).toBeTruthy();
+    expect(within(screen.getByRole('group', { name: 'Scanners' })).queryAllByRole('button')).toEqual([]);
+    expect(receiver).not.toHaveBeenCalled();
+    expect(svc.store.getState().scanning).toBe(false);
+  });
+
+  it('feeds the demo scanner’s papers into a pupil’s paper in a demo school', async () => {
+    const svc = services();
+    const receiver = show(svc, { demoSchool: true, assessmentName: 'Chemistry Mock Exam', pupilName: 'Nadia Keza' });
+    fireEvent.click(scanButton());
+    await waitFor(() => expect(receiver).toHaveBeenCalledTimes(6));
+  });
+});
+
+describe('the scanner menu closes', () => {
+  it('on Escape while the focus is still on its button', async () => {
+    show(services(), stack);
+    const trigger = screen.getByRole('button', { name: 'Scanner settings' });
+    trigger.focus();
+    fireEvent.click(trigger);
+    expect(await screen.findByRole('heading', { name: 'Scanner' })).toBeTruthy();
+    fireEvent.keyDown(trigger, { key: 'Escape' });
+    await waitFor(() => expect(screen.queryByRole('heading', { name: 'Scanner' })).toBeNull());
+    fireEvent.click(trigger);
+    expect(await screen.findByRole('heading', { name: 'Scanner' })).toBeTruthy();
   });
 });
 

@@ -6,7 +6,7 @@
 import { Box, Button, Group, Popover, ActionIcon, Tooltip } from '@mantine/core';
 import { IconChevronDown, IconScan } from '@tabler/icons-react';
 import { useQuery } from '@tanstack/react-query';
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useStore } from 'zustand';
 import { keys } from '../domain/queryKeys';
 import { capturePaths } from './capabilities';
@@ -15,9 +15,9 @@ import { watchFolder } from './folderWatch';
 import type { Receiver } from './pageItems';
 import { type FeedContext, demoPapersLoaded, feederPlan } from './sampleContent';
 import { runScan } from './scanFlow';
-import { chooseDevice, deviceList, deviceListFreshMs } from './scanner';
+import { type Device, chooseDevice, deviceList, deviceListFreshMs } from './scanner';
 import { ScannerMenu } from './ScannerMenu';
-import { pupilTarget, scanButtonLabel, scanButtonTooltip, stackTarget } from './scanText';
+import { pupilTarget, scanButtonLabel, scanButtonTooltip, scannerListFinding, stackTarget } from './scanText';
 import { useCaptureServices } from './services';
 
 export interface ScanButtonProps {
@@ -50,13 +50,27 @@ export function ScanButton(props: ScanButtonProps) {
     retryOnMount: false,
     refetchOnWindowFocus: false,
   });
-  const devices = deviceList(paths.nativeScanners ? hostList.data : undefined, props.demoSchool);
-  const chosen = chooseDevice(devices, state.deviceId);
-  // A failed or unfinished read must not replace the teacher's choice with the feeder.
-  const listSettled = !paths.nativeScanners || hostList.isSuccess;
+  const context = { demoSchool: props.demoSchool, pupilPaper: props.pupilName !== null };
+  const devices = deviceList(paths.nativeScanners ? hostList.data : undefined, context);
+  // A failed or unfinished read must not replace the teacher's scanner with the feeder.
+  const listKnown = !paths.nativeScanners || hostList.isSuccess;
+  const chosen = chooseDevice(devices, state.deviceId, listKnown);
   useEffect(() => {
-    if (listSettled && chosen.id !== state.deviceId) store.getState().chooseDevice(chosen.id);
-  }, [listSettled, chosen.id, state.deviceId, store]);
+    if (listKnown && chosen !== null && chosen.id !== state.deviceId) store.getState().chooseDevice(chosen.id);
+  }, [listKnown, chosen, state.deviceId, store]);
+
+  const [menuOpen, setMenuOpen] = useState(false);
+  // The menu's own Escape handling only hears keys pressed inside it; the
+  // teacher who has just opened it still has the focus on its button.
+  useEffect(() => {
+    if (!menuOpen) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') setMenuOpen(false);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [menuOpen]);
+  const [waiting, setWaiting] = useState(false);
 
   // The latest receiver, without restarting the folder watch on every render: new files go to the open view.
   const latest = useRef(props);
@@ -64,6 +78,7 @@ export function ScanButton(props: ScanButtonProps) {
   const feed: FeedContext = { apiBase: services.apiBase, demoSchool: props.demoSchool, assessmentName: props.assessmentName, pupilName: props.pupilName };
 
   const disabled = props.disabled === true || state.scanning;
+  const finding = paths.nativeScanners && hostList.isPending && hostList.isFetching;
   const watchOn = state.watching && state.folder !== null && paths.scanFolder && !props.demoSchool && !disabled;
   useEffect(() => {
     if (!watchOn || state.folder === null) return;
@@ -81,19 +96,36 @@ export function ScanButton(props: ScanButtonProps) {
   }, [watchOn, state.folder, services, store]);
 
   // A scan feeds the view it was started from, even when another pupil is opened meanwhile.
-  const start = () =>
+  const scanWith = (device: Device) =>
     void runScan(services, {
-      device: chosen,
+      device,
       target: props.target,
       receiver: props.receiver,
       feed: () => feederPlan(feed),
       ...(props.onScanEnd ? { onEnd: props.onScanEnd } : {}),
     });
 
+  /**
+   * Scans with the chosen device; while the host's list is still being read,
+   * with the one chosen once it is in. With none to scan with, the menu opens
+   * and says why.
+   */
+  const start = () => {
+    if (chosen !== null) return scanWith(chosen);
+    if (!finding) return setMenuOpen(true);
+    setWaiting(true);
+    void hostList
+      .refetch({ cancelRefetch: false })
+      .then((read) => chooseDevice(deviceList(read.data, context), store.getState().deviceId, read.isSuccess))
+      .then((device) => (device ? scanWith(device) : setMenuOpen(true)))
+      .finally(() => setWaiting(false));
+  };
+  const tooltip = chosen !== null ? scanButtonTooltip(chosen.name) : finding ? scannerListFinding : scanButtonTooltip(null);
+
   return (
     <Group gap={4} wrap="nowrap">
-      <Tooltip label={scanButtonTooltip(chosen.name)}>
-        <Button leftSection={<IconScan size={16} />} disabled={disabled} onClick={start}>
+      <Tooltip label={tooltip}>
+        <Button leftSection={<IconScan size={16} />} disabled={disabled || waiting} onClick={start}>
           {scanButtonLabel(state.scanning, state.pages)}
         </Button>
       </Tooltip>
@@ -102,9 +134,9 @@ export function ScanButton(props: ScanButtonProps) {
           <Box w={8} h={8} bg="green.6" style={{ borderRadius: '50%' }} aria-label="Watching the scan folder" role="img" />
         </Tooltip>
       )}
-      <Popover position="bottom-end" shadow="md" withinPortal>
+      <Popover position="bottom-end" shadow="md" withinPortal opened={menuOpen} onChange={setMenuOpen}>
         <Popover.Target>
-          <ActionIcon variant="default" size="lg" aria-label="Scanner settings">
+          <ActionIcon variant="default" size="lg" aria-label="Scanner settings" onClick={() => setMenuOpen((open) => !open)}>
             <IconChevronDown size={16} />
           </ActionIcon>
         </Popover.Target>
@@ -113,7 +145,7 @@ export function ScanButton(props: ScanButtonProps) {
             list={{
               devices,
               chosen,
-              finding: paths.nativeScanners && hostList.isPending && hostList.isFetching,
+              finding,
               failed: paths.nativeScanners && hostList.isError && !hostList.isFetching,
               refreshing: hostList.isFetching,
               refresh: () => void hostList.refetch(),

@@ -10,12 +10,13 @@ import type { CapturePaths } from './capabilities';
 import { demoScannerNote, demoStackNote, sampleFeederNote } from './feeder';
 import { ScanFolderSection } from './ScanFolderSection';
 import { type Device, sampleFeederId } from './scanner';
-import { scannerListFailed, scannerListFinding, settingsHint, settingsSummary } from './scanText';
+import { noScannerHere, scannerListFailed, scannerListFinding, settingsHint, settingsSummary } from './scanText';
 import { useCaptureServices } from './services';
 
 export interface DeviceListState {
   devices: readonly Device[];
-  chosen: Device;
+  /** Null while a stored scanner waits for the host's list, or when no device is offered here. */
+  chosen: Device | null;
   /** The host's list is being read for the first time. */
   finding: boolean;
   failed: boolean;
@@ -85,7 +86,8 @@ export function ScannerMenu(props: ScannerMenuProps) {
   const { list, paths } = props;
   const { store } = useCaptureServices();
   const scanning = useStore(store, (s) => s.scanning);
-  const feederChosen = list.chosen.id === sampleFeederId;
+  const feederChosen = list.chosen?.id === sampleFeederId;
+  const nothingOffered = list.devices.length === 0 && !list.finding && !list.failed;
 
   return (
     <Stack gap="xs" w={320}>
@@ -105,14 +107,14 @@ export function ScannerMenu(props: ScannerMenuProps) {
         {list.devices.map((device) => (
           <UnstyledButton
             key={device.id}
-            aria-pressed={device.id === list.chosen.id}
+            aria-pressed={device.id === list.chosen?.id}
             onClick={() => store.getState().chooseDevice(device.id)}
             px={6}
             py={4}
             style={{ borderRadius: 4 }}
           >
             <Group gap={6} wrap="nowrap">
-              <span style={{ width: 14, display: 'inline-flex' }}>{device.id === list.chosen.id && <IconCheck size={14} aria-hidden />}</span>
+              <span style={{ width: 14, display: 'inline-flex' }}>{device.id === list.chosen?.id && <IconCheck size={14} aria-hidden />}</span>
               <Text size="sm">{device.name}</Text>
             </Group>
           </UnstyledButton>
@@ -130,6 +132,11 @@ export function ScannerMenu(props: ScannerMenuProps) {
             {scannerListFailed}
           </Text>
         )}
+        {nothingOffered && (
+          <Text size="xs" c="dimmed">
+            {noScannerHere}
+          </Text>
+        )}
       </Stack>
       <Divider />
       {feederChosen ? (
@@ -145,7 +152,7 @@ export function ScannerMenu(props: ScannerMenuProps) {
             <Text size="xs">{sampleFeederNote}</Text>
           )}
         </Stack>
-      ) : (
+      ) : nothingOffered ? null : (
         <Switches />
       )}
       {paths.scanFolder && !props.demoSchool && (

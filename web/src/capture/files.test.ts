@@ -4,7 +4,14 @@ import { pdfPageName, pdfRenderScale, pdfShowsProgress, pickedKind } from './fil
 describe('files from disk', () => {
   it.each([
     [{ type: 'image/jpeg', name: 'a.jpg' }, 'image'],
-    [{ type: 'image/heic', name: 'IMG_1.HEIC' }, 'image'],
+    [{ type: 'image/png', name: 'b.png' }, 'image'],
+    [{ type: 'image/webp', name: 'c.webp' }, 'image'],
+    [{ type: 'image/tiff', name: 'scan' }, 'tiff'],
+    [{ type: '', name: 'Copier 1.TIF' }, 'tiff'],
+    [{ type: 'application/octet-stream', name: 'stack.tiff' }, 'tiff'],
+    [{ type: 'image/bmp', name: 'scan.bmp' }, 'convert'],
+    [{ type: '', name: 'SCAN.BMP' }, 'convert'],
+    [{ type: 'image/heic', name: 'IMG_1.HEIC' }, 'convert'],
     [{ type: 'application/pdf', name: 'scan' }, 'pdf'],
     [{ type: '', name: 'Copier Scan.PDF' }, 'pdf'],
     [{ type: 'application/octet-stream', name: 'unit3.pdf' }, 'pdf'],

@@ -94,6 +94,46 @@ describe('scan folder watch', () => {
     expect(t.notices).toEqual(['4 pages taken from the scan folder.']);
   });
 
+  it('pairs booklet sides in arrival order across checks, a back turned as a back', async () => {
+    const t = setup([[jpeg('s1.jpg')], [jpeg('s2.jpg'), jpeg('s3.jpg')], [jpeg('s4.jpg')]], true);
+    t.deps.pixels = {
+      measure: async () => ({ width: 100, height: 200 }),
+      cut: async (_f, half, name) => jpeg(`${name}@${half.turn}`),
+    };
+    watchFolder(t.deps, '/scans');
+    await settle();
+    expect(t.received).toEqual([]);
+    await t.tick();
+    await t.tick();
+    expect(t.received).toEqual([
+      's1-r.jpg@-90',
+      's2-l.jpg@90',
+      's2-r.jpg@90',
+      's1-l.jpg@-90',
+      's3-r.jpg@-90',
+      's4-l.jpg@90',
+      's4-r.jpg@90',
+      's3-l.jpg@-90',
+    ]);
+    expect(t.notices).toEqual(['4 pages taken from the scan folder.', '4 pages taken from the scan folder.']);
+  });
+
+  it.each([
+    ['the watch stops', (_t: ReturnType<typeof setup>, stop: () => void) => void stop()],
+    ['booklet is switched off', async (t: ReturnType<typeof setup>) => void (await t.tick())],
+  ])('hands over a front still waiting for its back when %s', async (_name, end) => {
+    let booklet = true;
+    const t = setup([[jpeg('s1.jpg')], [jpeg('plain.jpg')]], true);
+    t.deps.booklet = () => booklet;
+    const stop = watchFolder(t.deps, '/scans');
+    await settle();
+    expect(t.received).toEqual([]);
+    booklet = false;
+    await end(t, stop);
+    await settle();
+    expect(t.received.slice(0, 2)).toEqual(['s1-r.jpg', 's1-l.jpg']);
+  });
+
   it('still delivers files taken by a check that was stopped while it ran, without scheduling another', async () => {
     const t = setup([]);
     let finish: (files: File[]) => void = () => {};

@@ -3,7 +3,9 @@
  * into, expanded, split when booklet is on and handed to the receiver. A
  * check starts at once and then 3000 ms after the previous one finished, so
  * checks never overlap however slow the folder is. One notice slot carries
- * what happened; a failure is said once until a check succeeds again.
+ * what happened; a failure is said once until a check succeeds again. With
+ * booklet on, a front waits for its back across checks; when the watch stops
+ * a front still waiting is handed over on its own.
  */
 import { type BookletPixels, type PageItem, type Receiver, bookletSplitter, orderedReceiver } from './pageItems';
 import { folderCheckNotice } from './scanText';
@@ -31,27 +33,44 @@ const browserTimers = {
 export function watchFolder(deps: FolderWatchDeps, folder: string): () => void {
   const timers = deps.timers ?? browserTimers;
   let stopped = false;
+  let checking = false;
   let failing = false;
   let handle: unknown = null;
 
+  let delivered = 0;
+  const received = orderedReceiver(async (batch) => {
+    await deps.receiver(batch);
+    delivered += batch.length;
+  });
+  // One splitter for the whole watch: a copier's sides alternate front, back
+  // in arrival order, and a sheet's back may land in the folder only after
+  // the check that took its front.
+  let splitter: ReturnType<typeof bookletSplitter> | null = null;
+
+  /** Hands over a front still waiting for its back, so no page stays behind. */
+  async function releaseHeld() {
+    const held = splitter;
+    splitter = null;
+    await held?.flush();
+  }
+
   async function deliver(items: PageItem[]): Promise<number> {
-    let pages = 0;
-    const counted = orderedReceiver(async (batch) => {
-      await deps.receiver(batch);
-      pages += batch.length;
-    });
+    const before = delivered;
     if (deps.booklet()) {
-      const splitter = bookletSplitter(deps.pixels, counted.take);
-      for (const item of items) void splitter.push(item);
-      await splitter.flush();
-    } else if (items.length > 0) {
-      await counted.push(items);
+      splitter ??= bookletSplitter(deps.pixels, received.take);
+      let last: Promise<void> = Promise.resolve();
+      for (const item of items) last = splitter.push(item);
+      await last;
+    } else {
+      await releaseHeld();
+      if (items.length > 0) await received.push(items);
     }
-    return pages;
+    return delivered - before;
   }
 
   async function check() {
     handle = null;
+    checking = true;
     let outcome: { pages: number } | 'failed';
     try {
       const files = await deps.take(folder);
@@ -59,7 +78,11 @@ export function watchFolder(deps: FolderWatchDeps, folder: string): () => void {
     } catch {
       outcome = 'failed';
     }
-    if (stopped) return;
+    checking = false;
+    if (stopped) {
+      await releaseHeld();
+      return;
+    }
     const next = folderCheckNotice(failing, outcome);
     failing = next.failing;
     if (next.notice) deps.notice(next.notice);
@@ -70,5 +93,6 @@ export function watchFolder(deps: FolderWatchDeps, folder: string): () => void {
   return () => {
     stopped = true;
     if (handle !== null) timers.clear(handle);
+    if (!checking) void releaseHeld();
   };
 }

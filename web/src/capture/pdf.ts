@@ -1,11 +1,13 @@
 /**
- * Turning chosen files into page files: images pass as they are, each PDF
- * becomes one JPEG per page (rendered 1650 px wide on white), anything else
- * is dropped. The PDF renderer is loaded only when a PDF turns up, and is
+ * Turning chosen files into page files: images the server takes pass as they
+ * are, each PDF becomes one JPEG per page (rendered 1650 px wide on white),
+ * TIFF and other image formats become JPEGs (imageFiles), anything else is
+ * dropped. The PDF renderer is loaded only when a PDF turns up, and is
  * reached through a small reader interface so the expansion rules run
  * without it.
  */
 import { pdfJpegQuality, pdfPageName, pdfRenderScale, pdfShowsProgress, pickedKind } from './files';
+import { type ImageCodec, browserImageCodec, expandTiff, reencodeImage } from './imageFiles';
 import { pdfReading, pdfUnreadable } from './scanText';
 import workerUrl from 'pdfjs-dist/build/pdf.worker.min.mjs?url';
 
@@ -111,15 +113,26 @@ export async function expandPdf(file: File, notices: ExpandNotices, reader: PdfR
 
 /**
  * The files chosen with "Add pages" (or taken from the scan folder) as page
- * files, in the order given with each PDF's pages in its place. A PDF that
- * cannot be read is left out; the other files still go on.
+ * files, in the order given with each PDF's or TIFF's pages in its place. A
+ * file that cannot be read is left out with its notice, rather than kept as a
+ * page the server would refuse; the other files still go on.
  */
-export async function expandFiles(files: Iterable<File>, notices: ExpandNotices, reader: PdfReader = pdfjsReader): Promise<File[]> {
+export async function expandFiles(
+  files: Iterable<File>,
+  notices: ExpandNotices,
+  reader: PdfReader = pdfjsReader,
+  codec: ImageCodec = browserImageCodec,
+): Promise<File[]> {
   const pages: File[] = [];
   for (const file of files) {
     const kind = pickedKind(file);
     if (kind === 'image') pages.push(file);
     else if (kind === 'pdf') pages.push(...((await expandPdf(file, notices, reader)) ?? []));
+    else if (kind === 'tiff') pages.push(...((await expandTiff(file, notices, codec)) ?? []));
+    else if (kind === 'convert') {
+      const page = await reencodeImage(file, notices, codec);
+      if (page) pages.push(page);
+    }
   }
   return pages;
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { BrightfoldApiError } from '../api/errors';
+import { NativeCommandError } from '../native/bridge';
 import type { ScanEvent } from '../native/scanner';
 import type { HalfCut } from './booklet';
 import type { BookletPixels, PageItem } from './pageItems';
@@ -100,6 +101,24 @@ describe('a scan through the host', () => {
     expect(t.store.getState()).toMatchObject({ status: text, failed: true, scanning: false });
     expect(t.notices.error).toHaveBeenCalledWith(text);
     expect(t.onEnd).toHaveBeenCalledOnce();
+  });
+
+  const cover = 'The scanner’s cover is open. Close it, then scan again.';
+  it.each([
+    ['a reason the host also sent as its last status line is shown', 0, cover, cover, cover],
+    ['an answer that was not said as a status line is not', 0, null, 'sane_start: Invalid argument', "Couldn't scan. Check the scanner is connected and has paper, then try again."],
+    ['pages already kept count for more than the reason', 2, cover, cover, 'The scanner stopped after 2 pages. Check it for a jam or pages fed together, then scan the pages that are left.'],
+  ])('on a failure: %s', async (_name, pages, said, answer, text) => {
+    const scan = vi.fn(async (_d: Device, _s: unknown, onEvent: (e: ScanEvent) => void) => {
+      onEvent({ kind: 'status', message: 'Scanning from the feeder...' });
+      for (let i = 0; i < pages; i++) onEvent({ kind: 'page', page: new Blob(['p'], { type: 'image/jpeg' }) });
+      if (said) onEvent({ kind: 'status', message: said });
+      throw new NativeCommandError('scanner_scan', answer);
+    });
+    const t = setup(scan);
+    await runScan(t.deps, t.request());
+    expect(t.store.getState()).toMatchObject({ status: text, failed: true, scanning: false });
+    expect(t.notices.error).toHaveBeenCalledWith(text);
   });
 
   it('flushes a held booklet front when the scan fails', async () => {

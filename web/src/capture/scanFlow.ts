@@ -44,8 +44,10 @@ async function runDevice(deps: ScanDeps, request: ScanRequest): Promise<boolean>
   const booklet = store.getState().settings.booklet === true;
   const received = orderedReceiver(request.receiver);
   const splitter = booklet ? bookletSplitter(deps.pixels, received.take) : null;
+  let lastStatus: string | null = null;
   const onEvent = (event: ScanEvent) => {
     if (event.kind === 'status') {
+      lastStatus = event.message;
       store.getState().setStatus(event.message);
       return;
     }
@@ -58,9 +60,11 @@ async function runDevice(deps: ScanDeps, request: ScanRequest): Promise<boolean>
   try {
     const scanned = await deps.scan(request.device, scanSettingsFor(store.getState().settings), onEvent);
     end = { status: scanDoneStatus(scanned, booklet), failed: false };
-  } catch {
-    // The host's own message is for logs; the teacher gets the client's sentence.
-    end = { status: scanFailedStatus(store.getState().pages), failed: true };
+  } catch (error) {
+    // The host's answer is for logs, but a failure it has also sent as the
+    // last status line is its sentence for the teacher.
+    const said = error instanceof Error && error.message === lastStatus ? lastStatus : null;
+    end = { status: scanFailedStatus(store.getState().pages, said), failed: true };
   }
   await splitter?.flush();
   await received.done();

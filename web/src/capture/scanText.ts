@@ -1,7 +1,7 @@
 /**
  * The texts page capture shows: scan status lines, failures and notices, and
- * the Scan button's labels. The host's own messages never appear here (only
- * its status events reach the status line, as they are).
+ * the Scan button's labels. The host's own words reach the teacher only as
+ * its status events.
  */
 import { counted } from '../lib/format';
 
@@ -15,9 +15,14 @@ export function scanDoneStatus(scanned: number, booklet: boolean): string {
   return `Scanned ${scanned} sides — ${counted(Math.ceil(scanned / 2), 'sheet', 'sheets')}`;
 }
 
-/** The status line (and error notice) of a failed scan, whatever the host said. */
-export function scanFailedStatus(pagesReceived: number): string {
-  if (pagesReceived === 0) return scanFailedEarly;
+/**
+ * The status line (and error notice) of a failed scan. Before any page the
+ * host's reason is shown when it sent one as a status line (a jam, an open
+ * cover, a paper size the scanner cannot frame); once pages have arrived the
+ * count of pages kept matters more.
+ */
+export function scanFailedStatus(pagesReceived: number, hostReason: string | null = null): string {
+  if (pagesReceived === 0) return hostReason ?? scanFailedEarly;
   return `The scanner stopped after ${counted(pagesReceived, 'page', 'pages')}. Check it for a jam or pages fed together, then scan the pages that are left.`;
 }
 
@@ -26,6 +31,8 @@ export const scanPageName = (nowMs: number, n: number) => `scan-${nowMs}-${n}.jp
 
 export const scannerListFinding = 'Finding scanners…';
 export const scannerListFailed = "Couldn't find any scanners. Check yours is connected, then refresh.";
+/** A pupil's paper where no scanner is offered (outside the desktop app, or none connected). */
+export const noScannerHere = 'No scanner is connected here. Add the pages from files instead.';
 
 export function scanButtonLabel(scanning: boolean, pages: number): string {
   if (!scanning) return 'Scan';

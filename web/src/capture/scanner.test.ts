@@ -33,20 +33,30 @@ describe('device choice', () => {
     { id: 'wia:1', name: 'Office copier' },
     { id: 'wia:2', name: 'Flatbed' },
   ];
+  const stack = { demoSchool: false, pupilPaper: false };
+  const pupil = { demoSchool: false, pupilPaper: true };
 
   it.each([
-    ['nothing stored: the sample feeder', null, host, sampleFeeder],
-    ['a listed device stays chosen', 'wia:2', host, host[1]],
-    ['a device no longer listed falls back to the sample feeder', 'wia:9', host, sampleFeeder],
-    ['no host list (not read yet, or failed): the sample feeder', 'wia:1', undefined, sampleFeeder],
-  ] as const)('%s', (_name, stored, listed, expected) => {
-    expect(chooseDevice(deviceList(listed, false), stored)).toEqual(expected);
+    ['nothing stored: the sample feeder', stack, null, host, true, sampleFeeder],
+    ['a listed device stays chosen', stack, 'wia:2', host, true, host[1]],
+    ['a device no longer listed falls back to the sample feeder', stack, 'wia:9', host, true, sampleFeeder],
+    ['the list still being read (or failed) keeps a stored scanner: none yet', stack, 'wia:1', undefined, false, null],
+    ['the list still being read with the feeder stored: the feeder', stack, 'demo-feeder', undefined, false, sampleFeeder],
+    ['the list still being read with nothing stored: the feeder', stack, null, undefined, false, sampleFeeder],
+    ['no host scanners outside the shell: the sample feeder', stack, 'wia:1', undefined, true, sampleFeeder],
+    ['a pupil’s paper: the first scanner, never the feeder', pupil, 'demo-feeder', host, true, host[0]],
+    ['a pupil’s paper with no scanner: none', pupil, null, [], true, null],
+    ['a pupil’s paper while the list is read: none yet', pupil, null, undefined, false, null],
+  ] as const)('%s', (_name, context, stored, listed, known, expected) => {
+    expect(chooseDevice(deviceList(listed, context), stored, known)).toEqual(expected);
   });
 
-  it('lists the sample feeder first, named for a demo school there, and only once', () => {
-    expect(deviceList(host, false).map((d) => d.name)).toEqual(['Demo feeder', 'Office copier', 'Flatbed']);
-    expect(deviceList([], true)).toEqual([demoScanner]);
-    expect(deviceList([{ id: 'demo-feeder', name: 'Impostor' }, ...host], false).map((d) => d.name)).toEqual(['Demo feeder', 'Office copier', 'Flatbed']);
+  it('lists the sample feeder first, named for a demo school there, only once, and not for a real pupil’s paper', () => {
+    expect(deviceList(host, stack).map((d) => d.name)).toEqual(['Demo feeder', 'Office copier', 'Flatbed']);
+    expect(deviceList([], { demoSchool: true, pupilPaper: false })).toEqual([demoScanner]);
+    expect(deviceList([], { demoSchool: true, pupilPaper: true })).toEqual([demoScanner]);
+    expect(deviceList([{ id: 'demo-feeder', name: 'Impostor' }, ...host], stack).map((d) => d.name)).toEqual(['Demo feeder', 'Office copier', 'Flatbed']);
+    expect(deviceList([{ id: 'demo-feeder', name: 'Impostor' }, ...host], pupil).map((d) => d.name)).toEqual(['Office copier', 'Flatbed']);
   });
 });
 
@@ -59,10 +69,18 @@ describe('scanner store', () => {
     store.getState().setFolder('/home/t/Scans');
     store.getState().beginScan('asm_1');
     expect(JSON.parse(storage.map.get('gradewise.scanner')!)).toEqual({
-      state: { deviceId: 'wia:1', settings: { ...defaultSettings, booklet: true }, folder: '/home/t/Scans' },
+      state: { deviceId: 'wia:1', settings: { ...defaultSettings, booklet: true }, folder: '/home/t/Scans', watching: true },
       version: 0,
     });
-    expect(store.getState().watching).toBe(true);
+  });
+
+  it('keeps the folder watch as the teacher left it across a restart', () => {
+    const storage = memory();
+    createScannerStore(storage).getState().setFolder('/home/t/Scans');
+    const restarted = createScannerStore(storage);
+    expect(restarted.getState()).toMatchObject({ folder: '/home/t/Scans', watching: true });
+    restarted.getState().setWatching(false);
+    expect(createScannerStore(storage).getState()).toMatchObject({ folder: '/home/t/Scans', watching: false });
   });
 
   it('reads a stored record back', () => {
@@ -75,12 +93,12 @@ describe('scanner store', () => {
     ['not JSON', '{"state": ', {}],
     ['not an object', '"hello"', {}],
     ['no state', '{"version": 0}', {}],
-    ['wrong field types', JSON.stringify({ state: { deviceId: 7, settings: { dpi: '300' }, folder: ['x'] }, version: 0 }), {}],
+    ['wrong field types', JSON.stringify({ state: { deviceId: 7, settings: { dpi: '300' }, folder: ['x'], watching: 'yes' }, version: 0 }), {}],
     ['one bad field keeps the others', JSON.stringify({ state: { deviceId: 'wia:1', settings: null, folder: '/s' }, version: 0 }), { deviceId: 'wia:1', folder: '/s' }],
     ['another version is checked the same way', JSON.stringify({ state: { deviceId: 'wia:3', settings: 'x' }, version: 4 }), { deviceId: 'wia:3' }],
   ])('falls back to defaults for a bad record: %s', (_name, text, kept) => {
     const store = createScannerStore(memory(text));
-    expect(store.getState()).toMatchObject({ deviceId: null, settings: defaultSettings, folder: null, ...kept });
+    expect(store.getState()).toMatchObject({ deviceId: null, settings: defaultSettings, folder: null, watching: false, ...kept });
   });
 
   it('runs one scan at a time and clears the scan when it ends', () => {

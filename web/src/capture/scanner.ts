@@ -1,7 +1,7 @@
 /**
  * The scanner settings store and the rules around it: which device is chosen,
  * what a scan asks the host for, and the one-scan-at-a-time guard. The kept
- * part (device, settings, folder) is stored in local storage as
+ * part (device, settings, the scan folder and whether it is watched) is stored in local storage as
  * `{"state": {...}, "version": 0}` and checked field by field on load: a field
  * that does not fit falls back to its default rather than reaching a screen.
  */
@@ -24,15 +24,37 @@ export const demoScanner: Device = { id: sampleFeederId, name: 'Demo scanner' };
 /** The host's list is read when the Scan button first appears and kept this long; a failed read waits for "Refresh scanners". */
 export const deviceListFreshMs = 5 * 60_000;
 
-/** The menu's devices: the sample feeder first, then the host's (none in a demo school or outside the shell). */
-export function deviceList(hostDevices: readonly Device[] | undefined, demoSchool: boolean): Device[] {
-  const feeder = demoSchool ? demoScanner : sampleFeeder;
-  return [feeder, ...(hostDevices ?? []).filter((d) => d.id !== sampleFeederId)];
+/** Where a scan's pages go: a demo school or not, and a stack or one pupil's own paper. */
+export interface DeviceContext {
+  demoSchool: boolean;
+  /** One pupil's paper, whose pages go straight to the pupil's submission. */
+  pupilPaper: boolean;
 }
 
-/** The stored device when it is listed, else the first of the list (the sample feeder). */
-export function chooseDevice(devices: readonly Device[], storedId: string | null): Device {
-  return devices.find((d) => d.id === storedId) ?? devices[0] ?? sampleFeeder;
+/**
+ * The menu's devices: the sample feeder first, then the host's (none in a
+ * demo school or outside the shell). Outside a demo school the sample feeder
+ * never feeds a pupil's own paper: its pages would be uploaded as that real
+ * pupil's work. In a stack they stay on this computer until real scans
+ * replace them.
+ */
+export function deviceList(hostDevices: readonly Device[] | undefined, context: DeviceContext): Device[] {
+  const host = (hostDevices ?? []).filter((d) => d.id !== sampleFeederId);
+  if (context.demoSchool) return [demoScanner, ...host];
+  return context.pupilPaper ? host : [sampleFeeder, ...host];
+}
+
+/**
+ * The stored device when it is listed, else the first of the list. While the
+ * host's list is not known (still being read, or its read failed) a stored
+ * scanner of the host is not given up for the sample feeder: the answer is
+ * null and Scan waits for the list. Null also when no device is offered.
+ */
+export function chooseDevice(devices: readonly Device[], storedId: string | null, hostListKnown = true): Device | null {
+  const stored = devices.find((d) => d.id === storedId);
+  if (stored) return stored;
+  if (!hostListKnown && storedId !== null && storedId !== sampleFeederId) return null;
+  return devices[0] ?? null;
 }
 
 const settingsShape = z.object({
@@ -83,10 +105,11 @@ interface Kept {
   deviceId: string | null;
   settings: StoredSettings;
   folder: string | null;
+  /** Kept so a copier's scans are taken after a restart as they were before it. */
+  watching: boolean;
 }
 
 export interface ScannerState extends Kept {
-  watching: boolean;
   scanning: boolean;
   /** The assessment whose scan session the running scan feeds; null for one pupil's paper. */
   target: string | null;
@@ -115,9 +138,10 @@ const keptFields = {
   deviceId: z.nullable(z.string()),
   settings: settingsShape,
   folder: z.nullable(z.string()),
+  watching: z.boolean(),
 };
 
-const keptDefaults: Kept = { deviceId: null, settings: defaultSettings, folder: null };
+const keptDefaults: Kept = { deviceId: null, settings: defaultSettings, folder: null, watching: false };
 
 /** The kept part of a stored record, each field checked on its own. */
 export function readKept(stored: unknown): Kept {
@@ -126,7 +150,7 @@ export function readKept(stored: unknown): Kept {
     const parsed = keptFields[key].safeParse(record[key]);
     return parsed.success ? (parsed.data as Kept[K]) : keptDefaults[key];
   };
-  return { deviceId: field('deviceId'), settings: field('settings'), folder: field('folder') };
+  return { deviceId: field('deviceId'), settings: field('settings'), folder: field('folder'), watching: field('watching') };
 }
 
 export function createScannerStore(storage: typeof safeStorage = safeStorage) {
@@ -134,7 +158,6 @@ export function createScannerStore(storage: typeof safeStorage = safeStorage) {
     persist(
       (set, get) => ({
         ...keptDefaults,
-        watching: false,
         scanning: false,
         target: null,
         pages: 0,
@@ -163,7 +186,7 @@ export function createScannerStore(storage: typeof safeStorage = safeStorage) {
         name: scannerStorageKey,
         version: 0,
         storage: createJSONStorage(() => ({ getItem: storage.get, setItem: storage.set, removeItem: storage.remove })),
-        partialize: (state): Kept => ({ deviceId: state.deviceId, settings: state.settings, folder: state.folder }),
+        partialize: (state): Kept => ({ deviceId: state.deviceId, settings: state.settings, folder: state.folder, watching: state.watching }),
         // Records of another version are read field by field like any other.
         migrate: (stored) => stored,
         merge: (stored, current) => ({ ...current, ...readKept(stored) }),
