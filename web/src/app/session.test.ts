@@ -1,10 +1,10 @@
-import { QueryClient, onlineManager } from '@tanstack/react-query';
+import { QueryClient, QueryObserver, onlineManager } from '@tanstack/react-query';
 import { del, get, set } from 'idb-keyval';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { apiClient } from '../api';
+import { BrightfoldApiError, apiClient } from '../api';
 import { persistedCacheKey, queryClient } from './queryCache';
 import { useSchoolStore } from '../domain/schools';
-import { sessionAtEntry, signInAsGuest, signInWithEmail, signOut } from './session';
+import { sessionAtEntry, sessionQuery, signInAsGuest, signInWithEmail, signOut, watchSession } from './session';
 
 const tokenKey = 'gradewise.session-token';
 
@@ -93,5 +93,84 @@ describe('the session at a route entry', () => {
     expect(await sessionAtEntry(client)).toEqual(expected);
     // The session read is a connectivity check: it runs while offline and its outcome sets the online state.
     expect(onlineManager.isOnline()).toBe(online);
+  });
+});
+
+describe('the session after the start', () => {
+  const user = { id: 'u1', name: 'Ada', email: 'ada@school.test' };
+  const refused = () => new BrightfoldApiError({ status: 401, type: 'unauthorized', code: 'unauthorized', message: 'Your session has ended. Please sign in again.' });
+  const failed = () => new BrightfoldApiError({ status: 500, type: 'internal', code: 'unknown', message: 'Down.' });
+  /** The auth server answers each session read with the next of `sessions` (the last one stays). */
+  function sessionReads(...sessions: (object | null | 'unreachable')[]) {
+    const fetch = vi.fn(async (url: string) => {
+      if (!String(url).endsWith('/api/auth/get-session')) throw new Error(`unexpected request ${url}`);
+      const next = sessions.length > 1 ? sessions.shift()! : sessions[0]!;
+      if (next === 'unreachable') throw new TypeError('Failed to fetch');
+      return answer(200, next);
+    });
+    vi.stubGlobal('fetch', fetch);
+    return fetch;
+  }
+  let client: QueryClient;
+  let stops: (() => void)[];
+  beforeEach(() => {
+    client = new QueryClient();
+    client.mount();
+    stops = [() => client.unmount()];
+  });
+  afterEach(() => {
+    for (const stop of stops) stop();
+    client.clear();
+  });
+  const observeSession = () => {
+    const observer = new QueryObserver(client, sessionQuery);
+    stops.push(observer.subscribe(() => {}));
+    return observer;
+  };
+
+  it.each([
+    ['finds the user', { user, session: {} }, false],
+    ['finds the token refused', null, true],
+  ])('after a start without a connection, is read again when the connection returns, and %s', async (_name, later, signsIn) => {
+    sessionReads('unreachable', later);
+    const signedOut = vi.fn();
+    stops.push(watchSession(client, signedOut));
+    const observer = observeSession();
+    await vi.waitFor(() => expect(observer.getCurrentResult().status).toBe('error'));
+    expect(onlineManager.isOnline()).toBe(false);
+    onlineManager.setOnline(true);
+    await vi.waitFor(() => expect(observer.getCurrentResult().status).toBe('success'));
+    expect(observer.getCurrentResult().data?.user ?? null).toEqual(signsIn ? null : user);
+    expect(signedOut).toHaveBeenCalledTimes(signsIn ? 1 : 0);
+  });
+
+  /** Settles once both caches have told their listeners (the watch's among them) of an event `match` picks. */
+  const delivered = (match: (e: { type: string; action?: { type: string }; query?: { queryKey: readonly unknown[] } }) => boolean) =>
+    new Promise<void>((resolve) => {
+      const listen = (e: Parameters<typeof match>[0]) => void (match(e) && resolve());
+      stops.push(client.getQueryCache().subscribe(listen), client.getMutationCache().subscribe(listen));
+    });
+  const readFailing = (error: () => BrightfoldApiError) => () =>
+    client.fetchQuery({ queryKey: ['assessments', 's1'], queryFn: () => Promise.reject(error()), retry: false });
+
+  it.each<[string, () => Promise<unknown>, object | null, boolean, boolean]>([
+    ['a read refused, the token revoked', readFailing(refused), null, true, true],
+    ['a change refused, the token revoked', () => client.getMutationCache().build(client, { mutationFn: () => Promise.reject(refused()) }).execute(undefined), null, true, true],
+    ['a read refused while the server still knows the session', readFailing(refused), { user, session: {} }, true, false],
+    ['a read failing for another reason', readFailing(failed), null, false, false],
+  ])('%s: reads the session again only after a refusal, and sends to sign-in only when it has no user', async (_name, call, later, rereads, signsIn) => {
+    const fetch = sessionReads({ user, session: {} }, later);
+    const observer = observeSession();
+    await vi.waitFor(() => expect(observer.getCurrentResult().data?.user).toEqual(user));
+    const signedOut = vi.fn();
+    stops.push(watchSession(client, signedOut));
+    const failure = delivered((e) => e.type === 'updated' && e.action?.type === 'error');
+    const reread = delivered((e) => e.type === 'updated' && e.action?.type === 'success' && e.query?.queryKey[0] === 'session');
+    await call().catch(() => {});
+    await failure;
+    expect(client.isFetching({ queryKey: ['session'] })).toBe(rereads ? 1 : 0);
+    if (rereads) await reread;
+    expect(fetch).toHaveBeenCalledTimes(rereads ? 2 : 1);
+    expect(signedOut).toHaveBeenCalledTimes(signsIn ? 1 : 0);
   });
 });
