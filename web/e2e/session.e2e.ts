@@ -255,6 +255,38 @@ describe('signed in', () => {
     await page.getByTestId('active-school').getByText(otherName).waitFor();
   });
 
+  it("shows none of the old school's assessments while the new school's list is on its way", async () => {
+    const { page } = browser;
+    // Starting at Lakeside, the other school's list has not been read yet.
+    await page.goto(`${server.origin}/login`);
+    await page.evaluate(() => localStorage.setItem('gradewise.active-school', JSON.stringify({ state: { schoolId: 'sch_lakeside' }, version: 0 })));
+    await signIn(page, server.origin);
+    await page.getByTestId('active-school').getByText('Lakeside Demo School').waitFor();
+    const rows = page.getByRole('listitem').filter({ hasText: 'Physics Paper 1' });
+    await rows.first().waitFor();
+    await page.getByRole('button', { name: 'Switch school' }).click();
+    const other = page.getByRole('menuitem').filter({ hasNot: page.getByLabel('Active school') }).first();
+    const otherName = (await other.locator('p').first().textContent()) ?? '';
+    // The new school's list is held until the old one has been looked for.
+    let release!: () => void;
+    const released = new Promise<void>((resolve) => (release = resolve));
+    let held!: () => void;
+    const listAsked = new Promise<void>((resolve) => (held = resolve));
+    await page.route(
+      (url) => url.pathname === '/assessments' && url.searchParams.get('limit') === '30',
+      async (route) => {
+        held();
+        await released;
+        await route.continue();
+      },
+    );
+    await other.click();
+    await listAsked;
+    await page.getByTestId('active-school').getByText(otherName).waitFor();
+    expect(await rows.count()).toBe(0);
+    release();
+  });
+
   it('keeps the theme over a reload', async () => {
     const { page } = browser;
     await signIn(page, server.origin);

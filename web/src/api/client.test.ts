@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { createAuthClient, authBaseUrl } from './auth';
-import { ApiClient, type FetchLike } from './client';
+import { ApiClient, type FetchLike, forSchool } from './client';
 import { BrightfoldApiError, fieldErrors, messageWithFallback } from './errors';
 import { isJobServiceUrl, routeJobServiceFetch } from './jobService';
 import { buildQuery, buildUrl } from './request';
@@ -71,6 +71,17 @@ describe('request headers and bodies', () => {
     expect(init.body).toBe('{"ids":["p1"]}');
     expect(init.credentials).toBe('include');
     expect(init.redirect).toBe('follow');
+  });
+
+  it('sends a call made for a school with that school, whichever school is active', async () => {
+    const { seen, fetch } = stub(() => json({}));
+    const client = new ApiClient({ baseUrl: 'https://api.test', schoolId: 'sch_now', fetch });
+    const signal = new AbortController().signal;
+    await client.call({ method: 'GET', path: '/me', ...forSchool('sch_before', { signal, headers: { 'x-extra': '1' } }) });
+    await client.call({ method: 'GET', path: '/me', ...forSchool(null) });
+    expect(seen.map((s) => (s.init.headers as Record<string, string>)['x-school-id'])).toEqual(['sch_before', 'sch_now']);
+    expect((seen[0]!.init.headers as Record<string, string>)['x-extra']).toBe('1');
+    expect(seen[0]!.init.signal).toBe(signal);
   });
 
   it('sends form data unchanged without a content type, and nothing for cleared token and school', async () => {
@@ -173,7 +184,7 @@ describe('answer reading', () => {
   });
 
   it('rejects an answer the screens cannot use as one API error', async () => {
-    const { fetch } = stub(() => json({ data: [{ id: 'p1', status: 'exploded' }] }));
+    const { fetch } = stub(() => json({ data: { id: 'p1', status: 'graded' } }));
     const api = createResources(new ApiClient({ baseUrl: 'https://api.test', fetch }));
     vi.spyOn(console, 'error').mockImplementation(() => {});
     await expect(api.gradewise.list({ limit: 100 })).rejects.toBeInstanceOf(BrightfoldApiError);

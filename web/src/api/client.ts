@@ -20,6 +20,14 @@ export interface CallRequest extends CallOptions {
   body?: unknown;
 }
 
+/**
+ * The options of a call made for `schoolId` whichever school is active when it
+ * goes out: a read stored under one school's key must carry that school.
+ */
+export function forSchool(schoolId: string | null, options: CallOptions = {}): CallOptions {
+  return schoolId ? { ...options, headers: { ...options.headers, 'x-school-id': schoolId } } : options;
+}
+
 export type FetchLike = (input: string, init: RequestInit) => Promise<Response>;
 
 export class ApiClient {

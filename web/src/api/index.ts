@@ -2,6 +2,7 @@
 import { profile } from '../lib/profile';
 import { createAuthClient } from './auth';
 import { ApiClient } from './client';
+export { forSchool } from './client';
 import { createResources } from './resources';
 
 export const sessionTokenKey = 'gradewise.session-token';
