@@ -177,6 +177,19 @@ describe('answer reading', () => {
     expect((error as Error).name).toBe('AbortError');
   });
 
+  it('tells its listeners of every call whose session the server refuses, and of no other failure', async () => {
+    const statuses = [401, 403, 500, 401];
+    const { fetch } = stub(() => json({}, { status: statuses.shift()! }));
+    const client = new ApiClient({ baseUrl: 'https://api.test', fetch });
+    const refused = vi.fn();
+    const stop = client.onSessionRefused(refused);
+    for (let i = 0; i < 3; i++) await expect(client.call({ method: 'GET', path: '/me' })).rejects.toBeInstanceOf(BrightfoldApiError);
+    expect(refused).toHaveBeenCalledTimes(1);
+    stop();
+    await expect(client.call({ method: 'GET', path: '/me' })).rejects.toMatchObject({ status: 401 });
+    expect(refused).toHaveBeenCalledTimes(1);
+  });
+
   it('gives fallbacks for errors of other kinds', () => {
     expect(messageWithFallback(new Error('x'))).toBe('Something went wrong. Please try again.');
     expect(messageWithFallback('x', 'Couldn’t stop the marking.')).toBe('Couldn’t stop the marking.');

@@ -2,7 +2,6 @@
 import { profile } from '../lib/profile';
 import { createAuthClient } from './auth';
 import { ApiClient } from './client';
-export { forSchool } from './client';
 import { createResources } from './resources';
 
 export const sessionTokenKey = 'gradewise.session-token';
@@ -45,5 +44,6 @@ export const authClient = createAuthClient({
   },
 });
 
+export { forSchool } from './client';
 export { BrightfoldApiError, fieldErrors, isAbortError, isBrightfoldApiError, messageWithFallback } from './errors';
 export type * from './types';

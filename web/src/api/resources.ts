@@ -3,8 +3,8 @@
  * the screens call. Every answer a screen reads is checked with zod here, at
  * the boundary, so a malformed answer fails as one error instead of deep in a
  * view, and a list leaves out only the records it cannot read; answers no
- * screen reads are not parsed. Endpoints join this table when
- * a screen first calls them.
+ * screen reads are not parsed. Endpoints join this table when a screen first
+ * calls them.
  */
 import { z } from 'zod/mini';
 import type { ApiClient, CallOptions, CallRequest } from './client';

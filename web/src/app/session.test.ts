@@ -1,7 +1,7 @@
 import { QueryClient, QueryObserver, onlineManager } from '@tanstack/react-query';
 import { del, get, set } from 'idb-keyval';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { BrightfoldApiError, apiClient } from '../api';
+import { api, apiClient } from '../api';
 import { persistedCacheKey, queryClient } from './queryCache';
 import { useSchoolStore } from '../domain/schools';
 import { sessionAtEntry, sessionQuery, signInAsGuest, signInWithEmail, signOut, watchSession } from './session';
@@ -98,12 +98,13 @@ describe('the session at a route entry', () => {
 
 describe('the session after the start', () => {
   const user = { id: 'u1', name: 'Ada', email: 'ada@school.test' };
-  const refused = () => new BrightfoldApiError({ status: 401, type: 'unauthorized', code: 'unauthorized', message: 'Your session has ended. Please sign in again.' });
-  const failed = () => new BrightfoldApiError({ status: 500, type: 'internal', code: 'unknown', message: 'Down.' });
-  /** The auth server answers each session read with the next of `sessions` (the last one stays). */
-  function sessionReads(...sessions: (object | null | 'unreachable')[]) {
+  /**
+   * The auth server answers each session read with the next of `sessions` (the last one stays);
+   * every other call is answered with `status`.
+   */
+  function sessionReads(sessions: (object | null | 'unreachable')[], status = 200) {
     const fetch = vi.fn(async (url: string) => {
-      if (!String(url).endsWith('/api/auth/get-session')) throw new Error(`unexpected request ${url}`);
+      if (!String(url).endsWith('/api/auth/get-session')) return answer(status, {});
       const next = sessions.length > 1 ? sessions.shift()! : sessions[0]!;
       if (next === 'unreachable') throw new TypeError('Failed to fetch');
       return answer(200, next);
@@ -132,7 +133,7 @@ describe('the session after the start', () => {
     ['finds the user', { user, session: {} }, false],
     ['finds the token refused', null, true],
   ])('after a start without a connection, is read again when the connection returns, and %s', async (_name, later, signsIn) => {
-    sessionReads('unreachable', later);
+    sessionReads(['unreachable', later]);
     const signedOut = vi.fn();
     stops.push(watchSession(client, signedOut));
     const observer = observeSession();
@@ -144,33 +145,32 @@ describe('the session after the start', () => {
     expect(signedOut).toHaveBeenCalledTimes(signsIn ? 1 : 0);
   });
 
-  /** Settles once both caches have told their listeners (the watch's among them) of an event `match` picks. */
-  const delivered = (match: (e: { type: string; action?: { type: string }; query?: { queryKey: readonly unknown[] } }) => boolean) =>
-    new Promise<void>((resolve) => {
-      const listen = (e: Parameters<typeof match>[0]) => void (match(e) && resolve());
-      stops.push(client.getQueryCache().subscribe(listen), client.getMutationCache().subscribe(listen));
-    });
-  const readFailing = (error: () => BrightfoldApiError) => () =>
-    client.fetchQuery({ queryKey: ['assessments', 's1'], queryFn: () => Promise.reject(error()), retry: false });
+  const sessionRead = () =>
+    new Promise<void>((resolve) =>
+      stops.push(
+        client.getQueryCache().subscribe((e) => {
+          if (e.type === 'updated' && e.action.type === 'success' && e.query.queryKey[0] === 'session') resolve();
+        }),
+      ),
+    );
 
-  it.each<[string, () => Promise<unknown>, object | null, boolean, boolean]>([
-    ['a read refused, the token revoked', readFailing(refused), null, true, true],
-    ['a change refused, the token revoked', () => client.getMutationCache().build(client, { mutationFn: () => Promise.reject(refused()) }).execute(undefined), null, true, true],
-    ['a read refused while the server still knows the session', readFailing(refused), { user, session: {} }, true, false],
-    ['a read failing for another reason', readFailing(failed), null, false, false],
-  ])('%s: reads the session again only after a refusal, and sends to sign-in only when it has no user', async (_name, call, later, rereads, signsIn) => {
-    const fetch = sessionReads({ user, session: {} }, later);
+  it.each<[string, () => Promise<unknown>, number, object | null, boolean, boolean]>([
+    ['a read refused, the token revoked', () => api.assessments.list({}), 401, null, true, true],
+    ['a change refused, the token revoked', () => api.assessments.delete('asm_1'), 401, null, true, true],
+    ['a read refused while the server still knows the session', () => api.assessments.list({}), 401, { user, session: {} }, true, false],
+    ['a read failing for another reason', () => api.assessments.list({}), 500, null, false, false],
+  ])('%s: reads the session again only after a refusal, and sends to sign-in only when it has no user', async (_name, call, status, later, rereads, signsIn) => {
+    const fetch = sessionReads([{ user, session: {} }, later], status);
     const observer = observeSession();
     await vi.waitFor(() => expect(observer.getCurrentResult().data?.user).toEqual(user));
     const signedOut = vi.fn();
     stops.push(watchSession(client, signedOut));
-    const failure = delivered((e) => e.type === 'updated' && e.action?.type === 'error');
-    const reread = delivered((e) => e.type === 'updated' && e.action?.type === 'success' && e.query?.queryKey[0] === 'session');
-    await call().catch(() => {});
-    await failure;
+    const reread = sessionRead();
+    await expect(call()).rejects.toMatchObject({ status });
+    // The refusal has the session read at once.
     expect(client.isFetching({ queryKey: ['session'] })).toBe(rereads ? 1 : 0);
     if (rereads) await reread;
-    expect(fetch).toHaveBeenCalledTimes(rereads ? 2 : 1);
+    expect(fetch.mock.calls.filter(([url]) => String(url).endsWith('/get-session'))).toHaveLength(rereads ? 2 : 1);
     expect(signedOut).toHaveBeenCalledTimes(signsIn ? 1 : 0);
   });
 });

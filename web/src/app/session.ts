@@ -3,7 +3,7 @@
  * sign-in, guest sign-in and sign-out sequences.
  */
 import { type QueryClient, onlineManager, queryOptions, useQuery } from '@tanstack/react-query';
-import { authClient, isBrightfoldApiError, onAuthToken, sessionTokenKey, setApiToken } from '../api';
+import { apiClient, authClient, onAuthToken, sessionTokenKey, setApiToken } from '../api';
 import type { AuthResult } from '../api/auth';
 import type { Session, SessionUser } from '../api/types';
 import { safeStorage } from '../lib/storage';
@@ -45,32 +45,23 @@ export const sessionQuery = queryOptions({
 });
 
 /**
- * Keeps the signed-in area true to the session: a read or change that the
- * server refuses with 401 has the session read again, and a session read that
- * finds no user calls `signedOut`, so a refused token leads to the sign-in page
+ * Keeps the signed-in area true to the session: any call that the server
+ * refuses with 401 has the session read again, and a session read that finds
+ * no user calls `signedOut`, so a refused token leads to the sign-in page
  * instead of leaving every screen on "Your session has ended…". Returns the
  * function that stops watching.
  */
 export function watchSession(client: QueryClient, signedOut: () => void): () => void {
-  const recheck = (error: unknown) => {
-    if (isBrightfoldApiError(error) && error.status === 401) {
-      void client.refetchQueries({ queryKey: keys.session(), exact: true }, { cancelRefetch: false });
-    }
-  };
-  const stopQueries = client.getQueryCache().subscribe((event) => {
-    if (event.type !== 'updated') return;
-    if (event.query.queryKey[0] === keys.session()[0]) {
-      if (event.action.type === 'success' && !(event.query.state.data as Session | undefined)?.user) signedOut();
-      return;
-    }
-    if (event.action.type === 'error') recheck(event.action.error);
-  });
-  const stopMutations = client.getMutationCache().subscribe((event) => {
-    if (event.type === 'updated' && event.action.type === 'error') recheck(event.action.error);
+  const stopRefusals = apiClient.onSessionRefused(
+    () => void client.refetchQueries({ queryKey: keys.session(), exact: true }, { cancelRefetch: false }),
+  );
+  const stopReads = client.getQueryCache().subscribe((event) => {
+    if (event.type !== 'updated' || event.query.queryKey[0] !== keys.session()[0] || event.action.type !== 'success') return;
+    if (!(event.query.state.data as Session | undefined)?.user) signedOut();
   });
   return () => {
-    stopQueries();
-    stopMutations();
+    stopRefusals();
+    stopReads();
   };
 }
 

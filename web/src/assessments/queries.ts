@@ -81,7 +81,7 @@ export function useTerms(yearId: string | null, programId: string | null) {
  * While new filters load, the list read before stays on screen, but only a
  * list of the same school: another school's rows would open to nothing here.
  */
-export function previousOfSchool(schoolId: string | null) {
+function previousOfSchool(schoolId: string | null) {
   return <T>(previous: T | undefined, previousQuery: Pick<Query, 'queryKey'> | undefined): T | undefined =>
     previousQuery?.queryKey[1] === schoolId ? previous : undefined;
 }
