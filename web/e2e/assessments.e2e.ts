@@ -207,3 +207,45 @@ it('says when the school years cannot be read, and Try again brings the list', a
     await close();
   }
 });
+
+it('keeps the list and the assessments loading when a new and an existing assessment get a page count, also after a restart', async () => {
+  const { page } = session.browser;
+  const list = page.getByRole('list', { name: 'Assessment list' });
+  const row = (name: string) => list.getByRole('listitem').filter({ hasText: name });
+  await page.goto(session.server.origin);
+  await list.waitFor();
+
+  await page.getByRole('button', { name: 'Create assessment' }).first().click();
+  const create = page.getByRole('dialog', { name: 'New assessment' });
+  await create.getByLabel('Name').fill('Two-page test');
+  await create.getByRole('combobox', { name: 'Subject' }).click();
+  await page.getByRole('option', { name: 'Physics', exact: true }).click();
+  await create.getByText('S6 PCB A').click();
+  await create.getByLabel('Pages per student').fill('2');
+  await create.getByRole('button', { name: 'Create assessment' }).click();
+  await page.getByText('Assessment added.').waitFor();
+  await expect.poll(() => page.getByTestId('assessment-detail').textContent()).not.toContain('Saving…');
+  await page.getByRole('list', { name: 'Students' }).getByRole('listitem').first().waitFor();
+
+  // An assessment with papers and marks, set for two classes: both copies get the count.
+  await page.goto(session.server.origin);
+  await row('Physics Paper 1').first().click();
+  await page.getByRole('list', { name: 'Students' }).getByRole('listitem').filter({ hasText: 'Aline Uwase' }).waitFor();
+  await page.getByRole('button', { name: 'Physics Paper 1', exact: true }).click();
+  const edit = page.getByRole('dialog', { name: 'Edit assessment' });
+  await edit.getByLabel('Pages per student').fill('4');
+  await edit.getByRole('button', { name: 'Save', exact: true }).click();
+  await page.getByText('Assessment updated.').waitFor();
+
+  // A restart reads everything from the server again.
+  await page.goto(session.server.origin);
+  await row('Two-page test').getByText(/2-page paper/).waitFor();
+  await row('Physics Paper 1').getByText(/4-page paper/).waitFor();
+  expect(await page.getByText("Couldn't load assessments").count()).toBe(0);
+  for (const [name, pupil] of [['Physics Paper 1', 'Aline Uwase'], ['Two-page test', 'Aline Uwase']] as const) {
+    await page.goto(session.server.origin);
+    await row(name).first().click();
+    await page.getByRole('list', { name: 'Students' }).getByRole('listitem').filter({ hasText: pupil }).waitFor();
+    expect(await page.getByText("Couldn't load the assessment").count()).toBe(0);
+  }
+});

@@ -276,6 +276,38 @@ describe('signed in', () => {
     await page.getByTestId('active-school').getByText(otherName).waitFor();
   });
 
+  it("shows none of the old school's assessments while the new school's list is on its way", async () => {
+    const { page } = browser;
+    // Starting at Lakeside, the other school's list has not been read yet.
+    await page.goto(`${server.origin}/login`);
+    await page.evaluate(() => localStorage.setItem('gradewise.active-school', JSON.stringify({ state: { schoolId: 'sch_lakeside' }, version: 0 })));
+    await signIn(page, server.origin);
+    await page.getByTestId('active-school').getByText('Lakeside Demo School').waitFor();
+    const rows = page.getByRole('listitem').filter({ hasText: 'Physics Paper 1' });
+    await rows.first().waitFor();
+    await page.getByRole('button', { name: 'Switch school' }).click();
+    const other = page.getByRole('menuitem').filter({ hasNot: page.getByLabel('Active school') }).first();
+    const otherName = (await other.locator('p').first().textContent()) ?? '';
+    // The new school's list is held until the old one has been looked for.
+    let release!: () => void;
+    const released = new Promise<void>((resolve) => (release = resolve));
+    let held!: () => void;
+    const listAsked = new Promise<void>((resolve) => (held = resolve));
+    await page.route(
+      (url) => url.pathname === '/assessments' && url.searchParams.get('limit') === '30',
+      async (route) => {
+        held();
+        await released;
+        await route.continue();
+      },
+    );
+    await other.click();
+    await listAsked;
+    await page.getByTestId('active-school').getByText(otherName).waitFor();
+    expect(await rows.count()).toBe(0);
+    release();
+  });
+
   it('keeps the theme over a reload', async () => {
     const { page } = browser;
     await signIn(page, server.origin);
@@ -331,9 +363,57 @@ describe('signed in', () => {
     expect(await page.getByText('Something went wrong!').count()).toBe(0);
     expect(new URL(page.url()).pathname).toBe('/');
 
+    const avatar = page.getByRole('button', { name: 'Account menu' });
+    expect(await avatar.textContent()).toBe('?');
+
     await context.unroute('**/*');
     await context.setOffline(false);
     await page.getByText('Back online — saving what was waiting.').waitFor();
+    // The session is read again once the server is back: the user's initials replace "?".
+    await expect.poll(() => avatar.textContent()).toMatch(/^[A-Z]{2}$/);
+  });
+
+  it('after a start without a connection, sends a token the server has since refused to sign in once it is back', async () => {
+    const { page, context } = browser;
+    await signIn(page, server.origin);
+    await openLakeside(page);
+    await page.getByRole('listitem').filter({ hasText: 'Physics Paper 1' }).first().waitFor();
+    await expect
+      .poll(async () => JSON.stringify(await readPersistedCache(page)), { timeout: 5000 })
+      .toContain('Physics Paper 1');
+    await goOfflineKeepingTheClient(context);
+    await page.evaluate(() => localStorage.setItem('gradewise.session-token', 'revoked-while-away'));
+    await page.reload();
+    await page.getByText("You're offline. Pages you add wait here and save when you're back.").waitFor();
+    await page.getByRole('listitem').filter({ hasText: 'Physics Paper 1' }).first().waitFor();
+
+    await context.unroute('**/*');
+    await context.setOffline(false);
+    await page.waitForURL(/\/login\?redirect=/);
+    await page.getByRole('heading', { name: 'Welcome back' }).waitFor();
+    await page.getByLabel('Email').fill(teacher.email);
+    await page.getByLabel('Password', { exact: true }).fill(teacher.password);
+    await page.getByRole('button', { name: 'Sign in' }).click();
+    await page.getByRole('button', { name: 'Account menu' }).waitFor();
+    expect(new URL(page.url()).pathname).toBe('/');
+  });
+
+  it('sends a session revoked while signed in to sign in at the first refused read', async () => {
+    const { page } = browser;
+    await signIn(page, server.origin);
+    await openLakeside(page);
+    // The server forgets the session: its reads are refused and the session read finds no user.
+    await page.route(
+      (url) => url.pathname === '/api/auth/get-session',
+      (route) => route.fulfill({ json: null }),
+    );
+    await page.route(
+      (url) => url.pathname === '/assessments',
+      (route) => route.fulfill({ status: 401, json: { type: 'auth', code: 'unauthorized', message: 'Your session has ended. Please sign in again.' } }),
+    );
+    await page.getByLabel('Search assessments').fill('Physics');
+    await page.waitForURL(/\/login\?redirect=/);
+    await page.getByRole('heading', { name: 'Welcome back' }).waitFor();
   });
 
   it.each([

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { createAuthClient, authBaseUrl } from './auth';
-import { ApiClient, type FetchLike } from './client';
+import { ApiClient, type FetchLike, forSchool } from './client';
 import { BrightfoldApiError, fieldErrors, messageWithFallback } from './errors';
 import { isJobServiceUrl, routeJobServiceFetch } from './jobService';
 import { buildQuery, buildUrl } from './request';
@@ -71,6 +71,17 @@ describe('request headers and bodies', () => {
     expect(init.body).toBe('{"ids":["p1"]}');
     expect(init.credentials).toBe('include');
     expect(init.redirect).toBe('follow');
+  });
+
+  it('sends a call made for a school with that school, whichever school is active', async () => {
+    const { seen, fetch } = stub(() => json({}));
+    const client = new ApiClient({ baseUrl: 'https://api.test', schoolId: 'sch_now', fetch });
+    const signal = new AbortController().signal;
+    await client.call({ method: 'GET', path: '/me', ...forSchool('sch_before', { signal, headers: { 'x-extra': '1' } }) });
+    await client.call({ method: 'GET', path: '/me', ...forSchool(null) });
+    expect(seen.map((s) => (s.init.headers as Record<string, string>)['x-school-id'])).toEqual(['sch_before', 'sch_now']);
+    expect((seen[0]!.init.headers as Record<string, string>)['x-extra']).toBe('1');
+    expect(seen[0]!.init.signal).toBe(signal);
   });
 
   it('sends form data unchanged without a content type, and nothing for cleared token and school', async () => {
@@ -166,6 +177,19 @@ describe('answer reading', () => {
     expect((error as Error).name).toBe('AbortError');
   });
 
+  it('tells its listeners of every call whose session the server refuses, and of no other failure', async () => {
+    const statuses = [401, 403, 500, 401];
+    const { fetch } = stub(() => json({}, { status: statuses.shift()! }));
+    const client = new ApiClient({ baseUrl: 'https://api.test', fetch });
+    const refused = vi.fn();
+    const stop = client.onSessionRefused(refused);
+    for (let i = 0; i < 3; i++) await expect(client.call({ method: 'GET', path: '/me' })).rejects.toBeInstanceOf(BrightfoldApiError);
+    expect(refused).toHaveBeenCalledTimes(1);
+    stop();
+    await expect(client.call({ method: 'GET', path: '/me' })).rejects.toMatchObject({ status: 401 });
+    expect(refused).toHaveBeenCalledTimes(1);
+  });
+
   it('gives fallbacks for errors of other kinds', () => {
     expect(messageWithFallback(new Error('x'))).toBe('Something went wrong. Please try again.');
     expect(messageWithFallback('x', 'Couldn’t stop the marking.')).toBe('Couldn’t stop the marking.');
@@ -173,7 +197,7 @@ describe('answer reading', () => {
   });
 
   it('rejects an answer the screens cannot use as one API error', async () => {
-    const { fetch } = stub(() => json({ data: [{ id: 'p1', status: 'exploded' }] }));
+    const { fetch } = stub(() => json({ data: { id: 'p1', status: 'graded' } }));
     const api = createResources(new ApiClient({ baseUrl: 'https://api.test', fetch }));
     vi.spyOn(console, 'error').mockImplementation(() => {});
     await expect(api.gradewise.list({ limit: 100 })).rejects.toBeInstanceOf(BrightfoldApiError);

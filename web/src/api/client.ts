@@ -20,6 +20,14 @@ export interface CallRequest extends CallOptions {
   body?: unknown;
 }
 
+/**
+ * The options of a call made for `schoolId` whichever school is active when it
+ * goes out: a read stored under one school's key must carry that school.
+ */
+export function forSchool(schoolId: string | null, options: CallOptions = {}): CallOptions {
+  return schoolId ? { ...options, headers: { ...options.headers, 'x-school-id': schoolId } } : options;
+}
+
 export type FetchLike = (input: string, init: RequestInit) => Promise<Response>;
 
 export class ApiClient {
@@ -27,6 +35,7 @@ export class ApiClient {
   private token: string | null;
   private schoolId: string | null;
   private readonly fetcher: FetchLike;
+  private readonly refusalListeners = new Set<() => void>();
 
   constructor(init: { baseUrl: string; token?: string | null; schoolId?: string | null; fetch?: FetchLike }) {
     this.baseUrl = normaliseBaseUrl(init.baseUrl);
@@ -46,6 +55,12 @@ export class ApiClient {
 
   getSchool(): string | null {
     return this.schoolId;
+  }
+
+  /** Calls `listener` each time the server refuses a call's session (status 401); returns the function that stops it. */
+  onSessionRefused(listener: () => void): () => void {
+    this.refusalListeners.add(listener);
+    return () => void this.refusalListeners.delete(listener);
   }
 
   /** Per-call options (extra headers, an abort signal) in the form `call` takes. */
@@ -84,7 +99,11 @@ export class ApiClient {
     try {
       return (await readAnswer(response, request.method)) as T;
     } catch (error) {
-      if (error instanceof BrightfoldApiError || request.signal?.aborted || isAbortError(error)) throw error;
+      if (error instanceof BrightfoldApiError) {
+        if (error.status === 401) for (const listener of this.refusalListeners) listener();
+        throw error;
+      }
+      if (request.signal?.aborted || isAbortError(error)) throw error;
       // The connection broke while the body was being read.
       throw BrightfoldApiError.network();
     }

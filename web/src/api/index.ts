@@ -44,5 +44,6 @@ export const authClient = createAuthClient({
   },
 });
 
+export { forSchool } from './client';
 export { BrightfoldApiError, fieldErrors, isAbortError, isBrightfoldApiError, messageWithFallback } from './errors';
 export type * from './types';

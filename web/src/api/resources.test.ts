@@ -287,17 +287,10 @@ describe('a malformed answer', () => {
     ['a page whose data is not a list', op.list, { data: assessment, meta: { total: 1 } }],
     ['one assessment where the copies were expected', op.createForClasses, assessment],
     ['no answer where the created assessment was expected', op.create, ''],
-    ['a progress count sent as text', op.progress, [{ ...progress, marked: '2' }]],
-    ['progress without its assessment id', op.progress, [without(progress, 'assessmentId')]],
     ['a member without a student id', op.groups, [{ ...group, members: [without(group.members[0]!, 'studentId')] }]],
     ['an adjustment sent as text', op.groups, [{ ...group, members: [{ ...group.members[0], adjustment: '+2' }] }]],
     ['a group without its name', op.createGroup, without(group, 'name')],
     ['one group where the split groups were expected', op.autoSplit, group],
-    ['a paper in an unknown state', op.papers, [{ ...paper, status: 'exploded' }]],
-    ['a paper without its id', op.papers, [paper, without(draft, 'id')]],
-    ['a page image without its order', op.papers, [{ ...paper, images: [{ id: 'i', url: 'u' }] }]],
-    ['a question without its label', op.papers, [{ ...paper, questions: [without(paper.questions[0]!, 'label')] }]],
-    ['a mark sent as text', op.papers, [{ ...paper, totalEarned: '25.5' }]],
     ['an object where the papers were expected', op.papers, {}],
     ['a created paper not under "submission"', op.newPaper, draft],
     ['a batch answer without its items', op.startBatch, { started: 1 }],
@@ -308,8 +301,6 @@ describe('a malformed answer', () => {
     ['a confidence sent as text', op.identify, { ...read, confidence: '0.9' }],
     ['proposed members that are not a list', op.identify, { ...read, proposedMembers: 'stu_a' }],
     ['a kept paper without its id', op.keep, without(kept, 'id')],
-    ['a listed paper without the date it was kept', op.unassigned, [without(kept, 'createdAt')]],
-    ['a listed page without its address', op.unassigned, [{ ...kept, images: [{ id: 'i', order: 0 }] }]],
     ['one paper where the list was expected', op.unassigned, kept],
     ['an added-to paper without its state', op.assign, without(draft, 'status')],
     ['a found pupil that is not text', op.locate, { studentId: 42 }],
@@ -327,6 +318,44 @@ describe('a malformed answer', () => {
     const error = (await op.get(answering('<html>proxy error</html>')).catch((e: unknown) => e)) as BrightfoldApiError;
     expect(error).toMatchObject({ ...invalid, requestId: 'req_1' });
     expect(error.response?.status).toBe(200);
+  });
+});
+
+describe('one odd record in a list', () => {
+  const odd = { data: [assessment, without(assessment, 'name'), { ...assessment, id: 'asm_b' }], meta: { total: 3, offset: 0, hasMore: false } };
+  it.each<[string, Operation, unknown, unknown]>([
+    ['an assessment without its name among others', op.list, odd, { data: [assessment, { ...assessment, id: 'asm_b' }], meta: odd.meta }],
+    ['a paper in an unknown state', op.papers, [{ ...paper, status: 'exploded' }, draft], [draft]],
+    ['a paper in an unknown state, in a paged envelope', op.papers, { data: [draft, { ...paper, status: 'exploded' }], meta: { total: 2 } }, [draft]],
+    ['a paper without its id', op.papers, [paper, without(draft, 'id')], [paper]],
+    ['a page image without its order', op.papers, [{ ...paper, images: [{ id: 'i', url: 'u' }] }, draft], [draft]],
+    ['a question without its label', op.papers, [draft, { ...paper, questions: [without(paper.questions[0]!, 'label')] }], [draft]],
+    ['a mark sent as text', op.papers, [{ ...paper, totalEarned: '25.5' }, draft], [draft]],
+    ['a progress count sent as text', op.progress, [{ ...progress, marked: '2' }, { ...progress, assessmentId: 'asm_b' }], [{ ...progress, assessmentId: 'asm_b' }]],
+    ['progress without its assessment id', op.progress, [without(progress, 'assessmentId'), progress], [progress]],
+    ['a listed paper without the date it was kept', op.unassigned, [without(kept, 'createdAt'), { ...kept, id: 'unp_2' }], [{ ...kept, id: 'unp_2' }]],
+    ['a listed page without its address', op.unassigned, [{ ...kept, images: [{ id: 'i', order: 0 }] }], []],
+  ])('%s: the rest of the list shows', async (_name, call, body, expected) => {
+    await expect(call(answering(body))).resolves.toEqual(expected);
+    expect(logged).toHaveBeenCalledWith('[gradewise] unexpected server answer: a record left out of a list', expect.anything());
+  });
+});
+
+describe("an expected paper's page fingerprints", () => {
+  const withPages = (pages: unknown[]) => ({ ...assessment, expectedPaper: { pageCount: pages.length, updatedAt: 't', pages } });
+  const readable = { fingerprint: 'v1:AAAA' };
+  it.each<[string, unknown[], unknown[]]>([
+    ['a page the server has no print of', [{ fingerprint: null }, readable], [{ fingerprint: null }, readable]],
+    ['a page without a fingerprint', [{}, readable], [{ fingerprint: null }, readable]],
+    ['a fingerprint that is not text', [{ fingerprint: 42 }, readable], [{ fingerprint: null }, readable]],
+    ['a page that is not a record', [null, readable], [{ fingerprint: null }, readable]],
+  ])('%s reads as no fingerprint, in one record and in a list', async (_name, pages, expected) => {
+    const sent = withPages(pages);
+    const read = { ...sent, expectedPaper: { ...sent.expectedPaper, pages: expected } };
+    await expect(op.get(answering(sent))).resolves.toEqual(read);
+    await expect(op.update(answering(sent))).resolves.toEqual(read);
+    await expect(op.list(answering({ data: [sent], meta: { total: 1 } }))).resolves.toEqual({ data: [read], meta: { total: 1 } });
+    expect(logged).not.toHaveBeenCalled();
   });
 });
 

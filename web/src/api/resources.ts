@@ -2,8 +2,9 @@
  * Resource groups of the API client: one typed operation per server endpoint
  * the screens call. Every answer a screen reads is checked with zod here, at
  * the boundary, so a malformed answer fails as one error instead of deep in a
- * view; answers no screen reads are not parsed. Endpoints join this table when
- * a screen first calls them.
+ * view, and a list leaves out only the records it cannot read; answers no
+ * screen reads are not parsed. Endpoints join this table when a screen first
+ * calls them.
  */
 import { z } from 'zod/mini';
 import type { ApiClient, CallOptions, CallRequest } from './client';
@@ -37,6 +38,7 @@ import {
   identifiedSchema,
   locatedSchema,
   insightsSchema,
+  listOf,
   meSchema,
   myAssignmentsSchema,
   pagedSchema,
@@ -59,7 +61,7 @@ function checked<S extends z.ZodMiniType>(schema: S, value: unknown): z.infer<S>
 }
 
 /** A list endpoint answers with a paged envelope or, from some servers, a bare array. */
-const submissionListSchema = z.union([z.array(submissionSchema), z.looseObject({ data: z.array(submissionSchema) })]);
+const submissionListSchema = z.union([listOf(submissionSchema), z.looseObject({ data: listOf(submissionSchema) })]);
 
 const joinIds = (ids: readonly string[] | undefined): string | undefined =>
   ids && ids.length > 0 ? ids.join(',') : undefined;
@@ -176,7 +178,7 @@ export function createResources(client: ApiClient) {
       addClasses: (id: string, classIds: string[], o?: CallOptions): Promise<Assessment> =>
         read(assessmentSchema, { method: 'POST', path: '/assessments/{id}/classes', params: { id }, body: { classIds }, ...o }),
       progress: (ids: string[], o?: CallOptions): Promise<AssessmentProgress[]> =>
-        read(z.array(progressSchema), { method: 'GET', path: '/assessments/progress', query: { ids: joinIds(ids) }, ...o }),
+        read(listOf(progressSchema), { method: 'GET', path: '/assessments/progress', query: { ids: joinIds(ids) }, ...o }),
       scores: {
         list: (id: string, o?: CallOptions): Promise<AssessmentScores> =>
           read(scoresSchema, { method: 'GET', path: '/assessments/{id}/scores', params: { id }, ...o }),
@@ -252,7 +254,7 @@ export function createResources(client: ApiClient) {
         send({ method: 'DELETE', path: '/gradewise/{id}/images', params: { id }, body: { imageIds }, ...o }),
       remove: (id: string, o?: CallOptions) => send({ method: 'DELETE', path: '/gradewise/{id}', params: { id }, ...o }),
       unassigned: (assessmentId: string, o?: CallOptions): Promise<UnassignedPaper[]> =>
-        read(z.array(unassignedPaperSchema), { method: 'GET', path: '/gradewise/unassigned', query: { assessmentId }, ...o }),
+        read(listOf(unassignedPaperSchema), { method: 'GET', path: '/gradewise/unassigned', query: { assessmentId }, ...o }),
       keepUnassigned: (body: KeepUnassignedRequest, o?: CallOptions): Promise<UnassignedPaper> =>
         read(unassignedPaperSchema, { method: 'POST', path: '/gradewise/unassigned', body, ...o }),
       /** With `unmarkedOnly` the server refuses a pupil who already has a marked paper. */

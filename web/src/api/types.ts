@@ -8,9 +8,26 @@ import { z } from 'zod/mini';
 const str = z.string();
 const optStr = z.nullish(z.string());
 
+/**
+ * A list of records each checked on its own: a record the client cannot read
+ * is left out (and logged) so that one odd record never hides the rest.
+ */
+export const listOf = <T extends z.ZodMiniType>(item: T) =>
+  z.pipe(
+    z.array(z.unknown()),
+    z.transform((records): z.output<T>[] =>
+      records.flatMap((record) => {
+        const parsed = item.safeParse(record);
+        if (parsed.success) return [parsed.data as z.output<T>];
+        console.error('[gradewise] unexpected server answer: a record left out of a list', parsed.error);
+        return [];
+      }),
+    ),
+  );
+
 export const pagedSchema = <T extends z.ZodMiniType>(item: T) =>
   z.looseObject({
-    data: z.array(item),
+    data: listOf(item),
     meta: z.looseObject({ total: z.number(), offset: z.optional(z.number()), hasMore: z.optional(z.boolean()) }),
   });
 export interface Paged<T> {
@@ -21,7 +38,7 @@ export interface Paged<T> {
 export const schoolSchema = z.looseObject({ id: str, name: str, role: str });
 export type School = z.infer<typeof schoolSchema>;
 
-export const meSchema = z.looseObject({ schools: z._default(z.array(schoolSchema), []) });
+export const meSchema = z.looseObject({ schools: z._default(listOf(schoolSchema), []) });
 export type Me = z.infer<typeof meSchema>;
 
 export const myAssignmentsSchema = z.looseObject({
@@ -97,7 +114,8 @@ export const assessmentSchema = z.looseObject({
     z.looseObject({
       pageCount: z.number(),
       updatedAt: z.optional(str),
-      pages: z.optional(z.array(z.looseObject({ fingerprint: str }))),
+      // A page the server has no print of, or whose print this client cannot read, has no fingerprint.
+      pages: z.optional(z.array(z.catch(z.looseObject({ fingerprint: z.catch(z.nullable(str), null) }), { fingerprint: null }))),
       identityRegion: z.optional(z.unknown()),
     }),
   ),

@@ -1,6 +1,7 @@
 /** The signed-in area: the desktop header or the compact full-window screen, the banner and the panels. */
 import { ActionIcon, Group, Menu, Text, Tooltip, UnstyledButton } from '@mantine/core';
 import { ModalsProvider } from '@mantine/modals';
+import { useQueryClient } from '@tanstack/react-query';
 import { IconCheck, IconMoon, IconSun } from '@tabler/icons-react';
 import { Outlet, createLazyRoute, useRouter } from '@tanstack/react-router';
 import { useEffect } from 'react';
@@ -19,6 +20,7 @@ import classes from './SignedInLayout.module.css';
 import { toggleTheme, useTheme } from './theme';
 import { useShellUi } from './ui';
 import { UploadKeepers } from './scanSessionHooks';
+import { watchSession } from './session';
 
 export const signedInLazyRoute = createLazyRoute('/signed-in')({ component: SignedInLayout });
 
@@ -119,8 +121,20 @@ function useCloseAssessmentOnSchoolChange() {
   );
 }
 
+/** A session the server no longer knows sends the user to sign in, and back here afterwards. */
+function useSignInWhenSessionEnds() {
+  const router = useRouter();
+  const client = useQueryClient();
+  useEffect(
+    () =>
+      watchSession(client, () => void router.navigate({ to: '/login', search: { redirect: router.state.location.href } })),
+    [client, router],
+  );
+}
+
 function SignedInLayout() {
   useCloseAssessmentOnSchoolChange();
+  useSignInWhenSessionEnds();
   const compact = useCompact();
   const { schoolId } = useSchools();
   const activityOpen = useShellUi((s) => s.activityOpen);

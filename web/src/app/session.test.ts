@@ -1,10 +1,10 @@
-import { QueryClient, onlineManager } from '@tanstack/react-query';
+import { QueryClient, QueryObserver, onlineManager } from '@tanstack/react-query';
 import { del, get, set } from 'idb-keyval';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { apiClient } from '../api';
+import { api, apiClient } from '../api';
 import { persistedCacheKey, queryClient } from './queryCache';
 import { useSchoolStore } from '../domain/schools';
-import { sessionAtEntry, signInAsGuest, signInWithEmail, signOut } from './session';
+import { sessionAtEntry, sessionQuery, signInAsGuest, signInWithEmail, signOut, watchSession } from './session';
 
 const tokenKey = 'gradewise.session-token';
 
@@ -93,5 +93,84 @@ describe('the session at a route entry', () => {
     expect(await sessionAtEntry(client)).toEqual(expected);
     // The session read is a connectivity check: it runs while offline and its outcome sets the online state.
     expect(onlineManager.isOnline()).toBe(online);
+  });
+});
+
+describe('the session after the start', () => {
+  const user = { id: 'u1', name: 'Ada', email: 'ada@school.test' };
+  /**
+   * The auth server answers each session read with the next of `sessions` (the last one stays);
+   * every other call is answered with `status`.
+   */
+  function sessionReads(sessions: (object | null | 'unreachable')[], status = 200) {
+    const fetch = vi.fn(async (url: string) => {
+      if (!String(url).endsWith('/api/auth/get-session')) return answer(status, {});
+      const next = sessions.length > 1 ? sessions.shift()! : sessions[0]!;
+      if (next === 'unreachable') throw new TypeError('Failed to fetch');
+      return answer(200, next);
+    });
+    vi.stubGlobal('fetch', fetch);
+    return fetch;
+  }
+  let client: QueryClient;
+  let stops: (() => void)[];
+  beforeEach(() => {
+    client = new QueryClient();
+    client.mount();
+    stops = [() => client.unmount()];
+  });
+  afterEach(() => {
+    for (const stop of stops) stop();
+    client.clear();
+  });
+  const observeSession = () => {
+    const observer = new QueryObserver(client, sessionQuery);
+    stops.push(observer.subscribe(() => {}));
+    return observer;
+  };
+
+  it.each([
+    ['finds the user', { user, session: {} }, false],
+    ['finds the token refused', null, true],
+  ])('after a start without a connection, is read again when the connection returns, and %s', async (_name, later, signsIn) => {
+    sessionReads(['unreachable', later]);
+    const signedOut = vi.fn();
+    stops.push(watchSession(client, signedOut));
+    const observer = observeSession();
+    await vi.waitFor(() => expect(observer.getCurrentResult().status).toBe('error'));
+    expect(onlineManager.isOnline()).toBe(false);
+    onlineManager.setOnline(true);
+    await vi.waitFor(() => expect(observer.getCurrentResult().status).toBe('success'));
+    expect(observer.getCurrentResult().data?.user ?? null).toEqual(signsIn ? null : user);
+    expect(signedOut).toHaveBeenCalledTimes(signsIn ? 1 : 0);
+  });
+
+  const sessionRead = () =>
+    new Promise<void>((resolve) =>
+      stops.push(
+        client.getQueryCache().subscribe((e) => {
+          if (e.type === 'updated' && e.action.type === 'success' && e.query.queryKey[0] === 'session') resolve();
+        }),
+      ),
+    );
+
+  it.each<[string, () => Promise<unknown>, number, object | null, boolean, boolean]>([
+    ['a read refused, the token revoked', () => api.assessments.list({}), 401, null, true, true],
+    ['a change refused, the token revoked', () => api.assessments.delete('asm_1'), 401, null, true, true],
+    ['a read refused while the server still knows the session', () => api.assessments.list({}), 401, { user, session: {} }, true, false],
+    ['a read failing for another reason', () => api.assessments.list({}), 500, null, false, false],
+  ])('%s: reads the session again only after a refusal, and sends to sign-in only when it has no user', async (_name, call, status, later, rereads, signsIn) => {
+    const fetch = sessionReads([{ user, session: {} }, later], status);
+    const observer = observeSession();
+    await vi.waitFor(() => expect(observer.getCurrentResult().data?.user).toEqual(user));
+    const signedOut = vi.fn();
+    stops.push(watchSession(client, signedOut));
+    const reread = sessionRead();
+    await expect(call()).rejects.toMatchObject({ status });
+    // The refusal has the session read at once.
+    expect(client.isFetching({ queryKey: ['session'] })).toBe(rereads ? 1 : 0);
+    if (rereads) await reread;
+    expect(fetch.mock.calls.filter(([url]) => String(url).endsWith('/get-session'))).toHaveLength(rereads ? 2 : 1);
+    expect(signedOut).toHaveBeenCalledTimes(signsIn ? 1 : 0);
   });
 });

@@ -3,7 +3,7 @@
  * sign-in, guest sign-in and sign-out sequences.
  */
 import { type QueryClient, onlineManager, queryOptions, useQuery } from '@tanstack/react-query';
-import { authClient, onAuthToken, sessionTokenKey, setApiToken } from '../api';
+import { apiClient, authClient, onAuthToken, sessionTokenKey, setApiToken } from '../api';
 import type { AuthResult } from '../api/auth';
 import type { Session, SessionUser } from '../api/types';
 import { safeStorage } from '../lib/storage';
@@ -39,7 +39,31 @@ export const sessionQuery = queryOptions({
   // once it has found the client offline another try cannot do better.
   networkMode: 'always',
   retry: (failures) => failures < 1 && onlineManager.isOnline(),
+  // That network mode turns off reading again on reconnect, which is how a start without a
+  // connection learns who is signed in, or that the token was refused, once the server is back.
+  refetchOnReconnect: true,
 });
+
+/**
+ * Keeps the signed-in area true to the session: any call that the server
+ * refuses with 401 has the session read again, and a session read that finds
+ * no user calls `signedOut`, so a refused token leads to the sign-in page
+ * instead of leaving every screen on "Your session has ended…". Returns the
+ * function that stops watching.
+ */
+export function watchSession(client: QueryClient, signedOut: () => void): () => void {
+  const stopRefusals = apiClient.onSessionRefused(
+    () => void client.refetchQueries({ queryKey: keys.session(), exact: true }, { cancelRefetch: false }),
+  );
+  const stopReads = client.getQueryCache().subscribe((event) => {
+    if (event.type !== 'updated' || event.query.queryKey[0] !== keys.session()[0] || event.action.type !== 'success') return;
+    if (!(event.query.state.data as Session | undefined)?.user) signedOut();
+  });
+  return () => {
+    stopRefusals();
+    stopReads();
+  };
+}
 
 /** Whether the server answers at all; a refusal proves the connection as well as a session does. */
 export function serverAnswers(): Promise<boolean> {

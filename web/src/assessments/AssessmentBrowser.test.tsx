@@ -1,9 +1,10 @@
-import { cleanup, fireEvent, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { BrightfoldApiError, api } from '../api';
+import { BrightfoldApiError, api, apiClient } from '../api';
+import { useSchoolStore } from '../domain/schools';
 import type { AcademicYear, Assessment, Paged } from '../api/types';
 import { AssessmentBrowser } from './AssessmentBrowser';
-import { renderScreen, stubSchool } from './testScreen';
+import { renderScreen, schoolId, stubSchool } from './testScreen';
 
 const quiz: Assessment = { id: 'asm_1', classId: 'cls_a', name: 'Forces quiz', maxScore: 20 };
 const year: Paged<AcademicYear> = { data: [{ id: 'yr_1', name: '2026', isCurrent: true }], meta: { total: 1 } };
@@ -46,5 +47,40 @@ describe('the assessment browser', () => {
     await screen.findByText('No school year yet', undefined, wait);
     expect(placeholders()).toBe(0);
     expect(api.assessments.list).not.toHaveBeenCalled();
+  }, 60_000);
+
+  it("shows no other school's list while the new school's list loads", async () => {
+    const schools = [{ id: schoolId, name: 'Lakeside', role: 'teacher' }, { id: 'sch_2', name: 'Hillview', role: 'teacher' }];
+    vi.spyOn(api.me, 'get').mockResolvedValue({ schools });
+    // The new school's list never answers; the old one answers at once.
+    useSchoolStore.getState().setSchool(schoolId);
+    vi.mocked(api.assessments.list).mockImplementation(() =>
+      apiClient.getSchool() === schoolId ? Promise.resolve({ data: [quiz], meta: { total: 1, hasMore: false } }) : new Promise(() => {}),
+    );
+    const client = renderScreen(() => <AssessmentBrowser account={null} />);
+    client.setQueryData(['me', 'sch_2'], { schools });
+    await screen.findByText('Forces quiz', undefined, wait);
+
+    act(() => useSchoolStore.getState().setSchool('sch_2'));
+    await screen.findByText('Hillview', undefined, wait);
+    await waitFor(() => expect(screen.queryByText('Forces quiz')).toBeNull(), wait);
+    expect(placeholders()).toBeGreaterThan(0);
+  }, 60_000);
+
+  it.each([
+    ['an empty school list', () => Promise.resolve({ schools: [] })],
+    ['a failed read of the school list', () => Promise.reject(new Error('offline'))],
+  ])('leaves no school active after %s, showing none of the one that was', async (_name, answer) => {
+    useSchoolStore.getState().setSchool(schoolId);
+    const client = renderScreen(() => <AssessmentBrowser account={null} />);
+    await screen.findByText('Forces quiz', undefined, wait);
+
+    vi.mocked(api.me.get).mockImplementation(answer);
+    await act(() => client.resetQueries({ queryKey: ['me', schoolId] }));
+    await waitFor(() => expect(useSchoolStore.getState().schoolId).toBeNull(), wait);
+    screen.getByText('No schools');
+    expect(screen.queryByText('Forces quiz')).toBeNull();
+    expect(placeholders()).toBe(0);
+    expect(apiClient.getSchool()).toBeNull();
   }, 60_000);
 });

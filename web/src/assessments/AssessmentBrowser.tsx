@@ -5,7 +5,7 @@ import { IconChevronDown, IconPlus, IconSearch } from '@tabler/icons-react';
 import { useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from '@tanstack/react-router';
 import { type ReactNode, useEffect, useMemo, useRef, useState } from 'react';
-import { messageWithFallback } from '../api';
+import { api, forSchool, messageWithFallback } from '../api';
 import type { Assessment } from '../api/types';
 import { ChoiceSheet } from '../ui/ChoiceSheet';
 import { useCompact } from '../ui/layout';
@@ -100,7 +100,7 @@ export function AssessmentBrowser({ account }: { account: ReactNode }) {
   );
   const body = (
     <>
-      {structure.years.error ? (
+      {structure.schoolId === null ? null : structure.years.error ? (
         <LoadFailure error={structure.years.error} onRetry={structure.years.retry} />
       ) : structure.years.none ? (
         <Stack align="center" p="xl" gap={4}>
@@ -266,7 +266,7 @@ function BrowserRow(props: { lead: Assessment; copies: Assessment[]; showClasses
   const readAhead = () => {
     void client.prefetchQuery({
       queryKey: keys.one(schoolId, lead.id),
-      queryFn: ({ signal }) => import('../api').then(({ api }) => api.assessments.get(lead.id, { signal })),
+      queryFn: ({ signal }) => api.assessments.get(lead.id, forSchool(schoolId, { signal })),
     });
     void client.prefetchQuery(scoresQuery(schoolId, lead.id));
     void client.prefetchQuery(submissionsQuery(schoolId, lead.id));

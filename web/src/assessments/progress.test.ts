@@ -16,13 +16,14 @@ describe('progress batching', () => {
   afterEach(() => vi.useRealTimers());
 
   it('gathers forty rows into one request and answers each, unknown ids as zeros', async () => {
-    const read = vi.fn(async (ids: string[]) => ids.filter((id) => id !== 'a7').map((id) => record(id)));
+    const read = vi.fn(async (ids: string[], _school: string) => ids.filter((id) => id !== 'a7').map((id) => record(id)));
     const progress = createProgressBatcher(read);
-    const answers = Array.from({ length: 40 }, (_, i) => progress(`a${i}`));
-    const again = progress('a0');
+    const answers = Array.from({ length: 40 }, (_, i) => progress('s1', `a${i}`));
+    const again = progress('s1', 'a0');
     await vi.advanceTimersByTimeAsync(10);
     expect(read).toHaveBeenCalledTimes(1);
     expect(read.mock.calls[0]![0]).toHaveLength(40);
+    expect(read.mock.calls[0]![1]).toBe('s1');
     const results = await Promise.all(answers);
     expect(results[3]).toEqual(record('a3'));
     expect(results[7]).toEqual({ assessmentId: 'a7', total: 0, marked: 0, grading: 0, waiting: 0, failed: 0 });
@@ -38,7 +39,7 @@ describe('progress batching', () => {
         }),
     );
     const progress = createProgressBatcher(read);
-    const answers = Array.from({ length: 250 }, (_, i) => progress(`a${i}`).then(
+    const answers = Array.from({ length: 250 }, (_, i) => progress('s1', `a${i}`).then(
       (r) => r.marked,
       () => 'failed',
     ));
@@ -54,10 +55,21 @@ describe('progress batching', () => {
   it('starts a new batch after the window has passed', async () => {
     const read = vi.fn(async (ids: string[]) => ids.map((id) => record(id)));
     const progress = createProgressBatcher(read);
-    void progress('x');
+    void progress('s1', 'x');
     await vi.advanceTimersByTimeAsync(10);
-    void progress('y');
+    void progress('s1', 'y');
     await vi.advanceTimersByTimeAsync(10);
-    expect(read.mock.calls).toEqual([[['x']], [['y']]]);
+    expect(read.mock.calls).toEqual([[['x'], 's1'], [['y'], 's1']]);
+  });
+
+  it('reads the ids of each school with that school, also when the school changes within the window', async () => {
+    // Each school's server knows only its own assessments.
+    const known: Record<string, string[]> = { old: ['a1', 'a2'], new: ['b1'] };
+    const read = vi.fn(async (ids: string[], school: string) => ids.filter((id) => known[school]!.includes(id)).map((id) => record(id, 2)));
+    const progress = createProgressBatcher(read);
+    const asked = [progress('old', 'a1'), progress('old', 'a2'), progress('new', 'b1')];
+    await vi.advanceTimersByTimeAsync(10);
+    expect(read.mock.calls).toEqual([[['a1', 'a2'], 'old'], [['b1'], 'new']]);
+    expect((await Promise.all(asked)).map((r) => r.marked)).toEqual([2, 2, 2]);
   });
 });

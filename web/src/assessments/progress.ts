@@ -1,7 +1,9 @@
 /**
  * Progress records are asked for one assessment at a time by every row that
  * shows one, but read together: requests arriving within 10 ms are gathered
- * and sent in chunks of at most 100 ids, all chunks at once.
+ * and sent in chunks of at most 100 ids, all chunks at once. Each request names
+ * its school, and ids are only ever read together with their own school's, so
+ * a record asked for just before a school change is still that school's.
  */
 import type { AssessmentProgress } from '../api/types';
 
@@ -26,34 +28,39 @@ export function chunks<T>(items: readonly T[], size: number): T[][] {
 type Waiter = { resolve: (p: AssessmentProgress) => void; reject: (e: unknown) => void };
 
 export function createProgressBatcher(
-  read: (ids: string[]) => Promise<AssessmentProgress[]>,
+  read: (ids: string[], schoolId: string) => Promise<AssessmentProgress[]>,
   timers: { setTimeout: (f: () => void, ms: number) => unknown } = globalThis,
 ) {
-  let pending = new Map<string, Waiter[]>();
+  /** Waiting requests by school, then by assessment id. */
+  let pending = new Map<string, Map<string, Waiter[]>>();
   let scheduled = false;
 
   function flush() {
-    const batch = pending;
+    const batches = pending;
     pending = new Map();
     scheduled = false;
-    for (const ids of chunks([...batch.keys()], progressChunkSize)) {
-      read(ids).then(
-        (records) => {
-          const byId = new Map(records.map((r) => [r.assessmentId, r]));
-          for (const id of ids) for (const w of batch.get(id)!) w.resolve(byId.get(id) ?? emptyProgress(id));
-        },
-        (error: unknown) => {
-          for (const id of ids) for (const w of batch.get(id)!) w.reject(error);
-        },
-      );
+    for (const [schoolId, batch] of batches) {
+      for (const ids of chunks([...batch.keys()], progressChunkSize)) {
+        read(ids, schoolId).then(
+          (records) => {
+            const byId = new Map(records.map((r) => [r.assessmentId, r]));
+            for (const id of ids) for (const w of batch.get(id)!) w.resolve(byId.get(id) ?? emptyProgress(id));
+          },
+          (error: unknown) => {
+            for (const id of ids) for (const w of batch.get(id)!) w.reject(error);
+          },
+        );
+      }
     }
   }
 
-  return (assessmentId: string): Promise<AssessmentProgress> =>
+  return (schoolId: string, assessmentId: string): Promise<AssessmentProgress> =>
     new Promise((resolve, reject) => {
-      const list = pending.get(assessmentId) ?? [];
+      const batch = pending.get(schoolId) ?? new Map<string, Waiter[]>();
+      pending.set(schoolId, batch);
+      const list = batch.get(assessmentId) ?? [];
       list.push({ resolve, reject });
-      pending.set(assessmentId, list);
+      batch.set(assessmentId, list);
       if (!scheduled) {
         scheduled = true;
         timers.setTimeout(flush, progressWindowMs);

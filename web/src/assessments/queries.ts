@@ -1,7 +1,7 @@
 /** Reads of the assessment screens: one fetcher and hook per endpoint, keyed by the active school. */
-import { keepPreviousData, useInfiniteQuery, useQueries, useQuery, useQueryClient } from '@tanstack/react-query';
+import { type Query, useInfiniteQuery, useQueries, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef } from 'react';
-import { api } from '../api';
+import { api, forSchool } from '../api';
 import type { Assessment, Paged, Submission } from '../api/types';
 import { reread } from '../lib/reread';
 import { useSchools } from '../domain/schools';
@@ -19,7 +19,7 @@ export function useStructure() {
   const enabled = schoolId !== null;
   const years = useQuery({
     queryKey: keys.years(schoolId),
-    queryFn: ({ signal }) => api.academic.years.list({ signal }),
+    queryFn: ({ signal }) => api.academic.years.list(forSchool(schoolId, { signal })),
     enabled,
     retry: false,
     refetchOnWindowFocus: true,
@@ -28,19 +28,19 @@ export function useStructure() {
   const yearId = year?.id ?? null;
   const classes = useQuery({
     queryKey: keys.classes(schoolId, yearId),
-    queryFn: ({ signal }) => api.classes.list(yearId, { signal }),
+    queryFn: ({ signal }) => api.classes.list(yearId, forSchool(schoolId, { signal })),
     enabled: enabled && yearId !== null,
     retry: false,
   });
   const programs = useQuery({
     queryKey: keys.programs(schoolId),
-    queryFn: ({ signal }) => api.programs.list({ signal }),
+    queryFn: ({ signal }) => api.programs.list(forSchool(schoolId, { signal })),
     enabled,
     retry: false,
   });
   const assignments = useQuery({
     queryKey: keys.assignments(schoolId),
-    queryFn: ({ signal }) => api.me.assignments({ signal }),
+    queryFn: ({ signal }) => api.me.assignments(forSchool(schoolId, { signal })),
     enabled,
     staleTime: 5 * 60_000,
   });
@@ -71,10 +71,19 @@ export function useTerms(yearId: string | null, programId: string | null) {
   const { schoolId } = useSchools();
   return useQuery({
     queryKey: keys.terms(schoolId, yearId, programId),
-    queryFn: ({ signal }) => api.academic.years.terms.list(yearId!, programId, { signal }),
+    queryFn: ({ signal }) => api.academic.years.terms.list(yearId!, programId, forSchool(schoolId, { signal })),
     enabled: schoolId !== null && yearId !== null && programId !== null,
     retry: false,
   });
+}
+
+/**
+ * While new filters load, the list read before stays on screen, but only a
+ * list of the same school: another school's rows would open to nothing here.
+ */
+function previousOfSchool(schoolId: string | null) {
+  return <T>(previous: T | undefined, previousQuery: Pick<Query, 'queryKey'> | undefined): T | undefined =>
+    previousQuery?.queryKey[1] === schoolId ? previous : undefined;
 }
 
 export function useAssessmentList(filters: ListFilters) {
@@ -84,13 +93,13 @@ export function useAssessmentList(filters: ListFilters) {
     queryFn: ({ signal, pageParam }) =>
       api.assessments.list(
         { sort: 'recent', ...filters, q: filters.q || null, limit: pageSize, offset: pageParam },
-        { signal },
+        forSchool(schoolId, { signal }),
       ),
     initialPageParam: 0,
     getNextPageParam: (last: Paged<Assessment>, pages) =>
       last.meta.hasMore ? (last.meta.offset ?? (pages.length - 1) * pageSize) + last.data.length : undefined,
     enabled: schoolId !== null && filters.academicYearId !== null,
-    placeholderData: keepPreviousData,
+    placeholderData: previousOfSchool(schoolId),
     retry: false,
   });
 }
@@ -112,7 +121,7 @@ export function useAssessment(id: string) {
   const saving = useCreation((s) => s.states[id] === 'saving');
   return useQuery({
     queryKey: keys.one(schoolId, id),
-    queryFn: ({ signal }) => api.assessments.get(id, { signal }),
+    queryFn: ({ signal }) => api.assessments.get(id, forSchool(schoolId, { signal })),
     enabled: schoolId !== null && !saving,
     retry: false,
     placeholderData: () => cachedFromLists(client, schoolId, id),
@@ -121,14 +130,14 @@ export function useAssessment(id: string) {
 
 export const scoresQuery = (schoolId: string | null, id: string, enabled = true) => ({
   queryKey: keys.scores(schoolId, id),
-  queryFn: ({ signal }: { signal: AbortSignal }) => api.assessments.scores.list(id, { signal }),
+  queryFn: ({ signal }: { signal: AbortSignal }) => api.assessments.scores.list(id, forSchool(schoolId, { signal })),
   enabled: schoolId !== null && enabled,
   retry: false,
 });
 
 export const submissionsQuery = (schoolId: string | null, id: string, enabled = true) => ({
   queryKey: keys.submissions(schoolId, id),
-  queryFn: ({ signal }: { signal: AbortSignal }) => api.gradewise.list({ assessmentId: id }, { signal }),
+  queryFn: ({ signal }: { signal: AbortSignal }) => api.gradewise.list({ assessmentId: id }, forSchool(schoolId, { signal })),
   enabled: schoolId !== null && enabled,
   retry: false,
   refetchInterval: (q: { state: { data: Submission[] | undefined; status: string } }) =>
@@ -137,7 +146,7 @@ export const submissionsQuery = (schoolId: string | null, id: string, enabled = 
 
 export const workGroupsQuery = (schoolId: string | null, id: string, enabled = true) => ({
   queryKey: keys.workGroups(schoolId, id),
-  queryFn: ({ signal }: { signal: AbortSignal }) => api.assessments.workGroups.list(id, { signal }),
+  queryFn: ({ signal }: { signal: AbortSignal }) => api.assessments.workGroups.list(id, forSchool(schoolId, { signal })),
   enabled: schoolId !== null && enabled,
   retry: false,
 });
@@ -162,11 +171,11 @@ export function useCopiesData(ids: readonly string[], group: boolean, saving: bo
   return { scores, submissions, groups };
 }
 
-const readProgress = createProgressBatcher((ids) => api.assessments.progress(ids));
+const readProgress = createProgressBatcher((ids, school) => api.assessments.progress(ids, forSchool(school)));
 
 export const progressQuery = (schoolId: string | null, id: string) => ({
   queryKey: keys.progress(schoolId, id),
-  queryFn: () => readProgress(id),
+  queryFn: () => readProgress(schoolId!, id),
   enabled: schoolId !== null,
   staleTime: 0,
   retry: false,

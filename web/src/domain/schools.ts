@@ -39,11 +39,19 @@ export const useSchoolStore = create<SchoolState>()(
 );
 
 /**
- * The school that should become active for a known list, or undefined when the
- * stored one stands: an unknown or empty stored id gives way to the first school.
+ * What the active school becomes for what is known of the school list: its
+ * id, null for none, or undefined when the stored one stands. An unknown or
+ * empty stored id gives way to the first school; a list known to be empty
+ * (also a failed read with no list) leaves no school active, so that no
+ * screen goes on showing the school that was.
  */
-export function reconcileSchool(schools: readonly Pick<School, 'id'>[] | undefined, storedId: string | null): string | undefined {
-  if (!schools || schools.length === 0) return undefined;
+export function reconcileSchool(
+  me: { data?: { schools: readonly Pick<School, 'id'>[] } | undefined; isError: boolean },
+  storedId: string | null,
+): string | null | undefined {
+  const schools = me.data?.schools ?? (me.isError ? [] : undefined);
+  if (!schools) return undefined;
+  if (schools.length === 0) return storedId === null ? undefined : null;
   if (storedId && schools.some((s) => s.id === storedId)) return undefined;
   return schools[0]!.id;
 }
@@ -64,9 +72,9 @@ export function useSchools() {
   const schools = me.data?.schools ?? [];
 
   useEffect(() => {
-    const next = reconcileSchool(me.data?.schools, schoolId);
+    const next = reconcileSchool({ data: me.data, isError: me.isError }, schoolId);
     if (next !== undefined) setSchool(next);
-  }, [me.data, schoolId, setSchool]);
+  }, [me.data, me.isError, schoolId, setSchool]);
 
   return { schools, active: activeSchool(schools, schoolId), setSchool, schoolId };
 }

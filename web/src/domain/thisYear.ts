@@ -1,7 +1,7 @@
 /** The current school year, and the "This year" figures of the account menu and sheet. */
 import { useQuery } from '@tanstack/react-query';
-import { api } from '../api';
-import type { AcademicYear, MyAssignments, Program, SchoolClass } from '../api/types';
+import { api, forSchool } from '../api';
+import type { AcademicYear, MyAssignments, Paged, Program, SchoolClass } from '../api/types';
 import { keys } from './queryKeys';
 
 export function currentYear(years: readonly AcademicYear[]): AcademicYear | undefined {
@@ -32,7 +32,7 @@ export function yearFigures(
 export function useThisYear(schoolId: string | null) {
   const years = useQuery({
     queryKey: keys.years(schoolId),
-    queryFn: ({ signal }) => api.academic.years.list({ signal }),
+    queryFn: ({ signal }) => api.academic.years.list(forSchool(schoolId, { signal })),
     enabled: schoolId !== null,
     retry: false,
   });
@@ -40,29 +40,49 @@ export function useThisYear(schoolId: string | null) {
   const yearId = year?.id ?? null;
   const classes = useQuery({
     queryKey: keys.classes(schoolId, yearId),
-    queryFn: ({ signal }) => api.classes.list(yearId, { signal }),
+    queryFn: ({ signal }) => api.classes.list(yearId, forSchool(schoolId, { signal })),
     enabled: schoolId !== null && yearId !== null,
     retry: false,
   });
   const programs = useQuery({
     queryKey: keys.programs(schoolId),
-    queryFn: ({ signal }) => api.programs.list({ signal }),
+    queryFn: ({ signal }) => api.programs.list(forSchool(schoolId, { signal })),
     enabled: schoolId !== null,
     retry: false,
   });
   const assignments = useQuery({
     queryKey: keys.assignments(schoolId),
-    queryFn: ({ signal }) => api.me.assignments({ signal }),
+    queryFn: ({ signal }) => api.me.assignments(forSchool(schoolId, { signal })),
     enabled: schoolId !== null,
     staleTime: 5 * 60_000,
   });
   const count = useQuery({
     queryKey: keys.count(schoolId, yearId),
-    queryFn: ({ signal }) => api.assessments.list({ academicYearId: yearId, limit: 1 }, { signal }),
+    queryFn: ({ signal }) => api.assessments.list({ academicYearId: yearId, limit: 1 }, forSchool(schoolId, { signal })),
     enabled: schoolId !== null && yearId !== null,
     retry: false,
   });
-  if (!classes.data || !count.data) return null;
-  const figures = yearFigures(classes.data.data, programs.data?.data ?? [], assignments.data);
-  return { ...figures, assessments: count.data.meta.total };
+  return thisYearFigures({ classes: classes.data, programs: programs.data, assignments: assignments.data, count: count.data });
+}
+
+export interface ThisYear {
+  classes: number;
+  subjects: number;
+  assessments: number;
+}
+
+/**
+ * The figures once every read they rest on has an answer, else null (shown as
+ * "—"): without the programmes the subjects are unknown, and without the
+ * assignments so is which classes a scoped teacher sees.
+ */
+export function thisYearFigures(reads: {
+  classes: Paged<SchoolClass> | undefined;
+  programs: Paged<Program> | undefined;
+  assignments: MyAssignments | undefined;
+  count: Paged<unknown> | undefined;
+}): ThisYear | null {
+  const { classes, programs, assignments, count } = reads;
+  if (!classes || !programs || !assignments || !count) return null;
+  return { ...yearFigures(classes.data, programs.data, assignments), assessments: count.meta.total };
 }
