@@ -1,7 +1,7 @@
 import { Button, MantineProvider, Modal, Tooltip } from '@mantine/core';
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { useState } from 'react';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { mantineTheme } from './theme';
 
 function InsightsButton() {
@@ -17,6 +17,9 @@ function InsightsButton() {
     </>
   );
 }
+
+// Unmounted before the file's window goes, so no render the dialog scheduled runs after it.
+afterEach(cleanup);
 
 describe('the toolkit theme', () => {
   // A dialog that comes up under a pointer at rest gives the control beneath it no
