@@ -309,19 +309,36 @@ describe('segmentation properties', () => {
     );
   });
 
+  function expectPinsKeepThePapers(value: Input, scan: boolean) {
+    const { paper, pages } = build(value);
+    const cut = cutStack(pages, paper, { scanning: scan, uprightRecheck: false });
+    const pinned = pages.map((p) => ({ ...p }));
+    for (const { index, start } of cut.pins) pinned[index]!.start = start;
+    const again = cutStack(pinned, paper, { scanning: scan, uprightRecheck: false });
+    expect(runs(again.papers)).toEqual(runs(cut.papers));
+    expect(again.settled).toBe(cut.settled);
+    expect(again.pins).toEqual([]);
+  }
+
   it('keeps the same papers once the pins are written into the pages', () => {
     fc.assert(
-      fc.property(input, fc.boolean(), (value, scan) => {
-        const { paper, pages } = build(value);
-        const cut = cutStack(pages, paper, { scanning: scan, uprightRecheck: false });
-        const pinned = pages.map((p) => ({ ...p }));
-        for (const { index, start } of cut.pins) pinned[index]!.start = start;
-        const again = cutStack(pinned, paper, { scanning: scan, uprightRecheck: false });
-        expect(runs(again.papers)).toEqual(runs(cut.papers));
-        expect(again.settled).toBe(cut.settled);
-        expect(again.pins).toEqual([]);
-      }),
+      fc.property(input, fc.boolean(), expectPinsKeepThePapers),
       { numRuns: 200 },
     );
+  });
+
+  // Without a first-page print every page scores 0, so two cuts whose steps are the same
+  // probabilities in another order tie exactly; pinning the first page must not tip the tie.
+  it('keeps an exact tie between two cuts the same way once the first paper is pinned', () => {
+    const pages: Input['pages'] = [
+      { kind: 'x', start: undefined },
+      { kind: 'x', start: true },
+      { kind: '?', start: false },
+      { kind: 0, start: undefined },
+      { kind: 0, start: undefined },
+      { kind: 0, start: undefined },
+      { kind: 'x', start: true },
+    ];
+    expectPinsKeepThePapers({ n: 2, missing: [true, false, false, false, false], pages, seed: 0 }, false);
   });
 });

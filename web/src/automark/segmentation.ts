@@ -46,6 +46,11 @@ const toExtra = Math.log(0.03);
 const firstPageScoreMin = -8;
 const firstPageScoreMax = 15;
 const laterPageWeight = 4;
+// Two paths whose steps are the same probabilities in another order are equally likely, but
+// their sums can differ in the last bits, and by how much depends on what the stack held
+// before them (a start flag written in earlier changes that). Sums this close count as equal,
+// so such ties always go the same way and pinning a settled paper never moves a later cut.
+const tieTolerance = 1e-9;
 
 // Kept between runs and grown as stacks grow. NaN in `sims` marks "no similarity".
 let sims = new Float64Array(0);
@@ -154,7 +159,7 @@ function scorePages(pages: number, n: number, calibration: Calibration | null) {
 
 /** Offers `value` for state `to` of the current page; an equal later candidate never replaces the earlier one. */
 function relax(to: number, value: number, from: number, backRow: number) {
-  if (value > next[to]!) {
+  if (value > next[to]! + tieTolerance) {
     next[to] = value;
     back[backRow + to] = from;
   }
@@ -195,7 +200,7 @@ function viterbi(pages: readonly StackPage[], n: number) {
   }
 
   let state = 0;
-  for (let s = 1; s < states; s++) if (prev[s]! > prev[state]!) state = s;
+  for (let s = 1; s < states; s++) if (prev[s]! > prev[state]! + tieTolerance) state = s;
   for (let p = pages.length - 1; p >= 0; p--) {
     path[p] = state;
     if (p > 0) state = back[p * states + state]!;
