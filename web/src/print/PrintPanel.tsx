@@ -99,7 +99,7 @@ export function PrintPanel({ request, sheet: MarksSheet, jobs, onClose }: PrintP
   const press = (target: SentPrintJob['target']) => {
     if (picked.length > 1) saveTrayOrder(orderKey, cands, picked);
     const made = newJobs({
-      firstId: panelJobs.nextIds(),
+      firstId: panelJobs.nextId(),
       target,
       document: document_,
       plan,

@@ -26,15 +26,14 @@ export interface PanelJobsOptions {
 }
 
 export interface PanelJobs {
-  store: PrintJobStore;
   /** Null until the panel has mounted. */
   queue: PrintQueue | null;
   /** The pages of the job being handed over, for the print root. */
   placed: Placed | null;
   /** A job is being handed over: the panel cannot close meanwhile. */
   sending: boolean;
-  /** The ids the next press's jobs take. */
-  nextIds: () => number;
+  /** The id the next press's first job takes. */
+  nextId: () => number;
   /** Adds a press's jobs, each with the pages it prints. */
   add: (jobs: readonly { job: SentPrintJob; setup: PageSetup; pages: ReactNode }[]) => void;
 }
@@ -83,11 +82,10 @@ export function usePanelJobs({ inShell, chosenPrinter, printers, store: given }:
 
   const sending = useStore(store, (s) => s.jobs.some((j) => j.status === 'printing'));
   return {
-    store,
     queue,
     placed,
     sending,
-    nextIds: () => nextId.current,
+    nextId: () => nextId.current,
     add: (jobs) => {
       for (const { job, setup, pages } of jobs) {
         pagesOfJob.current.set(job.id, { setup, pages });
