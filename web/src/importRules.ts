@@ -12,7 +12,7 @@ export interface SourceFile {
 
 export type Layer = 'app' | 'feature' | 'shared';
 
-const features = new Set(['assessments', 'marking', 'capture', 'automark', 'stack', 'review', 'unassigned', 'insights', 'print', 'printqueue', 'update']);
+const features = new Set(['assessments', 'marking', 'capture', 'automark', 'stack', 'review', 'unassigned', 'insights', 'print', 'update']);
 const shared = new Set(['domain', 'api', 'ui', 'lib', 'native']);
 
 /**

@@ -4,7 +4,8 @@ import { ModalsProvider } from '@mantine/modals';
 import { useQueryClient } from '@tanstack/react-query';
 import { IconCheck, IconMoon, IconSun } from '@tabler/icons-react';
 import { Outlet, createLazyRoute, useRouter } from '@tanstack/react-router';
-import { useEffect } from 'react';
+import { useEffect, useState } from 'react';
+import { CaptureServicesProvider } from '../capture/services';
 import { platform } from '../native';
 import { roleLabel } from '../lib/format';
 import { bundleVersion } from '../lib/profile';
@@ -20,6 +21,7 @@ import classes from './SignedInLayout.module.css';
 import { toggleTheme, useTheme } from './theme';
 import { useShellUi } from './ui';
 import { UploadKeepers } from './scanSessionHooks';
+import { appCaptureServices } from './captureServices';
 import { watchSession } from './session';
 
 export const signedInLazyRoute = createLazyRoute('/signed-in')({ component: SignedInLayout });
@@ -139,25 +141,28 @@ function SignedInLayout() {
   const { schoolId } = useSchools();
   const activityOpen = useShellUi((s) => s.activityOpen);
   const setActivityOpen = useShellUi((s) => s.setActivityOpen);
+  const [capture] = useState(appCaptureServices);
   // Confirmations and dialogs open only from signed-in screens; their provider (and the modal and
   // scroll-area code under it) stays out of the sign-in page's start-up.
   return (
-    <ModalsProvider>
-      <div className={classes.shell}>
-        {!compact && <Header />}
-        <main className={classes.main}>
-          <Outlet />
-        </main>
-        <ConnectivityBanner />
-        <UploadKeepers />
-        {compact && <AccountSheet />}
-        <MarkingActivityPanel
-          opened={activityOpen}
-          onClose={() => setActivityOpen(false)}
-          compact={compact}
-          schoolId={schoolId}
-        />
-      </div>
-    </ModalsProvider>
+    <CaptureServicesProvider value={capture}>
+      <ModalsProvider>
+        <div className={classes.shell}>
+          {!compact && <Header />}
+          <main className={classes.main}>
+            <Outlet />
+          </main>
+          <ConnectivityBanner />
+          <UploadKeepers />
+          {compact && <AccountSheet />}
+          <MarkingActivityPanel
+            opened={activityOpen}
+            onClose={() => setActivityOpen(false)}
+            compact={compact}
+            schoolId={schoolId}
+          />
+        </div>
+      </ModalsProvider>
+    </CaptureServicesProvider>
   );
 }

@@ -23,7 +23,6 @@ import { AutoView } from './autoView';
 import { useSessionView } from './scanSessionHooks';
 import { paperCapture } from './paperCapture';
 import { PaperPageMarks } from './paperMarks';
-import { PanelPrintQueue } from './printQueue';
 
 export const homeLazyRoute = createLazyRoute('/signed-in/')({ component: Home });
 export const assessmentLazyRoute = createLazyRoute('/signed-in/assessments/$assessmentId')({ component: AssessmentRoute });
@@ -53,8 +52,8 @@ function UnassignedCount({ assessmentIds, saving, children }: UnassignedSlotProp
   return <>{children(useUnassignedPapers(assessmentIds, saving).length)}</>;
 }
 
-/** Every print panel draws marks with the review's print sheet and lists its jobs in the print queue. */
-const panelParts = { sheet: PrintSheet, queue: <PanelPrintQueue /> };
+/** Every print panel draws marks with the review's print sheet. */
+const panelParts = { sheet: PrintSheet };
 
 function ClassPrint(props: ClassPrintSlotProps) {
   return <ClassPrintMenu {...props} {...panelParts} />;

@@ -10,7 +10,7 @@ import { useAssessment } from '../assessments/queries';
 import { useCreation } from '../assessments/creation';
 import { useWorkspace } from '../assessments/workspace';
 import type { Assessment } from '../api/types';
-import { scannerStore } from '../capture/scanner';
+import { appScanner } from './captureServices';
 import type { RosterRow } from '../domain/roster';
 import { scanSessions, sessionRows, templateOf } from './scanSessions';
 
@@ -20,7 +20,7 @@ export function useSessionView(assessmentId: string): SessionView | undefined {
   const subscribe = useCallback(
     (changed: () => void) => {
       const stopSessions = store.subscribe(changed);
-      const stopScanner = scannerStore.subscribe(changed);
+      const stopScanner = appScanner().subscribe(changed);
       return () => {
         stopSessions();
         stopScanner();

@@ -19,10 +19,10 @@ import type { Notices } from '../automark/sessionServer';
 import { SessionStore, type SessionStoreDeps } from '../automark/sessionStore';
 import { apiSessionServer, querySessionCache } from '../automark/serverAdapter';
 import type { ScannerStore } from '../capture/scanner';
-import { scannerStore } from '../capture/scanner';
 import type { RosterRow } from '../domain/roster';
 import { useSchoolStore } from '../domain/schools';
 import { prepareForUpload } from '../lib/prepare';
+import { appScanner } from './captureServices';
 import { queryClient } from './queryCache';
 
 /** What the pipeline needs of a roster row: who the paper is filed under, its copy and its paper. */
@@ -115,7 +115,7 @@ export function browserSessionDeps(): SessionStoreDeps {
     focusCrop: browserFocusCrop,
     online: () => onlineManager.isOnline(),
     activeSchool: schoolId,
-    scanning: (id) => scanningInto(scannerStore, id),
+    scanning: (id) => scanningInto(appScanner(), id),
     db: AutomarkDb.open(),
   };
 }
@@ -128,6 +128,6 @@ export function scanSessions(): SessionStore {
   const store = new SessionStore(browserSessionDeps());
   made = store;
   void store.restore();
-  pumpOnEvents(store, { scanner: scannerStore, onOnline: (listener) => onlineManager.subscribe(listener) });
+  pumpOnEvents(store, { scanner: appScanner(), onOnline: (listener) => onlineManager.subscribe(listener) });
   return store;
 }

@@ -195,7 +195,8 @@ export function createScannerStore(storage: typeof safeStorage = safeStorage) {
   );
 }
 
+/**
+ * The app makes one for the whole client, so that one scan runs at a time
+ * whichever view starts it, and hands it to the screens with their services.
+ */
 export type ScannerStore = ReturnType<typeof createScannerStore>;
-
-/** The one store of the client: one scan at a time, whichever view starts it. */
-export const scannerStore = createScannerStore();

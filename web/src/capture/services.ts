@@ -1,8 +1,8 @@
 /**
- * What the capture screens reach outside themselves: the host's scanner and
- * folder commands, the pixel work, the clock, the notices and the platform.
- * The screens read them from a context, so a test hands in fakes where the
- * browser has no host behind it.
+ * What the capture screens reach outside themselves: the scanner store, the
+ * host's scanner and folder commands, the pixel work, the clock, the notices
+ * and the platform. The screens read them from a context that the app
+ * provides, so a test hands in fakes where the browser has no host behind it.
  */
 import { notifications } from '@mantine/notifications';
 import { createContext, useContext } from 'react';
@@ -13,7 +13,7 @@ import { listScanners, pickFolder, probeScanner, scan, takeFromFolder } from '..
 import { captureNotices } from './notices';
 import { type BookletPixels, type PageItem, canvasPixels } from './pageItems';
 import { expandFiles } from './pdf';
-import { type Device, type ScannerStore, scannerStore } from './scanner';
+import type { Device, ScannerStore } from './scanner';
 import type { ScanDeps } from './scanFlow';
 
 export interface CaptureServices extends ScanDeps {
@@ -37,7 +37,7 @@ const folderNoticeId = 'scan-folder';
 export const folderFilesAsPages = async (files: File[]): Promise<PageItem[]> =>
   (await expandFiles(files, captureNotices)).map((file) => ({ file }));
 
-export function browserServices(store: ScannerStore = scannerStore, pixels: BookletPixels = canvasPixels): CaptureServices {
+export function browserServices(store: ScannerStore, pixels: BookletPixels = canvasPixels): CaptureServices {
   return {
     store,
     pixels,
@@ -66,11 +66,8 @@ const CaptureServicesContext = createContext<CaptureServices | null>(null);
 
 export const CaptureServicesProvider = CaptureServicesContext.Provider;
 
-let defaults: CaptureServices | null = null;
-
 export function useCaptureServices(): CaptureServices {
   const given = useContext(CaptureServicesContext);
-  if (given) return given;
-  defaults ??= browserServices();
-  return defaults;
+  if (!given) throw new Error('The capture screens need a CaptureServicesProvider above them.');
+  return given;
 }

@@ -7,29 +7,28 @@
 import { ActionIcon, Button, Group, Menu, Tooltip } from '@mantine/core';
 import { IconFileText, IconPrinter, IconTable } from '@tabler/icons-react';
 import { useMediaQuery } from '@mantine/hooks';
-import { type ReactNode, useState } from 'react';
+import { useState } from 'react';
 import { hasMarkedPaper } from './candidates';
 import { PrintPanel } from './PrintPanel';
 import type { ClassPrintRequest, PaperPrintRequest, PrintRequest } from './request';
 import type { MarksSheetComponent } from './sheets';
 
-/** What the app gives every way into the panel: the marks' drawing and the print queue. */
+/** What the app gives every way into the panel: the marks' drawing. */
 export interface PanelParts {
   sheet: MarksSheetComponent;
-  queue?: ReactNode;
 }
 
-function usePanel({ sheet, queue }: PanelParts) {
+function usePanel({ sheet }: PanelParts) {
   const [request, setRequest] = useState<PrintRequest | null>(null);
-  const panel = request && <PrintPanel request={request} sheet={sheet} queue={queue} onClose={() => setRequest(null)} />;
+  const panel = request && <PrintPanel request={request} sheet={sheet} onClose={() => setRequest(null)} />;
   return { open: setRequest, panel };
 }
 
 export type ClassPrintProps = Omit<ClassPrintRequest, 'kind' | 'document'> & PanelParts;
 
 /** The pupil list's print menu; in selection mode it carries the selected pupils. */
-export function ClassPrintMenu({ sheet, queue, ...props }: ClassPrintProps) {
-  const { open, panel } = usePanel({ sheet, queue });
+export function ClassPrintMenu({ sheet, ...props }: ClassPrintProps) {
+  const { open, panel } = usePanel({ sheet });
   const anyMarked = props.rows.some(hasMarkedPaper);
   return (
     <>

@@ -1,7 +1,7 @@
 import { MantineProvider } from '@mantine/core';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { usePrintJobs } from '../domain/printJobs';
+import { type PrintJobStore, createPrintJobStore } from './jobStore';
 import { testRow } from '../domain/testRows';
 import type { Printer } from '../native/printing';
 import { PrintPanel } from './PrintPanel';
@@ -53,10 +53,14 @@ function classRequest(document: 'marks' | 'report'): ClassPrintRequest {
   return { kind: 'class', rows, assessmentId: 'a', assessmentName: 'Physics', maxScore: 5, document };
 }
 
+/** The shown panel's jobs. */
+let panelJobs: PrintJobStore;
+
 function show(request: PrintRequest) {
+  panelJobs = createPrintJobStore();
   render(
     <MantineProvider env="test">
-      <PrintPanel request={request} sheet={Sheet} onClose={() => {}} />
+      <PrintPanel request={request} sheet={Sheet} jobs={panelJobs} onClose={() => {}} />
     </MantineProvider>,
   );
 }
@@ -104,7 +108,7 @@ describe('the print panel inside the desktop shell', { timeout: 60_000 }, () => 
       job: { printer: 'Hall', copies: 1, landscape: false, margins: [14, 14, 16, 14], grayscale: false, title: 'Result — Ann Lee' },
       dialog: false,
     });
-    await waitFor(() => expect(usePrintJobs.getState().jobs).toMatchObject([{ label: 'Result · Ann Lee', status: 'done', note: 'Hall', document: 'Gradewise - Result - Physics' }]), afterTheLookup);
+    await waitFor(() => expect(panelJobs.getState().jobs).toMatchObject([{ label: 'Result · Ann Lee', status: 'done', note: 'Hall', document: 'Gradewise - Result - Physics' }]), afterTheLookup);
   });
 
   it('sends the fronts of a manual-duplex print and holds the backs until the stack is flipped', async () => {
@@ -119,17 +123,17 @@ describe('the print panel inside the desktop shell', { timeout: 60_000 }, () => 
     await waitFor(() => expect(printCalls()).toHaveLength(1));
     expect(printCalls()[0]!.args).toMatchObject({ job: { grayscale: true, margins: [0, 0, 0, 0], title: 'Marked Pages — Ann Lee' } });
     await waitFor(() =>
-      expect(usePrintJobs.getState().jobs.map((j) => [j.label, j.status])).toEqual([
+      expect(panelJobs.getState().jobs.map((j) => [j.label, j.status])).toEqual([
         ['Fronts · 2 sheets · black ink', 'done'],
         ['Backs · 1 sheet · black ink', 'flip'],
       ]),
       afterTheLookup,
     );
 
-    const backs = usePrintJobs.getState().jobs[1]!;
-    act(() => usePrintJobs.getState().sendBacks(backs.id));
+    const backs = panelJobs.getState().jobs[1]!;
+    act(() => panelJobs.getState().sendBacks(backs.id));
     await waitFor(() => expect(printCalls()).toHaveLength(2));
-    await waitFor(() => expect(usePrintJobs.getState().jobs[0]!).toMatchObject({ id: backs.id, status: 'done' }), afterTheLookup);
+    await waitFor(() => expect(panelJobs.getState().jobs[0]!).toMatchObject({ id: backs.id, status: 'done' }), afterTheLookup);
   });
 
   it('drops the offline note once the stored printer is back, keeping the printer chosen instead', async () => {

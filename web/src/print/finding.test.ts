@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { reducedName } from '../domain/printJobs';
+import { reducedName } from './jobs';
 import type { SpoolJob } from '../native/printing';
 import { findNewJob, pickNewJob } from './finding';
 

@@ -3,7 +3,7 @@
  * back for a print, so the job is recognised as the user's own, new since the
  * print, and named like the page title the print carried.
  */
-import { reducedName } from '../domain/printJobs';
+import { reducedName } from './jobs';
 import type { SpoolJob } from '../native/printing';
 
 export const findReads = 4;

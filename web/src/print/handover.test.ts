@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import type { SentPrintJob } from '../domain/printJobs';
-import { testPrintJob } from '../domain/testPrintJobs';
+import type { SentPrintJob } from './jobs';
+import { testPrintJob } from './testPrintJobs';
 import { attachBridge } from '../native/bridge';
 import { printCommands } from '../native/printing';
 import { spoolJob } from '../native/testSpooler';

@@ -5,7 +5,7 @@
  * spooler names the job after it) and is restored whatever happens. Native
  * failures are never shown in their own words.
  */
-import type { SentPrintJob } from '../domain/printJobs';
+import type { SentPrintJob } from './jobs';
 import type { PrintCommands, SpoolJob } from '../native/printing';
 import { findNewJob } from './finding';
 

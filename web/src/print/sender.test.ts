@@ -1,10 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { type SentPrintJob, usePrintJobs } from '../domain/printJobs';
-import { testPrintJob } from '../domain/testPrintJobs';
+import type { SentPrintJob } from './jobs';
+import { type PrintJobStore, createPrintJobStore } from './jobStore';
+import { testPrintJob } from './testPrintJobs';
 import { FakeSpooler, printer } from '../native/testSpooler';
 import { sendInTurn } from './sender';
 
-const store = () => usePrintJobs.getState();
+let jobs: PrintJobStore;
+const store = () => jobs.getState();
 let nextId = 1;
 
 /** A press of a print button, as the panel puts it in the store. */
@@ -24,7 +26,7 @@ function start(inShell = true) {
   const spooler = new FakeSpooler();
   const gates = new Map<string, Promise<void>>();
   const openDialog = vi.fn();
-  const stop = sendInTurn({
+  const stop = sendInTurn(jobs, {
     inShell,
     watchesQueues: inShell,
     commands: spooler,
@@ -44,7 +46,7 @@ const settled = () => vi.waitFor(() => expect(store().jobs.some((j) => j.status 
 
 beforeEach(() => {
   nextId = 1;
-  store().clear();
+  jobs = createPrintJobStore();
   document.title = 'Gradewise';
 });
 afterEach(() => {

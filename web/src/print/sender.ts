@@ -4,51 +4,36 @@
  * queue puts jobs back in line (Retry, Print backs) by changing the store;
  * this picks them up from there.
  */
-import { type SentPrintJob, usePrintJobs } from '../domain/printJobs';
-import { type HandoverDeps, type Outcome, handOver } from './handover';
+import { type HandoverDeps, handOver } from './handover';
+import { handedOver, nextToSend } from './jobs';
+import type { PrintJobStore } from './jobStore';
 
 export interface SenderDeps extends HandoverDeps {
   /** A monotonic clock in milliseconds. */
   now: () => number;
 }
 
-function settled(outcome: Outcome, now: number): Partial<SentPrintJob> {
-  switch (outcome.kind) {
-    case 'spooled':
-      return { status: 'spooled', note: outcome.note, spoolId: outcome.job?.id ?? null, spooledAt: outcome.job ? now : null, seen: outcome.job };
-    case 'done':
-    case 'failed':
-      return { status: outcome.kind, note: outcome.note };
-    case 'removed':
-      return {};
-  }
-}
-
-/** Starts sending; the answer stops it (a job being handed over still finishes). */
-export function sendInTurn(deps: SenderDeps): () => void {
+/** Starts sending the store's jobs; the answer stops it (a job being handed over still finishes). */
+export function sendInTurn(store: PrintJobStore, deps: SenderDeps): () => void {
   let busy = false;
   let stopped = false;
   const next = () => {
     if (busy || stopped) return;
-    const store = usePrintJobs.getState();
-    if (store.jobs.some((j) => j.status === 'printing')) return;
-    const job = store.jobs.find((j) => j.status === 'queued');
+    const job = nextToSend(store.getState().jobs);
     if (!job) return;
     busy = true;
-    store.patch([job.id], () => ({ status: 'printing' }));
+    store.getState().patch([job.id], () => ({ status: 'printing' }));
     // Started after the change above has reached every listener, never inside one.
     void Promise.resolve()
       .then(() => handOver(job, deps))
       .then((outcome) => {
         busy = false;
         if (stopped) return;
-        const now = usePrintJobs.getState();
-        if (outcome.kind === 'removed') now.remove([job.id]);
-        else now.patch([job.id], () => settled(outcome, deps.now()));
+        store.getState().update((jobs) => handedOver(jobs, job.id, outcome, deps.now()));
         next();
       });
   };
-  const unsubscribe = usePrintJobs.subscribe(next);
+  const unsubscribe = store.subscribe(next);
   next();
   return () => {
     stopped = true;

@@ -1,10 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { usePrintJobs } from '../domain/printJobs';
-import { FakeSpooler, printer } from '../native/testSpooler';
+import { FakeSpooler, printer } from '../../native/testSpooler';
+import { type PrintJobStore, createPrintJobStore } from '../jobStore';
 import { PrintQueue } from './queue';
 import { entry, sentToOffice, testServices } from './testJobs';
 
-const store = () => usePrintJobs.getState();
+let jobs: PrintJobStore;
+const store = () => jobs.getState();
 const lines = (queue: PrintQueue) => queue.rows().map((r) => `${r.title} | ${r.line}`);
 const queues: PrintQueue[] = [];
 
@@ -12,12 +13,14 @@ function setUp() {
   const spooler = new FakeSpooler();
   const services = testServices(spooler);
   store().setPrinters('Office', spooler.printers);
-  const queue = new PrintQueue(services);
+  const queue = new PrintQueue(jobs, services);
   queues.push(queue);
   return { spooler, services, queue };
 }
 
-beforeEach(() => store().clear());
+beforeEach(() => {
+  jobs = createPrintJobStore();
+});
 afterEach(() => {
   for (const queue of queues.splice(0)) queue.close();
 });
@@ -53,7 +56,7 @@ describe('following jobs in the queue', () => {
     ['last seen cancelling (cancelled from the system queue) is dropped', true, null],
   ])('a job that %s', async (_, cancellingFirst, after) => {
     const { spooler, services, queue } = setUp();
-    const { spoolId } = sentToOffice(spooler, services, 1);
+    const { spoolId } = sentToOffice(jobs, spooler, services, 1);
     if (cancellingFirst) {
       spooler.job('Office', spoolId!)!.state = 'cancelling';
       services.tick();
@@ -70,7 +73,7 @@ describe('following jobs in the queue', () => {
     const release = spooler.holdRead();
     services.tick();
     const earlier = queue.view().readings.get('Office');
-    sentToOffice(spooler, services, 1);
+    sentToOffice(jobs, spooler, services, 1);
     release();
     await vi.waitFor(() => expect(queue.view().readings.get('Office')).not.toBe(earlier));
     expect(lines(queue)).toEqual(['#1 · Job 1 | Waiting for the printer · 1 page · Office']);
@@ -97,7 +100,7 @@ describe('following jobs in the queue', () => {
 describe('cancelling and restarting', () => {
   function threeSent() {
     const setup = setUp();
-    for (const id of [1, 2, 3]) sentToOffice(setup.spooler, setup.services, id, { document: `Gradewise - ${id}` });
+    for (const id of [1, 2, 3]) sentToOffice(jobs, setup.spooler, setup.services, id, { document: `Gradewise - ${id}` });
     return setup;
   }
 
@@ -127,7 +130,7 @@ describe('cancelling and restarting', () => {
     spooler.queues.set('Office', [{ id: 5, document: 'Old notes', state: 'waiting', problem: null, pages: 1, owner: null }]);
     store().put(entry(1, { target: 'pdf', status: 'done', note: 'Saved Results.pdf' }));
     store().put(entry(2, { status: 'failed' }));
-    sentToOffice(spooler, services, 3);
+    sentToOffice(jobs, spooler, services, 3);
     services.tick();
     await vi.waitFor(() => expect(lines(queue)).toContain('Old notes | Waiting for the printer · 1 page'));
     await queue.clear();
@@ -142,7 +145,7 @@ describe('cancelling and restarting', () => {
     ['accepted', null, null],
   ] as const)('a restart that is %s', async (_, trouble, error) => {
     const { spooler, services, queue } = setUp();
-    sentToOffice(spooler, services, 1);
+    sentToOffice(jobs, spooler, services, 1);
     const row = queue.rows()[0]!;
     if (trouble === 'refused') spooler.refused.add(row.job!.id);
     if (trouble === 'restart') spooler.failing.add('restart');

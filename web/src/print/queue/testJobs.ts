@@ -1,7 +1,8 @@
 /** Small builders of the panel's jobs and of the queue's services, for the print queue's tests. */
-import { type SentPrintJob, usePrintJobs } from '../domain/printJobs';
-import { testPrintJob } from '../domain/testPrintJobs';
-import type { FakeSpooler } from '../native/testSpooler';
+import type { SentPrintJob } from '../jobs';
+import type { PrintJobStore } from '../jobStore';
+import { testPrintJob } from '../testPrintJobs';
+import type { FakeSpooler } from '../../native/testSpooler';
 import type { QueueServices } from './queue';
 
 /** One of the panel's jobs as the queue lists it. */
@@ -34,10 +35,10 @@ export function testServices(spooler: FakeSpooler, change: Partial<QueueServices
 }
 
 /** A job the panel sent to Office and found in its queue, as the panel leaves it in the store. */
-export function sentToOffice(spooler: FakeSpooler, services: TestServices, id: number, change: Partial<SentPrintJob> = {}): SentPrintJob {
+export function sentToOffice(store: PrintJobStore, spooler: FakeSpooler, services: TestServices, id: number, change: Partial<SentPrintJob> = {}): SentPrintJob {
   const found = spooler.add('Office', { document: change.document ?? 'Gradewise - Marked Pages - Physics 1' });
   const job = entry(id, { status: 'spooled', note: 'Office', spoolId: found.id, spooledAt: services.later(), seen: found, ...change });
-  usePrintJobs.getState().put(job);
+  store.getState().put(job);
   return job;
 }
 

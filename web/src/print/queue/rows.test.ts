@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Printer, SpoolJob } from '../native/printing';
+import type { Printer, SpoolJob } from '../../native/printing';
 import {
   type Entry,
   type QueueView,
@@ -13,7 +13,7 @@ import {
   queuedJobText,
   rowTrouble,
 } from './rows';
-import { printer, spoolJob } from '../native/testSpooler';
+import { printer, spoolJob } from '../../native/testSpooler';
 import { entry } from './testJobs';
 
 function view(entries: Entry[], jobs: SpoolJob[] = [], printers: Printer[] = [printer('Office')]): QueueView {

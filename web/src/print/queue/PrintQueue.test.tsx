@@ -1,18 +1,21 @@
 import { MantineProvider } from '@mantine/core';
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { usePrintJobs } from '../domain/printJobs';
-import { attachBridge } from '../native/bridge';
-import { type PrintJobWire, printCommands } from '../native/printing';
-import { FakeSpooler } from '../native/testSpooler';
+import { attachBridge } from '../../native/bridge';
+import { type PrintJobWire, printCommands } from '../../native/printing';
+import { FakeSpooler } from '../../native/testSpooler';
 import { PrintQueueSection } from './PrintQueue';
+import { type PrintJobStore, createPrintJobStore } from '../jobStore';
 import { PrintQueue } from './queue';
 import { entry, sentToOffice, testServices } from './testJobs';
 
-const store = () => usePrintJobs.getState();
+let jobs: PrintJobStore;
+const store = () => jobs.getState();
 let queue: PrintQueue | null = null;
 
-beforeEach(() => store().clear());
+beforeEach(() => {
+  jobs = createPrintJobStore();
+});
 afterEach(() => {
   cleanup();
   queue?.close();
@@ -49,7 +52,7 @@ function show() {
   const invoke = fakeBridge(spooler);
   const services = testServices(spooler, { commands: printCommands() });
   store().setPrinters('Office', spooler.printers);
-  queue = new PrintQueue(services);
+  queue = new PrintQueue(jobs, services);
   render(
     <MantineProvider env="test">
       <PrintQueueSection queue={queue} />
@@ -68,7 +71,7 @@ describe('PrintQueueSection', () => {
 
   it('follows a sent job and cancels it from its row', async () => {
     const { spooler, services, invoke } = show();
-    sentToOffice(spooler, services, 1, { label: '2 pages' });
+    sentToOffice(jobs, spooler, services, 1, { label: '2 pages' });
     await waitFor(() => expect(within(row('#1 · 2 pages')).getByText('Waiting for the printer · 1 page · Office')).toBeTruthy());
     expect(screen.getByLabelText('1 in the print queue')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Cancel #1 · 2 pages' }));
@@ -88,7 +91,7 @@ describe('PrintQueueSection', () => {
 
   it('offers no restart on a job that is printing without trouble', async () => {
     const { spooler, services } = show();
-    sentToOffice(spooler, services, 1, { label: 'Marked Papers' });
+    sentToOffice(jobs, spooler, services, 1, { label: 'Marked Papers' });
     spooler.job('Office', 100)!.state = 'printing';
     services.tick();
     await waitFor(() => expect(within(row('#1 · Marked Papers')).getByText('Printing… · 1 page · Office')).toBeTruthy());
@@ -98,7 +101,7 @@ describe('PrintQueueSection', () => {
 
   it('restarts a job held up by the printer after its confirmation', async () => {
     const { spooler, services, invoke } = show();
-    sentToOffice(spooler, services, 1, { label: 'Results table' });
+    sentToOffice(jobs, spooler, services, 1, { label: 'Results table' });
     spooler.job('Office', 100)!.problem = 'attention';
     services.tick();
     fireEvent.click(await screen.findByRole('button', { name: 'Retry #1 · Results table' }));
@@ -116,7 +119,7 @@ describe('PrintQueueSection', () => {
 
   it('shows the refused cancel above the rows', async () => {
     const { spooler, services } = show();
-    sentToOffice(spooler, services, 1, { label: '2 pages' });
+    sentToOffice(jobs, spooler, services, 1, { label: '2 pages' });
     await screen.findByRole('button', { name: 'Cancel #1 · 2 pages' });
     spooler.refused.add(100);
     fireEvent.click(screen.getByRole('button', { name: 'Clear' }));
@@ -127,7 +130,7 @@ describe('PrintQueueSection', () => {
 
   it('waits with the backs until Print backs is pressed', async () => {
     const { spooler, services } = show();
-    sentToOffice(spooler, services, 1, { label: 'Fronts · 2 sheets', side: 'fronts' });
+    sentToOffice(jobs, spooler, services, 1, { label: 'Fronts · 2 sheets', side: 'fronts' });
     store().put(entry(2, { label: 'Backs · 1 sheet', side: 'backs', status: 'flip' }));
     await waitFor(() => expect(within(row('#2 · Backs · 1 sheet')).getByText('Flip the stack first')).toBeTruthy());
     fireEvent.click(within(row('#2 · Backs · 1 sheet')).getByRole('button', { name: 'Print backs' }));

@@ -1,5 +1,5 @@
 /** A print job as the panel puts it in the store, for tests: each case states only what it is about. */
-import type { SentPrintJob } from './printJobs';
+import type { SentPrintJob } from './jobs';
 
 export function testPrintJob(id: number, change: Partial<SentPrintJob> = {}): SentPrintJob {
   return {

@@ -2,16 +2,16 @@
  * The print queue of an open print panel, kept outside React: it follows the
  * jobs the panel sent, in their printers' queues until they leave them, shows
  * the other jobs of the chosen printer's queue, and carries out cancel,
- * restart, re-send and clear. The jobs live in the panel's print-job store;
- * re-sending and Print backs put a job back in line there for the panel to
- * send. Screens read `view()` and subscribe.
+ * restart, re-send and clear. The jobs live in the panel's job store, given
+ * to it; re-sending and Print backs put a job back in line there for the
+ * sender. Screens read `view()` and subscribe.
  */
-import { type SentPrintJob, usePrintJobs } from '../domain/printJobs';
-import type { PrintCommands, SpoolJob } from '../native/printing';
+import type { PrintCommands, SpoolJob } from '../../native/printing';
+import { type Reading, afterReading, printersBack } from '../jobs';
+import type { PrintJobStore } from '../jobStore';
 import {
   type QueueRow,
   type QueueView,
-  type Reading,
   cancelFailedText,
   cancelRefusedText,
   keptByClear,
@@ -37,8 +37,6 @@ export interface QueueState extends QueueView {
   error: string | null;
 }
 
-const jobs = () => usePrintJobs.getState();
-
 export class PrintQueue {
   private readings: ReadonlyMap<string, Reading> = new Map();
   private error: string | null = null;
@@ -49,9 +47,12 @@ export class PrintQueue {
   private watched = new Set<string>();
   private readonly unsubscribe: () => void;
 
-  constructor(private readonly services: QueueServices) {
+  constructor(
+    private readonly store: PrintJobStore,
+    private readonly services: QueueServices,
+  ) {
     this.state = this.build();
-    this.unsubscribe = usePrintJobs.subscribe((now, before) => {
+    this.unsubscribe = store.subscribe((now, before) => {
       if (now.printers !== before.printers) this.printersChanged();
       this.changed();
     });
@@ -81,7 +82,7 @@ export class PrintQueue {
   }
 
   private build(): QueueState {
-    const { jobs: entries, chosenPrinter, printers } = jobs();
+    const { jobs: entries, chosenPrinter, printers } = this.store.getState();
     return { entries, chosenPrinter, printers, readings: this.readings, error: this.error };
   }
 
@@ -97,38 +98,34 @@ export class PrintQueue {
     this.changed();
   }
 
-  /** A print that waited on this computer has gone out once its printer is back. */
   private printersChanged(): void {
-    const { printers, jobs: entries, patch } = jobs();
-    if (!printers) return;
-    const offline = new Set(printers.filter((p) => p.offline).map((p) => p.name));
-    const back = entries.filter((e) => e.status === 'spooled' && e.spoolId === null && e.printer !== null && !offline.has(e.printer));
-    if (back.length > 0) patch(back.map((e) => e.id), () => ({ status: 'done' }));
+    const { printers, update } = this.store.getState();
+    if (printers) update((jobs) => printersBack(jobs, printers));
   }
 
   /** The backs of a manual-duplex print go out next, before other waiting prints. */
   printBacks(id: number): void {
-    jobs().sendBacks(id);
+    this.store.getState().sendBacks(id);
   }
 
   /** Sends a failed job again. */
   resend(id: number): void {
     this.setError(null);
-    jobs().resend(id);
+    this.store.getState().resend(id);
   }
 
   /** Removes a row's job; a job still in its queue is cancelled instead. */
   async remove(row: QueueRow): Promise<void> {
     if (row.cancellable) return this.cancel([row]);
-    if (row.entry && row.entry.status !== 'printing') jobs().remove([row.entry.id]);
+    if (row.entry && row.entry.status !== 'printing') this.store.getState().remove([row.entry.id]);
   }
 
   /** Drops what is finished or not yet sent and cancels every cancellable job shown. */
   async clear(): Promise<void> {
     const rows = this.rows();
-    const entries = jobs().jobs;
+    const entries = this.store.getState().jobs;
     const kept = new Set(keptByClear(entries).map((e) => e.id));
-    jobs().remove(entries.filter((e) => !kept.has(e.id)).map((e) => e.id));
+    this.store.getState().remove(entries.filter((e) => !kept.has(e.id)).map((e) => e.id));
     await this.cancel(rows.filter((r) => r.cancellable));
   }
 
@@ -146,7 +143,7 @@ export class PrintQueue {
         const entryOf = new Map(group.filter((r) => r.entry).map((r) => [r.job!.id, r.entry!.id]));
         const mark = (ids: Iterable<number>, cancelled: boolean) => {
           const marked = [...ids].map((id) => entryOf.get(id)).filter((id) => id !== undefined);
-          jobs().patch(marked, () => ({ cancelled }));
+          this.store.getState().patch(marked, () => ({ cancelled }));
         };
         const ids = group.map((r) => r.job!.id);
         mark(ids, true);
@@ -217,22 +214,9 @@ export class PrintQueue {
     if (this.closed) return;
     const held = this.readings.get(printer);
     if (held && held.startedAt >= startedAt) return;
-    this.readings = new Map(this.readings).set(printer, { jobs: listed, startedAt });
-    // Only jobs found before this reading began can be judged by it.
-    const followed = (e: SentPrintJob) =>
-      e.status === 'spooled' && e.spoolId !== null && e.printer === printer && e.spooledAt !== null && startedAt > e.spooledAt;
-    const store = jobs();
-    const gone: number[] = [];
-    const left: number[] = [];
-    for (const e of store.jobs.filter(followed)) {
-      if (listed.some((j) => j.id === e.spoolId)) continue;
-      if (e.cancelled || e.seen?.state === 'cancelling') gone.push(e.id);
-      else left.push(e.id);
-    }
-    const still = store.jobs.filter((e) => followed(e) && listed.some((j) => j.id === e.spoolId)).map((e) => e.id);
-    if (still.length > 0) store.patch(still, (e) => ({ seen: listed.find((j) => j.id === e.spoolId)! }));
-    if (left.length > 0) store.patch(left, () => ({ status: 'done' }));
-    if (gone.length > 0) store.remove(gone);
+    const reading = { jobs: listed, startedAt };
+    this.readings = new Map(this.readings).set(printer, reading);
+    this.store.getState().update((jobs) => afterReading(jobs, printer, reading));
     this.changed();
   }
 }

@@ -3,18 +3,12 @@
  * readings turned into the rows the teacher sees, with each row's status
  * text, trouble and buttons, and the texts of clearing and cancelling.
  */
-import { type PrintJobStatus, type SentPrintJob, reducedName } from '../domain/printJobs';
-import { counted } from '../lib/format';
-import type { Printer, SpoolJob } from '../native/printing';
+import { type PrintJobStatus, type Reading, type SentPrintJob, reducedName } from '../jobs';
+import { counted } from '../../lib/format';
+import type { Printer, SpoolJob } from '../../native/printing';
 
 /** One of the panel's jobs, as the queue lists it. */
 export type Entry = SentPrintJob;
-
-/** One printer's queue as read, and when that read began (monotonic clock). */
-export interface Reading {
-  jobs: readonly SpoolJob[];
-  startedAt: number;
-}
 
 export type Trouble = 'offline' | 'paperOut' | 'paperJam' | 'attention';
 
