@@ -1,6 +1,8 @@
 #include "print/page_output.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <limits>
@@ -16,6 +18,36 @@ constexpr double kMillimetresPerInch = 25.4;
 Error bad_field(std::string_view command, std::string_view field, std::string_view kind) {
   return fail("The argument job of " + std::string(command) + " needs " + std::string(field) + " as " +
               std::string(kind) + ".");
+}
+
+// A CSS absolute length in millimetres ("12mm", "1.5cm", "0", "36pt"), or
+// nothing for anything else (auto, percentages, font-relative units).
+std::optional<double> css_length_mm(std::string_view text) {
+  const std::string value = text::ascii_lower(text::trimmed(text));
+  if (value.empty()) return std::nullopt;
+  double number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (error != std::errc() || !std::isfinite(number)) return std::nullopt;
+  const std::string_view unit(end, value.data() + value.size() - end);
+  static constexpr std::pair<std::string_view, double> kUnits[] = {
+      {"mm", 1.0}, {"cm", 10.0}, {"q", 0.25}, {"in", kMillimetresPerInch}, {"pt", kMillimetresPerInch / 72},
+      {"pc", kMillimetresPerInch / 6}, {"px", kMillimetresPerInch / 96},
+  };
+  if (unit.empty()) return number == 0 ? std::optional(0.0) : std::nullopt;
+  for (const auto& [name, mm] : kUnits) {
+    if (unit == name) return number * mm;
+  }
+  return std::nullopt;
+}
+
+// The size's keywords, as in "A4 landscape".
+bool names_landscape(std::string_view size) {
+  std::string rest = text::ascii_lower(size);
+  for (char& c : rest) {
+    if (c == '\t' || c == '\n' || c == '\r' || c == '\f') c = ' ';
+  }
+  rest = " " + rest + " ";
+  return rest.find(" landscape ") != std::string::npos;
 }
 
 }  // namespace
@@ -66,6 +98,14 @@ PrintSettings print_settings(const PrintJob& job) {
   std::ranges::transform(job.margins_mm, settings.margins_in.begin(),
                          [](double mm) { return mm / kMillimetresPerInch; });
   return settings;
+}
+
+PrintSettings page_box_settings(const PageBoxRule& rule) {
+  PrintJob job{.landscape = names_landscape(rule.size)};
+  std::ranges::transform(rule.margins, job.margins_mm.begin(), [](const std::string& margin) {
+    return std::max(0.0, css_length_mm(margin).value_or(0.0));
+  });
+  return print_settings(job);
 }
 
 std::string with_pdf_extension(std::string_view path) {

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "print/view_print.h"
 
 namespace gw::host {
 class App;
@@ -69,6 +70,12 @@ struct PrintSettings {
 };
 
 [[nodiscard]] PrintSettings print_settings(const PrintJob& job);
+
+// The settings of the view's own print dialog for a page that asks for
+// `rule`: A4, turned when the size says landscape, the rule's margins (a
+// margin that is not an absolute length counts as none), full size, one
+// copy, in colour.
+[[nodiscard]] PrintSettings page_box_settings(const PageBoxRule& rule);
 
 // Keeps a ".pdf" extension in any letter case, replaces any other last
 // extension with "pdf", and adds ".pdf" to a name without one.

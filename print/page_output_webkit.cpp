@@ -132,6 +132,13 @@ void apply(const PrintSettings& settings, GtkPrintSettings* print, GtkPageSetup*
   if (settings.printer) gtk_print_settings_set_printer(print, settings.printer->c_str());
 }
 
+void use_settings(WebKitPrintOperation* operation, WebKitWebView* view, const PrintSettings& settings,
+                  GtkPrintSettings* print, GtkPageSetup* page) {
+  webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view), settings.print_backgrounds);
+  webkit_print_operation_set_print_settings(operation, print);
+  webkit_print_operation_set_page_setup(operation, page);
+}
+
 // Runs on the main loop. `title` receives the page's title before the
 // outcome is sent.
 void start_print(host::App& app, const PrintSettings& settings, const PrintTarget& target,
@@ -147,7 +154,6 @@ void start_print(host::App& app, const PrintSettings& settings, const PrintTarge
   GObjectPtr<GtkPrintSettings> print(gtk_print_settings_new());
   GObjectPtr<GtkPageSetup> page(gtk_page_setup_new());
   apply(settings, print.get(), page.get());
-  webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view), settings.print_backgrounds);
 
   if (target.kind == TargetKind::Pdf) {
     GError* error = nullptr;
@@ -164,8 +170,7 @@ void start_print(host::App& app, const PrintSettings& settings, const PrintTarge
   }
 
   GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(view));
-  webkit_print_operation_set_print_settings(operation.get(), print.get());
-  webkit_print_operation_set_page_setup(operation.get(), page.get());
+  use_settings(operation.get(), view, settings, print.get(), page.get());
 
   auto* running = new RunningPrint{.sender = std::move(sender), .target = target, .end = {}};
   g_object_set_data_full(G_OBJECT(operation.get()), "gradewise-print", running,
@@ -177,6 +182,17 @@ void start_print(host::App& app, const PrintSettings& settings, const PrintTarge
 }
 
 }  // namespace
+
+void set_up_view_print(void* print_operation, void* web_view, const PageBoxRule& rule) {
+  auto* operation = static_cast<WebKitPrintOperation*>(print_operation);
+  auto* view = static_cast<WebKitWebView*>(web_view);
+  if (!WEBKIT_IS_PRINT_OPERATION(operation) || !WEBKIT_IS_WEB_VIEW(view)) return;
+  const PrintSettings settings = page_box_settings(rule);
+  GObjectPtr<GtkPrintSettings> print(gtk_print_settings_new());
+  GObjectPtr<GtkPageSetup> page(gtk_page_setup_new());
+  apply(settings, print.get(), page.get());
+  use_settings(operation, view, settings, print.get(), page.get());
+}
 
 Result<void> print_current_page(host::App& app, const PrintSettings& settings, const PrintTarget& target) {
   std::unique_ptr<SpoolerQueue> queue;
