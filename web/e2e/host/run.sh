@@ -30,7 +30,9 @@
 #     pupils' pages, the results table of a long class, a result report and the
 #     insights report to a private printer whose backend (pdf-writer.sh) keeps
 #     each job's document, and saves one page's marks through the save dialog,
-#     which this script answers; check_printed.py then reads the documents back:
+#     which this script answers, and prints them through the System button's
+#     print dialog (the view's own), which it answers with pdfwriter;
+#     check_printed.py then reads the documents back:
 #     marks where the papers' markers put them and nothing else, A4 pages, the
 #     table's header on its second page.
 #
@@ -273,10 +275,34 @@ driver_not_failed() {
   if grep -q 'e2e: FAIL' "$work/host.log"; then fail "$(grep 'e2e: ' "$work/host.log")"; fi
 }
 
+# Answers the view's print dialog (GTK's, titled "Print") with the printer it
+# has chosen, the default pdfwriter: Print is pressed until the dialog goes,
+# since the button only takes it once the printer list has arrived.
+answer_print_dialog() {
+  local dialog=
+  for _ in $(seq 1 600); do
+    dialog=$(xdotool search --onlyvisible --name '^Print$' 2>/dev/null | head -1 || true)
+    [[ -n $dialog ]] && break
+    driver_not_failed
+    sleep 0.1
+  done
+  [[ -n $dialog ]] || fail "no print dialog titled Print appeared"
+  for _ in $(seq 1 300); do
+    xdotool search --onlyvisible --name '^Print$' >/dev/null 2>&1 || return 0
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool key alt+p 2>/dev/null || true
+    sleep 0.1
+  done
+  fail "the print dialog did not take Print"
+}
+
 print_output() {
   e2e_wait_for_host_line 'e2e: (saving|FAIL)' 300 "the driver did not reach the PDF button"
   grep -q 'e2e: FAIL' "$work/host.log" && fail "$(grep 'e2e: ' "$work/host.log")"
   e2e_answer_save_dialog "$work/saved/Aline page 1" driver_not_failed
+  e2e_wait_for_host_line 'e2e: (system dialog|FAIL)' 300 "the driver did not reach the System button"
+  driver_not_failed
+  answer_print_dialog
   e2e_wait_for_host_line 'e2e: (PASS|FAIL)' 300 "the driver did not finish"
   grep 'e2e: ' "$work/host.log" | sed 's/^/  /'
   grep -q 'e2e: PASS' "$work/host.log" || fail "the driver failed; pdfwriter's queue: $(lpstat -o pdfwriter)"
@@ -287,7 +313,7 @@ print_output() {
     [[ $(head -c 5 "$job") == '%PDF-' ]] || fail "pdfwriter's job $job is not a PDF: $(file "$job")"
     jobs+=("$job")
   done < <(ls "$work/printed" | grep -E '^job-[0-9]+$' | sort -t- -k2 -n | sed "s|^|$work/printed/|")
-  [[ ${#jobs[@]} -eq 4 ]] || fail "pdfwriter wrote ${#jobs[@]} jobs, not 4: $(ls -la "$work/printed")"
+  [[ ${#jobs[@]} -eq 5 ]] || fail "pdfwriter wrote ${#jobs[@]} jobs, not 5: $(ls -la "$work/printed")"
   local check=(python3 "$(dirname "$0")/check_printed.py" "$work/demo-data/demo.sqlite3" http://127.0.0.1:8787)
   # The tray order is the class order: Habimana before Uwase.
   echo "marks of two pupils' pages 1-2, one job:"
@@ -298,12 +324,14 @@ print_output() {
     "last=Zed 30, Pupil" || fail "the results table"
   echo "the result report:"
   "${check[@]}" document "${jobs[2]}" portrait 1 "1=Aline Uwase" "1=Physics Paper 1" "1=Question by question" || fail "the result report"
+  echo "one page's marks through the System button's print dialog:"
+  "${check[@]}" marks "${jobs[3]}" sub_seed_aline:1 || fail "the System button's print"
   echo "the insights report:"
-  "${check[@]}" document "${jobs[3]}" portrait 1 "1=Physics Paper 1" "1=S6 PCB A" || fail "the insights report"
+  "${check[@]}" document "${jobs[4]}" portrait 1 "1=Physics Paper 1" "1=S6 PCB A" || fail "the insights report"
   echo "one page's marks saved as a PDF:"
   [[ -f "$work/saved/Aline page 1.pdf" ]] || fail "Save as PDF wrote no file: $(ls -la "$work/saved")"
   "${check[@]}" marks "$work/saved/Aline page 1.pdf" sub_seed_aline:1 || fail "the saved PDF"
-  echo "ok: marks, the results table, a report and the insights printed as A4, and a page's marks saved as PDF"
+  echo "ok: marks, the results table, a report and the insights printed as A4, a page's marks saved as PDF and printed through the print dialog"
 }
 
 case $case_name in
