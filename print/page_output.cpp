@@ -52,9 +52,9 @@ bool names_landscape(std::string_view size) {
 
 }  // namespace
 
-Result<PrintJob> read_print_job(const nlohmann::json& job, std::string_view command) {
+Result<PrintJob> read_print_job(const nlohmann::ordered_json& job, std::string_view command) {
   PrintJob read;
-  const auto field = [&](const char* key) -> const nlohmann::json* {
+  const auto field = [&](const char* key) -> const nlohmann::ordered_json* {
     auto found = job.find(key);
     return found == job.end() ? nullptr : &*found;
   };
@@ -73,7 +73,7 @@ Result<PrintJob> read_print_job(const nlohmann::json& job, std::string_view comm
 
   const auto* margins = field("margins");
   if (!margins || !margins->is_array() || margins->size() != 4 ||
-      !std::ranges::all_of(*margins, [](const nlohmann::json& m) { return m.is_number(); })) {
+      !std::ranges::all_of(*margins, [](const nlohmann::ordered_json& m) { return m.is_number(); })) {
     return bad_field(command, "margins", "a list of four numbers");
   }
   for (std::size_t i = 0; i < 4; ++i) read.margins_mm[i] = (*margins)[i].get<double>();

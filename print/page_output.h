@@ -47,7 +47,7 @@ struct PrintJob {
 
 // Reads the `job` argument of `command`; the message names both when a field
 // is missing or has the wrong type.
-[[nodiscard]] Result<PrintJob> read_print_job(const nlohmann::json& job, std::string_view command);
+[[nodiscard]] Result<PrintJob> read_print_job(const nlohmann::ordered_json& job, std::string_view command);
 
 enum class Orientation { Portrait, Landscape };
 enum class ColorMode { Color, Grayscale };

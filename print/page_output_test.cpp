@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-nlohmann::json job_json() {
+nlohmann::ordered_json job_json() {
   return {{"printer", nullptr}, {"copies", 0},       {"landscape", true},
           {"margins", {14, 14, 16, 14}}, {"grayscale", true}, {"title", "Results — 7B"}};
 }
@@ -81,7 +81,7 @@ TEST(PageBoxSettings, FollowThePagesRule) {
 TEST(ReadPrintJob, NamesTheFieldAndTheCommand) {
   const struct {
     const char* field;
-    nlohmann::json value;
+    nlohmann::ordered_json value;
     const char* message;
   } cases[] = {
       {"copies", "2", "The argument job of print_pdf needs copies as a whole number."},

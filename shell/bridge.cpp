@@ -17,7 +17,7 @@
 
 namespace gw::shell {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 namespace {
 

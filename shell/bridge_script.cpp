@@ -243,7 +243,7 @@ constexpr const char* kScript = R"JS(
 }  // namespace
 
 std::string bridge_script(const BridgeScriptOptions& options) {
-  const nlohmann::json config = {
+  const nlohmann::ordered_json config = {
       {"handler", kBridgeHandler},   {"deliver", kDeliverFunction},       {"token", options.token},
       {"platform", options.platform}, {"appName", options.app_name}, {"appVersion", options.app_version},
   };

@@ -27,7 +27,7 @@
 namespace gw::shell {
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 using page_test::spin_until;
 
@@ -36,7 +36,7 @@ const std::string kHostile = "\"</script><script>alert(1)</script>\u2028'";
 host::CommandResult test_stream(const host::Args& args, host::Context&) {
   auto channel = args.channel("onEvent");
   const int count = args.json("count").get<int>();
-  for (int i = 0; i < count; ++i) channel->send(Json{{"i", i}, {"text", kHostile}});
+  for (int i = 0; i < count; ++i) channel->send(Json{{"text", kHostile}, {"i", i}});
   return Json(count);
 }
 
@@ -166,8 +166,10 @@ TEST_F(ViewTest, ChannelMessagesArriveInOrderBeforeTheAnswer) {
   ASSERT_TRUE(wait_for("events.some((e) => 'answer' in e || 'error' in e)"));
   const Json events = eval("events");
   ASSERT_EQ(events.size(), 501u) << events.dump().substr(0, 400);
+  // A message's fields reach the page in the order the command set them.
+  EXPECT_EQ(eval("Object.keys(events[0]).join()"), "text,i");
   for (int i = 0; i < 500; ++i) {
-    ASSERT_EQ(events[static_cast<std::size_t>(i)], (Json{{"i", i}, {"text", kHostile}})) << i;
+    ASSERT_EQ(events[static_cast<std::size_t>(i)], (Json{{"text", kHostile}, {"i", i}})) << i;
   }
   EXPECT_EQ(events.back(), (Json{{"answer", 500}}));
 }
