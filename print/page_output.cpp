@@ -132,7 +132,7 @@ Result<void> outcome_of(TargetKind target, const PrintEnd& end) {
 
 struct OutcomeState {
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable_any changed;
   std::optional<Result<void>> outcome;
   bool sender_gone = false;
   bool receiver_gone = false;
@@ -151,6 +151,12 @@ void OutcomeSender::send(Result<void> outcome) {
   m_state->changed.notify_all();
 }
 
+bool OutcomeSender::wanted() const {
+  if (!m_state) return false;
+  std::lock_guard lock(m_state->mutex);
+  return !m_state->receiver_gone && !m_state->outcome;
+}
+
 OutcomeSender::~OutcomeSender() {
   if (!m_state) return;
   std::lock_guard lock(m_state->mutex);
@@ -158,12 +164,13 @@ OutcomeSender::~OutcomeSender() {
   m_state->changed.notify_all();
 }
 
-Result<void> OutcomeReceiver::wait_until(std::chrono::steady_clock::time_point deadline) {
+Result<void> OutcomeReceiver::wait_until(std::chrono::steady_clock::time_point deadline,
+                                         std::stop_token abandoned) {
   std::unique_lock lock(m_state->mutex);
-  m_state->changed.wait_until(lock, deadline, [&] { return m_state->outcome || m_state->sender_gone; });
+  m_state->changed.wait_until(lock, abandoned, deadline, [&] { return m_state->outcome || m_state->sender_gone; });
   m_state->receiver_gone = true;
   if (m_state->outcome) return *m_state->outcome;
-  if (m_state->sender_gone) return fail(kStoppedEarly);
+  if (m_state->sender_gone || abandoned.stop_requested()) return fail(kStoppedEarly);
   return fail(kTimedOut);
 }
 

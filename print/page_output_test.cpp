@@ -166,6 +166,20 @@ TEST(OutcomeChannel, DroppedSenderStopsTheWait) {
   EXPECT_EQ(outcome.message(), kStoppedEarly);
 }
 
+// The window closing (or the page that asked going away) ends the wait at
+// once instead of after the print's time limit, and the print is no longer
+// wanted, so the main loop does not start it later.
+TEST(OutcomeChannel, AbandonedCallStopsTheWaitAndThePrint) {
+  auto [sender, receiver] = make_outcome_channel();
+  EXPECT_TRUE(sender.wanted());
+  std::stop_source call;
+  call.request_stop();
+  auto outcome = receiver.wait_until(std::chrono::steady_clock::now() + kPrintTimeLimit, call.get_token());
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.message(), kStoppedEarly);
+  EXPECT_FALSE(sender.wanted());
+}
+
 TEST(OutcomeChannel, GivesUpAtTheDeadlineAndDropsALateOutcome) {
   auto [sender, receiver] = make_outcome_channel();
   auto outcome = receiver.wait_until(std::chrono::steady_clock::now() + 30ms);

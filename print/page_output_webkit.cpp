@@ -143,6 +143,9 @@ void use_settings(WebKitPrintOperation* operation, WebKitWebView* view, const Pr
 // outcome is sent.
 void start_print(host::App& app, const PrintSettings& settings, const PrintTarget& target,
                  OutcomeSender sender, std::string& title) {
+  // The command has given up before the main loop came to it; printing now
+  // would bring out a page the user was told had not printed.
+  if (!sender.wanted()) return;
   auto* view = static_cast<WebKitWebView*>(app.native_web_view());
   if (!view || !WEBKIT_IS_WEB_VIEW(view)) {
     sender.send(fail(std::string(kCouldNotStart) + "the window has no page to print."));
@@ -194,7 +197,8 @@ void set_up_view_print(void* print_operation, void* web_view, const PageBoxRule&
   use_settings(operation, view, settings, print.get(), page.get());
 }
 
-Result<void> print_current_page(host::App& app, const PrintSettings& settings, const PrintTarget& target) {
+Result<void> print_current_page(host::App& app, const PrintSettings& settings, const PrintTarget& target,
+                                std::stop_token abandoned) {
   std::unique_ptr<SpoolerQueue> queue;
   std::set<std::uint32_t> before;
   if (target.kind == TargetKind::Printer) {
@@ -216,7 +220,7 @@ Result<void> print_current_page(host::App& app, const PrintSettings& settings, c
   app.post_to_main([&app, settings, target, title, sender = std::move(sender)]() mutable {
     start_print(app, settings, target, std::move(sender), *title);
   });
-  auto printed = receiver.wait_until(deadline);
+  auto printed = receiver.wait_until(deadline, abandoned);
   if (printed && queue && !title->empty()) name_new_job(*queue, before, *title);
   return printed;
 }
