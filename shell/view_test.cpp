@@ -261,6 +261,32 @@ TEST_F(ViewTest, WindowOperationsFromThePage) {
        ".then(() => __GRADEWISE__.window.setSize(100, 100)).then(() => { sized = true; }), true)");
   ASSERT_TRUE(wait_for("sized"));
   EXPECT_TRUE(spin_until([&] { return size() == std::pair(800, 600); }, 5s)) << size().first << "x" << size().second;
+
+  // As after sign-in: the window grows, then is centred at its new size,
+  // although the resize is still on its way to the display when the centre
+  // is asked for.
+  eval("(window.sized = false, __GRADEWISE__.window.setSize(1100, 720)"
+       ".then(() => __GRADEWISE__.window.center()).then(() => { sized = true; }), true)");
+  ASSERT_TRUE(wait_for("sized"));
+  auto place = [&] {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window->window()));
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(window->window()))),
+                             &area);
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(window->window(), &x, &y);
+    return std::tuple(x - area.x, y - area.y, area.width, area.height);
+  };
+  const bool centred = spin_until(
+      [&] {
+        const auto [x, y, width, height] = place();
+        return size() == std::pair(1100, 720) && x == (width - 1100) / 2 && y == (height - 720) / 2;
+      },
+      5s);
+  const auto [x, y, width, height] = place();
+  EXPECT_TRUE(centred) << size().first << "x" << size().second << " at " << x << "," << y << " in " << width << "x"
+                       << height;
 }
 
 // Answers the file dialog the shell opened (GTK's own dialog stands in for a

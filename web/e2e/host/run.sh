@@ -4,7 +4,7 @@
 #
 #   web/e2e/host/run.sh window <gradewise> <gradewise-demo-server>
 #     the sign-in page renders in the WebKitGTK view, the window shrinks to
-#     960x640 there and returns to 1100x720 after sign-in, and the
+#     960x640 there and returns to 1100x720, centred, after sign-in, and the
 #     client-drawn window controls minimize, maximize/restore and close it.
 #   web/e2e/host/run.sh live-view <gradewise-web-e2e-host> <gradewise-demo-server>
 #     the driver build (driver.js) signs in, starts marking a draft paper and
@@ -173,7 +173,17 @@ window() {
   xdotool type --delay 20 "$password"
   xdotool key Return
   wait_for 300 size_is 1100x720 || fail "the window is $(size), not 1100x720, after sign-in"
-  echo "ok: signed in, window back at 1100x720"
+  # Centred in the desktop's work area at its new size.
+  place() { xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x "," y}'; }
+  centred_at() {
+    local ax ay aw ah
+    read -r ax ay aw ah < <(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,/ /g')
+    echo "$((ax + (aw - 1100) / 2)),$((ay + (ah - 720) / 2))"
+  }
+  is_centred() { [[ $(place) == "$(centred_at)" ]]; }
+  wait_for 100 is_centred ||
+    fail "the window is at $(place), not centred at $(centred_at), after sign-in"
+  echo "ok: signed in, window back at 1100x720, centred"
   sleep 1
 
   # Window controls sit at the top right, 46 px each: Minimize, Maximize/Restore, Close.
