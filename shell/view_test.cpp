@@ -15,11 +15,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <thread>
 
+#include "shell/dialogs.h"
 #include "shell/shell.h"
 #include "shell/testing/page_view.h"
 #include "shell/window.h"
@@ -107,9 +109,17 @@ class ViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || !gtk_init_check(nullptr, nullptr)) return;
-    s_server = new LoopbackServer();
+    if (!display || !*display) return;
     s_storage = new page_test::TempFolder("shell_view_test-XXXXXX");
+    // The user's folders as the desktop names them, read once by GLib: the
+    // documents folder is this test's own.
+    std::filesystem::create_directories(s_storage->path() + "/config");
+    std::filesystem::create_directories(s_storage->path() + "/Documents");
+    std::ofstream(s_storage->path() + "/config/user-dirs.dirs")
+        << "XDG_DOCUMENTS_DIR=\"" << s_storage->path() << "/Documents\"\n";
+    setenv("XDG_CONFIG_HOME", (s_storage->path() + "/config").c_str(), 1);
+    if (!gtk_init_check(nullptr, nullptr)) return;
+    s_server = new LoopbackServer();
     CspSources csp{};
     csp.api_origin = "http://127.0.0.1:" + std::to_string(s_server->port());
     s_shell = new Shell({
@@ -339,6 +349,54 @@ TEST_F(ViewTest, DialogsAnswerWorkerThreads) {
     worker.join();
     ASSERT_TRUE(answered) << "no dialog opened; the call answered " << chosen.value_or("nothing");
     EXPECT_EQ(chosen, c.expected) << (c.save ? "save" : "folder") << " " << c.response;
+  }
+}
+
+// Where a save dialog opens: the user's documents folder at first, not the
+// program's working folder, then the folder last saved into; a cancelled
+// dialog changes nothing.
+TEST_F(ViewTest, TheSaveDialogOpensInDocumentsThenTheLastFolderSavedInto) {
+  const std::string documents = s_storage->path() + "/Documents";
+  const std::string marks = s_storage->path() + "/marks";
+  std::filesystem::create_directories(marks);
+  Dialogs dialogs(nullptr);
+  struct Case {
+    std::string opens_in;
+    int response;  // given in `marks`
+  };
+  const Case cases[] = {
+      {documents, GTK_RESPONSE_ACCEPT},
+      {marks, GTK_RESPONSE_CANCEL},
+      {marks, GTK_RESPONSE_ACCEPT},
+  };
+  for (const auto& c : cases) {
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+      (void)dialogs.save_file({.title = "Save as PDF", .filter_name = "PDF", .filter_pattern = "*.pdf",
+                               .suggested_name = "marks.pdf"});
+      done = true;
+    });
+    std::string opened_in;
+    const bool answered = spin_until(
+        [&] {
+          GList* windows = gtk_window_list_toplevels();
+          for (GList* item = windows; item; item = item->next) {
+            if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+              if (gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(item->data))) {
+                opened_in = folder;
+                g_free(folder);
+              }
+            }
+          }
+          g_list_free(windows);
+          return !opened_in.empty() &&
+                 answer_file_dialog(marks, c.response, [] { spin_until([] { return false; }, 300ms); });
+        },
+        10s);
+    spin_until([&] { return done.load(); }, 10s);
+    worker.join();
+    ASSERT_TRUE(answered) << "no save dialog opened";
+    EXPECT_EQ(opened_in, c.opens_in);
   }
 }
 
