@@ -177,7 +177,8 @@ window() {
   place() { xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x "," y}'; }
   centred_at() {
     local ax ay aw ah
-    read -r ax ay aw ah < <(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,/ /g')
+    # One area per desktop; the window is on the first.
+    read -r ax ay aw ah _ < <(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,/ /g')
     echo "$((ax + (aw - 1100) / 2)),$((ay + (ah - 720) / 2))"
   }
   is_centred() { [[ $(place) == "$(centred_at)" ]]; }
