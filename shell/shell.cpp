@@ -239,7 +239,9 @@ Result<void> Shell::start() {
                      auto& box = static_cast<Shell*>(self)->m_parts->page_box;
                      const auto until = std::chrono::steady_clock::now() + kPageBoxWait;
                      while (!box && std::chrono::steady_clock::now() < until) {
-                       if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                       if (!g_main_context_iteration(nullptr, FALSE)) {
+                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                       }
                      }
                      if (box && *box) print::set_up_view_print(operation, web_view, **box);
                      box.reset();

@@ -253,9 +253,12 @@ Result<void> MainWindow::set_size(double width, double height) {
   int now_w = 0;
   int now_h = 0;
   gtk_window_get_size(m_window, &now_w, &now_h);
-  if (now_w == w && now_h == h) return {};
-  const bool centre = m_resize && m_resize->centre;
-  m_resize = Resize{.from_width = now_w, .from_height = now_h, .to_width = w, .to_height = h, .centre = centre};
+  if (now_w == w && now_h == h) {
+    m_resize.reset();
+  } else {
+    const bool centre = m_resize && m_resize->centre;
+    m_resize = Resize{.from_width = now_w, .from_height = now_h, .to_width = w, .to_height = h, .centre = centre};
+  }
   gtk_window_resize(m_window, w, h);
   return {};
 }
