@@ -15,7 +15,9 @@
 
 namespace gw::host {
 
-using Json = nlohmann::json;
+// Keys keep the order they were set in: records on the wire (events, printers,
+// queue jobs) list their fields in a fixed order, `kind` first in events.
+using Json = nlohmann::ordered_json;
 
 // An ordered stream of JSON messages from a running command to the page.
 // Messages sent after the command has answered are dropped.

@@ -84,7 +84,8 @@ host::CommandResult print_page(const host::Args& args, host::Context& context) {
   if (!context.app) return fail(host::kNeedsWindow);
   // The page opens the system dialog itself; the host only prints directly.
   if (args.boolean("dialog")) return fail(kDialogOnPage);
-  auto printed = print_current_page(*context.app, print_settings(*job), {.kind = TargetKind::Printer});
+  auto printed =
+      print_current_page(*context.app, print_settings(*job), {.kind = TargetKind::Printer}, context.abandoned);
   if (!printed) return printed.error();
   return host::Json(nullptr);
 }
@@ -101,7 +102,8 @@ host::CommandResult print_pdf(const host::Args& args, host::Context& context) {
   });
   if (!chosen) return host::Json(nullptr);
   const auto path = with_pdf_extension(*chosen);
-  auto saved = print_current_page(*context.app, print_settings(*job), {.kind = TargetKind::Pdf, .pdf_path = path});
+  auto saved = print_current_page(*context.app, print_settings(*job), {.kind = TargetKind::Pdf, .pdf_path = path},
+                                  context.abandoned);
   if (!saved) return saved.error();
   return host::Json(path);
 }

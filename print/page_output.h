@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "print/view_print.h"
 
 namespace gw::host {
 class App;
@@ -46,7 +48,7 @@ struct PrintJob {
 
 // Reads the `job` argument of `command`; the message names both when a field
 // is missing or has the wrong type.
-[[nodiscard]] Result<PrintJob> read_print_job(const nlohmann::json& job, std::string_view command);
+[[nodiscard]] Result<PrintJob> read_print_job(const nlohmann::ordered_json& job, std::string_view command);
 
 enum class Orientation { Portrait, Landscape };
 enum class ColorMode { Color, Grayscale };
@@ -69,6 +71,12 @@ struct PrintSettings {
 };
 
 [[nodiscard]] PrintSettings print_settings(const PrintJob& job);
+
+// The settings of the view's own print dialog for a page that asks for
+// `rule`: A4, turned when the size says landscape, the rule's margins (a
+// margin that is not an absolute length counts as none), full size, one
+// copy, in colour.
+[[nodiscard]] PrintSettings page_box_settings(const PageBoxRule& rule);
 
 // Keeps a ".pdf" extension in any letter case, replaces any other last
 // extension with "pdf", and adds ".pdf" to a name without one.
@@ -101,6 +109,10 @@ class OutcomeSender {
 
   void send(Result<void> outcome);
 
+  // Whether the receiver still waits: a print whose command has given up
+  // (timed out, or abandoned with the window) is not started any more.
+  [[nodiscard]] bool wanted() const;
+
  private:
   std::shared_ptr<OutcomeState> m_state;
 };
@@ -110,9 +122,11 @@ class OutcomeReceiver {
   explicit OutcomeReceiver(std::shared_ptr<OutcomeState> state) : m_state(std::move(state)) {}
 
   // The outcome, kTimedOut when none came before `deadline`, or
-  // kStoppedEarly when the sender was dropped without one. Whatever the
-  // sender sends afterwards is dropped.
-  [[nodiscard]] Result<void> wait_until(std::chrono::steady_clock::time_point deadline);
+  // kStoppedEarly when the sender was dropped without one or `abandoned` was
+  // requested (the window closed, or the page that asked has gone). Whatever
+  // the sender sends afterwards is dropped.
+  [[nodiscard]] Result<void> wait_until(std::chrono::steady_clock::time_point deadline,
+                                        std::stop_token abandoned = {});
 
  private:
   std::shared_ptr<OutcomeState> m_state;
@@ -121,12 +135,14 @@ class OutcomeReceiver {
 [[nodiscard]] std::pair<OutcomeSender, OutcomeReceiver> make_outcome_channel();
 
 // Prints the browser view's current page through the main loop and waits for
-// the outcome at most kPrintTimeLimit from the hand-over.
+// the outcome at most kPrintTimeLimit from the hand-over, and no longer than
+// the call lasts: when `abandoned` is requested the wait ends at once, and a
+// print the main loop has not started yet is not started.
 struct PrintTarget {
   TargetKind kind = TargetKind::Printer;
   std::string pdf_path;  // for TargetKind::Pdf
 };
 [[nodiscard]] Result<void> print_current_page(host::App& app, const PrintSettings& settings,
-                                              const PrintTarget& target);
+                                              const PrintTarget& target, std::stop_token abandoned);
 
 }  // namespace gw::print

@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-nlohmann::json job_json() {
+nlohmann::ordered_json job_json() {
   return {{"printer", nullptr}, {"copies", 0},       {"landscape", true},
           {"margins", {14, 14, 16, 14}}, {"grayscale", true}, {"title", "Results — 7B"}};
 }
@@ -49,10 +49,39 @@ TEST(PrintSettings, NamedPrinterAndCopiesPassThrough) {
   EXPECT_EQ(print_settings(*read_print_job(json, "print_page")).copies, 1);
 }
 
+// The page's own @page rule, as its style reads it back, sets the view's
+// print dialog up: the sheet turns with the size, margins in any absolute
+// unit become inches, and what is no absolute length counts as no margin.
+TEST(PageBoxSettings, FollowThePagesRule) {
+  const struct {
+    PageBoxRule rule;
+    Orientation orientation;
+    std::array<double, 4> margins_mm;
+  } cases[] = {
+      {{"A4 portrait", {"0mm", "0mm", "0mm", "0mm"}}, Orientation::Portrait, {0, 0, 0, 0}},
+      {{"A4 landscape", {"12mm", "12mm", "12mm", "12mm"}}, Orientation::Landscape, {12, 12, 12, 12}},
+      {{"landscape a4", {"1.4cm", "0.5in", "36pt", "0"}}, Orientation::Landscape, {14, 12.7, 12.7, 0}},
+      {{"A4", {" 96px ", "6pc", "40Q", "14MM"}}, Orientation::Portrait, {25.4, 25.4, 10, 14}},
+      {{"", {"auto", "5%", "2em", ""}}, Orientation::Portrait, {0, 0, 0, 0}},
+      {{"A4 notlandscape", {"-3mm", "12", "mm", "1e400mm"}}, Orientation::Portrait, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const auto settings = page_box_settings(c.rule);
+    EXPECT_EQ(settings.orientation, c.orientation) << c.rule.size;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(settings.margins_in[i] * 25.4, c.margins_mm[i], 1e-9) << c.rule.margins[i];
+    EXPECT_DOUBLE_EQ(settings.page_width_in, 210.0 / 25.4);
+    EXPECT_DOUBLE_EQ(settings.page_height_in, 297.0 / 25.4);
+    EXPECT_EQ(settings.scale, 1.0);
+    EXPECT_EQ(settings.copies, 1);
+    EXPECT_EQ(settings.color, ColorMode::Color);
+    EXPECT_FALSE(settings.printer);
+  }
+}
+
 TEST(ReadPrintJob, NamesTheFieldAndTheCommand) {
   const struct {
     const char* field;
-    nlohmann::json value;
+    nlohmann::ordered_json value;
     const char* message;
   } cases[] = {
       {"copies", "2", "The argument job of print_pdf needs copies as a whole number."},
@@ -135,6 +164,20 @@ TEST(OutcomeChannel, DroppedSenderStopsTheWait) {
   drop.join();
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.message(), kStoppedEarly);
+}
+
+// The window closing (or the page that asked going away) ends the wait at
+// once instead of after the print's time limit, and the print is no longer
+// wanted, so the main loop does not start it later.
+TEST(OutcomeChannel, AbandonedCallStopsTheWaitAndThePrint) {
+  auto [sender, receiver] = make_outcome_channel();
+  EXPECT_TRUE(sender.wanted());
+  std::stop_source call;
+  call.request_stop();
+  auto outcome = receiver.wait_until(std::chrono::steady_clock::now() + kPrintTimeLimit, call.get_token());
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.message(), kStoppedEarly);
+  EXPECT_FALSE(sender.wanted());
 }
 
 TEST(OutcomeChannel, GivesUpAtTheDeadlineAndDropsALateOutcome) {

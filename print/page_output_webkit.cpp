@@ -132,10 +132,20 @@ void apply(const PrintSettings& settings, GtkPrintSettings* print, GtkPageSetup*
   if (settings.printer) gtk_print_settings_set_printer(print, settings.printer->c_str());
 }
 
+void use_settings(WebKitPrintOperation* operation, WebKitWebView* view, const PrintSettings& settings,
+                  GtkPrintSettings* print, GtkPageSetup* page) {
+  webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view), settings.print_backgrounds);
+  webkit_print_operation_set_print_settings(operation, print);
+  webkit_print_operation_set_page_setup(operation, page);
+}
+
 // Runs on the main loop. `title` receives the page's title before the
 // outcome is sent.
 void start_print(host::App& app, const PrintSettings& settings, const PrintTarget& target,
                  OutcomeSender sender, std::string& title) {
+  // The command has given up before the main loop came to it; printing now
+  // would bring out a page the user was told had not printed.
+  if (!sender.wanted()) return;
   auto* view = static_cast<WebKitWebView*>(app.native_web_view());
   if (!view || !WEBKIT_IS_WEB_VIEW(view)) {
     sender.send(fail(std::string(kCouldNotStart) + "the window has no page to print."));
@@ -147,7 +157,6 @@ void start_print(host::App& app, const PrintSettings& settings, const PrintTarge
   GObjectPtr<GtkPrintSettings> print(gtk_print_settings_new());
   GObjectPtr<GtkPageSetup> page(gtk_page_setup_new());
   apply(settings, print.get(), page.get());
-  webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view), settings.print_backgrounds);
 
   if (target.kind == TargetKind::Pdf) {
     GError* error = nullptr;
@@ -164,8 +173,7 @@ void start_print(host::App& app, const PrintSettings& settings, const PrintTarge
   }
 
   GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(view));
-  webkit_print_operation_set_print_settings(operation.get(), print.get());
-  webkit_print_operation_set_page_setup(operation.get(), page.get());
+  use_settings(operation.get(), view, settings, print.get(), page.get());
 
   auto* running = new RunningPrint{.sender = std::move(sender), .target = target, .end = {}};
   g_object_set_data_full(G_OBJECT(operation.get()), "gradewise-print", running,
@@ -178,7 +186,19 @@ void start_print(host::App& app, const PrintSettings& settings, const PrintTarge
 
 }  // namespace
 
-Result<void> print_current_page(host::App& app, const PrintSettings& settings, const PrintTarget& target) {
+void set_up_view_print(void* print_operation, void* web_view, const PageBoxRule& rule) {
+  auto* operation = static_cast<WebKitPrintOperation*>(print_operation);
+  auto* view = static_cast<WebKitWebView*>(web_view);
+  if (!WEBKIT_IS_PRINT_OPERATION(operation) || !WEBKIT_IS_WEB_VIEW(view)) return;
+  const PrintSettings settings = page_box_settings(rule);
+  GObjectPtr<GtkPrintSettings> print(gtk_print_settings_new());
+  GObjectPtr<GtkPageSetup> page(gtk_page_setup_new());
+  apply(settings, print.get(), page.get());
+  use_settings(operation, view, settings, print.get(), page.get());
+}
+
+Result<void> print_current_page(host::App& app, const PrintSettings& settings, const PrintTarget& target,
+                                std::stop_token abandoned) {
   std::unique_ptr<SpoolerQueue> queue;
   std::set<std::uint32_t> before;
   if (target.kind == TargetKind::Printer) {
@@ -200,7 +220,7 @@ Result<void> print_current_page(host::App& app, const PrintSettings& settings, c
   app.post_to_main([&app, settings, target, title, sender = std::move(sender)]() mutable {
     start_print(app, settings, target, std::move(sender), *title);
   });
-  auto printed = receiver.wait_until(deadline);
+  auto printed = receiver.wait_until(deadline, abandoned);
   if (printed && queue && !title->empty()) name_new_job(*queue, before, *title);
   return printed;
 }

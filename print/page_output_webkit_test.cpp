@@ -37,12 +37,12 @@ constexpr const char* kPage = R"(<!doctype html><html><head><title>Results</titl
 class TestShell final : public testing::OffscreenShell {
  public:
   // Runs a command body on a worker while this thread drives the main loop.
-  host::CommandResult run(host::CommandBody body, Json args) {
+  host::CommandResult run(host::CommandBody body, Json args, std::stop_token abandoned = {}) {
     std::optional<host::CommandResult> result;
     std::atomic<bool> done = false;
     std::thread worker([&] {
       host::Args call_args(std::move(args), {});
-      host::Context context{.app = this};
+      host::Context context{.app = this, .abandoned = abandoned};
       result.emplace(body(call_args, context));
       done = true;
     });
@@ -214,6 +214,21 @@ TEST_F(PageOutput, NamesTheQueuedJobAfterThePageTitle) {
     EXPECT_EQ(newest.document, "Results");
     EXPECT_EQ(newest.ownership, JobOwnership::CurrentUser);
   }
+}
+
+// A call abandoned with the window (its page gone) stops waiting for the
+// print and leaves nothing to print behind: the process can end at once, and
+// no page comes out of a print the user never saw succeed.
+TEST_F(PageOutput, AnAbandonedPrintEndsAndPrintsNothing) {
+  const auto before = std::stoi(output_of("lpstat -o office | wc -l"));
+  std::stop_source call;
+  call.request_stop();
+  auto printed = s_shell->run(print_page, {{"job", job("office")}, {"dialog", false}}, call.get_token());
+  ASSERT_FALSE(printed);
+  EXPECT_EQ(printed.message(), kStoppedEarly);
+  // Whatever the command handed to the main loop has run by now.
+  testing::OffscreenShell::spin_until([] { return !g_main_context_pending(nullptr); }, 10s);
+  EXPECT_EQ(std::stoi(output_of("lpstat -o office | wc -l")), before);
 }
 
 TEST_F(PageOutput, ReportsAMissingPrinterAndTheDialogTarget) {

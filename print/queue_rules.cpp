@@ -73,8 +73,8 @@ const char* state_name(JobState state) {
   return "waiting";
 }
 
-nlohmann::json problem_json(const std::optional<PrinterProblem>& problem) {
-  return problem ? nlohmann::json(problem_name(*problem)) : nlohmann::json(nullptr);
+nlohmann::ordered_json problem_json(const std::optional<PrinterProblem>& problem) {
+  return problem ? nlohmann::ordered_json(problem_name(*problem)) : nlohmann::ordered_json(nullptr);
 }
 
 SpoolJob to_spool_job(const JobRecord& record, const std::optional<std::string>& current_user) {
@@ -214,7 +214,7 @@ Result<std::vector<std::uint32_t>> control_jobs(Spooler& spooler, const std::str
   return refused;
 }
 
-void to_json(nlohmann::json& json, const Printer& printer) {
+void to_json(nlohmann::ordered_json& json, const Printer& printer) {
   json = {
       {"name", printer.name},
       {"default", printer.is_default},
@@ -225,14 +225,14 @@ void to_json(nlohmann::json& json, const Printer& printer) {
   };
 }
 
-void to_json(nlohmann::json& json, const SpoolJob& job) {
+void to_json(nlohmann::ordered_json& json, const SpoolJob& job) {
   json = {
       {"id", job.id},
       {"document", job.document},
       {"state", state_name(job.state)},
       {"problem", problem_json(job.problem)},
       {"pages", job.pages},
-      {"owner", job.owner ? nlohmann::json(*job.owner) : nlohmann::json(nullptr)},
+      {"owner", job.owner ? nlohmann::ordered_json(*job.owner) : nlohmann::ordered_json(nullptr)},
   };
 }
 

@@ -60,7 +60,7 @@ struct SpoolJob {
                                                               const std::vector<std::uint32_t>& ids,
                                                               JobControl command);
 
-void to_json(nlohmann::json& json, const Printer& printer);
-void to_json(nlohmann::json& json, const SpoolJob& job);
+void to_json(nlohmann::ordered_json& json, const Printer& printer);
+void to_json(nlohmann::ordered_json& json, const SpoolJob& job);
 
 }  // namespace gw::print

@@ -87,6 +87,19 @@ TEST(SameUser, ComparesAfterFullUnicodeLowerCasing) {
   EXPECT_FALSE(same_user("ann", "anna"));
 }
 
+// The page reads records field by field, but the fields also travel in the
+// order the bridge's contract gives them.
+TEST(WireForm, PrintersAndJobsKeepTheirFieldOrder) {
+  const Printer printer{.name = "office", .is_default = true, .offline = false, .software = false,
+                        .problem = PrinterProblem::PaperOut, .jobs = 2};
+  EXPECT_EQ(nlohmann::ordered_json(printer).dump(),
+            R"({"name":"office","default":true,"offline":false,"software":false,"problem":"paperOut","jobs":2})");
+  const SpoolJob job{.id = 7, .document = "Results", .state = JobState::Paused, .problem = std::nullopt, .pages = 3,
+                     .owner = "mwangi"};
+  EXPECT_EQ(nlohmann::ordered_json(job).dump(),
+            R"({"id":7,"document":"Results","state":"paused","problem":null,"pages":3,"owner":"mwangi"})");
+}
+
 TEST(ListPrinters, MapsDetailedRecordsAndListsConnectionsWithDefaults) {
   ScriptedSpooler spooler;
   spooler.default_name = "Office";
@@ -100,7 +113,7 @@ TEST(ListPrinters, MapsDetailedRecordsAndListsConnectionsWithDefaults) {
 
   auto printers = list_printers(spooler);
   ASSERT_TRUE(printers) << printers.message();
-  EXPECT_EQ(nlohmann::json(*printers), nlohmann::json::parse(R"([
+  EXPECT_EQ(nlohmann::ordered_json(*printers), nlohmann::ordered_json::parse(R"([
     {"name": "Office", "default": true, "offline": false, "software": false, "problem": "paperJam", "jobs": 3},
     {"name": "\\\\server\\Hall", "default": false, "offline": false, "software": false, "problem": null, "jobs": 0},
     {"name": "Microsoft Print to PDF", "default": false, "offline": false, "software": true, "problem": null,
@@ -150,7 +163,7 @@ TEST(ListJobs, HidesFinishedJobsOrdersByPositionAndNamesOtherOwners) {
 
   auto jobs = list_jobs(spooler, "Office");
   ASSERT_TRUE(jobs) << jobs.message();
-  EXPECT_EQ(nlohmann::json(*jobs), nlohmann::json::parse(R"([
+  EXPECT_EQ(nlohmann::ordered_json(*jobs), nlohmann::ordered_json::parse(R"([
     {"id": 3, "document": "", "state": "printing", "problem": null, "pages": 4, "owner": "Bob"},
     {"id": 4, "document": "Same place", "state": "waiting", "problem": null, "pages": 0, "owner": null},
     {"id": 9, "document": "Paused", "state": "paused", "problem": null, "pages": 0, "owner": null},
@@ -184,8 +197,8 @@ TEST(ListJobs, TheSpoolersOwnWordOnOwnershipBeatsTheNames) {
 
     auto jobs = list_jobs(spooler, "Office");
     ASSERT_TRUE(jobs) << jobs.message();
-    std::vector<nlohmann::json> owners;
-    for (const auto& job : *jobs) owners.push_back(nlohmann::json(job)["owner"]);
+    std::vector<nlohmann::ordered_json> owners;
+    for (const auto& job : *jobs) owners.push_back(nlohmann::ordered_json(job)["owner"]);
     EXPECT_THAT(owners, ElementsAre("another user", "another user", "bob", "ann", nullptr, nullptr));
 
     auto refused = control_jobs(spooler, "Office", {1, 2, 3, 4, 5, 6}, JobControl::Delete);

@@ -14,7 +14,8 @@
 namespace gw::print {
 namespace {
 
-using nlohmann::json;
+// Parsed keeping the order of the fields, which the bridge's contract fixes.
+using json = nlohmann::ordered_json;
 using testing::PrivateCupsd;
 using namespace std::chrono_literals;
 

@@ -9,7 +9,7 @@
 namespace gw::scanner {
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 constexpr std::array<std::pair<std::string_view, ColorMode>, 3> kColors{{
     {"color", ColorMode::Color}, {"gray", ColorMode::Gray}, {"bw", ColorMode::Bw}}};

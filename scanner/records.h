@@ -37,12 +37,13 @@ struct ScanSettings {
 
 // Reads an argument of `command` named `key`; a missing field or a value
 // outside its set fails with a sentence naming the argument and the command.
-[[nodiscard]] Result<Device> read_device(const nlohmann::json& value, std::string_view key, std::string_view command);
-[[nodiscard]] Result<ScanSettings> read_settings(const nlohmann::json& value, std::string_view key,
+[[nodiscard]] Result<Device> read_device(const nlohmann::ordered_json& value, std::string_view key,
+                                         std::string_view command);
+[[nodiscard]] Result<ScanSettings> read_settings(const nlohmann::ordered_json& value, std::string_view key,
                                                  std::string_view command);
 
-[[nodiscard]] nlohmann::json to_json(const Device& device);
-[[nodiscard]] nlohmann::json to_json(const std::vector<Device>& devices, bool naps2);
+[[nodiscard]] nlohmann::ordered_json to_json(const Device& device);
+[[nodiscard]] nlohmann::ordered_json to_json(const std::vector<Device>& devices, bool naps2);
 
 // Where a scan's pages and status lines go, in order.
 class ScanEvents {
@@ -53,7 +54,7 @@ class ScanEvents {
 };
 
 // The wire form of the two events.
-[[nodiscard]] nlohmann::json page_event(std::string_view jpeg_bytes);
-[[nodiscard]] nlohmann::json status_event(std::string_view message);
+[[nodiscard]] nlohmann::ordered_json page_event(std::string_view jpeg_bytes);
+[[nodiscard]] nlohmann::ordered_json status_event(std::string_view message);
 
 }  // namespace gw::scanner

@@ -5,7 +5,7 @@
 namespace {
 
 using namespace gw::scanner;
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 Json valid_settings() {
   return Json{{"dpi", 300}, {"color", "gray"}, {"paper", "Letter"}, {"duplex", true}, {"engine", "naps2"}};
@@ -56,6 +56,9 @@ TEST(Records, DeviceNeedsBothStrings) {
 TEST(Records, WireForms) {
   EXPECT_EQ(page_event("\xFF\xD8"), (Json{{"kind", "page"}, {"data", "/9g="}}));
   EXPECT_EQ(status_event("Scanned page 1"), (Json{{"kind", "status"}, {"message", "Scanned page 1"}}));
+  // `kind` comes first on the wire.
+  EXPECT_EQ(page_event("\xFF\xD8").dump(), R"({"kind":"page","data":"/9g="})");
+  EXPECT_EQ(status_event("Scanned page 1").dump(), R"({"kind":"status","message":"Scanned page 1"})");
   EXPECT_EQ(to_json({Device{"id1", "Canon"}}, true),
             (Json{{"devices", Json::array({Json{{"id", "id1"}, {"name", "Canon"}}})}, {"naps2", true}}));
 }

@@ -17,7 +17,7 @@ namespace {
 using namespace gw::scanner;
 using namespace gw::scanner::testing;
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 class SaneTest : public ::testing::Test {
  protected:

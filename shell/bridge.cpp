@@ -17,7 +17,7 @@
 
 namespace gw::shell {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 namespace {
 
@@ -216,6 +216,10 @@ void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     reply_with(context, reply, kind == "window" ? window_op(op, args) : process_op(op));
     return;
   }
+  if (kind == "print") {
+    reply_with(context, reply, print_op(call.value("op", Json("")), call.contains("args") ? call["args"] : Json()));
+    return;
+  }
   if (kind == "http" && m_options.http) {
     const std::string op = call.value("op", Json("")).is_string() ? call.value("op", std::string()) : std::string();
     http_op(op, call.contains("args") ? call["args"] : Json::object(), context, reply);
@@ -332,6 +336,24 @@ void Bridge::http_op(const std::string& op, const Json& args, JSCContext* contex
       [answer = std::move(answer)](Result<void> end) mutable {
         answer(end ? resolved(nullptr) : rejected(end.message()));
       });
+}
+
+Json Bridge::print_op(const Json& op, const Json& args) {
+  if (op != "pageBox") return rejected("The print operation is not allowed.");
+  if (!m_options.page_box) return resolved(nullptr);
+  // null: the page has no @page rule and prints on the view's default sheet.
+  if (args.is_null()) {
+    m_options.page_box(std::nullopt);
+    return resolved(nullptr);
+  }
+  const auto text = [](const Json& value) { return value.is_string() ? value.get<std::string>() : std::string(); };
+  if (!args.is_object() || !args.contains("margins") || !args["margins"].is_array() || args["margins"].size() != 4) {
+    return rejected("The page box needs a size and four margins.");
+  }
+  print::PageBoxRule rule{.size = text(args.value("size", Json())), .margins = {}};
+  for (std::size_t i = 0; i < 4; ++i) rule.margins[i] = text(args["margins"][i]);
+  m_options.page_box(std::move(rule));
+  return resolved(nullptr);
 }
 
 Json Bridge::process_op(const std::string& op) {

@@ -14,11 +14,11 @@ struct GFree {
 
 }  // namespace
 
-std::optional<nlohmann::json> bridge_call(JSCValue* message, std::string_view token) {
+std::optional<nlohmann::ordered_json> bridge_call(JSCValue* message, std::string_view token) {
   if (!message || !jsc_value_is_string(message)) return std::nullopt;
   const std::unique_ptr<gchar, GFree> text(jsc_value_to_string(message));
   if (!text) return std::nullopt;
-  auto call = nlohmann::json::parse(text.get(), nullptr, false);
+  auto call = nlohmann::ordered_json::parse(text.get(), nullptr, false);
   if (!call.is_object()) return std::nullopt;
   const auto sent = call.find("token");
   if (sent == call.end() || !sent->is_string() || sent->get_ref<const std::string&>() != token) return std::nullopt;

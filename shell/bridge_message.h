@@ -12,6 +12,6 @@
 
 namespace gw::shell {
 
-[[nodiscard]] std::optional<nlohmann::json> bridge_call(JSCValue* message, std::string_view token);
+[[nodiscard]] std::optional<nlohmann::ordered_json> bridge_call(JSCValue* message, std::string_view token);
 
 }  // namespace gw::shell

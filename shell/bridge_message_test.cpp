@@ -8,7 +8,7 @@
 namespace gw::shell {
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
 

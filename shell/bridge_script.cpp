@@ -176,6 +176,41 @@ constexpr const char* kScript = R"JS(
     }
   }
 
+  // WebKit lays out the page's own print() on the sheet of its print
+  // operation and ignores the page's @page rule, so the host is told that
+  // rule just before the view's print dialog opens. The message reaches the
+  // host before the view's request to print: both travel in send order.
+  function pageBox() {
+    let rule = null;
+    for (const sheet of Array.from(document.styleSheets)) {
+      let rules = [];
+      try {
+        rules = Array.from(sheet.cssRules);
+      } catch (error) {
+        // A sheet of another origin keeps its rules to itself.
+      }
+      for (const candidate of rules) {
+        // The last rule for every page wins; :first, :left and :right pages are left to the page.
+        if (candidate instanceof CSSPageRule && !/:/.test(candidate.selectorText || '')) rule = candidate;
+      }
+    }
+    if (!rule) return null;
+    const style = rule.style;
+    return {
+      size: style.getPropertyValue('size'),
+      margins: ['top', 'right', 'bottom', 'left'].map((side) => style.getPropertyValue('margin-' + side)),
+    };
+  }
+  const viewPrint = window.print;
+  window.print = function print() {
+    try {
+      post({ kind: 'print', op: 'pageBox', args: pageBox() }).catch(() => {});
+    } catch (error) {
+      // The page prints on the view's default sheet.
+    }
+    return viewPrint.call(window);
+  };
+
   const windowOp = (op, args) => post({ kind: 'window', op: op, args: args || {} });
   const bridge = {
     platform: config.platform,
@@ -208,7 +243,7 @@ constexpr const char* kScript = R"JS(
 }  // namespace
 
 std::string bridge_script(const BridgeScriptOptions& options) {
-  const nlohmann::json config = {
+  const nlohmann::ordered_json config = {
       {"handler", kBridgeHandler},   {"deliver", kDeliverFunction},       {"token", options.token},
       {"platform", options.platform}, {"appName", options.app_name}, {"appVersion", options.app_version},
   };

@@ -1,5 +1,6 @@
 #include "shell/dialogs.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "shell/main_loop.h"
@@ -10,6 +11,27 @@ struct Dialogs::Pending {
   bool done = false;
   std::optional<std::string> path;
 };
+
+namespace {
+
+bool is_folder(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+}  // namespace
+
+std::string Dialogs::save_folder() const {
+  if (is_folder(m_last_save_folder)) return m_last_save_folder;
+  // Without a folder of its own the dialog would open in the program's
+  // working folder, which is no place the user chose.
+  if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS); documents && is_folder(documents)) {
+    return documents;
+  }
+  const std::string home = g_get_home_dir();
+  if (is_folder(home + "/Documents")) return home + "/Documents";
+  return home;
+}
 
 std::optional<std::string> Dialogs::pick_folder(const host::FolderDialog& dialog) {
   return run(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, dialog.title, nullptr);
@@ -36,7 +58,8 @@ std::optional<std::string> Dialogs::run(GtkFileChooserAction action, const std::
   }
   const std::optional<host::SaveDialog> save_copy = save ? std::optional(*save) : std::nullopt;
   post_to_main([this, pending, action, title, save_copy] {
-    auto finish = [this, pending](std::optional<std::string> path) {
+    auto finish = [this, pending, saving = save_copy.has_value()](std::optional<std::string> path) {
+      if (saving && path) m_last_save_folder = std::filesystem::path(*path).parent_path().string();
       std::lock_guard lock(m_mutex);
       pending->done = true;
       pending->path = std::move(path);
@@ -47,6 +70,7 @@ std::optional<std::string> Dialogs::run(GtkFileChooserAction action, const std::
     GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
     if (save_copy) {
       gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+      gtk_file_chooser_set_current_folder(files, save_folder().c_str());
       if (!save_copy->suggested_name.empty()) gtk_file_chooser_set_current_name(files, save_copy->suggested_name.c_str());
       if (!save_copy->filter_pattern.empty()) {
         GtkFileFilter* filter = gtk_file_filter_new();

@@ -33,7 +33,11 @@ class Dialogs {
   std::optional<std::string> run(GtkFileChooserAction action, const std::string& title,
                                  const host::SaveDialog* save);
 
+  // The folder to open the save dialog in; on the main loop only.
+  [[nodiscard]] std::string save_folder() const;
+
   GtkWindow* m_parent;
+  std::string m_last_save_folder;  // on the main loop only
   std::mutex m_mutex;
   std::condition_variable m_changed;
   bool m_shut_down = false;

@@ -9,7 +9,7 @@ constexpr const char* kBadRequest = "The request for the job service is not in a
 
 }  // namespace
 
-Result<HttpRequest> http_request_from_json(const nlohmann::json& value) {
+Result<HttpRequest> http_request_from_json(const nlohmann::ordered_json& value) {
   if (!value.is_object() || !value.contains("url") || !value["url"].is_string()) return fail(kBadRequest);
   HttpRequest request;
   request.url = value["url"].get<std::string>();
@@ -44,8 +44,8 @@ Result<HttpRequest> http_request_from_json(const nlohmann::json& value) {
   return request;
 }
 
-nlohmann::json http_head_to_json(const HttpResponseHead& head) {
-  nlohmann::json headers = nlohmann::json::array();
+nlohmann::ordered_json http_head_to_json(const HttpResponseHead& head) {
+  nlohmann::ordered_json headers = nlohmann::ordered_json::array();
   for (const auto& [name, value] : head.headers) headers.push_back({name, value});
   return {{"status", head.status}, {"statusText", head.status_text}, {"headers", std::move(headers)}};
 }

@@ -13,9 +13,9 @@ namespace gw::shell {
 
 // {method?: string, url: string, headers?: [[name, value], ...] | {name: value},
 //  body?: base64 string | null}
-[[nodiscard]] Result<HttpRequest> http_request_from_json(const nlohmann::json& value);
+[[nodiscard]] Result<HttpRequest> http_request_from_json(const nlohmann::ordered_json& value);
 
 // {status, statusText, headers: [[name, value], ...]}
-[[nodiscard]] nlohmann::json http_head_to_json(const HttpResponseHead& head);
+[[nodiscard]] nlohmann::ordered_json http_head_to_json(const HttpResponseHead& head);
 
 }  // namespace gw::shell

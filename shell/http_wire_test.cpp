@@ -6,7 +6,7 @@
 namespace gw::shell {
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 TEST(HttpWireRequest, ReadsThePagesRequest) {
   auto request = http_request_from_json(Json::parse(R"({

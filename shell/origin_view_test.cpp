@@ -22,7 +22,7 @@
 namespace gw::shell {
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 using page_test::spin_until;
 

@@ -9,6 +9,6 @@
 
 namespace gw::shell {
 
-[[nodiscard]] std::string json_for_script(const nlohmann::json& value);
+[[nodiscard]] std::string json_for_script(const nlohmann::ordered_json& value);
 
 }  // namespace gw::shell

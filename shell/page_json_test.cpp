@@ -8,7 +8,7 @@
 namespace gw::shell {
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 // Evaluates the encoded value in a real JavaScript engine, as the page would,
 // inside a script element's worth of surrounding code, and reads it back.

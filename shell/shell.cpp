@@ -8,9 +8,12 @@
 #include <webkit2/webkit2.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 
 #include "base/log.h"
 #include "host/dispatcher.h"
+#include "print/view_print.h"
 #include "shell/app_protocol.h"
 #include "shell/bridge.h"
 #include "shell/bridge_script.h"
@@ -25,6 +28,9 @@
 
 namespace gw::shell {
 namespace {
+
+// How long the view's print request waits for the page box its page sent.
+constexpr auto kPageBoxWait = std::chrono::seconds(2);
 
 std::string random_hex(std::size_t bytes) {
   std::string out;
@@ -57,6 +63,9 @@ struct Shell::Parts {
   std::unique_ptr<Bridge> bridge;
   // Where the page's frames may go besides the client (the policy's file server).
   std::string file_server;
+  // What the page said of its page box with its last print() (nullopt
+  // inside: it asked for none), until the view's print request takes it.
+  std::optional<std::optional<print::PageBoxRule>> page_box;
   GMainLoop* loop = nullptr;
 };
 
@@ -156,6 +165,7 @@ Result<void> Shell::start() {
       .process = parts.process.get(),
       .http = parts.http.get(),
       .token = token,
+      .page_box = [this](std::optional<print::PageBoxRule> box) { m_parts->page_box.emplace(std::move(box)); },
   });
 
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent event, gpointer self) {
@@ -218,6 +228,26 @@ Result<void> Shell::start() {
                      return TRUE;
                    }),
                    nullptr);
+  // The page's own print() opens WebKit's print dialog; it starts on the
+  // sheet the page asked for, as the host's own prints do, so marks land
+  // where the page put them. The page sends its page box before it asks to
+  // print, but WebKit may hand the two over in the other order; the page
+  // waits in print() meanwhile, so the request waits for the page box here,
+  // briefly (a frame without the bridge sends none).
+  g_signal_connect(view, "print",
+                   G_CALLBACK(+[](WebKitWebView* web_view, WebKitPrintOperation* operation, gpointer self) -> gboolean {
+                     auto& box = static_cast<Shell*>(self)->m_parts->page_box;
+                     const auto until = std::chrono::steady_clock::now() + kPageBoxWait;
+                     while (!box && std::chrono::steady_clock::now() < until) {
+                       if (!g_main_context_iteration(nullptr, FALSE)) {
+                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                       }
+                     }
+                     if (box && *box) print::set_up_view_print(operation, web_view, **box);
+                     box.reset();
+                     return FALSE;  // WebKit shows its dialog with these settings
+                   }),
+                   this);
   // A crashed web process leaves an empty view; starting the client again is
   // the only way back for the user.
   g_signal_connect(view, "web-process-terminated",

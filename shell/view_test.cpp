@@ -2,8 +2,10 @@
 // ordering of channel messages against the answer, what the app protocol's
 // pages may reach on loopback, and window operations read back from GTK.
 #include <arpa/inet.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,10 +13,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
+#include "shell/dialogs.h"
 #include "shell/shell.h"
 #include "shell/testing/page_view.h"
 #include "shell/window.h"
@@ -22,7 +29,7 @@
 namespace gw::shell {
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 using page_test::spin_until;
 
@@ -31,7 +38,7 @@ const std::string kHostile = "\"</script><script>alert(1)</script>\u2028'";
 host::CommandResult test_stream(const host::Args& args, host::Context&) {
   auto channel = args.channel("onEvent");
   const int count = args.json("count").get<int>();
-  for (int i = 0; i < count; ++i) channel->send(Json{{"i", i}, {"text", kHostile}});
+  for (int i = 0; i < count; ++i) channel->send(Json{{"text", kHostile}, {"i", i}});
   return Json(count);
 }
 
@@ -102,9 +109,17 @@ class ViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || !gtk_init_check(nullptr, nullptr)) return;
-    s_server = new LoopbackServer();
+    if (!display || !*display) return;
     s_storage = new page_test::TempFolder("shell_view_test-XXXXXX");
+    // The user's folders as the desktop names them, read once by GLib: the
+    // documents folder is this test's own.
+    std::filesystem::create_directories(s_storage->path() + "/config");
+    std::filesystem::create_directories(s_storage->path() + "/Documents");
+    std::ofstream(s_storage->path() + "/config/user-dirs.dirs")
+        << "XDG_DOCUMENTS_DIR=\"" << s_storage->path() << "/Documents\"\n";
+    setenv("XDG_CONFIG_HOME", (s_storage->path() + "/config").c_str(), 1);
+    if (!gtk_init_check(nullptr, nullptr)) return;
+    s_server = new LoopbackServer();
     CspSources csp{};
     csp.api_origin = "http://127.0.0.1:" + std::to_string(s_server->port());
     s_shell = new Shell({
@@ -161,8 +176,10 @@ TEST_F(ViewTest, ChannelMessagesArriveInOrderBeforeTheAnswer) {
   ASSERT_TRUE(wait_for("events.some((e) => 'answer' in e || 'error' in e)"));
   const Json events = eval("events");
   ASSERT_EQ(events.size(), 501u) << events.dump().substr(0, 400);
+  // A message's fields reach the page in the order the command set them.
+  EXPECT_EQ(eval("Object.keys(events[0]).join()"), "text,i");
   for (int i = 0; i < 500; ++i) {
-    ASSERT_EQ(events[static_cast<std::size_t>(i)], (Json{{"i", i}, {"text", kHostile}})) << i;
+    ASSERT_EQ(events[static_cast<std::size_t>(i)], (Json{{"text", kHostile}, {"i", i}})) << i;
   }
   EXPECT_EQ(events.back(), (Json{{"answer", 500}}));
 }
@@ -254,6 +271,32 @@ TEST_F(ViewTest, WindowOperationsFromThePage) {
        ".then(() => __GRADEWISE__.window.setSize(100, 100)).then(() => { sized = true; }), true)");
   ASSERT_TRUE(wait_for("sized"));
   EXPECT_TRUE(spin_until([&] { return size() == std::pair(800, 600); }, 5s)) << size().first << "x" << size().second;
+
+  // As after sign-in: the window grows, then is centred at its new size,
+  // although the resize is still on its way to the display when the centre
+  // is asked for.
+  eval("(window.sized = false, __GRADEWISE__.window.setSize(1100, 720)"
+       ".then(() => __GRADEWISE__.window.center()).then(() => { sized = true; }), true)");
+  ASSERT_TRUE(wait_for("sized"));
+  auto place = [&] {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window->window()));
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(window->window()))),
+                             &area);
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(window->window(), &x, &y);
+    return std::tuple(x - area.x, y - area.y, area.width, area.height);
+  };
+  const bool centred = spin_until(
+      [&] {
+        const auto [x, y, width, height] = place();
+        return size() == std::pair(1100, 720) && x == (width - 1100) / 2 && y == (height - 720) / 2;
+      },
+      5s);
+  const auto [x, y, width, height] = place();
+  EXPECT_TRUE(centred) << size().first << "x" << size().second << " at " << x << "," << y << " in " << width << "x"
+                       << height;
 }
 
 // Answers the file dialog the shell opened (GTK's own dialog stands in for a
@@ -306,6 +349,179 @@ TEST_F(ViewTest, DialogsAnswerWorkerThreads) {
     worker.join();
     ASSERT_TRUE(answered) << "no dialog opened; the call answered " << chosen.value_or("nothing");
     EXPECT_EQ(chosen, c.expected) << (c.save ? "save" : "folder") << " " << c.response;
+  }
+}
+
+// Where a save dialog opens: the user's documents folder at first, not the
+// program's working folder, then the folder last saved into; a cancelled
+// dialog changes nothing.
+TEST_F(ViewTest, TheSaveDialogOpensInDocumentsThenTheLastFolderSavedInto) {
+  const std::string documents = s_storage->path() + "/Documents";
+  const std::string marks = s_storage->path() + "/marks";
+  std::filesystem::create_directories(marks);
+  Dialogs dialogs(nullptr);
+  struct Case {
+    std::string opens_in;
+    int response;  // given in `marks`
+  };
+  const Case cases[] = {
+      {documents, GTK_RESPONSE_ACCEPT},
+      {marks, GTK_RESPONSE_CANCEL},
+      {marks, GTK_RESPONSE_ACCEPT},
+  };
+  for (const auto& c : cases) {
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+      (void)dialogs.save_file({.title = "Save as PDF", .filter_name = "PDF", .filter_pattern = "*.pdf",
+                               .suggested_name = "marks.pdf"});
+      done = true;
+    });
+    std::string opened_in;
+    const bool answered = spin_until(
+        [&] {
+          GList* windows = gtk_window_list_toplevels();
+          for (GList* item = windows; item; item = item->next) {
+            if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+              if (gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(item->data))) {
+                opened_in = folder;
+                g_free(folder);
+              }
+            }
+          }
+          g_list_free(windows);
+          return !opened_in.empty() &&
+                 answer_file_dialog(marks, c.response, [] { spin_until([] { return false; }, 300ms); });
+        },
+        10s);
+    spin_until([&] { return done.load(); }, 10s);
+    worker.join();
+    ASSERT_TRUE(answered) << "no save dialog opened";
+    EXPECT_EQ(opened_in, c.opens_in);
+  }
+}
+
+}  // namespace
+}  // namespace gw::shell
+
+namespace gw::shell {
+namespace {
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+GtkPrintUnixDialog* shown_print_dialog() {
+  GList* windows = gtk_window_list_toplevels();
+  GtkPrintUnixDialog* dialog = nullptr;
+  for (GList* item = windows; item; item = item->next) {
+    if (GTK_IS_PRINT_UNIX_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+      dialog = GTK_PRINT_UNIX_DIALOG(item->data);
+    }
+  }
+  g_list_free(windows);
+  return dialog;
+}
+
+// Answers the view's print dialog once it shows, as a user would: asks for
+// the file printer and a PDF at `path`, and prints once that printer is
+// chosen. A dialog that never offers it is cancelled after 30 s, so that
+// WebKit's loop ends and the test fails instead of hanging.
+struct PrintDialogAnswer {
+  std::string path;
+  bool asked = false;
+  bool answered = false;
+  std::chrono::steady_clock::time_point shown{};
+
+  static gboolean poll(gpointer self) {
+    auto& answer = *static_cast<PrintDialogAnswer*>(self);
+    if (answer.answered) return G_SOURCE_CONTINUE;
+    GtkPrintUnixDialog* dialog = shown_print_dialog();
+    if (!dialog) return G_SOURCE_CONTINUE;
+    if (answer.shown == std::chrono::steady_clock::time_point{}) answer.shown = std::chrono::steady_clock::now();
+    if (std::chrono::steady_clock::now() - answer.shown > 30s) {
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+      return G_SOURCE_CONTINUE;
+    }
+    if (!answer.asked) {
+      GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(dialog);
+      gtk_print_settings_set_printer(settings, g_dgettext("gtk30", "Print to File"));
+      gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+      gchar* uri = g_filename_to_uri(answer.path.c_str(), nullptr, nullptr);
+      gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+      g_free(uri);
+      gtk_print_unix_dialog_set_settings(dialog, settings);
+      g_object_unref(settings);
+      answer.asked = true;
+    }
+    GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog);
+    if (!printer || !gtk_printer_is_virtual(printer)) return G_SOURCE_CONTINUE;
+    answer.answered = true;
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    return G_SOURCE_CONTINUE;
+  }
+};
+
+bool pdf_complete(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), {});
+  return text.size() > 5 && text.rfind("%%EOF") != std::string::npos && text.rfind("%%EOF") + 10 > text.size();
+}
+
+// The page's own print() (the print panel's system dialog) prints on the
+// sheet of the page's @page rule: A4 in its orientation, its margins, full
+// size. WebKit's dialog would otherwise keep GTK's default sheet and margins
+// and shrink the page to fit them, moving every mark printed on a pupil's
+// paper.
+TEST_F(ViewTest, ThePagesOwnPrintDialogPrintsOnItsPageBox) {
+  struct Case {
+    const char* rule;
+    const char* file;
+    const char* page_size;  // pdfinfo's points, whole
+    double left_mm;
+    double top_mm;
+  };
+  const Case cases[] = {
+      {"@page { size: A4 portrait; margin: 0mm 0mm 0mm 0mm; }", "sheet.pdf", "595 x 842", 0, 0},
+      {"@page { size: A4 landscape; margin: 12mm 12mm 12mm 20mm; }", "table.pdf", "842 x 595", 20, 12},
+  };
+  for (const auto& c : cases) {
+    const std::string path = s_storage->path() + "/" + c.file;
+    // WebKit runs its dialog in a loop of its own, which may start inside
+    // any spin of this test's: the dialog is answered from a source of the
+    // main loop, set up before the page prints.
+    PrintDialogAnswer answer{.path = path};
+    const guint source = g_timeout_add(20, PrintDialogAnswer::poll, &answer);
+    eval(std::string("(document.head.querySelectorAll('style').forEach((s) => s.remove()),"
+                     "document.head.insertAdjacentHTML('beforeend', ") +
+         Json(std::string("<style>") + c.rule +
+              " html, body { margin: 0; padding: 0; } p { font: 14px sans-serif; margin: 0; }</style>")
+             .dump() +
+         "), document.body.innerHTML = '<p>Marks</p>', setTimeout(() => print(), 0), true)");
+    const bool printed = spin_until([&] { return answer.answered && pdf_complete(path); }, 60s);
+    g_source_remove(source);
+    ASSERT_TRUE(answer.answered) << "no print dialog with the file printer for " << c.rule;
+    ASSERT_TRUE(printed) << "no PDF from the dialog for " << c.rule;
+
+    EXPECT_THAT(output_of("pdfinfo '" + path + "'"), ::testing::ContainsRegex(std::string("Page size: +") + c.page_size))
+        << c.rule;
+    std::istringstream bbox(output_of("pdftotext -bbox '" + path + "' -"));
+    std::string line;
+    double x = -100, y = -100;
+    while (std::getline(bbox, line)) {
+      if (line.find(">Marks<") != std::string::npos) {
+        std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\"", &x, &y);
+        break;
+      }
+    }
+    // The word's box starts at the pen, its top a little above the glyphs.
+    EXPECT_NEAR(x * 25.4 / 72, c.left_mm, 1.0) << c.rule;
+    EXPECT_NEAR(y * 25.4 / 72, c.top_mm, 1.5) << c.rule;
   }
 }
 

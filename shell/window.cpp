@@ -150,6 +150,11 @@ MainWindow::MainWindow(const WindowOptions& options, WebKitWebContext* context, 
     m_resize_handles.push_back(handle);
   }
   gtk_container_add(GTK_CONTAINER(m_window), overlay);
+  g_signal_connect(m_window, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEventConfigure*, gpointer self) -> gboolean {
+                     static_cast<MainWindow*>(self)->size_changed();
+                     return FALSE;
+                   }),
+                   this);
   g_signal_connect(m_window, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState*, gpointer self) -> gboolean {
                      static_cast<MainWindow*>(self)->update_resize_handles();
                      return FALSE;
@@ -245,12 +250,46 @@ Result<void> MainWindow::set_size(double width, double height) {
   // A window that may not be resized keeps the size it is given here, so the
   // default size moves with it.
   gtk_window_set_default_size(m_window, w, h);
+  int now_w = 0;
+  int now_h = 0;
+  gtk_window_get_size(m_window, &now_w, &now_h);
+  if (now_w == w && now_h == h) {
+    m_resize.reset();
+  } else {
+    const bool centre = m_resize && m_resize->centre;
+    m_resize = Resize{.from_width = now_w, .from_height = now_h, .to_width = w, .to_height = h, .centre = centre};
+  }
   gtk_window_resize(m_window, w, h);
   return {};
 }
 
 void MainWindow::center() {
   if (!m_window) return;
+  if (m_resize) {
+    m_resize->centre = true;
+    place_centred(m_resize->to_width, m_resize->to_height);
+    return;
+  }
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(m_window, &width, &height);
+  place_centred(width, height);
+}
+
+// The window has a new size from the display: a resize asked for has landed
+// (at that size, or at what the window manager allowed).
+void MainWindow::size_changed() {
+  if (!m_resize || !m_window) return;
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(m_window, &width, &height);
+  if (width == m_resize->from_width && height == m_resize->from_height) return;
+  const bool centre = m_resize->centre;
+  m_resize.reset();
+  if (centre) place_centred(width, height);
+}
+
+void MainWindow::place_centred(int width, int height) {
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(m_window));
   GdkMonitor* monitor = native ? gdk_display_get_monitor_at_window(display, native) : nullptr;
@@ -258,9 +297,6 @@ void MainWindow::center() {
   if (!monitor) return;
   GdkRectangle area{};
   gdk_monitor_get_workarea(monitor, &area);
-  int width = 0;
-  int height = 0;
-  gtk_window_get_size(m_window, &width, &height);
   gtk_window_move(m_window, area.x + std::max(0, (area.width - width) / 2),
                   area.y + std::max(0, (area.height - height) / 2));
 }

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ class MainWindow {
   void apply_wm_functions();
   void update_resize_handles();
   void track_pointer(GdkEvent* event);
+  void size_changed();
+  void place_centred(int width, int height);
 
   GtkWindow* m_window = nullptr;  // owned by GTK's toplevel list until destroyed
   WebKitWebView* m_view = nullptr;
@@ -66,6 +69,17 @@ class MainWindow {
   double m_press_y = 0;
   int m_min_width = 0;
   int m_min_height = 0;
+  // A resize asked for that the window has not taken yet: GTK reports the old
+  // size until the display answers, so a centre asked for meanwhile is done
+  // for the new size, and again once the window has it.
+  struct Resize {
+    int from_width;
+    int from_height;
+    int to_width;
+    int to_height;
+    bool centre = false;
+  };
+  std::optional<Resize> m_resize;
 };
 
 }  // namespace gw::shell

@@ -68,7 +68,7 @@ class BenchShell final : public gw::print::testing::OffscreenShell {
     std::thread worker([&] {
       const gw::print::PrintJob job{.margins_mm = {0, 0, 0, 0}, .title = "Marked Papers"};
       printed = static_cast<bool>(gw::print::print_current_page(
-          *this, gw::print::print_settings(job), {.kind = gw::print::TargetKind::Pdf, .pdf_path = path}));
+          *this, gw::print::print_settings(job), {.kind = gw::print::TargetKind::Pdf, .pdf_path = path}, {}));
       done = true;
     });
     spin_until([&] { return done.load(); }, 300s);

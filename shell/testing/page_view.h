@@ -66,7 +66,7 @@ bool spin_until(Condition done, std::chrono::milliseconds budget = std::chrono::
 
 // Evaluates an expression in the page and answers its value as JSON (null
 // when it has none or threw).
-inline nlohmann::json evaluate(WebKitWebView* view, const std::string& expression) {
+inline nlohmann::ordered_json evaluate(WebKitWebView* view, const std::string& expression) {
   struct Out {
     bool done = false;
     std::string text;
@@ -87,12 +87,12 @@ inline nlohmann::json evaluate(WebKitWebView* view, const std::string& expressio
       },
       &out);
   spin_until([&] { return out.done; });
-  return nlohmann::json::parse(out.text.empty() ? "null" : out.text, nullptr, false);
+  return nlohmann::ordered_json::parse(out.text.empty() ? "null" : out.text, nullptr, false);
 }
 
 // Waits until an expression in the page is true.
 inline bool wait_for(WebKitWebView* view, const std::string& expression) {
-  return spin_until([&] { return evaluate(view, expression) == nlohmann::json(true); });
+  return spin_until([&] { return evaluate(view, expression) == nlohmann::ordered_json(true); });
 }
 
 }  // namespace gw::shell::page_test

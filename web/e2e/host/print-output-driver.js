@@ -9,8 +9,9 @@
 //   3. Aline Uwase's result report, from her paper;
 //   4. the class insights report, from the insights view's Export;
 // and saves the marks of Aline's page 1 as a PDF through "Print this page's
-// markers" and the PDF button; the script answers the save dialog when the
-// driver reports "e2e: saving".
+// markers" and the PDF button, then prints them through the System button;
+// the script answers the save dialog when the driver reports "e2e: saving"
+// and the view's print dialog when it reports "e2e: system dialog".
 // Each print waits until its row says "Sent", which it does once the job has
 // left the printer's queue, so the backend has written it. It reports
 // "e2e: <step>" lines on the console, then "e2e: PASS" or "e2e: FAIL <reason>".
@@ -100,9 +101,27 @@ async function close(panel) {
     await until('page 1 alone', () => withText('*', /^1\/10 pages$/, panel), 60_000);
     log('saving');
     await printAndWait(panel, /PDF$/, '#1 · PDF · 1 page', 'Saved ');
+
+    // 5. The same page's marks through the System button: the view's own
+    // print dialog, which the script answers with pdfwriter. print() returns
+    // once the dialog has closed and the page has printed.
+    let dialogClosed = false;
+    const viewPrint = window.print;
+    window.print = function print() {
+      try {
+        return viewPrint.call(window);
+      } finally {
+        dialogClosed = true;
+        window.print = viewPrint;
+      }
+    };
+    log('system dialog');
+    (await until('System to be ready', () => enabledButton(panel, /System$/), 60_000)).click();
+    await until('the print dialog to close', () => dialogClosed, 120_000);
+    log('system dialog closed');
     await close(panel);
 
-    // 5. The class insights report.
+    // 6. The class insights report.
     (await until('the Insights button', () => all('button').find((b) => b.textContent.trim() === 'Insights'))).click();
     const named = (d) => d.getAttribute('aria-label') ?? document.getElementById(d.getAttribute('aria-labelledby') ?? '')?.textContent.trim();
     const insights = await until('the insights dialog', () => all('[role=dialog]').find((d) => named(d) === 'Class insights'));

@@ -4,7 +4,7 @@
 #
 #   web/e2e/host/run.sh window <gradewise> <gradewise-demo-server>
 #     the sign-in page renders in the WebKitGTK view, the window shrinks to
-#     960x640 there and returns to 1100x720 after sign-in, and the
+#     960x640 there and returns to 1100x720, centred, after sign-in, and the
 #     client-drawn window controls minimize, maximize/restore and close it.
 #   web/e2e/host/run.sh live-view <gradewise-web-e2e-host> <gradewise-demo-server>
 #     the driver build (driver.js) signs in, starts marking a draft paper and
@@ -30,7 +30,9 @@
 #     pupils' pages, the results table of a long class, a result report and the
 #     insights report to a private printer whose backend (pdf-writer.sh) keeps
 #     each job's document, and saves one page's marks through the save dialog,
-#     which this script answers; check_printed.py then reads the documents back:
+#     which this script answers, and prints them through the System button's
+#     print dialog (the view's own), which it answers with pdfwriter;
+#     check_printed.py then reads the documents back:
 #     marks where the papers' markers put them and nothing else, A4 pages, the
 #     table's header on its second page.
 #
@@ -171,7 +173,18 @@ window() {
   xdotool type --delay 20 "$password"
   xdotool key Return
   wait_for 300 size_is 1100x720 || fail "the window is $(size), not 1100x720, after sign-in"
-  echo "ok: signed in, window back at 1100x720"
+  # Centred in the desktop's work area at its new size.
+  place() { xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x "," y}'; }
+  centred_at() {
+    local ax ay aw ah
+    # One area per desktop; the window is on the first.
+    read -r ax ay aw ah _ < <(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,/ /g')
+    echo "$((ax + (aw - 1100) / 2)),$((ay + (ah - 720) / 2))"
+  }
+  is_centred() { [[ $(place) == "$(centred_at)" ]]; }
+  wait_for 100 is_centred ||
+    fail "the window is at $(place), not centred at $(centred_at), after sign-in"
+  echo "ok: signed in, window back at 1100x720, centred"
   sleep 1
 
   # Window controls sit at the top right, 46 px each: Minimize, Maximize/Restore, Close.
@@ -273,10 +286,34 @@ driver_not_failed() {
   if grep -q 'e2e: FAIL' "$work/host.log"; then fail "$(grep 'e2e: ' "$work/host.log")"; fi
 }
 
+# Answers the view's print dialog (GTK's, titled "Print") with the printer it
+# has chosen, the default pdfwriter: Print is pressed until the dialog goes,
+# since the button only takes it once the printer list has arrived.
+answer_print_dialog() {
+  local dialog=
+  for _ in $(seq 1 600); do
+    dialog=$(xdotool search --onlyvisible --name '^Print$' 2>/dev/null | head -1 || true)
+    [[ -n $dialog ]] && break
+    driver_not_failed
+    sleep 0.1
+  done
+  [[ -n $dialog ]] || fail "no print dialog titled Print appeared"
+  for _ in $(seq 1 300); do
+    xdotool search --onlyvisible --name '^Print$' >/dev/null 2>&1 || return 0
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool key alt+p 2>/dev/null || true
+    sleep 0.1
+  done
+  fail "the print dialog did not take Print"
+}
+
 print_output() {
   e2e_wait_for_host_line 'e2e: (saving|FAIL)' 300 "the driver did not reach the PDF button"
   grep -q 'e2e: FAIL' "$work/host.log" && fail "$(grep 'e2e: ' "$work/host.log")"
   e2e_answer_save_dialog "$work/saved/Aline page 1" driver_not_failed
+  e2e_wait_for_host_line 'e2e: (system dialog|FAIL)' 300 "the driver did not reach the System button"
+  driver_not_failed
+  answer_print_dialog
   e2e_wait_for_host_line 'e2e: (PASS|FAIL)' 300 "the driver did not finish"
   grep 'e2e: ' "$work/host.log" | sed 's/^/  /'
   grep -q 'e2e: PASS' "$work/host.log" || fail "the driver failed; pdfwriter's queue: $(lpstat -o pdfwriter)"
@@ -287,7 +324,7 @@ print_output() {
     [[ $(head -c 5 "$job") == '%PDF-' ]] || fail "pdfwriter's job $job is not a PDF: $(file "$job")"
     jobs+=("$job")
   done < <(ls "$work/printed" | grep -E '^job-[0-9]+$' | sort -t- -k2 -n | sed "s|^|$work/printed/|")
-  [[ ${#jobs[@]} -eq 4 ]] || fail "pdfwriter wrote ${#jobs[@]} jobs, not 4: $(ls -la "$work/printed")"
+  [[ ${#jobs[@]} -eq 5 ]] || fail "pdfwriter wrote ${#jobs[@]} jobs, not 5: $(ls -la "$work/printed")"
   local check=(python3 "$(dirname "$0")/check_printed.py" "$work/demo-data/demo.sqlite3" http://127.0.0.1:8787)
   # The tray order is the class order: Habimana before Uwase.
   echo "marks of two pupils' pages 1-2, one job:"
@@ -298,12 +335,14 @@ print_output() {
     "last=Zed 30, Pupil" || fail "the results table"
   echo "the result report:"
   "${check[@]}" document "${jobs[2]}" portrait 1 "1=Aline Uwase" "1=Physics Paper 1" "1=Question by question" || fail "the result report"
+  echo "one page's marks through the System button's print dialog:"
+  "${check[@]}" marks "${jobs[3]}" sub_seed_aline:1 || fail "the System button's print"
   echo "the insights report:"
-  "${check[@]}" document "${jobs[3]}" portrait 1 "1=Physics Paper 1" "1=S6 PCB A" || fail "the insights report"
+  "${check[@]}" document "${jobs[4]}" portrait 1 "1=Physics Paper 1" "1=S6 PCB A" || fail "the insights report"
   echo "one page's marks saved as a PDF:"
   [[ -f "$work/saved/Aline page 1.pdf" ]] || fail "Save as PDF wrote no file: $(ls -la "$work/saved")"
   "${check[@]}" marks "$work/saved/Aline page 1.pdf" sub_seed_aline:1 || fail "the saved PDF"
-  echo "ok: marks, the results table, a report and the insights printed as A4, and a page's marks saved as PDF"
+  echo "ok: marks, the results table, a report and the insights printed as A4, a page's marks saved as PDF and printed through the print dialog"
 }
 
 case $case_name in
