@@ -72,10 +72,22 @@ if ((${#web[@]})); then
   existing=()
   for f in "${web[@]}"; do [[ -f $f ]] && existing+=("$f"); done
   if ((${#existing[@]})); then
-    write=(--write)
-    $check && write=(--reporter=summary)
-    "$biome" format "${write[@]}" --colors=off --no-errors-on-unmatched --files-ignore-unknown=true \
-      "${existing[@]}" >&2 || status=1
+    biome_format() {
+      "$biome" format --colors=off --no-errors-on-unmatched --files-ignore-unknown=true "$@" "${existing[@]}"
+    }
+    if $check; then
+      biome_format --reporter=summary >&2 || status=1
+    else
+      # One pass does not always settle: a call chain ending in an object
+      # literal is expanded by the first pass and joined again by the second
+      # (biomejs/biome#10531, still so in 2.6.12). A third pass changes nothing, so
+      # passes repeat until the check agrees; drop the loop once that is fixed.
+      for _ in 1 2 3; do
+        biome_format --write >/dev/null
+        biome_format >/dev/null 2>&1 && break
+      done
+      biome_format --reporter=summary >&2 || status=1
+    fi
   fi
 fi
 
