@@ -28,7 +28,10 @@ add() {
 if (($#)); then
   # Given files are taken as named from the caller's folder; Biome and the
   # loops below run from the top of the tree.
-  for f in "$@"; do add "$(realpath -m -- "$f")"; done
+  for f in "$@"; do
+    [[ -f $f ]] || { echo "format: no such file: $f" >&2; exit 2; }
+    add "$(realpath -- "$f")"
+  done
 else
   if ! git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     echo "format: $root is not a git checkout, so the tracked files are unknown; name the files to format" >&2
@@ -80,18 +83,21 @@ if ((${#web[@]})); then
     else
       # One pass does not always settle: a call chain ending in an object
       # literal is expanded by the first pass and joined again by the second
-      # (biomejs/biome#10531, still so in 2.6.12). A third pass changes nothing, so
-      # passes repeat until the check agrees; drop the loop once that is fixed.
+      # (biomejs/biome#10531, still so in 2.6.12). Passes repeat until the
+      # check agrees; drop the loop once that is fixed.
       for _ in 1 2 3; do
         biome_format --write >/dev/null
         biome_format >/dev/null 2>&1 && break
       done
-      biome_format --reporter=summary >&2 || status=1
+      if ! biome_format --reporter=summary >&2; then
+        echo "format: Biome does not settle on the files above" >&2
+        exit 1
+      fi
     fi
   fi
 fi
 
 if ((status)); then
-  echo "format: run bash scripts/format.sh to format them" >&2
+  echo "format: bash scripts/format.sh formats them" >&2
 fi
 exit "$status"
