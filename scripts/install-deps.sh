@@ -7,11 +7,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 mapfile -t packages < <(cat "$here"/packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 
+# One query for the whole list: asking package by package made every build
+# spend most of a second here.
+declare -A installed=()
+while read -r want ok state name; do
+  if [[ "$want $ok $state" == "install ok installed" ]]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Status} ${Package}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  [[ -n ${installed[$p]:-} ]] || missing+=("$p")
 done
 # Node.js 20 and npm come with the machine; Debian's nodejs is the fallback.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
