@@ -24,7 +24,7 @@ import { isDemoSchool } from '../capture/sampleContent';
 import { ScanButton } from '../capture/ScanButton';
 import { keys } from '../domain/queryKeys';
 import { type RosterRow, rowMatchesPupil, rowName } from '../domain/roster';
-import { useSchools } from '../domain/schools';
+import { useSchools } from '../ops/schools';
 import { scoreText } from '../domain/score';
 import { statusPill } from '../domain/status';
 import { reread } from '../lib/reread';

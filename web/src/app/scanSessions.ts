@@ -21,7 +21,7 @@ import { apiSessionServer, querySessionCache } from '../automark/serverAdapter';
 import type { ScannerStore } from '../capture/scanner';
 import { scannerStore } from '../capture/scanner';
 import type { RosterRow } from '../domain/roster';
-import { useSchoolStore } from '../domain/schools';
+import { useSchoolStore } from '../ops/schools';
 import { prepareForUpload } from '../lib/prepare';
 import { queryClient } from './queryCache';
 

@@ -3,11 +3,11 @@
  * with it: the displayed score, how many questions the teacher changed, the
  * correct/partial/missed split, and each work-group member's mark.
  */
-import type { QuestionRecord } from '../api/types';
+import type { QuestionRecord } from './records';
 import type { RosterPaper, RowGroup } from './roster';
 import { questionResult } from './score';
 
-export type { OverallRecord, QuestionRecord } from '../api/types';
+export type { OverallRecord, QuestionRecord } from './records';
 
 /** A paper as the server sends it; the answer schema guarantees the fields the results side reads. */
 export type PaperRecord = RosterPaper;

@@ -5,7 +5,7 @@
  * change aimed at a question that is no longer where the change says is
  * left out here and decided there.
  */
-import type { QuestionPatch, RevisePatch } from '../api/types';
+import type { QuestionPatch, RevisePatch } from './records';
 import type { PaperRecord, QuestionRecord } from './paper';
 import { round2 } from './paper';
 

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import type { Submission } from '../api/types';
+import type { Submission } from './records';
 import { noteRevise, teacherChanges, teacherChangesKey, teacherChangesKept } from './teacherChanges';
 import { testPaper } from './testPapers';
 

@@ -7,7 +7,7 @@
  * it saved: once the paper is marked again, or changed back, it lapses.
  */
 import { z } from 'zod/mini';
-import type { RevisePatch } from '../api/types';
+import type { RevisePatch } from './records';
 import { safeStorage } from '../lib/storage';
 import type { PaperRecord } from './paper';
 

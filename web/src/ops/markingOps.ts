@@ -7,9 +7,9 @@ import { type QueryClient, useQueryClient } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { api } from '../api';
 import { reread } from '../lib/reread';
-import { keys } from './queryKeys';
+import { keys } from '../domain/queryKeys';
 import { useSchools } from './schools';
-import { startMany, startedNotice, stopMany, stoppedNotice } from './batch';
+import { startMany, startedNotice, stopMany, stoppedNotice } from '../domain/batch';
 import { failed, ok } from './notices';
 
 const pageNoticeId = 'gradewise-pages';

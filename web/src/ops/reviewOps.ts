@@ -9,11 +9,11 @@ import { useMemo } from 'react';
 import { api } from '../api';
 import type { RevisePatch, Submission } from '../api/types';
 import { reread } from '../lib/reread';
-import { type PaperRecord, round2 } from './paper';
-import { keys } from './queryKeys';
-import { changesPoints, revisedPaper, withKnownImages } from './revise';
+import { type PaperRecord, round2 } from '../domain/paper';
+import { keys } from '../domain/queryKeys';
+import { changesPoints, revisedPaper, withKnownImages } from '../domain/revise';
 import { useSchools } from './schools';
-import { noteRevise } from './teacherChanges';
+import { noteRevise } from '../domain/teacherChanges';
 import { failed, ok } from './notices';
 
 /** The paper an operation is for, and the copy whose list holds it. */
