@@ -5,7 +5,7 @@
  */
 import type { QuestionRecord } from './records';
 import type { RosterPaper, RowGroup } from './roster';
-import { questionResult } from './score';
+import { questionResult, round2 } from './score';
 
 export type { OverallRecord, QuestionRecord } from './records';
 
@@ -13,8 +13,6 @@ export type { OverallRecord, QuestionRecord } from './records';
 export type PaperRecord = RosterPaper;
 
 const present = (n: number | null | undefined): n is number => typeof n === 'number' && Number.isFinite(n);
-
-export const round2 = (n: number): number => Math.round(n * 100) / 100;
 
 const sum = (questions: readonly QuestionRecord[], pick: (q: QuestionRecord) => number | null | undefined) =>
   questions.reduce((total, q) => total + (present(pick(q)) ? pick(q)! : 0), 0);

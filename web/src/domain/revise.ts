@@ -7,7 +7,7 @@
  */
 import type { QuestionPatch, RevisePatch } from './records';
 import type { PaperRecord, QuestionRecord } from './paper';
-import { round2 } from './paper';
+import { round2 } from './score';
 
 /** The review works on papers made of page images that are marked and have questions. */
 export function reviewAvailable(paper: PaperRecord | null | undefined): boolean {
