@@ -16,7 +16,7 @@ import type { AutoSlotProps } from '../assessments/AssessmentPage';
 import { useAssessment } from '../assessments/queries';
 import type { PageSource } from '../automark/session';
 import { fileChooserAccept } from '../capture/files';
-import { captureNotices } from '../capture/notices';
+import { captureNotices } from '../ops/notices';
 import type { PageItem } from '../capture/pageItems';
 import { expandFiles } from '../capture/pdf';
 import { PhotoDialog } from '../capture/PhotoDialog';

@@ -10,7 +10,7 @@ import { apiClient } from '../api';
 import { type HostPlatform, hostPlatform } from '../native/bridge';
 import { type PlatformFlags, platform } from '../native/platform';
 import { listScanners, pickFolder, probeScanner, scan, takeFromFolder } from '../native/scanner';
-import { captureNotices } from './notices';
+import { captureNotices } from '../ops/notices';
 import { type BookletPixels, type PageItem, canvasPixels } from './pageItems';
 import { expandFiles } from './pdf';
 import { type Device, type ScannerStore, scannerStore } from './scanner';

@@ -1,11 +1,63 @@
-/** The two notices a finished operation shows: its success, or its failure in the server's words when it gave some. */
+/**
+ * The app's notices on its notification area, in one place: what a finished
+ * operation shows, and the adapters the pipelines are handed (page capture's
+ * progress notices, the scan session's slotted notices), so that colours and
+ * replacing behave alike wherever a notice comes from.
+ */
 import { notifications } from '@mantine/notifications';
 import { messageWithFallback } from '../api';
 
+/** The success of a finished operation. */
 export function ok(message: string) {
   notifications.show({ color: 'green', message });
 }
 
+/** The failure of a finished operation, in the server's words when it gave some. */
 export function failed(error: unknown, fallback: string) {
   notifications.show({ color: 'red', message: messageWithFallback(error, fallback) });
 }
+
+export type NoticeKind = 'info' | 'success' | 'error' | 'loading';
+
+export interface Notice {
+  kind: NoticeKind;
+  message: string;
+  /** A notice with a slot replaces the one shown in that slot. */
+  slot?: string;
+}
+
+const colours = { info: undefined, success: 'green', error: 'red', loading: undefined } as const;
+
+/** The scan session's notices; a slot's notice replaces the last one shown there. */
+export function notificationNotices(show = notifications.show, update = notifications.update): { show(notice: Notice): void } {
+  const shown = new Set<string>();
+  return {
+    show({ kind, message, slot }) {
+      const notice = {
+        message,
+        color: colours[kind],
+        loading: kind === 'loading',
+        autoClose: kind === 'loading' ? false : undefined,
+      };
+      if (!slot) {
+        show(notice);
+        return;
+      }
+      if (shown.has(slot)) update({ ...notice, id: slot, autoClose: kind === 'loading' ? false : 4000 });
+      else show({ ...notice, id: slot });
+      shown.add(slot);
+    },
+  };
+}
+
+/** Page capture's notices: one progress notice per long document, kept by id until done, and failures. */
+export const captureNotices = {
+  progress(id: string, message: string) {
+    const notice = { id, message, loading: true, autoClose: false, withCloseButton: false } as const;
+    // Showing an id already shown does nothing, so the update carries the new text.
+    notifications.show(notice);
+    notifications.update(notice);
+  },
+  done: (id: string) => notifications.hide(id),
+  failed: (message: string) => notifications.show({ color: colours.error, message }),
+};
