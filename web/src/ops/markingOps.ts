@@ -10,7 +10,7 @@ import { reread } from '../lib/reread';
 import { keys } from '../domain/queryKeys';
 import { useSchools } from './schools';
 import { startMany, startedNotice, stopMany, stoppedNotice } from '../domain/batch';
-import { failed, ok } from './notices';
+import { failed, ok, reported } from './notices';
 
 const pageNoticeId = 'gradewise-pages';
 
@@ -36,13 +36,7 @@ export function markingOps(client: QueryClient, schoolId: string | null) {
     failure: string,
     rereadHandle: boolean,
   ): Promise<boolean> => {
-    try {
-      await run();
-    } catch (error) {
-      failed(error, failure);
-      return false;
-    }
-    ok(success);
+    if (!(await reported(run, success, failure))) return false;
     rereadPapers([paper.assessmentId]);
     if (rereadHandle) rereadHandles([paper.id]);
     return true;

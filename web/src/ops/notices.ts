@@ -17,6 +17,18 @@ export function failed(error: unknown, fallback: string) {
   notifications.show({ color: 'red', message: messageWithFallback(error, fallback) });
 }
 
+/** Sends a change and shows how it went; answers whether the server took it. */
+export async function reported(send: () => Promise<unknown>, success: string, failure: string): Promise<boolean> {
+  try {
+    await send();
+  } catch (error) {
+    failed(error, failure);
+    return false;
+  }
+  ok(success);
+  return true;
+}
+
 export type NoticeKind = 'info' | 'success' | 'error' | 'loading';
 
 export interface Notice {

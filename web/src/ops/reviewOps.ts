@@ -16,7 +16,7 @@ import { keys } from '../domain/queryKeys';
 import { changesPoints, revisedPaper, withKnownImages } from '../domain/revise';
 import { useSchools } from './schools';
 import { noteRevise } from '../domain/teacherChanges';
-import { failed, ok } from './notices';
+import { failed, ok, reported } from './notices';
 
 /** The paper an operation is for, and the copy whose list holds it. */
 export interface PaperRef {
@@ -74,13 +74,7 @@ export function reviewOps(client: QueryClient, schoolId: string | null) {
   };
 
   const sendAndReread = async (send: () => Promise<unknown>, success: string, failure: string, after: () => void): Promise<boolean> => {
-    try {
-      await send();
-    } catch (error) {
-      failed(error, failure);
-      return false;
-    }
-    ok(success);
+    if (!(await reported(send, success, failure))) return false;
     after();
     return true;
   };
