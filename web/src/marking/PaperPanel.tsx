@@ -20,7 +20,7 @@ import { type PageMarksSlotProps, PagesSide } from './PagesSide';
 import { MarkingActionButton, PaperBar } from './PaperBar';
 import { type MarkingAction, markingAction, remarkLosses } from './paperActions';
 import { RemarkConfirm } from './RemarkConfirm';
-import { teacherChanges } from '../domain/teacherChanges';
+import { teacherChanges } from '../ops/teacherChanges';
 import { statusPill } from '../domain/status';
 import { type MarkedResultsProps, ResultsSide } from './ResultsSide';
 import { usePageUploads } from './usePageUploads';

@@ -15,7 +15,7 @@ import { round2 } from '../domain/score';
 import { keys } from '../domain/queryKeys';
 import { changesPoints, revisedPaper, withKnownImages } from '../domain/revise';
 import { useSchools } from './schools';
-import { noteRevise } from '../domain/teacherChanges';
+import { noteRevise } from './teacherChanges';
 import { failed, ok, reported } from './notices';
 
 /** The paper an operation is for, and the copy whose list holds it. */
