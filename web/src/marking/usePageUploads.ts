@@ -11,7 +11,7 @@ import { messageWithFallback } from '../api';
 import { type PageSource, prepareForUpload } from '../lib/prepare';
 import { reread } from '../lib/reread';
 import { useSchools } from '../ops/schools';
-import { pageNotice } from '../ops/markingOps';
+import { pageNotice } from '../ops/notices';
 import { keys } from '../domain/queryKeys';
 import { type PaperTarget, createPageChain, ownerKey } from './pageChain';
 

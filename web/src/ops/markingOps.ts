@@ -2,7 +2,6 @@
  * The marking operations offered to the screens, each with its notices and
  * the re-reads of the lists it changed.
  */
-import { notifications } from '@mantine/notifications';
 import { type QueryClient, useQueryClient } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { api } from '../api';
@@ -11,14 +10,6 @@ import { keys } from '../domain/queryKeys';
 import { useSchools } from './schools';
 import { startMany, startedNotice, stopMany, stoppedNotice } from '../domain/batch';
 import { failed, ok, reported } from './notices';
-
-const pageNoticeId = 'gradewise-pages';
-
-/** Both page notices share one slot so a burst of uploads shows one notice. */
-export function pageNotice(message: string, error = false) {
-  notifications.hide(pageNoticeId);
-  notifications.show({ id: pageNoticeId, color: error ? 'red' : 'green', message });
-}
 
 export function markingOps(client: QueryClient, schoolId: string | null) {
   const rereadPapers = (assessmentIds: Iterable<string>) => {

@@ -1,8 +1,9 @@
 /**
  * The app's notices on its notification area, in one place: what a finished
- * operation shows, and the adapters the pipelines are handed (page capture's
- * progress notices, the scan session's slotted notices), so that colours and
- * replacing behave alike wherever a notice comes from.
+ * operation shows, the page uploads' notice, and the adapters the pipelines
+ * are handed (page capture's progress notices, the scan session's slotted
+ * notices), so that colours and replacing behave alike wherever a notice
+ * comes from.
  */
 import { notifications } from '@mantine/notifications';
 import { messageWithFallback } from '../api';
@@ -27,6 +28,14 @@ export async function reported(send: () => Promise<unknown>, success: string, fa
   }
   ok(success);
   return true;
+}
+
+const pageNoticeId = 'gradewise-pages';
+
+/** Both page notices share one slot so a burst of uploads shows one notice. */
+export function pageNotice(message: string, error = false) {
+  notifications.hide(pageNoticeId);
+  notifications.show({ id: pageNoticeId, color: error ? 'red' : 'green', message });
 }
 
 export type NoticeKind = 'info' | 'success' | 'error' | 'loading';
