@@ -1,9 +1,9 @@
 /**
  * The app's notices on its notification area, in one place: what a finished
- * operation shows, the page uploads' notice, and the adapters the pipelines
- * are handed (page capture's progress notices, the scan session's slotted
- * notices), so that colours and replacing behave alike wherever a notice
- * comes from.
+ * operation shows, the page uploads' and the scan folder's notices, and the
+ * adapters the pipelines are handed (a scan's notices, page capture's
+ * progress notices, the scan session's slotted notices), so that colours and
+ * replacing behave alike wherever a notice comes from.
  */
 import { notifications } from '@mantine/notifications';
 import { messageWithFallback } from '../api';
@@ -30,13 +30,19 @@ export async function reported(send: () => Promise<unknown>, success: string, fa
   return true;
 }
 
-const pageNoticeId = 'gradewise-pages';
-
-/** Both page notices share one slot so a burst of uploads shows one notice. */
-export function pageNotice(message: string, error = false) {
-  notifications.hide(pageNoticeId);
-  notifications.show({ id: pageNoticeId, color: error ? 'red' : 'green', message });
+/** A notice in its own slot, so that a burst of them shows one: the latest. */
+function inSlot(id: string, notice: { message: string; color?: 'green' | 'red' }) {
+  notifications.hide(id);
+  notifications.show({ id, ...notice });
 }
+
+/** How the page uploads went; saved and failed uploads share one slot. */
+export function pageNotice(message: string, error = false) {
+  inSlot('gradewise-pages', { color: error ? 'red' : 'green', message });
+}
+
+/** What the scan folder took in, in a slot of its own. */
+export const folderNotice = (message: string) => inSlot('scan-folder', { message });
 
 export type NoticeKind = 'info' | 'success' | 'error' | 'loading';
 
@@ -70,6 +76,12 @@ export function notificationNotices(show = notifications.show, update = notifica
     },
   };
 }
+
+/** A scan's failures and status lines. */
+export const scanNotices = {
+  error: (message: string) => notifications.show({ color: colours.error, message }),
+  info: (message: string) => notifications.show({ message }),
+};
 
 /** Page capture's notices: one progress notice per long document, kept by id until done, and failures. */
 export const captureNotices = {
