@@ -1,8 +1,11 @@
 /**
  * The server's records as the client reads them, and the answer shapes the
- * screens rely on. Only the fields the client reads are
- * checked; anything else the server sends passes through untouched. The
- * compact zod build keeps these checks out of the way of the first screen.
+ * screens rely on. Only the fields the client reads are checked; anything
+ * else the server sends passes through untouched. The compact zod build keeps
+ * these checks out of the way of the first screen. One module for all of
+ * them, past the usual length: the records nest in one another (a paper's
+ * questions, an assessment's classes, the insights' sections) and share their
+ * small checks.
  */
 import { z } from 'zod/mini';
 
