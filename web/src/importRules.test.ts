@@ -5,7 +5,11 @@ import { describe, expect, it } from 'vitest';
 import { importSpecifiers, importViolations, type SourceFile } from './importRules';
 
 const srcRoot = dirname(fileURLToPath(import.meta.url));
-const fixtures = JSON.parse(readFileSync(join(srcRoot, 'importRules.fixtures.json'), 'utf8')) as { forms: string[]; tree: SourceFile[] };
+const fixtures = JSON.parse(readFileSync(join(srcRoot, 'importRules.fixtures.json'), 'utf8')) as {
+  forms: string[];
+  tree: SourceFile[];
+  layers: SourceFile[];
+};
 
 function sourceTree(dir: string): SourceFile[] {
   return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
@@ -29,6 +33,20 @@ describe('import flow', () => {
       'domain/score.ts imports marking/Page (shared -> feature)',
       'stray/thing.ts imports api (stray/ is in no layer)',
       'lib/format.ts imports ../../profiles/demo.json (outside src)',
+    ]);
+  });
+
+  it('keeps each layer beneath the features to the layers under it, and the domain to pure packages', () => {
+    expect(importViolations(fixtures.layers)).toEqual([
+      'lib/format.ts imports api/errors (lib -> api, up the layer order)',
+      'domain/score.ts imports react (domain -> package, the domain stays pure)',
+      'domain/paper.ts imports api/types (domain -> api, up the layer order)',
+      'domain/schools.ts imports zustand (domain -> package, the domain stays pure)',
+      'domain/schools.ts imports @mantine/notifications (domain -> package, the domain stays pure)',
+      'api/client.ts imports native (api -> native, up the layer order)',
+      'native/bridge.ts imports api (native -> api, up the layer order)',
+      'ui/Badge.tsx imports ops/notices (ui -> ops, up the layer order)',
+      'ops/markingOps.ts imports marking/Page (shared -> feature)',
     ]);
   });
 

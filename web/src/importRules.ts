@@ -1,6 +1,9 @@
 /**
  * The one-way import rule of the client's folders: the app layer composes the features,
- * features build on the shared layers, and nothing below reaches back up. Kept as a pure
+ * features build on the operations and the shared layers, and nothing below reaches back up.
+ * The layers beneath the features are ordered too, each importing only those under it:
+ * lib < domain < api, native < ui < ops. The domain is pure vocabulary, so of the packages it
+ * may use only pure ones: no React, no query cache, no notices, no stores. Kept as a pure
  * function over file texts so the rule itself can be tried on a small made-up tree.
  */
 
@@ -13,7 +16,13 @@ export interface SourceFile {
 export type Layer = 'app' | 'feature' | 'shared';
 
 const features = new Set(['assessments', 'marking', 'capture', 'automark', 'stack', 'review', 'unassigned', 'insights', 'print', 'update']);
-const shared = new Set(['domain', 'api', 'ui', 'lib', 'native']);
+
+/** The layers beneath the features, lowest first; api and native stand side by side and do not import each other. */
+const sharedOrder: Record<string, number> = { lib: 0, domain: 1, api: 2, native: 2, ui: 3, ops: 4 };
+const shared = new Set(Object.keys(sharedOrder));
+
+/** The packages the domain may import: schema checks, and the test runner for its tests. */
+const domainPackages = /^(zod|vitest)(\/|$)/;
 
 /**
  * The folder a path belongs to (its first segment), or '' for the entry files at the top of
@@ -71,6 +80,12 @@ function verdict(from: string, to: string): string | null {
   if (toLayer === 'app') return `${fromLayer} -> app`;
   if (fromLayer === 'feature' && toLayer === 'feature') return 'feature -> feature';
   if (fromLayer === 'shared' && toLayer === 'feature') return 'shared -> feature';
+  if (fromLayer === 'shared' && toLayer === 'shared' && sharedOrder[to]! >= sharedOrder[from]!) return `${from} -> ${to}, up the layer order`;
+  return null;
+}
+
+function packageVerdict(from: string, specifier: string): string | null {
+  if (from === 'domain' && !domainPackages.test(specifier)) return 'domain -> package, the domain stays pure';
   return null;
 }
 
@@ -82,7 +97,11 @@ export function importViolations(files: readonly SourceFile[]): string[] {
   for (const file of files) {
     for (const specifier of importSpecifiers(file.source)) {
       const target = resolveRelative(file.path, specifier);
-      if (target === null) continue;
+      if (target === null) {
+        const wrong = packageVerdict(folderOf(file.path, folders), specifier);
+        if (wrong !== null) problems.push(`${file.path} imports ${specifier} (${wrong})`);
+        continue;
+      }
       if (target.startsWith('../')) {
         problems.push(`${file.path} imports ${specifier} (outside src)`);
         continue;

@@ -16,7 +16,7 @@ import { ConnectivityBanner } from './ConnectivityBanner';
 import { useCompact } from '../ui/layout';
 import { MarkingActivityPanel } from '../marking/MarkingActivity';
 import { UpdateButton, updater } from '../update';
-import { useSchoolStore, useSchools } from '../domain/schools';
+import { useSchoolStore, useSchools } from '../ops/schools';
 import classes from './SignedInLayout.module.css';
 import { toggleTheme, useTheme } from './theme';
 import { useShellUi } from './ui';

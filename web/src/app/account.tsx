@@ -6,10 +6,10 @@ import { useNavigate } from '@tanstack/react-router';
 import type { School, SessionUser } from '../api/types';
 import { counted, initials, roleLabel } from '../lib/format';
 import { bundleVersion } from '../lib/profile';
-import { useSchools } from '../domain/schools';
+import { useSchools } from '../ops/schools';
 import { signOut, useSessionUser } from './session';
 import { toggleTheme, useTheme } from './theme';
-import { useThisYear } from '../domain/thisYear';
+import { useThisYear } from '../ops/thisYear';
 import { useShellUi } from './ui';
 
 export function UserAvatar({ user, size = 28 }: { user: SessionUser | null; size?: number }) {

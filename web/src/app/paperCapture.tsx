@@ -4,7 +4,7 @@
  * the compact layout and therefore shows full screen, and the Scan button.
  */
 import { fileChooserAccept } from '../capture/files';
-import { captureNotices } from '../capture/notices';
+import { captureNotices } from '../ops/notices';
 import { expandFiles } from '../capture/pdf';
 import { PhotoDialog, photographPages } from '../capture/PhotoDialog';
 import { PupilScanButton } from '../capture/PupilScanButton';

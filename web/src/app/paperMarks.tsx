@@ -7,7 +7,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useCallback } from 'react';
 import { useAssessment } from '../assessments/queries';
 import { updateAssessment } from '../assessments/updateAssessment';
-import { useSchools } from '../domain/schools';
+import { useSchools } from '../ops/schools';
 import type { PageMarksSlotProps } from '../marking/PagesSide';
 import { PageMarks } from '../review/PageMarks';
 import type { TotalStyle } from '../review/overlay/totalStyle';

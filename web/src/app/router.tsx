@@ -15,7 +15,7 @@ import {
 import { useLayoutEffect } from 'react';
 import { z } from 'zod/mini';
 import { ErrorPanel } from '../ui/ErrorPanel';
-import { setCrashUser } from '../lib/crash';
+import { setCrashUser } from '../ui/crash';
 import { removeEarlySignIn } from './earlySignIn';
 import { queryClient } from './queryCache';
 import { guestRolesQuery, hasStoredToken, sessionAtEntry, sessionQuery } from './session';

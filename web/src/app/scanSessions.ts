@@ -6,7 +6,6 @@
  * pumps it then. Restoring from disk starts as soon as the module loads, and
  * the store holds every write back until it is done.
  */
-import { notifications } from '@mantine/notifications';
 import { onlineManager } from '@tanstack/react-query';
 import { api } from '../api';
 import { computeFingerprint } from '../automark/fingerprintWorker';
@@ -15,12 +14,12 @@ import type { SessionRow } from '../automark/grouping';
 import { type ExpectedPaper, type PaperTemplate, paperTemplate } from '../automark/paperTemplate';
 import type { PageSource } from '../automark/session';
 import { AutomarkDb } from '../automark/sessionDb';
-import type { Notices } from '../automark/sessionServer';
 import { SessionStore, type SessionStoreDeps } from '../automark/sessionStore';
 import { apiSessionServer, querySessionCache } from '../automark/serverAdapter';
 import type { ScannerStore } from '../capture/scanner';
 import type { RosterRow } from '../domain/roster';
-import { useSchoolStore } from '../domain/schools';
+import { notificationNotices } from '../ops/notices';
+import { useSchoolStore } from '../ops/schools';
 import { prepareForUpload } from '../lib/prepare';
 import { appScanner } from './captureServices';
 import { queryClient } from './queryCache';
@@ -39,30 +38,6 @@ export function sessionRow(row: RosterRow): SessionRow {
 }
 
 export const sessionRows = (rows: readonly RosterRow[]): SessionRow[] => rows.map(sessionRow);
-
-const colours = { info: undefined, success: 'green', error: 'red', loading: undefined } as const;
-
-/** The pipeline's notices on the app's notification area; a slot's notice replaces the last one shown there. */
-export function notificationNotices(show = notifications.show, update = notifications.update): Notices {
-  const shown = new Set<string>();
-  return {
-    show({ kind, message, slot }) {
-      const notice = {
-        message,
-        color: colours[kind],
-        loading: kind === 'loading',
-        autoClose: kind === 'loading' ? false : undefined,
-      };
-      if (!slot) {
-        show(notice);
-        return;
-      }
-      if (shown.has(slot)) update({ ...notice, id: slot, autoClose: kind === 'loading' ? false : 4000 });
-      else show({ ...notice, id: slot });
-      shown.add(slot);
-    },
-  };
-}
 
 /**
  * The expected paper's template, the same object for the same expected

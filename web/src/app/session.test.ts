@@ -3,7 +3,7 @@ import { del, get, set } from 'idb-keyval';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api, apiClient } from '../api';
 import { persistedCacheKey, queryClient } from './queryCache';
-import { useSchoolStore } from '../domain/schools';
+import { useSchoolStore } from '../ops/schools';
 import { sessionAtEntry, sessionQuery, signInAsGuest, signInWithEmail, signOut, watchSession } from './session';
 
 const tokenKey = 'gradewise.session-token';

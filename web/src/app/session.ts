@@ -10,7 +10,7 @@ import { safeStorage } from '../lib/storage';
 import { reportReachable } from '../lib/online';
 import { clearQueryCache } from './queryCache';
 import { keys } from '../domain/queryKeys';
-import { useSchoolStore } from '../domain/schools';
+import { useSchoolStore } from '../ops/schools';
 
 setApiToken(safeStorage.get(sessionTokenKey));
 

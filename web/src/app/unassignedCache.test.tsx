@@ -6,7 +6,7 @@ import { act, cleanup, render, screen, within } from '@testing-library/react';
 import { afterEach, expect, it, vi } from 'vitest';
 import { api } from '../api';
 import { querySessionCache } from '../automark/serverAdapter';
-import { meQuery, useSchoolStore } from '../domain/schools';
+import { meQuery, useSchoolStore } from '../ops/schools';
 import { kept } from '../unassigned/testPapers';
 import { UnassignedPapers } from '../unassigned/UnassignedPapers';
 

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { BrightfoldApiError, api, apiClient } from '../api';
-import { useSchoolStore } from '../domain/schools';
+import { useSchoolStore } from '../ops/schools';
 import type { AcademicYear, Assessment, Paged } from '../api/types';
 import { AssessmentBrowser } from './AssessmentBrowser';
 import { renderScreen, schoolId, stubSchool } from './testScreen';

@@ -9,7 +9,7 @@ import { api, forSchool, messageWithFallback } from '../api';
 import type { Assessment } from '../api/types';
 import { ChoiceSheet } from '../ui/ChoiceSheet';
 import { useCompact } from '../ui/layout';
-import { useSchools } from '../domain/schools';
+import { useSchools } from '../ops/schools';
 import classes from './AssessmentBrowser.module.css';
 import { CreateAssessmentDialog } from './AssessmentForm';
 import { useBrowserFilters } from './browserFilters';

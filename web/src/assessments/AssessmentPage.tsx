@@ -11,7 +11,7 @@ import { useNavigate } from '@tanstack/react-router';
 import { type ReactNode, useEffect, useRef, useState } from 'react';
 import type { Assessment } from '../api/types';
 import { useCompact } from '../ui/layout';
-import { useSchools } from '../domain/schools';
+import { useSchools } from '../ops/schools';
 import { PageStack, type StackPage } from '../ui/PageStack';
 import { AssessmentBrowser } from './AssessmentBrowser';
 import { AssessmentHeader } from './AssessmentHeader';

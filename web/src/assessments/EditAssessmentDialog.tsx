@@ -8,7 +8,7 @@ import { useQueries, useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from '@tanstack/react-router';
 import { useMemo, useState } from 'react';
 import type { Assessment } from '../api/types';
-import { useSchools } from '../domain/schools';
+import { useSchools } from '../ops/schools';
 import { AssessmentFields, readDataUrl, useFieldErrors, useFieldValues } from './AssessmentForm';
 import { splitCopies } from './createAssessment';
 import {

@@ -9,7 +9,7 @@ import { api, messageWithFallback } from '../api';
 import type { WorkGroup } from '../api/types';
 import { reread } from '../lib/reread';
 import { StatusBadge } from '../ui/StatusBadge';
-import { useSchools } from '../domain/schools';
+import { useSchools } from '../ops/schools';
 import { GroupSizeStepper } from '../ui/GroupSizeStepper';
 import { canTakeOut, groupsText, membersWith, membersWithout, splitCount } from './groupRules';
 import { keys } from '../domain/queryKeys';

@@ -9,7 +9,7 @@ import { useState } from 'react';
 import { api, messageWithFallback } from '../api';
 import type { Assessment } from '../api/types';
 import { reread } from '../lib/reread';
-import { useSchools } from '../domain/schools';
+import { useSchools } from '../ops/schools';
 import { resetLists } from './createAssessment';
 import { keys } from '../domain/queryKeys';
 import { changeLists, deleteQuestion } from './listCache';

@@ -6,7 +6,7 @@ import { Avatar, Button, Checkbox, Group, Paper, Skeleton, Stack, Tabs, Text, Te
 import { IconArrowsSort, IconChecklist, IconSearch, IconUsersGroup } from '@tabler/icons-react';
 import { type ReactNode, useState } from 'react';
 import { initials } from '../lib/format';
-import { useMarkingOps } from '../domain/markingOps';
+import { useMarkingOps } from '../ops/markingOps';
 import { StatusPillBadge } from '../ui/StatusBadge';
 import { SelectionBar, SummaryBar } from './BatchBars';
 import { type RosterRow, rowKey, rowName } from '../domain/roster';

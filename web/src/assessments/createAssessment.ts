@@ -7,6 +7,7 @@ import { notifications } from '@mantine/notifications';
 import type { InfiniteData, QueryClient } from '@tanstack/react-query';
 import { api, isBrightfoldApiError, messageWithFallback } from '../api';
 import type { Assessment, AssessmentFieldsIn, Paged } from '../api/types';
+import { changeCached } from '../lib/optimistic';
 import { reread } from '../lib/reread';
 import { buildPreviews, newIds, passesFilters, useCreation } from './creation';
 import { type ListFilters, keys } from '../domain/queryKeys';
@@ -60,17 +61,19 @@ export async function createAssessment(client: QueryClient, request: CreateReque
   });
   const creation = useCreation.getState();
   creation.set(ids, 'saving');
-  await client.cancelQueries({ queryKey: keys.lists(schoolId) });
-  for (const [key] of client.getQueriesData<ListData>({ queryKey: keys.lists(schoolId) })) {
-    const filters = (key[3] ?? {}) as Partial<ListFilters>;
-    const shown = previews.filter((p) => passesFilters(p, filters));
-    if (shown.length === 0) continue;
-    client.setQueryData<ListData>(key, (data) => {
-      if (!data || data.pages.length === 0) return data;
+  const previewIds = new Set(ids);
+  const takeBack = await changeCached<ListData>(
+    client,
+    { queryKey: keys.lists(schoolId) },
+    (data, key) => {
+      const shown = previews.filter((p) => passesFilters(p, (key[3] ?? {}) as Partial<ListFilters>));
+      if (shown.length === 0 || data.pages.length === 0) return data;
       const [first, ...rest] = data.pages;
       return { ...data, pages: [{ ...first!, data: [...shown, ...first!.data] }, ...rest] };
-    });
-  }
+    },
+    // Only the previews leave: lists read again meanwhile keep what the server sent.
+    (data) => ({ ...data, pages: data.pages.map((page) => ({ ...page, data: page.data.filter((a) => !previewIds.has(a.id)) })) }),
+  );
   for (const p of previews) client.setQueryData(keys.one(schoolId, p.id), p);
   request.open(ids[0]!);
 
@@ -82,10 +85,7 @@ export async function createAssessment(client: QueryClient, request: CreateReque
         : api.assessments.createForClasses({ ...body, classIds: classes.map((c) => c.id), ids, groupId: groupId! }),
     );
   } catch (error) {
-    const previewIds = new Set(ids);
-    client.setQueriesData<ListData>({ queryKey: keys.lists(schoolId) }, (data) =>
-      data ? { ...data, pages: data.pages.map((page) => ({ ...page, data: page.data.filter((a) => !previewIds.has(a.id)) })) } : data,
-    );
+    takeBack();
     for (const id of ids) client.removeQueries({ queryKey: keys.one(schoolId, id) });
     creation.set(ids, 'failed');
     notifications.show({ color: 'red', message: messageWithFallback(error, "Couldn't add the assessment.") });

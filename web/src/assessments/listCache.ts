@@ -1,7 +1,8 @@
 /** Optimistic changes to the cached assessment lists and records: cancel their reads, keep them for undo, change them at once. */
-import type { InfiniteData, QueryClient, QueryKey } from '@tanstack/react-query';
+import type { InfiniteData, QueryClient } from '@tanstack/react-query';
 import type { Assessment, Paged } from '../api/types';
 import { keys } from '../domain/queryKeys';
+import { changeCached } from '../lib/optimistic';
 
 type ListData = InfiniteData<Paged<Assessment>, number>;
 
@@ -10,19 +11,10 @@ export async function changeLists(
   schoolId: string | null,
   change: (a: Assessment) => Assessment | null,
 ): Promise<() => void> {
-  await client.cancelQueries({ queryKey: keys.lists(schoolId) });
-  const kept: [QueryKey, ListData | undefined][] = client.getQueriesData<ListData>({ queryKey: keys.lists(schoolId) });
-  client.setQueriesData<ListData>({ queryKey: keys.lists(schoolId) }, (data) =>
-    data
-      ? {
-          ...data,
-          pages: data.pages.map((page) => ({ ...page, data: page.data.flatMap((a) => (change(a) ? [change(a)!] : [])) })),
-        }
-      : data,
-  );
-  return () => {
-    for (const [key, data] of kept) client.setQueryData(key, data);
-  };
+  return changeCached<ListData>(client, { queryKey: keys.lists(schoolId) }, (data) => ({
+    ...data,
+    pages: data.pages.map((page) => ({ ...page, data: page.data.flatMap((a) => (change(a) ? [change(a)!] : [])) })),
+  }));
 }
 
 /** The same for single-assessment records, which the open page reads; records not cached are left alone. */
@@ -32,17 +24,10 @@ export async function changeRecords(
   ids: readonly string[],
   change: (a: Assessment) => Assessment,
 ): Promise<() => void> {
-  const kept: [QueryKey, Assessment][] = [];
-  for (const id of ids) {
-    const key = keys.one(schoolId, id);
-    await client.cancelQueries({ queryKey: key });
-    const record = client.getQueryData<Assessment>(key);
-    if (!record) continue;
-    kept.push([key, record]);
-    client.setQueryData(key, change(record));
-  }
+  const undos: (() => void)[] = [];
+  for (const id of ids) undos.push(await changeCached<Assessment>(client, { queryKey: keys.one(schoolId, id) }, change));
   return () => {
-    for (const [key, record] of kept) client.setQueryData(key, record);
+    for (const undo of undos) undo();
   };
 }
 

@@ -8,7 +8,7 @@ import { render } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { vi } from 'vitest';
 import { api } from '../api';
-import { meQuery, useSchoolStore } from '../domain/schools';
+import { meQuery, useSchoolStore } from '../ops/schools';
 
 export const schoolId = 'sch_1';
 

@@ -1,5 +1,5 @@
 /** The Scan button of one pupil's (or work group's) paper: it feeds that paper, not a stack. */
-import { useSchools } from '../domain/schools';
+import { useSchools } from '../ops/schools';
 import { useCompact } from '../ui/layout';
 import type { Receiver } from './pageItems';
 import { isDemoSchool } from './sampleContent';

@@ -4,13 +4,12 @@
  * and the platform. The screens read them from a context that the app
  * provides, so a test hands in fakes where the browser has no host behind it.
  */
-import { notifications } from '@mantine/notifications';
 import { createContext, useContext } from 'react';
 import { apiClient } from '../api';
 import { type HostPlatform, hostPlatform } from '../native/bridge';
 import { type PlatformFlags, platform } from '../native/platform';
 import { listScanners, pickFolder, probeScanner, scan, takeFromFolder } from '../native/scanner';
-import { captureNotices } from './notices';
+import { captureNotices, folderNotice, scanNotices } from '../ops/notices';
 import { type BookletPixels, type PageItem, canvasPixels } from './pageItems';
 import { expandFiles } from './pdf';
 import type { Device, ScannerStore } from './scanner';
@@ -31,8 +30,6 @@ export interface CaptureServices extends ScanDeps {
   apiBase: string;
 }
 
-const folderNoticeId = 'scan-folder';
-
 /** Scan-folder files as pages: PDFs expanded into their pages, with their notices. */
 export const folderFilesAsPages = async (files: File[]): Promise<PageItem[]> =>
   (await expandFiles(files, captureNotices)).map((file) => ({ file }));
@@ -48,14 +45,8 @@ export function browserServices(store: ScannerStore, pixels: BookletPixels = can
     takeFromFolder,
     expand: folderFilesAsPages,
     clock: { now: () => Date.now(), sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)) },
-    notices: {
-      error: (message) => notifications.show({ color: 'red', message }),
-      info: (message) => notifications.show({ message }),
-    },
-    folderNotice: (message) => {
-      notifications.hide(folderNoticeId);
-      notifications.show({ id: folderNoticeId, message });
-    },
+    notices: scanNotices,
+    folderNotice,
     platform,
     hostPlatform: hostPlatform(),
     apiBase: apiClient.baseUrl,

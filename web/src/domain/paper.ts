@@ -3,18 +3,16 @@
  * with it: the displayed score, how many questions the teacher changed, the
  * correct/partial/missed split, and each work-group member's mark.
  */
-import type { QuestionRecord } from '../api/types';
+import type { QuestionRecord } from './records';
 import type { RosterPaper, RowGroup } from './roster';
-import { questionResult } from './score';
+import { questionResult, round2 } from './score';
 
-export type { OverallRecord, QuestionRecord } from '../api/types';
+export type { OverallRecord, QuestionRecord } from './records';
 
 /** A paper as the server sends it; the answer schema guarantees the fields the results side reads. */
 export type PaperRecord = RosterPaper;
 
 const present = (n: number | null | undefined): n is number => typeof n === 'number' && Number.isFinite(n);
-
-export const round2 = (n: number): number => Math.round(n * 100) / 100;
 
 const sum = (questions: readonly QuestionRecord[], pick: (q: QuestionRecord) => number | null | undefined) =>
   questions.reduce((total, q) => total + (present(pick(q)) ? pick(q)! : 0), 0);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { RevisePatch } from '../api/types';
+import type { RevisePatch } from './records';
 import type { PaperRecord, QuestionRecord } from './paper';
 import { reviewAvailable, revisedPaper, withKnownImages } from './revise';
 

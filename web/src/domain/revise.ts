@@ -5,9 +5,9 @@
  * change aimed at a question that is no longer where the change says is
  * left out here and decided there.
  */
-import type { QuestionPatch, RevisePatch } from '../api/types';
+import type { QuestionPatch, RevisePatch } from './records';
 import type { PaperRecord, QuestionRecord } from './paper';
-import { round2 } from './paper';
+import { round2 } from './score';
 
 /** The review works on papers made of page images that are marked and have questions. */
 export function reviewAvailable(paper: PaperRecord | null | undefined): boolean {

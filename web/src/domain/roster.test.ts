@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { WorkGroup } from '../api/types';
+import type { WorkGroup } from './records';
 import { type CopyData, type RosterPaper, type ScoreEntry, buildRows, rowMatchesPupil, rowName, rowSearchText } from './roster';
 
 const entry = (studentId: string, firstName: string, marks: number | null = null): ScoreEntry => ({

@@ -3,7 +3,7 @@
  * work; for group work one row per group (standing for its members) and then
  * one per pupil in no group.
  */
-import type { AssessmentScores, Submission, SubmissionStatus, WorkGroup } from '../api/types';
+import type { AssessmentScores, Submission, SubmissionStatus, WorkGroup } from './records';
 
 export type ScoreEntry = AssessmentScores['entries'][number];
 export type Lane = SubmissionStatus | 'unmarked';

@@ -1,5 +1,5 @@
 /** The status pill of a roster row: its score, its paper's status, or that it is not marked. */
-import type { SubmissionStatus } from '../api/types';
+import type { SubmissionStatus } from './records';
 import type { RosterRow } from './roster';
 import { scoreText } from './score';
 

@@ -1,5 +1,5 @@
 /** Roster rows for the tests of the list, order and overview rules. */
-import type { SubmissionStatus } from '../api/types';
+import type { SubmissionStatus } from './records';
 import type { RosterPaper, RosterRow } from './roster';
 
 export interface RowFields {

@@ -4,7 +4,7 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-li
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { BrightfoldApiError, api } from '../api';
 import type { Insights } from '../api/types';
-import { meQuery, useSchoolStore } from '../domain/schools';
+import { meQuery, useSchoolStore } from '../ops/schools';
 import { InsightsButton, type InsightsButtonProps } from './InsightsDialog';
 import { student, testInsights, testResult, twoMarkedStats } from './testInsights';
 import { collectNotices } from '../ui/testNotices';

@@ -7,7 +7,7 @@ import { notifications } from '@mantine/notifications';
 import { queryOptions, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { api, messageWithFallback } from '../api';
 import { keys } from '../domain/queryKeys';
-import { useSchools } from '../domain/schools';
+import { useSchools } from '../ops/schools';
 import { insightsPollDelay } from './analysisPanel';
 import { generateFailed } from './header';
 

@@ -4,7 +4,8 @@
  * as JPEG; anything else (or anything the browser cannot decode) goes up as
  * the file's own bytes.
  */
-import type { UploadImage } from '../api/types';
+/** A page in upload form: a sample page by URL, or a JPEG data URL. */
+export type UploadImage = { url: string } | { data: string; contentType: string };
 
 export const maxUploadSide = 2000;
 export const uploadJpegQuality = 0.85;

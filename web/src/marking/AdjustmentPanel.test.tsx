@@ -4,7 +4,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/re
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { BrightfoldApiError, api } from '../api';
 import { keys } from '../domain/queryKeys';
-import { meQuery, useSchoolStore } from '../domain/schools';
+import { meQuery, useSchoolStore } from '../ops/schools';
 import { AdjustmentPanel, type AdjustmentTarget } from './AdjustmentPanel';
 import { collectNotices } from '../ui/testNotices';
 

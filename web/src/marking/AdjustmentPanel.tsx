@@ -11,7 +11,7 @@ import { adjustmentBody, adjustmentChars, readAdjustment } from './adjustmentRul
 import { keys } from '../domain/queryKeys';
 import { reread } from '../lib/reread';
 import { adjustmentPreviewLine } from '../domain/paper';
-import { useSchools } from '../domain/schools';
+import { useSchools } from '../ops/schools';
 
 export interface AdjustmentTarget {
   assessmentId: string;

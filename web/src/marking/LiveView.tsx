@@ -6,7 +6,7 @@ import { Suspense, lazy, useEffect, useLayoutEffect, useRef, useState } from 're
 import { api } from '../api';
 import { profile } from '../lib/profile';
 import { reread } from '../lib/reread';
-import { useSchools } from '../domain/schools';
+import { useSchools } from '../ops/schools';
 import { type LiveState, followRun } from './follower';
 import { rolledValue, runningScore, sectionBreaks } from '../domain/live';
 import { keys } from '../domain/queryKeys';

@@ -6,7 +6,8 @@ import { useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../api';
 import type { Submission } from '../api/types';
-import { schoolClient, testPaper } from '../domain/testPapers';
+import { testPaper } from '../domain/testPapers';
+import { schoolClient } from '../ops/testSchool';
 import { CompactPages, pageInView } from './CompactPages';
 import { type PageMarksSlotProps, PagesSide } from './PagesSide';
 

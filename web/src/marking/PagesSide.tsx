@@ -13,7 +13,7 @@ import { type ComponentType, type CSSProperties, type KeyboardEvent, type ReactN
 import { usePaperState } from './paperState';
 import type { PaperRecord } from '../domain/paper';
 import { reviewAvailable } from '../domain/revise';
-import { useReviewOps } from '../domain/reviewOps';
+import { useReviewOps } from '../ops/reviewOps';
 import { useOnline } from '../lib/online';
 import { PhotoPicker } from './PhotoPicker';
 import { type PageRemoval, PageRemoveButton, PageToggle, RemoveBar, useRemoveMode } from './RemovePages';

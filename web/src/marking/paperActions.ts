@@ -1,6 +1,6 @@
 /** Which single-paper action a paper's state offers, and what the compact footer's main button says. */
 import type { SubmissionStatus } from '../api/types';
-import type { TeacherChanges } from '../domain/teacherChanges';
+import type { TeacherChanges } from '../ops/teacherChanges';
 
 export type MarkingAction = 'start' | 'stop' | 'remark';
 

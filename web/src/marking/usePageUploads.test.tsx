@@ -4,7 +4,7 @@ import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { api } from '../api';
-import { schoolClient } from '../domain/testPapers';
+import { schoolClient } from '../ops/testSchool';
 import type { PaperTarget } from './pageChain';
 import { usePageUploads } from './usePageUploads';
 

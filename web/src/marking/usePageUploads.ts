@@ -10,8 +10,8 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { messageWithFallback } from '../api';
 import { type PageSource, prepareForUpload } from '../lib/prepare';
 import { reread } from '../lib/reread';
-import { useSchools } from '../domain/schools';
-import { pageNotice } from '../domain/markingOps';
+import { useSchools } from '../ops/schools';
+import { pageNotice } from '../ops/notices';
 import { keys } from '../domain/queryKeys';
 import { type PaperTarget, createPageChain, ownerKey } from './pageChain';
 

@@ -2,10 +2,8 @@
 import { counted } from '../lib/format';
 import type { PrintDocument } from './candidates';
 
-/** At most two decimals, no trailing zeros; a missing number is a dash. */
-export function numberText(n: number | null | undefined): string {
-  return typeof n === 'number' && Number.isFinite(n) ? String(Math.round(n * 100) / 100) : '—';
-}
+/** Numbers in the printed documents read as marks do on screen. */
+export { scoreText as numberText } from '../domain/score';
 
 export function documentTitle(document: PrintDocument, pupils: number): string {
   switch (document) {

@@ -3,7 +3,7 @@ import { ActionIcon, Button, Group, Text, Textarea, Tooltip } from '@mantine/cor
 import { IconPencil } from '@tabler/icons-react';
 import { useState } from 'react';
 import type { PaperRecord } from '../domain/paper';
-import { useReviewOps } from '../domain/reviewOps';
+import { useReviewOps } from '../ops/reviewOps';
 import { LazyFormattedText } from '../ui/LazyFormattedText';
 
 export function FeedbackEditor(props: { paper: Pick<PaperRecord, 'id' | 'assessmentId'>; index: number; label: string; feedback: string }) {

@@ -6,7 +6,8 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { api } from '../api';
 import type { Submission } from '../api/types';
 import { keys } from '../domain/queryKeys';
-import { schoolClient, testPaper } from '../domain/testPapers';
+import { testPaper } from '../domain/testPapers';
+import { schoolClient } from '../ops/testSchool';
 import { PageMarks } from './PageMarks';
 
 // jsdom lays nothing out: every page image is drawn 400 × 600 from an 800 × 1200 scan.

@@ -10,7 +10,7 @@ import { IconEyeOff } from '@tabler/icons-react';
 import { type CSSProperties, type ReactNode, useLayoutEffect, useRef, useState } from 'react';
 import type { Submission } from '../api/types';
 import { reviewAvailable } from '../domain/revise';
-import { useReviewOps } from '../domain/reviewOps';
+import { useReviewOps } from '../ops/reviewOps';
 import { MarksLayer, itemKey } from './MarksLayer';
 import { PointsEditor } from './PointsEditor';
 import { type PageBox, containedBox } from './overlay/fit';

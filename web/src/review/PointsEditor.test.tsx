@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../api';
 import type { Submission } from '../api/types';
 import { keys } from '../domain/queryKeys';
-import { meQuery, useSchoolStore } from '../domain/schools';
+import { meQuery, useSchoolStore } from '../ops/schools';
 import { PointsEditor } from './PointsEditor';
 
 const paper = (earned: number, ai: number | null = null): Submission => ({

@@ -9,7 +9,7 @@ import { notifications } from '@mantine/notifications';
 import { IconMinus, IconPlus, IconRobot } from '@tabler/icons-react';
 import { useEffect, useRef, useState } from 'react';
 import type { PaperRecord, QuestionRecord } from '../domain/paper';
-import { type PaperRef, type QuestionRef, type ReviewOps, useReviewOps } from '../domain/reviewOps';
+import { type PaperRef, type QuestionRef, type ReviewOps, useReviewOps } from '../ops/reviewOps';
 import { scoreText } from '../domain/score';
 import { delayedSave, keepPoints, pointsStep, presets } from './pointsEditor';
 

@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../api';
 import type { QuestionRecord, Submission } from '../api/types';
 import { keys } from '../domain/queryKeys';
-import { meQuery, useSchoolStore } from '../domain/schools';
+import { meQuery, useSchoolStore } from '../ops/schools';
 import { QuestionList } from './QuestionList';
 
 const q = (label: string, section: string | null, earned: number, possible: number, feedback = ''): QuestionRecord => ({

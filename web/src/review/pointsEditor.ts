@@ -4,7 +4,7 @@
  * shown at once and sent only once the clicking has paused, and closing the
  * editor sends a change still waiting rather than dropping it.
  */
-import { round2 } from '../domain/paper';
+import { round2 } from '../domain/score';
 
 /** How long after the last change the editor sends it. */
 export const saveDelayMs = 500;

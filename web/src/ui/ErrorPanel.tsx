@@ -1,6 +1,6 @@
 import { Button, Code, Paper, Stack, Text, Title } from '@mantine/core';
 import { useEffect, useState } from 'react';
-import { reportRenderError } from '../lib/crash';
+import { reportRenderError } from './crash';
 
 /** What a route that throws shows instead of its screen. */
 export function ErrorPanel({ error }: { error: unknown }) {

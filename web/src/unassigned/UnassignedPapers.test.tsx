@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { BrightfoldApiError, api } from '../api';
 import type { UnassignedPaper } from '../api/types';
 import { keys } from '../domain/queryKeys';
-import { meQuery, useSchoolStore } from '../domain/schools';
+import { meQuery, useSchoolStore } from '../ops/schools';
 import { testRow } from '../domain/testRows';
 import type { StartedPaper } from './operations';
 import { kept } from './testPapers';

@@ -12,7 +12,7 @@ import { useMemo, useState } from 'react';
 import { api } from '../api';
 import type { UnassignedPaper } from '../api/types';
 import type { RosterRow } from '../domain/roster';
-import { useSchools } from '../domain/schools';
+import { useSchools } from '../ops/schools';
 import { useCompact } from '../ui/layout';
 import { type LookupView, type StartedPaper, type UnassignedServer, unassignedOps } from './operations';
 import { PupilPicker } from './PupilPicker';

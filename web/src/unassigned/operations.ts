@@ -10,6 +10,7 @@ import { isBrightfoldApiError, messageWithFallback } from '../api/errors';
 import type { Submission, UnassignedPaper } from '../api/types';
 import { keys } from '../domain/queryKeys';
 import type { RosterRow } from '../domain/roster';
+import { changeCached } from '../lib/optimistic';
 import { reread } from '../lib/reread';
 import {
   type Assigned,
@@ -73,14 +74,13 @@ export function unassignedOps({ client, schoolId, server, notify, onStarted }: U
    * how to put it back; only this paper returns, so a change to another paper
    * made meanwhile stands.
    */
-  async function takeOut(paper: UnassignedPaper): Promise<() => void> {
-    const key = listKey(paper.assessmentId);
-    await client.cancelQueries({ queryKey: key });
-    client.setQueryData<UnassignedPaper[]>(key, (list) => list?.filter((p) => p.id !== paper.id));
-    return () =>
-      client.setQueryData<UnassignedPaper[]>(key, (list) =>
-        list && !list.some((p) => p.id === paper.id) ? [...list, paper] : list,
-      );
+  function takeOut(paper: UnassignedPaper): Promise<() => void> {
+    return changeCached<UnassignedPaper[]>(
+      client,
+      { queryKey: listKey(paper.assessmentId) },
+      (list) => list.filter((p) => p.id !== paper.id),
+      (list) => (list.some((p) => p.id === paper.id) ? list : [...list, paper]),
+    );
   }
 
   /** Gives the paper's pages to the pupil and starts their marking when it can; throws only when the assignment fails. */

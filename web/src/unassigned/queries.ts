@@ -3,7 +3,7 @@ import { useQueries } from '@tanstack/react-query';
 import { api } from '../api';
 import type { UnassignedPaper } from '../api/types';
 import { keys } from '../domain/queryKeys';
-import { useSchools } from '../domain/schools';
+import { useSchools } from '../ops/schools';
 import { unionOfCopies } from './rules';
 
 export const unassignedQuery = (schoolId: string | null, copyId: string) => ({

@@ -5,7 +5,7 @@
  * stored (in the paper's layout, by group key).
  */
 import type { PageSpot } from './totalStyle';
-import { round2 } from './units';
+import { round2 } from '../../domain/score';
 
 export interface GroupedQuestion {
   label: string;

@@ -6,11 +6,11 @@
  * height, so the marks keep their look on any page size.
  */
 import { type GroupedQuestion, type QuestionGroup, questionGroups } from './groups';
-import { type QuestionResult, questionResult } from '../../domain/score';
 import { blackInk, resultInk } from './ink';
 import { type StampDrawing, type StampMedia, stampDrawing, stampWidth } from './stamp';
 import { type PaperLayout, resolveStampPlace, resolveTotalStyle } from './totalStyle';
-import { type PageFraction, fraction, markText, round2 } from './units';
+import { type QuestionResult, questionResult, round2, scoreText } from '../../domain/score';
+import { type PageFraction, fraction } from './units';
 
 /** Shares of the page box's height. */
 export const markSizes = { glyph: 0.034, score: 0.024, gap: 0.0048, besideMark: 0.03 } as const;
@@ -94,7 +94,7 @@ function groupSpot(group: QuestionGroup, questions: readonly OverlayQuestion[], 
   if (own) return { spot: own, anchor: 'middle' as const, moved: false };
   const mark = members.find((q) => q.marker)?.marker;
   if (!mark) return null;
-  const text = `${markText(group.earned)}/${markText(group.possible)}`;
+  const text = `${scoreText(group.earned)}/${scoreText(group.possible)}`;
   const width = charWidth * text.length * markSizes.score * frame.scale * frame.aspect;
   const x = Math.min(mark.x + markSizes.besideMark * frame.scale * frame.aspect, rightLimit - width);
   return { spot: { page: mark.page, x, y: mark.y }, anchor: 'start' as const, moved: false };
@@ -127,9 +127,9 @@ export function pageOverlay(input: OverlayInput): OverlayItem[] {
       glyphSize: fraction(glyphSize),
       score: grouped.has(index)
         ? null
-        : { text: `${markText(earned)}/${markText(possible)}`, x: fraction(scoreX), y: fraction(m.y), size: scoreSize, anchor: 'start' },
+        : { text: `${scoreText(earned)}/${scoreText(possible)}`, x: fraction(scoreX), y: fraction(m.y), size: scoreSize, anchor: 'start' },
       ink: ink(resultInk[questionResult(earned, possible)]),
-      label: `Question ${q.label}: ${markText(earned)} of ${markText(possible)}`,
+      label: `Question ${q.label}: ${scoreText(earned)} of ${scoreText(possible)}`,
     });
   });
 
@@ -140,7 +140,7 @@ export function pageOverlay(input: OverlayInput): OverlayItem[] {
       kind: 'group',
       key: group.key,
       text: {
-        text: `${markText(group.earned)}/${markText(group.possible)}`,
+        text: `${scoreText(group.earned)}/${scoreText(group.possible)}`,
         x: fraction(placed.spot.x),
         y: fraction(placed.spot.y),
         size: scoreSize,

@@ -4,9 +4,10 @@
  * uniformly to the stamp's width and turns it by `rotate` degrees about its
  * centre; all text is bold, centred on `x` and set with even-width digits.
  */
+import { scoreText } from '../../domain/score';
 import { blackInk, stampColor } from './ink';
 import type { TotalStyle } from './totalStyle';
-import { type PageFraction, type PagePx, type SheetMm, type Size, clamp, fraction, markText } from './units';
+import { type PageFraction, type PagePx, type SheetMm, type Size, clamp, fraction } from './units';
 
 export interface StampTexts {
   main: string;
@@ -18,14 +19,14 @@ export interface StampTexts {
 export const stampPercent = (earned: number, max: number): number | null => (max > 0 ? Math.round((earned / max) * 100) : null);
 
 export function stampTexts(shows: TotalStyle['shows'], earned: number, max: number): StampTexts {
-  const score = `${markText(earned)}/${markText(max)}`;
+  const score = `${scoreText(earned)}/${scoreText(max)}`;
   const p = stampPercent(earned, max);
   if (p === null) return { main: score, second: null };
   switch (shows) {
     case 'score':
       return { main: score, second: null };
     case 'earned':
-      return { main: markText(earned), second: null };
+      return { main: scoreText(earned), second: null };
     case 'percent':
     case 'percentNumber':
       return { main: `${p}%`, second: null };
@@ -47,8 +48,8 @@ export function showsOptions(earned: number, max: number): ShowsOption[] {
   const p = stampPercent(earned, max);
   if (p === null) return [];
   return [
-    { shows: 'score', label: `${markText(earned)}/${markText(max)}` },
-    { shows: 'earned', label: markText(earned) },
+    { shows: 'score', label: `${scoreText(earned)}/${scoreText(max)}` },
+    { shows: 'earned', label: scoreText(earned) },
     { shows: 'percent', label: `${p}%` },
     { shows: 'both', label: 'Both' },
   ];

@@ -34,8 +34,3 @@ export interface PagePoint {
 export const a4Points = { width: 595.28, height: 841.89 } as const;
 
 export const clamp = (n: number, low: number, high: number): number => Math.min(Math.max(n, low), high);
-
-/** Numbers on the paper: at most two decimals, no trailing zeros. */
-export const markText = (n: number): string => String(Math.round(n * 100) / 100);
-
-export const round2 = (n: number): number => Math.round(n * 100) / 100;

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import type { Submission } from '../api/types';
+import type { Submission } from '../domain/records';
 import { noteRevise, teacherChanges, teacherChangesKey, teacherChangesKept } from './teacherChanges';
-import { testPaper } from './testPapers';
+import { testPaper } from '../domain/testPapers';
 
 const ai = { label: '1', pointsEarned: 1, pointsPossible: 2, feedback: 'Show your working.', marker: { page: 1, x: 0.8, y: 0.2 } };
 const paper = (over: Partial<Submission> = {}, q: object = {}): Submission =>

@@ -6,7 +6,7 @@ import { createJSONStorage, persist } from 'zustand/middleware';
 import { api, apiClient } from '../api';
 import type { School } from '../api/types';
 import { safeStorage } from '../lib/storage';
-import { keys } from './queryKeys';
+import { keys } from '../domain/queryKeys';
 
 interface SchoolState {
   schoolId: string | null;

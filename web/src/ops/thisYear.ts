@@ -2,7 +2,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { api, forSchool } from '../api';
 import type { AcademicYear, MyAssignments, Paged, Program, SchoolClass } from '../api/types';
-import { keys } from './queryKeys';
+import { keys } from '../domain/queryKeys';
 
 export function currentYear(years: readonly AcademicYear[]): AcademicYear | undefined {
   return years.find((y) => y.isCurrent) ?? years[0];

@@ -4,7 +4,7 @@ import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../api';
 import type { Program, SchoolClass } from '../api/types';
-import { keys } from './queryKeys';
+import { keys } from '../domain/queryKeys';
 import { currentYear, useThisYear, yearFigures } from './thisYear';
 
 const programs: Program[] = [

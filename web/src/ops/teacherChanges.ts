@@ -7,9 +7,9 @@
  * it saved: once the paper is marked again, or changed back, it lapses.
  */
 import { z } from 'zod/mini';
-import type { RevisePatch } from '../api/types';
+import type { RevisePatch } from '../domain/records';
 import { safeStorage } from '../lib/storage';
-import type { PaperRecord } from './paper';
+import type { PaperRecord } from '../domain/paper';
 
 export const teacherChangesKey = 'gradewise.teacher-changes';
 /** Notes of this many papers are kept, the latest ones. */

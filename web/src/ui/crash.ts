@@ -4,7 +4,7 @@
  * if a deployment turns it on.
  */
 import { BrightfoldApiError } from '../api/errors';
-import { profile } from './profile';
+import { profile } from '../lib/profile';
 
 export interface CrashEvent {
   environment?: string;

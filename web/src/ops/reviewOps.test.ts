@@ -3,7 +3,7 @@ import { QueryClient } from '@tanstack/react-query';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BrightfoldApiError, api } from '../api';
 import type { AssessmentScores, Submission } from '../api/types';
-import { keys } from './queryKeys';
+import { keys } from '../domain/queryKeys';
 import { reviewOps } from './reviewOps';
 
 afterEach(() => vi.restoreAllMocks());

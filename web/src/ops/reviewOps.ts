@@ -8,13 +8,15 @@ import { type QueryClient, useQueryClient } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { api } from '../api';
 import type { RevisePatch, Submission } from '../api/types';
+import { changeCached } from '../lib/optimistic';
 import { reread } from '../lib/reread';
-import { type PaperRecord, round2 } from './paper';
-import { keys } from './queryKeys';
-import { changesPoints, revisedPaper, withKnownImages } from './revise';
+import type { PaperRecord } from '../domain/paper';
+import { round2 } from '../domain/score';
+import { keys } from '../domain/queryKeys';
+import { changesPoints, revisedPaper, withKnownImages } from '../domain/revise';
 import { useSchools } from './schools';
 import { noteRevise } from './teacherChanges';
-import { failed, ok } from './notices';
+import { failed, ok, reported } from './notices';
 
 /** The paper an operation is for, and the copy whose list holds it. */
 export interface PaperRef {
@@ -54,15 +56,14 @@ export function reviewOps(client: QueryClient, schoolId: string | null) {
   };
 
   const revise = async (paper: PaperRef, change: RevisePatch): Promise<boolean> => {
-    // A read still under way would answer with the paper as it was and undo the change on screen.
-    await client.cancelQueries({ queryKey: papersKey(paper) });
-    const kept = client.getQueryData<Submission[]>(papersKey(paper));
-    replace(paper, (p) => revisedPaper(p, change));
+    const undo = await changeCached<Submission[]>(client, { queryKey: papersKey(paper) }, (list) =>
+      list.map((p) => (p.id === paper.id ? revisedPaper(p, change) : p)),
+    );
     let saved: Submission;
     try {
       saved = await api.gradewise.revise(paper.id, change);
     } catch (error) {
-      client.setQueryData(papersKey(paper), kept);
+      undo();
       failed(error, "Couldn't save that change.");
       return false;
     }
@@ -73,13 +74,7 @@ export function reviewOps(client: QueryClient, schoolId: string | null) {
   };
 
   const sendAndReread = async (send: () => Promise<unknown>, success: string, failure: string, after: () => void): Promise<boolean> => {
-    try {
-      await send();
-    } catch (error) {
-      failed(error, failure);
-      return false;
-    }
-    ok(success);
+    if (!(await reported(send, success, failure))) return false;
     after();
     return true;
   };

@@ -2,23 +2,14 @@
  * The marking operations offered to the screens, each with its notices and
  * the re-reads of the lists it changed.
  */
-import { notifications } from '@mantine/notifications';
 import { type QueryClient, useQueryClient } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { api } from '../api';
 import { reread } from '../lib/reread';
-import { keys } from './queryKeys';
+import { keys } from '../domain/queryKeys';
 import { useSchools } from './schools';
-import { startMany, startedNotice, stopMany, stoppedNotice } from './batch';
-import { failed, ok } from './notices';
-
-const pageNoticeId = 'gradewise-pages';
-
-/** Both page notices share one slot so a burst of uploads shows one notice. */
-export function pageNotice(message: string, error = false) {
-  notifications.hide(pageNoticeId);
-  notifications.show({ id: pageNoticeId, color: error ? 'red' : 'green', message });
-}
+import { startMany, startedNotice, stopMany, stoppedNotice } from '../domain/batch';
+import { failed, ok, reported } from './notices';
 
 export function markingOps(client: QueryClient, schoolId: string | null) {
   const rereadPapers = (assessmentIds: Iterable<string>) => {
@@ -36,13 +27,7 @@ export function markingOps(client: QueryClient, schoolId: string | null) {
     failure: string,
     rereadHandle: boolean,
   ): Promise<boolean> => {
-    try {
-      await run();
-    } catch (error) {
-      failed(error, failure);
-      return false;
-    }
-    ok(success);
+    if (!(await reported(run, success, failure))) return false;
     rereadPapers([paper.assessmentId]);
     if (rereadHandle) rereadHandles([paper.id]);
     return true;

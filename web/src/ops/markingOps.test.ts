@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BrightfoldApiError, api } from '../api';
 import type { RealtimeHandle } from '../api/types';
 import { markingOps } from './markingOps';
-import { keys } from './queryKeys';
+import { keys } from '../domain/queryKeys';
 
 afterEach(() => vi.restoreAllMocks());
 
