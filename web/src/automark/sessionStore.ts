@@ -14,14 +14,15 @@
  * once; the pump also needs a `pump()` when a scan ends and when the client
  * comes back online, which the store cannot hear by itself.
  */
-import { movePage as movedStack, paperStarts, repin } from './edits';
+import type { Move } from './edits';
 import { type Group, type SessionRow, unowned } from './grouping';
 import { MarkRun } from './markRun';
 import type { PaperTemplate } from './paperTemplate';
+import { PageIntake } from './pageIntake';
 import { Persistence } from './persistence';
 import { PumpSteps, pumpScheduler } from './pump';
 import { SendJournal } from './sendJournal';
-import { type PageRecord, type PageSource, type ScanSession, emptySession, isFile } from './session';
+import { type PageSource, type ScanSession, emptySession, isFile } from './session';
 import {
   type Attachment,
   type Clock,
@@ -35,6 +36,7 @@ import {
 import { type StoredSession, sessionFromRecord } from './sessionDb';
 import { Sessions, type SessionsState } from './sessionState';
 import * as text from './sessionTexts';
+import { StackEdits } from './stackEdits';
 import { type SessionView, type ViewInputs, groupsOf, viewCache } from './sessionView';
 import { uprightRecheck } from './uprightRecheck';
 import { type KeepOutcome, Uploads } from './uploads';
@@ -52,16 +54,9 @@ export { markRunLimitMs, markRunPollMs } from './markRun';
 export { uprightProgressEvery } from './uprightRecheck';
 export { storedRecord } from './sessionDb';
 
-function toggled(set: ReadonlySet<string>, value: string): Set<string> {
-  const next = new Set(set);
-  if (!next.delete(value)) next.add(value);
-  return next;
-}
-
 export class SessionStore {
   private readonly clock: Clock;
   private readonly urls: ObjectUrls;
-  private readonly newId: () => string;
   private readonly sessions: Sessions;
   private readonly ctx: SessionContext;
   private readonly work: WorkInFlight;
@@ -70,6 +65,8 @@ export class SessionStore {
   private readonly steps: PumpSteps;
   private readonly markRun: MarkRun;
   private readonly persistence: Persistence;
+  private readonly intake: PageIntake;
+  private readonly edits: StackEdits;
   private readonly views = viewCache();
   private readonly attachments = new Map<string, Attachment>();
   private readonly attachedThisRun = new Set<string>();
@@ -83,13 +80,6 @@ export class SessionStore {
    * the template arrives.
    */
   private readonly templateUnknown = new Set<string>();
-  private readonly arrival = new Map<string, number>();
-  private arrivals = 0;
-  /** Page batches of each session still being turned upright, and the chain that keeps them in order. */
-  private readonly preparing = new Map<string, number>();
-  private readonly chains = new Map<string, Promise<void>>();
-  /** Raised by clearing a stack, so a batch still being turned upright is dropped. */
-  private readonly generations = new Map<string, number>();
 
   /** Runs the pump once the current task is done; calls in the meantime are one run. */
   readonly pump: () => void;
@@ -97,7 +87,6 @@ export class SessionStore {
   constructor(private readonly deps: SessionStoreDeps) {
     this.clock = deps.clock ?? systemClock;
     this.urls = deps.urls ?? browserUrls;
-    this.newId = deps.newId ?? (() => crypto.randomUUID());
     this.pump = pumpScheduler(() => this.steps.run());
     this.sessions = new Sessions((id, before, after) => this.changed(id, before, after));
     this.journal = new SendJournal({
@@ -136,6 +125,9 @@ export class SessionStore {
     this.uploads = new Uploads(this.ctx);
     this.steps = new PumpSteps(this.ctx, this.uploads, (id) => this.attachedThisRun.has(id));
     this.markRun = new MarkRun(this.ctx, this.uploads);
+    const rearm = () => this.steps.rearmIdentifyError();
+    this.intake = new PageIntake(this.ctx, deps.newId ?? (() => crypto.randomUUID()), rearm);
+    this.edits = new StackEdits(this.ctx, rearm);
   }
 
   get state() {
@@ -169,9 +161,9 @@ export class SessionStore {
     return {
       rows: this.rows(id),
       scanning: this.deps.scanning(id),
-      preparing: (this.preparing.get(id) ?? 0) > 0,
+      preparing: this.intake.isPreparing(id),
       uprightRecheck: s?.pages.some((p) => this.work.inRecheck(p.id)) ?? false,
-      arrival: this.arrival,
+      arrival: this.intake.arrival,
     };
   }
 
@@ -255,178 +247,55 @@ export class SessionStore {
     });
   }
 
-  // ---- adding pages -------------------------------------------------------------
+  // ---- the teacher's operations ------------------------------------------------------
 
   /** Adds page images (files, or sample URLs) at the end of the stack. */
   addFiles(assessmentId: string, items: readonly PageSource[]): Promise<void> {
-    if (items.length === 0) return Promise.resolve();
-    const upright = this.deps.upright;
-    if (!upright) {
-      this.append(assessmentId, items.map((source) => ({ source, upright: false })));
-      return Promise.resolve();
-    }
-    const generation = this.generations.get(assessmentId) ?? 0;
-    this.preparing.set(assessmentId, (this.preparing.get(assessmentId) ?? 0) + 1);
-    const turn = async (source: PageSource) => {
-      if (!isFile(source)) return { source, upright: false };
-      try {
-        return { source: (await upright(source)) ?? source, upright: true };
-      } catch {
-        return { source, upright: false };
-      }
-    };
-    // Each batch waits for the one before it so pages keep their scan order.
-    const chain = (this.chains.get(assessmentId) ?? Promise.resolve())
-      .then(async () => {
-        const turned = await Promise.all(items.map(turn));
-        if ((this.generations.get(assessmentId) ?? 0) === generation) this.append(assessmentId, turned);
-      })
-      .finally(() => {
-        this.preparing.set(assessmentId, (this.preparing.get(assessmentId) ?? 1) - 1);
-        this.pump();
-      });
-    this.chains.set(assessmentId, chain);
-    return chain;
-  }
-
-  private append(id: string, items: readonly { source: PageSource; upright: boolean }[]): void {
-    const paper = this.session(id)?.paper ?? this.attachments.get(id)?.paper ?? null;
-    const added = items.map(({ source, upright }): PageRecord => {
-      const page: PageRecord = {
-        id: this.newId(),
-        source,
-        url: isFile(source) ? this.urls.create(source) : source,
-        identity: paper ? 'idle' : 'pending',
-        result: null,
-        overrideStudentId: null,
-      };
-      this.arrival.set(page.id, ++this.arrivals);
-      return upright ? { ...page, uprightCheck: 2 } : page;
-    });
-    this.steps.rearmIdentifyError();
-    this.sessions.update(id, (s) => {
-      let pages = [...s.pages, ...added];
-      // Real scans replace the sample pages.
-      if (pages.some((p) => isFile(p.source))) pages = pages.filter((p) => isFile(p.source));
-      return { ...s, paper: s.pages.length === 0 && !s.paper ? paper : s.paper, pages };
-    });
-    // New pages exist nowhere else: they reach the disk at once, not after the usual wait.
-    void this.persistence.writeNow(id);
-  }
-
-  // ---- edits ----------------------------------------------------------------------
-
-  /**
-   * The upload guard: true (and the notice) when a page of the papers an
-   * edit concerns is going up. With a template every page from the first
-   * concerned one on counts, since the cuts after an edit may move.
-   */
-  private refusedWhileUploading(s: ScanSession, concerned: readonly Group[]): boolean {
-    const ids = new Set(concerned.flatMap((g) => g.pageIds));
-    let pages: string[];
-    if (s.paper) {
-      const first = s.pages.findIndex((p) => ids.has(p.id));
-      pages = first < 0 ? [] : s.pages.slice(first).map((p) => p.id);
-    } else pages = [...ids];
-    if (!pages.some((p) => this.work.isGoingUp(p))) return false;
-    this.notice('info', text.uploadingRefused);
-    return true;
-  }
-
-  private groupAround(id: string, s: ScanSession, pageId: string, withPrevious: boolean): { groups: Group[]; concerned: Group[] } {
-    const groups = this.groupsOf(id, s);
-    const at = groups.findIndex((g) => g.pageIds.includes(pageId));
-    const concerned = at < 0 ? [] : withPrevious && at > 0 ? [groups[at - 1]!, groups[at]!] : [groups[at]!];
-    return { groups, concerned };
+    return this.intake.add(assessmentId, items);
   }
 
   removePage(assessmentId: string, pageId: string): void {
-    const s = this.session(assessmentId);
-    const index = s?.pages.findIndex((p) => p.id === pageId) ?? -1;
-    if (!s || index < 0) return;
-    const { concerned } = this.groupAround(assessmentId, s, pageId, false);
-    if (this.refusedWhileUploading(s, concerned)) return;
-    const page = s.pages[index]!;
-    if (isFile(page.source)) this.urls.revoke(page.url);
-    const group = concerned[0]?.pageIds.filter((p) => p !== pageId) ?? [];
-    const anchor = group.length > 0 ? group[group.length - 1]! : (s.pages[index - 1]?.id ?? null);
-    this.sessions.updatePages(assessmentId, (pages, session) => {
-      const rest = pages.filter((p) => p.id !== pageId);
-      return repin(rest, session.paper, anchor === null ? -1 : rest.findIndex((p) => p.id === anchor), true);
-    });
+    this.edits.removePage(assessmentId, pageId);
   }
 
-  movePage(assessmentId: string, move: { pageId: string; toKey: string; index: number }): void {
-    const s = this.session(assessmentId);
-    if (!s) return;
-    const groups = this.groupsOf(assessmentId, s);
-    const concerned = groups.filter((g) => g.pageIds.includes(move.pageId) || g.key === move.toKey);
-    if (concerned.length === 0 || this.refusedWhileUploading(s, concerned)) return;
-    const next = movedStack(s.pages, s.paper, groups, move);
-    if (next) this.sessions.updatePages(assessmentId, () => next);
-  }
-
-  private cutAt(assessmentId: string, pageId: string, edit: (page: PageRecord) => PageRecord): void {
-    const s = this.session(assessmentId);
-    if (!s || !s.pages.some((p) => p.id === pageId)) return;
-    const { concerned } = this.groupAround(assessmentId, s, pageId, true);
-    if (this.refusedWhileUploading(s, concerned)) return;
-    this.sessions.updatePages(assessmentId, (pages, session) => {
-      const edited = pages.map((p) => (p.id === pageId ? edit(p) : p));
-      return repin(edited, session.paper, edited.findIndex((p) => p.id === pageId), false);
-    });
+  movePage(assessmentId: string, move: Move): void {
+    this.edits.movePage(assessmentId, move);
   }
 
   /** A new paper (with a template) or a new pupil (without) starts at this page. */
   startHere(assessmentId: string, pageId: string, studentId?: string): void {
-    this.cutAt(assessmentId, pageId, (p) => ({ ...p, start: true, ...(studentId ? { overrideStudentId: studentId } : {}) }));
+    this.edits.startHere(assessmentId, pageId, studentId);
   }
 
   /** This page joins the paper before it. */
   joinPrevious(assessmentId: string, pageId: string): void {
-    this.cutAt(assessmentId, pageId, (p) => ({ ...p, start: false, overrideStudentId: null }));
+    this.edits.joinPrevious(assessmentId, pageId);
   }
 
   /** Gives the group whose first page this is to a student, or takes the name away. */
   assign(assessmentId: string, pageId: string, studentId: string | null): void {
-    this.sessions.updatePages(assessmentId, (pages, s) => {
-      const index = pages.findIndex((p) => p.id === pageId);
-      if (index < 0) return pages;
-      const page = pages[index]!;
-      const pin = studentId !== null && s.paper !== null && page.start === undefined && paperStarts(pages, s.paper).has(index);
-      // Taking the name away means the pupil read on the page is wrong too; the name as read stays for the unassigned paper.
-      const unread = studentId === null && s.paper !== null && page.result?.studentId ? { result: { ...page.result, studentId: null } } : {};
-      return pages.map((p) => (p.id === pageId ? { ...p, overrideStudentId: studentId, ...unread, ...(pin ? { start: true } : {}) } : p));
-    });
+    this.edits.assign(assessmentId, pageId, studentId);
   }
 
   retryPage(assessmentId: string, pageId: string): void {
-    this.sessions.updatePages(assessmentId, (pages) => pages.map((p) => (p.id === pageId ? { ...p, identity: 'pending' } : p)));
+    this.edits.retryPage(assessmentId, pageId);
   }
 
   retryFailed(assessmentId: string): void {
-    this.steps.rearmIdentifyError();
-    this.sessions.updatePages(assessmentId, (pages) =>
-      pages.some((p) => p.identity === 'failed') ? pages.map((p) => (p.identity === 'failed' ? { ...p, identity: 'pending' } : p)) : pages,
-    );
+    this.edits.retryFailed(assessmentId);
   }
 
   toggleRemark(assessmentId: string, studentId: string): void {
-    this.sessions.update(assessmentId, (s) => ({ ...s, remark: toggled(s.remark, studentId) }));
+    this.edits.toggleRemark(assessmentId, studentId);
   }
 
   toggleSelect(assessmentId: string, studentId: string): void {
-    this.sessions.update(assessmentId, (s) => ({ ...s, deselected: toggled(s.deselected, studentId) }));
+    this.edits.toggleSelect(assessmentId, studentId);
   }
 
   /** Forgets the sent papers whose marking has started. */
   clearSent(assessmentId: string): void {
-    this.sessions.update(assessmentId, (s) => {
-      const started = s.sent.filter((e) => !e.draft);
-      if (started.length === 0) return s;
-      for (const url of started.flatMap((e) => e.urls)) this.urls.revoke(url);
-      return { ...s, sent: s.sent.filter((e) => e.draft) };
-    });
+    this.edits.clearSent(assessmentId);
   }
 
   /**
@@ -434,11 +303,7 @@ export class SessionStore {
    * a pupil) joins the sent list as started, so Results shows it.
    */
   recordStarted(assessmentId: string, paper: { studentId: string; submissionId: string; urls: string[] }): void {
-    this.sessions.update(assessmentId, (s) => {
-      const at = s.sent.findIndex((e) => e.submissionId === paper.submissionId);
-      if (at < 0) return { ...s, sent: [...s.sent, { ...paper, pageIds: [], draft: false }] };
-      return { ...s, sent: s.sent.map((e, i) => (i === at ? { ...e, urls: [...e.urls, ...paper.urls], draft: false } : e)) };
-    });
+    this.edits.recordStarted(assessmentId, paper);
   }
 
   /**
@@ -459,7 +324,7 @@ export class SessionStore {
 
   /** Empties the stack; the sent list stays. */
   clearStack(assessmentId: string): void {
-    this.generations.set(assessmentId, (this.generations.get(assessmentId) ?? 0) + 1);
+    this.intake.dropPreparing(assessmentId);
     this.sessions.update(assessmentId, (s) => {
       for (const p of s.pages) if (isFile(p.source)) this.urls.revoke(p.url);
       return { ...s, pages: [], remark: new Set(), deselected: new Set() };
@@ -488,7 +353,7 @@ export class SessionStore {
   private adopt(id: string, record: StoredSession, files: ReadonlyMap<string, Blob>): void {
     const current = this.session(id);
     const restored = sessionFromRecord(record, files, (file) => this.urls.create(file));
-    for (const page of restored.pages) this.arrival.set(page.id, ++this.arrivals);
+    for (const page of restored.pages) this.intake.arrived(page.id);
     const paper = current?.paper ?? this.attachments.get(id)?.paper;
     if (paper === undefined) this.templateUnknown.add(id);
     this.sessions.put(id, { ...emptySession(), paper: paper ?? null, ...restored });
