@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { pumpScheduler } from './pump';
 import type { Fingerprint } from './fingerprint';
 import type { PaperTemplate } from './paperTemplate';
 import { holdMs } from './workInFlight';
@@ -199,5 +200,20 @@ describe('a group cover page', () => {
     await eventually(() => h.server.created.length === 1);
     expect(h.server.created[0]).toMatchObject({ workGroupId: 'wg' });
     expect(h.server.created[0]!.images).toHaveLength(2);
+  });
+});
+
+describe('the pump scheduler', () => {
+  it('folds the calls made during one task into one run after it', async () => {
+    let runs = 0;
+    const pump = pumpScheduler(() => runs++);
+    pump();
+    pump();
+    expect(runs).toBe(0);
+    await Promise.resolve();
+    expect(runs).toBe(1);
+    pump();
+    await Promise.resolve();
+    expect(runs).toBe(2);
   });
 });

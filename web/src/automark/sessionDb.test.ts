@@ -1,8 +1,10 @@
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { AutomarkDb, dbName, pagesStore, sessionsStore } from './sessionDb';
+import { type Fingerprint, fingerprintLength } from './fingerprint';
+import { type PageRecord, type ScanSession, emptySession } from './session';
+import { AutomarkDb, type Sending, dbName, pagesStore, sessionFromRecord, sessionsStore, storedRecord, storedSessionSchema } from './sessionDb';
 import { writeDelayMs } from './persistence';
-import { file, harness, openDb, seed, storedPage as page, storedSession as record } from './testSession';
+import { answer, file, harness, openDb, seed, storedPage as page, storedSession as record } from './testSession';
 
 afterEach(() => vi.restoreAllMocks());
 
@@ -51,5 +53,81 @@ describe('the database version', () => {
     void h.store.addFiles('A', ['s1']);
     await h.clock.advance(writeDelayMs);
     expect(h.store.session('A')!.pages).toHaveLength(1);
+  });
+});
+
+describe('the record codec', () => {
+  const fp = new Float64Array(fingerprintLength) as Fingerprint;
+  const filePage = (id: string, extra: Partial<PageRecord> = {}): PageRecord => ({
+    id,
+    source: file(id),
+    url: `blob:${id}`,
+    identity: 'done',
+    result: answer('a'),
+    overrideStudentId: null,
+    ...extra,
+  });
+  const urlPage = (id: string): PageRecord => ({ id, source: `https://x/${id}.jpg`, url: `https://x/${id}.jpg`, identity: 'pending', result: null, overrideStudentId: null });
+  const sessionOf = (pages: PageRecord[], extra: Partial<ScanSession> = {}): ScanSession => ({ ...emptySession(), pages, ...extra });
+
+  it.each<[string, PageRecord, Record<string, unknown>]>([
+    ['a file page', filePage('f'), { id: 'f', url: null, identity: 'done', result: answer('a'), overrideStudentId: null }],
+    ['a sample page', urlPage('s'), { id: 's', url: 'https://x/s.jpg', identity: 'pending', result: null, overrideStudentId: null }],
+    [
+      'a page with every optional field',
+      filePage('f', { fingerprint: fp, start: false, uprightCheck: 2, overrideStudentId: 'b' }),
+      { id: 'f', url: null, identity: 'done', result: answer('a'), overrideStudentId: 'b', fingerprint: fp, start: false, uprightCheck: 2 },
+    ],
+    ['a page whose image could not be read', filePage('f', { fingerprint: null }), { id: 'f', url: null, identity: 'done', result: answer('a'), overrideStudentId: null, fingerprint: null }],
+  ])('writes %s with only the fields it has, in a record the schema takes', (_, page, stored) => {
+    const record = storedRecord('A', sessionOf([page]), 5);
+    expect(record.pages).toEqual([stored]);
+    expect(storedSessionSchema.safeParse(record).success).toBe(true);
+  });
+
+  it('writes the sent list with the draft flag only on drafts, and the journal only when it holds sends', () => {
+    const sent = [
+      { studentId: 'a', submissionId: 'sub-1', urls: ['blob:x'], pageIds: ['x'], draft: true },
+      { studentId: 'b', submissionId: 'sub-2', urls: [], pageIds: [], draft: false },
+    ];
+    const sending: Sending[] = [{ kind: 'keep', pageIds: ['f'], known: [] }];
+    const s = sessionOf([], { sent, remark: new Set(['a']), deselected: new Set(['b']) });
+    expect(storedRecord('A', s, 5)).toEqual({
+      assessmentId: 'A',
+      savedAt: 5,
+      pages: [],
+      remark: ['a'],
+      deselected: ['b'],
+      sent: [
+        { studentId: 'a', submissionId: 'sub-1', pageIds: ['x'], draft: true },
+        { studentId: 'b', submissionId: 'sub-2', pageIds: [] },
+      ],
+    });
+    expect(storedRecord('A', s, 5, sending).sending).toEqual(sending);
+  });
+
+  it.each<[string, PageRecord[], string[], string[]]>([
+    ['file pages come back with their files', [filePage('f1'), filePage('f2')], ['f1', 'f2'], ['f1', 'f2']],
+    ['sample pages go when file pages exist', [urlPage('s1'), filePage('f1')], ['f1'], ['f1']],
+    ['sample pages stay on their own', [urlPage('s1'), urlPage('s2')], [], ['s1', 's2']],
+    ['a file page without its file is gone', [filePage('f1'), filePage('lost')], ['f1'], ['f1']],
+  ])('reads back: %s', async (_, pages, stored, back) => {
+    const files = new Map(stored.map((id) => [id, file(id)] as const));
+    const record = storedRecord('A', sessionOf(pages, { sent: [{ studentId: 'a', submissionId: 'sub-1', urls: ['blob:x'], pageIds: ['x'], draft: true }] }), 5);
+    const restored = sessionFromRecord(record, files, (f) => `blob:new-${(f as Blob & { name: string }).name}`);
+    expect(restored.pages.map((p) => p.id)).toEqual(back);
+    for (const p of restored.pages) {
+      if (files.has(p.id)) expect([p.source, p.url]).toEqual([files.get(p.id), `blob:new-${p.id}`]);
+      else expect(p.url).toBe(p.source);
+    }
+    expect(restored.sent).toEqual([{ studentId: 'a', submissionId: 'sub-1', pageIds: ['x'], urls: [], draft: true }]);
+  });
+
+  it('reads a fingerprint back as the array the segmentation takes', () => {
+    const record = storedRecord('A', sessionOf([filePage('f', { fingerprint: fp })]), 5);
+    record.pages[0]!.fingerprint = Array.from(fp) as unknown as Fingerprint;
+    const [page] = sessionFromRecord(record, new Map([['f', file('f')]]), () => 'blob:f').pages;
+    expect(page!.fingerprint).toBeInstanceOf(Float64Array);
+    expect(page!.fingerprint).toHaveLength(fingerprintLength);
   });
 });
