@@ -14,6 +14,7 @@
  * once; the pump also needs a `pump()` when a scan ends and when the client
  * comes back online, which the store cannot hear by itself.
  */
+import type { StoreApi } from 'zustand/vanilla';
 import type { Move } from './edits';
 import { type Group, type SessionRow, unowned } from './grouping';
 import { MarkRun } from './markRun';
@@ -42,17 +43,11 @@ import { uprightRecheck } from './uprightRecheck';
 import { type KeepOutcome, Uploads } from './uploads';
 import { WorkInFlight } from './workInFlight';
 
+// The types of the facade's operations, so a caller needs no other module.
 export type { Attachment, Clock, ObjectUrls, SessionStoreDeps } from './sessionContext';
-export { systemClock } from './sessionContext';
 export type { SessionsState } from './sessionState';
 export type { SessionView, Stage } from './sessionView';
 export type { KeepOutcome } from './uploads';
-export { keepChunk } from './uploads';
-export { holdMs, limits } from './workInFlight';
-export { expiryMs, writeDelayMs } from './persistence';
-export { markRunLimitMs, markRunPollMs } from './markRun';
-export { uprightProgressEvery } from './uprightRecheck';
-export { storedRecord } from './sessionDb';
 
 export class SessionStore {
   private readonly clock: Clock;
@@ -130,7 +125,8 @@ export class SessionStore {
     this.edits = new StackEdits(this.ctx, rearm);
   }
 
-  get state() {
+  /** The observable state, for subscribing with a selector. */
+  get state(): StoreApi<SessionsState> {
     return this.sessions.state;
   }
 

@@ -4,7 +4,7 @@
  * and sent papers. Edits that touch a paper going up are refused (the upload
  * guard); the pure stack changes they make are in edits.ts.
  */
-import { movePage as movedStack, paperStarts, repin } from './edits';
+import { type Move, movePage as movedStack, paperStarts, repin } from './edits';
 import type { Group } from './grouping';
 import { type PageRecord, type ScanSession, isFile } from './session';
 import type { SessionContext } from './sessionContext';
@@ -64,7 +64,7 @@ export class StackEdits {
     });
   }
 
-  movePage(assessmentId: string, move: { pageId: string; toKey: string; index: number }): void {
+  movePage(assessmentId: string, move: Move): void {
     const s = this.ctx.sessions.get(assessmentId);
     if (!s) return;
     const groups = groupsOf(s, this.ctx.inputs(assessmentId));
