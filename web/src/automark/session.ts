@@ -22,6 +22,8 @@ export interface IdentifyResult {
 /** A file page, or a sample page's URL. */
 export type PageSource = Blob | string;
 
+export const isFile = (source: PageSource): source is Blob => typeof source !== 'string';
+
 export interface PageRecord {
   id: string;
   source: PageSource;

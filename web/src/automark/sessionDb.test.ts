@@ -1,162 +1,14 @@
-import { Blob as NodeBlob } from 'node:buffer';
-import { IDBDatabase as FakeDatabase, IDBFactory, IDBObjectStore as FakeObjectStore } from 'fake-indexeddb';
+import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { AutomarkDb, type StoredSession, dbName, pagesStore, sessionsStore } from './sessionDb';
-import type { PaperTemplate } from './paperTemplate';
-import { expiryMs, holdMs, writeDelayMs } from './sessionStore';
-import { type Harness, answer, harness, row, serverError, settle } from './testSession';
-
-// jsdom's Blob does not survive IndexedDB's structured clone; Node's does.
-const file = (name: string) => Object.assign(new NodeBlob([name], { type: 'image/jpeg' }), { name }) as unknown as Blob;
-
-async function openDb(factory = new IDBFactory()) {
-  const db = await AutomarkDb.open(factory);
-  if (!db) throw new Error('no database');
-  return { db, factory };
-}
-
-function persisted(db: AutomarkDb, extra = {}) {
-  return harness({ db: Promise.resolve(db), ...extra });
-}
+import { type Fingerprint, fingerprintLength } from './fingerprint';
+import { type PageRecord, type ScanSession, emptySession } from './session';
+import { AutomarkDb, type Sending, dbName, pagesStore, sessionFromRecord, sessionsStore, storedRecord, storedSessionSchema } from './sessionDb';
+import { writeDelayMs } from './persistence';
+import { answer, file, harness, openDb, seed, storedPage as page, storedSession as record } from './testSession';
 
 afterEach(() => vi.restoreAllMocks());
 
-describe('writing sessions', () => {
-  it('writes added pages at once and other changes 700 ms after the last one, in one transaction that stores only new files', async () => {
-    const { db } = await openDb();
-    const h = persisted(db);
-    await h.store.restore();
-    const transactions = vi.spyOn(FakeDatabase.prototype, 'transaction');
-    const puts = vi.spyOn(FakeObjectStore.prototype, 'put');
-    const written = () => puts.mock.calls.map(([value]) => ('file' in (value as object) ? 'file' : 'record'));
-
-    // New pages exist nowhere else, so they do not wait.
-    void h.store.addFiles('A', [file('f1'), file('f2')]);
-    await settle();
-    expect(transactions.mock.calls.map(([stores, mode]) => [stores, mode])).toEqual([[[sessionsStore, pagesStore], 'readwrite']]);
-    expect(written()).toEqual(['file', 'file', 'record']);
-
-    transactions.mockClear();
-    puts.mockClear();
-    h.store.toggleRemark('A', 'a');
-    await h.clock.advance(writeDelayMs - 100);
-    h.store.toggleRemark('A', 'b');
-    await h.clock.advance(writeDelayMs - 1);
-    expect(transactions).not.toHaveBeenCalled();
-    await h.clock.advance(1);
-    await settle();
-    expect(transactions).toHaveBeenCalledTimes(1);
-    expect(written()).toEqual(['record']);
-
-    puts.mockClear();
-    void h.store.addFiles('A', [file('f3')]);
-    await settle();
-    expect(written()).toEqual(['file', 'record']);
-
-    h.store.removePage('A', 'p1');
-    await h.clock.advance(writeDelayMs);
-    await settle();
-    expect([...(await db.readFiles('A')).keys()].sort()).toEqual(['p2', 'p3']);
-    expect((await db.readSessions())[0]).toMatchObject({ assessmentId: 'A', remark: ['a', 'b'], pages: [{ id: 'p2', url: null }, { id: 'p3' }] });
-  });
-
-  it('forgets a session on disk once it has neither pages nor sent papers', async () => {
-    const { db } = await openDb();
-    const h = persisted(db);
-    await h.store.restore();
-    void h.store.addFiles('A', [file('f1')]);
-    await h.clock.advance(writeDelayMs);
-    await settle();
-    h.store.clearStack('A');
-    await h.clock.advance(writeDelayMs);
-    await settle();
-    expect(await db.readSessions()).toEqual([]);
-    expect((await db.readFiles('A')).size).toBe(0);
-  });
-});
-
 describe('restoring sessions', () => {
-  const record = (assessmentId: string, savedAt: number, pages: StoredSession['pages']): StoredSession => ({
-    assessmentId,
-    savedAt,
-    pages,
-    remark: [],
-    deselected: [],
-    sent: [{ studentId: 's', submissionId: 'sub-9', pageIds: ['old'], draft: true }],
-  });
-  const page = (id: string, url: string | null = null): StoredSession['pages'][number] => ({
-    id,
-    url,
-    identity: 'done',
-    result: answer('a'),
-    overrideStudentId: null,
-  });
-
-  async function seed(db: AutomarkDb, sessions: [StoredSession, string[]][]) {
-    for (const [r, files] of sessions) {
-      await db.write({ assessmentId: r.assessmentId, record: r, files: new Map(files.map((id) => [id, file(id)])) });
-    }
-  }
-
-  it('drops sessions older than 336 hours and brings back the rest, announced when attached', async () => {
-    const { db } = await openDb();
-    const h = persisted(db);
-    const now = h.clock.now();
-    await seed(db, [
-      [record('old', now - expiryMs - 1, [page('o1')]), ['o1']],
-      [record('A', now - 24 * 3_600_000, [page('a1'), page('a2'), page('sample', 'https://x/s.jpg'), page('lost')]), ['a1', 'a2']],
-    ]);
-    await h.store.restore();
-
-    expect(h.store.session('old')).toBeUndefined();
-    expect((await db.readSessions()).map((r) => r.assessmentId)).toEqual(['A']);
-    expect((await db.readFiles('old')).size).toBe(0);
-    const restored = h.store.session('A')!;
-    expect(restored.pages.map((p) => p.id)).toEqual(['a1', 'a2']);
-    expect(restored.sent).toEqual([{ studentId: 's', submissionId: 'sub-9', pageIds: ['old'], urls: [], draft: true }]);
-    expect(h.notices).toEqual([]);
-
-    h.online.value = false;
-    h.store.attach('A', { paper: null, rows: [], copies: [], name: 'Unit 3 test' });
-    h.store.attach('A', { paper: null, rows: [], copies: [], name: 'Unit 3 test' });
-    expect(h.notices).toEqual([
-      { kind: 'info', message: 'Picked up where you left off on Unit 3 test — 2 pages from last time, going up as each paper is ready.' },
-    ]);
-  });
-
-  it('writes nothing before the restore, and keeps what is already in memory over the older copy', async () => {
-    const { db } = await openDb();
-    const h = persisted(db);
-    await seed(db, [[record('A', h.clock.now() - 1000, [page('a1')]), ['a1']]]);
-    h.online.value = false;
-
-    void h.store.addFiles('A', [file('new')]);
-    await h.clock.advance(writeDelayMs * 2);
-    expect((await db.readSessions())[0]!.pages.map((p) => p.id)).toEqual(['a1']);
-
-    await h.store.restore();
-    expect(h.store.session('A')!.pages.map((p) => p.id)).toEqual(['p1']);
-    await h.clock.advance(writeDelayMs);
-    await settle();
-    expect((await db.readSessions())[0]!.pages.map((p) => p.id)).toEqual(['p1']);
-  });
-
-  it("keeps the teacher's cuts of a restored stack when its template arrives, and drops them when the page count really changes", async () => {
-    const { db } = await openDb();
-    const h = persisted(db);
-    const flagged = (id: string, start: boolean) => ({ ...page(id), start });
-    await seed(db, [[record('A', h.clock.now() - 1000, [flagged('a1', true), flagged('a2', false), flagged('a3', false), flagged('b1', true)]), ['a1', 'a2', 'a3', 'b1']]]);
-    await h.store.restore();
-    h.online.value = false;
-    const starts = () => h.store.session('A')!.pages.map((p) => p.start ?? null);
-    const template = (pageCount: number): PaperTemplate => ({ pageCount, template: [] });
-
-    h.store.attach('A', { paper: template(2), rows: [], copies: [], name: null });
-    expect(starts()).toEqual([true, false, false, true]);
-    h.store.attach('A', { paper: template(3), rows: [], copies: [], name: null });
-    expect(starts()).toEqual([true, null, null, true]);
-  });
-
   it('skips a record that does not fit the layout', async () => {
     const { db, factory } = await openDb();
     await seed(db, [[record('A', Date.now(), [page('a1', 'https://x/a.jpg')]), []]]);
@@ -170,83 +22,6 @@ describe('restoring sessions', () => {
       tx.oncomplete = () => resolve();
     });
     expect((await db.readSessions()).map((r) => r.assessmentId)).toEqual(['A']);
-  });
-});
-
-describe('a crash while pages are going up', () => {
-  // The first run's request is sent and the run ends before anything after it
-  // is written (its clock never moves on, so no later write happens); a
-  // second run on the same database and server then picks the stack up.
-  async function crashWhileSending(kind: 'create' | 'images' | 'keep', reached: boolean) {
-    const { db } = await openDb();
-    const first = persisted(db);
-    const { server } = first;
-    if (kind === 'images') server.held.push({ id: 'sub-old', studentId: 'a', workGroupId: null, images: 2 });
-    server.names.set('f1', kind === 'keep' ? answer(null, { extractedName: 'Smudge', confidence: 0.2 }) : answer('a'));
-    server.hold = kind === 'keep' ? { keep: [] } : { upload: [] };
-    await first.store.restore();
-    const rows = [row('a', kind === 'images' ? { paper: { id: 'sub-old', status: 'draft', source: 'images' } } : {})];
-    first.store.attach('A', { paper: null, rows, copies: ['copy-1'], name: 'Quiz' });
-    void first.store.addFiles('A', [file('f1'), file('f2')]);
-    await settle();
-    const gate = (server.hold.upload ?? server.hold.keep)!;
-    expect(gate).toHaveLength(1);
-    // The server takes the pages (or the request never reaches it); this run is gone either way.
-    if (reached) gate[0]!.resolve();
-    await settle();
-
-    server.hold = {};
-    const second: Harness = persisted(db, { server });
-    await second.store.restore();
-    second.store.attach('A', { paper: null, rows, copies: ['copy-1'], name: 'Quiz' });
-    await settle();
-    return { server, session: second.store.session('A')! };
-  }
-
-  it.each([
-    { kind: 'create', reached: true, creates: 1, appends: 0, keeps: 0 },
-    { kind: 'create', reached: false, creates: 2, appends: 0, keeps: 0 },
-    { kind: 'images', reached: true, creates: 0, appends: 1, keeps: 0 },
-    { kind: 'images', reached: false, creates: 0, appends: 2, keeps: 0 },
-    { kind: 'keep', reached: true, creates: 0, appends: 0, keeps: 1 },
-    { kind: 'keep', reached: false, creates: 0, appends: 0, keeps: 2 },
-  ] as const)('$kind, the server took it: $reached — the pages go up once', async ({ kind, reached, creates, appends, keeps }) => {
-    const { server, session } = await crashWhileSending(kind, reached);
-    expect([server.created.length, server.added.length, server.kept.length]).toEqual([creates, appends, keeps]);
-    expect(session.pages).toEqual([]);
-    if (kind === 'keep') expect(server.keptPapers.map((p) => p.images.length)).toEqual([2]);
-    else {
-      expect(server.held.map((p) => p.images)).toEqual([kind === 'images' ? 4 : 2]);
-      expect(session.sent).toMatchObject([{ studentId: 'a', submissionId: server.held[0]!.id, draft: true }]);
-    }
-  });
-
-  it('holds the pages while the server cannot be asked, and asks again a minute later', async () => {
-    const { db } = await openDb();
-    const first = persisted(db);
-    const { server } = first;
-    server.names.set('f1', answer('a'));
-    server.hold = { upload: [] };
-    await first.store.restore();
-    first.store.attach('A', { paper: null, rows: [row('a')], copies: ['copy-1'], name: 'Quiz' });
-    void first.store.addFiles('A', [file('f1'), file('f2')]);
-    await settle();
-    server.hold.upload![0]!.resolve();
-    await settle();
-
-    server.hold = {};
-    server.failReads = serverError('Down for a moment.');
-    const second = persisted(db, { server });
-    await second.store.restore();
-    second.store.attach('A', { paper: null, rows: [row('a')], copies: ['copy-1'], name: 'Quiz' });
-    await settle();
-    expect(server.created).toHaveLength(1);
-    expect(second.store.session('A')!.pages).toHaveLength(2);
-    server.failReads = null;
-    await second.clock.advance(holdMs);
-    expect(server.created).toHaveLength(1);
-    expect(second.store.session('A')!.pages).toEqual([]);
-    expect(second.store.session('A')!.sent).toMatchObject([{ studentId: 'a', submissionId: 'sub-1' }]);
   });
 });
 
@@ -281,74 +56,78 @@ describe('the database version', () => {
   });
 });
 
-describe('the upright re-check after a restore', () => {
-  it('turns what the host turns, keeps the turned file on disk, and reports the outcome', async () => {
-    const { db } = await openDb();
-    const turnedFile = file('f1-turned');
-    const upright = vi.fn(async (f: Blob) => {
-      const name = await f.text();
-      if (name === 'f3') throw new Error('host gone');
-      return name === 'f1' ? turnedFile : null;
-    });
-    const h = persisted(db, { upright });
-    h.online.value = false;
-    const stored = (id: string, uprightCheck?: number): StoredSession['pages'][number] => ({
-      id,
-      url: null,
-      identity: 'done',
-      result: answer('a'),
-      overrideStudentId: null,
-      ...(uprightCheck ? { uprightCheck } : {}),
-    });
-    const pages = [stored('f1'), stored('f2', 1), stored('f3'), stored('f4', 2)];
-    await db.write({
-      assessmentId: 'A',
-      record: { assessmentId: 'A', savedAt: h.clock.now(), pages, remark: [], deselected: [], sent: [] },
-      files: new Map(pages.map((p) => [p.id, file(p.id)])),
-    });
+describe('the record codec', () => {
+  const fp = new Float64Array(fingerprintLength) as Fingerprint;
+  const filePage = (id: string, extra: Partial<PageRecord> = {}): PageRecord => ({
+    id,
+    source: file(id),
+    url: `blob:${id}`,
+    identity: 'done',
+    result: answer('a'),
+    overrideStudentId: null,
+    ...extra,
+  });
+  const urlPage = (id: string): PageRecord => ({ id, source: `https://x/${id}.jpg`, url: `https://x/${id}.jpg`, identity: 'pending', result: null, overrideStudentId: null });
+  const sessionOf = (pages: PageRecord[], extra: Partial<ScanSession> = {}): ScanSession => ({ ...emptySession(), pages, ...extra });
 
-    await h.store.restore();
-    expect(upright).toHaveBeenCalledTimes(3);
-    expect(h.notices.map((n) => n.message)).toEqual([
-      'Checking 3 scanned pages are the right way up…',
-      "Couldn't check 1 scanned page the right way up — it'll be checked next launch. Turned 1 upside down.",
-    ]);
-    const [f1, f2, f3, f4] = h.store.session('A')!.pages;
-    expect(f1).toMatchObject({ source: turnedFile, uprightCheck: 2, identity: 'pending', result: null });
-    expect(f2).toMatchObject({ uprightCheck: 2, identity: 'done' });
-    expect(f3!.uprightCheck).toBeUndefined();
-    expect(f4!.uprightCheck).toBe(2);
-
-    await h.clock.advance(writeDelayMs);
-    await settle();
-    expect(await (await db.readFiles('A')).get('f1')!.text()).toBe('f1-turned');
+  it.each<[string, PageRecord, Record<string, unknown>]>([
+    ['a file page', filePage('f'), { id: 'f', url: null, identity: 'done', result: answer('a'), overrideStudentId: null }],
+    ['a sample page', urlPage('s'), { id: 's', url: 'https://x/s.jpg', identity: 'pending', result: null, overrideStudentId: null }],
+    [
+      'a page with every optional field',
+      filePage('f', { fingerprint: fp, start: false, uprightCheck: 2, overrideStudentId: 'b' }),
+      { id: 'f', url: null, identity: 'done', result: answer('a'), overrideStudentId: 'b', fingerprint: fp, start: false, uprightCheck: 2 },
+    ],
+    ['a page whose image could not be read', filePage('f', { fingerprint: null }), { id: 'f', url: null, identity: 'done', result: answer('a'), overrideStudentId: null, fingerprint: null }],
+  ])('writes %s with only the fields it has, in a record the schema takes', (_, page, stored) => {
+    const record = storedRecord('A', sessionOf([page]), 5);
+    expect(record.pages).toEqual([stored]);
+    expect(storedSessionSchema.safeParse(record).success).toBe(true);
   });
 
-  it('turns at most 3 pages at a time and reports progress every 20 pages', async () => {
-    const { db } = await openDb();
-    let inFlight = 0;
-    let most = 0;
-    const upright = async () => {
-      most = Math.max(most, ++inFlight);
-      await new Promise((resolve) => setTimeout(resolve, 0));
-      inFlight--;
-      return null;
-    };
-    const h = persisted(db, { upright });
-    h.online.value = false;
-    const ids = Array.from({ length: 21 }, (_, i) => `f${i}`);
-    const pages = ids.map((id) => ({ id, url: null, identity: 'idle' as const, result: null, overrideStudentId: null }));
-    await db.write({
+  it('writes the sent list with the draft flag only on drafts, and the journal only when it holds sends', () => {
+    const sent = [
+      { studentId: 'a', submissionId: 'sub-1', urls: ['blob:x'], pageIds: ['x'], draft: true },
+      { studentId: 'b', submissionId: 'sub-2', urls: [], pageIds: [], draft: false },
+    ];
+    const sending: Sending[] = [{ kind: 'keep', pageIds: ['f'], known: [] }];
+    const s = sessionOf([], { sent, remark: new Set(['a']), deselected: new Set(['b']) });
+    expect(storedRecord('A', s, 5)).toEqual({
       assessmentId: 'A',
-      record: { assessmentId: 'A', savedAt: h.clock.now(), pages, remark: [], deselected: [], sent: [] },
-      files: new Map(ids.map((id) => [id, file(id)])),
+      savedAt: 5,
+      pages: [],
+      remark: ['a'],
+      deselected: ['b'],
+      sent: [
+        { studentId: 'a', submissionId: 'sub-1', pageIds: ['x'], draft: true },
+        { studentId: 'b', submissionId: 'sub-2', pageIds: [] },
+      ],
     });
-    await h.store.restore();
-    expect(most).toBe(3);
-    expect(h.notices.map((n) => [n.kind, n.message])).toEqual([
-      ['loading', 'Checking 21 scanned pages are the right way up…'],
-      ['loading', 'Checking scanned pages are the right way up… 20/21'],
-      ['success', 'All 21 scanned pages were already the right way up.'],
-    ]);
+    expect(storedRecord('A', s, 5, sending).sending).toEqual(sending);
+  });
+
+  it.each<[string, PageRecord[], string[], string[]]>([
+    ['file pages come back with their files', [filePage('f1'), filePage('f2')], ['f1', 'f2'], ['f1', 'f2']],
+    ['sample pages go when file pages exist', [urlPage('s1'), filePage('f1')], ['f1'], ['f1']],
+    ['sample pages stay on their own', [urlPage('s1'), urlPage('s2')], [], ['s1', 's2']],
+    ['a file page without its file is gone', [filePage('f1'), filePage('lost')], ['f1'], ['f1']],
+  ])('reads back: %s', async (_, pages, stored, back) => {
+    const files = new Map(stored.map((id) => [id, file(id)] as const));
+    const record = storedRecord('A', sessionOf(pages, { sent: [{ studentId: 'a', submissionId: 'sub-1', urls: ['blob:x'], pageIds: ['x'], draft: true }] }), 5);
+    const restored = sessionFromRecord(record, files, (f) => `blob:new-${(f as Blob & { name: string }).name}`);
+    expect(restored.pages.map((p) => p.id)).toEqual(back);
+    for (const p of restored.pages) {
+      if (files.has(p.id)) expect([p.source, p.url]).toEqual([files.get(p.id), `blob:new-${p.id}`]);
+      else expect(p.url).toBe(p.source);
+    }
+    expect(restored.sent).toEqual([{ studentId: 'a', submissionId: 'sub-1', pageIds: ['x'], urls: [], draft: true }]);
+  });
+
+  it('reads a fingerprint back as the array the segmentation takes', () => {
+    const record = storedRecord('A', sessionOf([filePage('f', { fingerprint: fp })]), 5);
+    record.pages[0]!.fingerprint = Array.from(fp) as unknown as Fingerprint;
+    const [page] = sessionFromRecord(record, new Map([['f', file('f')]]), () => 'blob:f').pages;
+    expect(page!.fingerprint).toBeInstanceOf(Float64Array);
+    expect(page!.fingerprint).toHaveLength(fingerprintLength);
   });
 });

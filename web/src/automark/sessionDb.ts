@@ -3,9 +3,11 @@
  * one record per session in `sessions` and the page image files in `pages`,
  * so a stack survives a restart of the program. Records are checked on load;
  * a record that does not fit is dropped rather than reaching the pipeline.
+ * The codec between a session and its record sits beside the schema.
  */
 import { z } from 'zod/mini';
 import { fingerprintLength } from './fingerprint';
+import { type PageRecord, type ScanSession, isFile } from './session';
 
 export const dbName = 'gradewise-automark';
 /**
@@ -84,6 +86,57 @@ export const storedSessionSchema = z.object({
 
 export type StoredSession = z.infer<typeof storedSessionSchema>;
 export type StoredPage = StoredSession['pages'][number];
+
+/** The record of a session as written; fields a page does not have are left out. */
+export function storedRecord(assessmentId: string, s: ScanSession, savedAt: number, sending: readonly Sending[] = []): StoredSession {
+  return {
+    assessmentId,
+    savedAt,
+    pages: s.pages.map((p) => ({
+      id: p.id,
+      url: isFile(p.source) ? null : p.source,
+      identity: p.identity,
+      result: p.result,
+      overrideStudentId: p.overrideStudentId,
+      ...(p.fingerprint !== undefined ? { fingerprint: p.fingerprint } : {}),
+      ...(p.start !== undefined ? { start: p.start } : {}),
+      ...(p.uprightCheck !== undefined ? { uprightCheck: p.uprightCheck } : {}),
+    })),
+    remark: [...s.remark],
+    deselected: [...s.deselected],
+    sent: s.sent.map((e) => ({ studentId: e.studentId, submissionId: e.submissionId, pageIds: e.pageIds, ...(e.draft ? { draft: true as const } : {}) })),
+    ...(sending.length > 0 ? { sending: [...sending] } : {}),
+  };
+}
+
+/**
+ * The session a record and its stored files stand for: pages with neither a
+ * URL nor a file are gone, URL pages go when file pages exist (as they do
+ * when the first real page is added), and sent entries come back without
+ * display URLs. `url` makes a file's display URL.
+ */
+export function sessionFromRecord(
+  record: StoredSession,
+  files: ReadonlyMap<string, Blob>,
+  url: (file: Blob) => string,
+): Pick<ScanSession, 'pages' | 'remark' | 'deselected' | 'sent'> {
+  let pages = record.pages.flatMap((stored): PageRecord[] => {
+    const file = files.get(stored.id);
+    const source = file ?? stored.url;
+    if (!source) return [];
+    const { url: _, fingerprint, ...rest } = stored;
+    const page: PageRecord = { ...rest, source, url: file ? url(file) : stored.url! };
+    if (fingerprint !== undefined) page.fingerprint = fingerprint === null ? null : Float64Array.from(fingerprint);
+    return [page];
+  });
+  if (pages.some((p) => isFile(p.source))) pages = pages.filter((p) => isFile(p.source));
+  return {
+    pages,
+    remark: new Set(record.remark),
+    deselected: new Set(record.deselected),
+    sent: record.sent.map((e) => ({ studentId: e.studentId, submissionId: e.submissionId, pageIds: e.pageIds, urls: [], draft: e.draft === true })),
+  };
+}
 
 export interface StoredFile {
   id: string;

@@ -1,11 +1,16 @@
 /**
  * Fakes for the scan session store's tests: a manual clock, a server whose
- * answers the test controls, and a store wired to them.
+ * answers the test controls, a store wired to them, and sessions on disk.
  */
+import { Blob as NodeBlob } from 'node:buffer';
+import { IDBFactory } from 'fake-indexeddb';
+import { expect } from 'vitest';
 import type { UploadImage } from '../api/types';
 import { BrightfoldApiError } from '../api/errors';
 import type { SessionRow } from './grouping';
+import type { PaperTemplate } from './paperTemplate';
 import type { IdentifyResult, PageRecord, PageSource } from './session';
+import { AutomarkDb, type StoredSession } from './sessionDb';
 import type { CreateRequest, KeepRequest, NoticeKind, ServerPaper, SessionServer, UnassignedPaper } from './sessionServer';
 import { type Clock, SessionStore, type SessionStoreDeps } from './sessionStore';
 
@@ -227,3 +232,70 @@ export function harness(extra: Partial<SessionStoreDeps> = {}): Harness {
 
 /** The stack as source names, for comparing with a table. */
 export const sources = (pages: readonly PageRecord[]) => pages.map((p) => (typeof p.source === 'string' ? p.source : 'file'));
+
+/** Waits, a task at a time, until the check holds. */
+export async function eventually(check: () => boolean, rounds = 200): Promise<void> {
+  for (let i = 0; i < rounds && !check(); i++) await settle(1);
+  expect(check()).toBe(true);
+}
+
+/** The Mark run, with time moving on while it waits for uploads and readings. */
+export async function mark(h: Harness, id: string): Promise<void> {
+  let done = false;
+  const run = h.store.markSelected(id).finally(() => {
+    done = true;
+  });
+  while (!done) await h.clock.advance(500);
+  await run;
+}
+
+export const urls = (prefix: string, n: number) => Array.from({ length: n }, (_, i) => `${prefix}${i + 1}`);
+
+/** Every page read as nobody except those named here. */
+export function name(h: Harness, names: Record<string, string>) {
+  for (const [source, student] of Object.entries(names)) h.server.names.set(source, answer(student));
+}
+
+export const attach = (h: Harness, id: string, rows = [row('a'), row('b')], paper: PaperTemplate | null = null) =>
+  h.store.attach(id, { paper, rows, copies: ['copy-1'], name: 'Unit test' });
+
+// ---- sessions on disk ----------------------------------------------------------
+
+// jsdom's Blob does not survive IndexedDB's structured clone; Node's does.
+export const file = (name: string) => Object.assign(new NodeBlob([name], { type: 'image/jpeg' }), { name }) as unknown as Blob;
+
+export async function openDb(factory = new IDBFactory()) {
+  const db = await AutomarkDb.open(factory);
+  if (!db) throw new Error('no database');
+  return { db, factory };
+}
+
+/** A store writing through to the database. */
+export function persisted(db: AutomarkDb, extra = {}) {
+  return harness({ db: Promise.resolve(db), ...extra });
+}
+
+/** A record as an earlier run left it, with one sent draft. */
+export const storedSession = (assessmentId: string, savedAt: number, pages: StoredSession['pages']): StoredSession => ({
+  assessmentId,
+  savedAt,
+  pages,
+  remark: [],
+  deselected: [],
+  sent: [{ studentId: 's', submissionId: 'sub-9', pageIds: ['old'], draft: true }],
+});
+
+export const storedPage = (id: string, url: string | null = null): StoredSession['pages'][number] => ({
+  id,
+  url,
+  identity: 'done',
+  result: answer('a'),
+  overrideStudentId: null,
+});
+
+/** Writes records with their files (named by page id). */
+export async function seed(db: AutomarkDb, sessions: [StoredSession, string[]][]) {
+  for (const [r, files] of sessions) {
+    await db.write({ assessmentId: r.assessmentId, record: r, files: new Map(files.map((id) => [id, file(id)])) });
+  }
+}

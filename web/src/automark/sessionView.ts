@@ -1,0 +1,98 @@
+/**
+ * What a scan session looks like from outside: its cut, groups, open group,
+ * stage, each group's readiness and the Mark button's number. Pure: the
+ * session and an explicit inputs object go in, the view comes out, and
+ * `viewCache` hands back the same view object until the session or one of
+ * the inputs changes, so a screen may read it in a store selector.
+ */
+import {
+  type Group,
+  type Readiness,
+  type SessionRow,
+  groupsWithTemplate,
+  groupsWithoutTemplate,
+  openGroupKey,
+  readiness,
+  rowFor,
+} from './grouping';
+import { type CutStack, cutStack } from './segmentation';
+import type { ScanSession } from './session';
+
+export type Stage = 'empty' | 'scanning' | 'cutting' | 'reading' | 'ready';
+
+export interface SessionView {
+  session: ScanSession;
+  groups: Group[];
+  openKey: string | null;
+  stage: Stage;
+  readiness: ReadonlyMap<string, Readiness>;
+  /** The Mark button's number. */
+  markCount: number;
+}
+
+/** Everything besides the session that its view depends on; compared field by field. */
+export interface ViewInputs {
+  rows: readonly SessionRow[];
+  /** A scan into the session is running. */
+  scanning: boolean;
+  /** Page batches are still being turned upright before they join the stack. */
+  preparing: boolean;
+  /** A page of the session is in the upright re-check. */
+  uprightRecheck: boolean;
+  /** When each page arrived; a larger number is a later page. */
+  arrival: ReadonlyMap<string, number>;
+}
+
+const stackScanning = (inputs: ViewInputs) => inputs.scanning || inputs.preparing;
+
+export function cutOf(s: ScanSession, inputs: ViewInputs): CutStack | null {
+  return s.paper ? cutStack(s.pages, s.paper, { scanning: stackScanning(inputs), uprightRecheck: inputs.uprightRecheck }) : null;
+}
+
+export function groupsOf(s: ScanSession, inputs: ViewInputs, cut: CutStack | null = cutOf(s, inputs)): Group[] {
+  if (!s.paper || !cut) return groupsWithoutTemplate(s.pages, inputs.rows);
+  return groupsWithTemplate(s.pages, s.paper, cut.papers, cut.settled, new Set(s.sent.map((e) => e.studentId)), inputs.rows);
+}
+
+/** The open group; `background` (early uploads, auto-keep) also keeps it open while a scan runs. */
+export function openKeyOf(s: ScanSession, groups: readonly Group[], inputs: ViewInputs, background: boolean): string | null {
+  return openGroupKey(groups, { hasTemplate: s.paper !== null, scanning: background && inputs.scanning, arrival: inputs.arrival });
+}
+
+export function stageOf(s: ScanSession, cut: CutStack | null, groups: readonly Group[], inputs: ViewInputs): Stage {
+  if (s.pages.length === 0) return 'empty';
+  if (stackScanning(inputs)) return 'scanning';
+  if (cut && cut.settled < cut.papers.length) return 'cutting';
+  return groups.some((g) => g.identifying) ? 'reading' : 'ready';
+}
+
+export function sessionView(s: ScanSession, inputs: ViewInputs): SessionView {
+  const cut = cutOf(s, inputs);
+  const groups = groupsOf(s, inputs, cut);
+  const ready = new Map(groups.map((g) => [g.key, readiness(g, g.studentId ? rowFor(inputs.rows, g.studentId) : null, s)]));
+  const readyCount = [...ready.values()].filter((r) => r === 'ready').length;
+  const drafts = s.sent.filter((e) => e.draft && !s.deselected.has(e.studentId)).length;
+  return {
+    session: s,
+    groups,
+    openKey: openKeyOf(s, groups, inputs, false),
+    stage: stageOf(s, cut, groups, inputs),
+    readiness: ready,
+    markCount: readyCount + drafts,
+  };
+}
+
+const sameInputs = (a: ViewInputs, b: ViewInputs) =>
+  (Object.keys(a) as (keyof ViewInputs)[]).every((key) => a[key] === b[key]);
+
+/** The last view of each session, kept until its session or inputs change. */
+export function viewCache(): (id: string, s: ScanSession, inputs: ViewInputs) => SessionView {
+  const last = new Map<string, { session: ScanSession; inputs: ViewInputs; view: SessionView }>();
+  return (id, session, inputs) => {
+    const held = last.get(id);
+    if (held && held.session === session && sameInputs(held.inputs, inputs)) return held.view;
+    const view = sessionView(session, inputs);
+    last.set(id, { session, inputs, view });
+    return view;
+  };
+}
