@@ -3,15 +3,14 @@
  * and the subject change that keeps the other choices consistent, and the
  * "New assessment" form that creates from them.
  */
-import { ActionIcon, Button, Chip, FileButton, Group, Modal, Radio, Select, Stack, Text, TextInput, Textarea } from '@mantine/core';
-import { IconCalendar } from '@tabler/icons-react';
+import { Button, Chip, FileButton, Group, Modal, Radio, Select, Stack, Text, TextInput, Textarea } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { useNavigate, useRouter } from '@tanstack/react-router';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { dateLayout, numericDate, readNumericDate } from '../lib/format';
+import { dateLayout, numericDate } from '../lib/format';
 import { GroupSizeStepper } from '../ui/GroupSizeStepper';
-import classes from './AssessmentForm.module.css';
 import { createAssessment } from './createAssessment';
+import { DateField } from './DateField';
 import { type SavedGuide, SavedGuideLink } from './EditSavedGuide';
 import { type FormErrors, createBody, defaultTerm, digitsOnly, formErrors, guideError, localDate, pagesFromText, sizeText } from './formRules';
 import { useStructure, useTerms } from './queries';
@@ -165,7 +164,7 @@ export function AssessmentFields(props: FieldsProps) {
           allowDeselect={false}
         />
       )}
-      <DateField form={form} error={errors.date} onKeyDown={onEnter} />
+      <DateField date={form.values.date} onDate={(date) => form.set({ date })} error={errors.date} onKeyDown={onEnter} />
       {props.marks && <WorkModeField {...props} />}
       {props.marks && <PagesField form={form} />}
       {props.marks && <GuideField form={form} savedGuide={props.savedGuide} />}
@@ -223,54 +222,6 @@ function WorkModeField({ form, workModeNote, individualLockNote, offerSplit }: F
         </Radio.Group>
       )}
     </>
-  );
-}
-
-/**
- * The date as the teacher's locale writes it, typed or picked from a calendar. The browser's own
- * date field writes it in the order of the browser's language rather than the teacher's, which
- * turns 4 January into 1 April for half the world.
- */
-function DateField({ form, error, onKeyDown }: { form: FieldState; error: string | undefined; onKeyDown: (e: React.KeyboardEvent) => void }) {
-  const { date } = form.values;
-  const [text, setText] = useState(() => numericDate(date) ?? date);
-  const picker = useRef<HTMLInputElement>(null);
-  const pattern = useMemo(() => dateLayout().pattern, []);
-  const type = (typed: string) => {
-    setText(typed);
-    form.set({ date: typed.trim() === '' ? '' : (readNumericDate(typed) ?? typed) });
-  };
-  const pick = (iso: string) => {
-    setText(numericDate(iso) ?? '');
-    form.set({ date: iso });
-  };
-  return (
-    <TextInput
-      label="Date"
-      placeholder={pattern}
-      value={text}
-      onChange={(e) => type(e.currentTarget.value)}
-      // What was read shows back in the locale's own form: "4/1/2027" becomes "04/01/2027".
-      onBlur={() => setText(numericDate(date) ?? text)}
-      onKeyDown={onKeyDown}
-      error={error}
-      rightSection={
-        <>
-          <ActionIcon variant="subtle" color="gray" aria-label="Choose the date from a calendar" onClick={() => picker.current?.showPicker?.()}>
-            <IconCalendar size={16} />
-          </ActionIcon>
-          <input
-            ref={picker}
-            type="date"
-            tabIndex={-1}
-            aria-hidden
-            className={classes.picker}
-            value={numericDate(date) === null ? '' : date}
-            onChange={(e) => pick(e.currentTarget.value)}
-          />
-        </>
-      }
-    />
   );
 }
 
