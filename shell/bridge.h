@@ -16,8 +16,8 @@
 #include <stop_token>
 #include <string>
 
-#include "host/app.h"
-#include "host/dispatcher.h"
+#include "command/app.h"
+#include "command/dispatcher.h"
 #include "print/view_print.h"
 #include "shell/http_client.h"
 #include "shell/process_control.h"

@@ -9,7 +9,7 @@
 
 #include "base/task.h"
 #include "base/worker_pool.h"
-#include "host/command.h"
+#include "command/command.h"
 
 namespace gw::host {
 

@@ -1,4 +1,4 @@
-#include "host/dispatcher.h"
+#include "command/dispatcher.h"
 
 #include <mutex>
 
