@@ -69,6 +69,21 @@ TEST_F(CommandTableTest, TableHoldsTheSeventeenCommands) {
                                                   "updater_download_and_install", "greet"}));
 }
 
+// A copy that does not update itself has no installer updater: a check finds
+// nothing and every other step refuses with the one sentence.
+TEST_F(CommandTableTest, InstallerCommandsWithoutAnUpdater) {
+  ASSERT_EQ(services.installer, nullptr);
+  auto check = call("updater_check", Json::object());
+  ASSERT_TRUE(check.result);
+  EXPECT_TRUE(check.result->is_null());
+  for (const char* command : {"updater_download", "updater_install", "updater_download_and_install"}) {
+    SCOPED_TRACE(command);
+    auto answer = call(command, {{"version", "0.0.42"}});
+    ASSERT_TRUE(answer.error);
+    EXPECT_EQ(*answer.error, "Updates are not available for this installation of Gradewise.");
+  }
+}
+
 TEST_F(CommandTableTest, OnlyGreetRunsOnTheCallingThread) {
   for (const auto& decl : table) {
     EXPECT_EQ(decl.runs == Runs::OnCallingThread, decl.name == "greet") << decl.name;
