@@ -42,6 +42,10 @@ class Dispatcher {
   WorkerPool& m_pool;
 };
 
+// Whether `value` is of the declared type. Objects that are channel handles
+// count only as channels.
+[[nodiscard]] bool has_type(const Json& value, ArgType type);
+
 // Checks a call's arguments against the command's declaration. On success the Args carry the
 // values and the resolved channels.
 Result<Args> read_args(const CommandSpec& decl, const Json& args, const ChannelResolver& channels);
