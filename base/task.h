@@ -27,7 +27,9 @@ class Task<R(Args...)> {
     requires(!std::is_same_v<std::remove_cvref_t<F>, Task> && std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
   Task(F&& callable)  // NOLINT(google-explicit-constructor)
   {
-    if constexpr (std::is_pointer_v<std::decay_t<F>>) {
+    // Only a pointer can be null: a function named directly arrives as a
+    // reference, which decays to a pointer but never needs the check.
+    if constexpr (std::is_pointer_v<std::remove_reference_t<F>>) {
       if (!callable) return;
     }
     m_callable = std::make_unique<Holder<std::decay_t<F>>>(std::forward<F>(callable));

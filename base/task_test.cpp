@@ -86,6 +86,21 @@ TEST(Task, EmptyTasksSayTheyAreEmptyAndThrowWhenCalled) {
   EXPECT_TRUE(target);
 }
 
+int twice(int value) { return value * 2; }
+
+// Tables of handlers name plain functions; each way of handing one over makes
+// a task that runs it.
+TEST(Task, TakesAFunctionByNameOrByPointer) {
+  int (*pointer)(int) = twice;
+  gw::Task<int(int)> by_name = twice;
+  gw::Task<int(int)> by_address = &twice;
+  gw::Task<int(int)> by_pointer = pointer;
+  for (gw::Task<int(int)>* task : {&by_name, &by_address, &by_pointer}) {
+    ASSERT_TRUE(*task);
+    EXPECT_EQ((*task)(21), 42);
+  }
+}
+
 TEST(Task, ForwardsMoveOnlyArgumentsAndReturnsTheResult) {
   gw::Task<int(std::unique_ptr<int>)> take = [](std::unique_ptr<int> value) { return *value * 2; };
   EXPECT_EQ(take(std::make_unique<int>(21)), 42);

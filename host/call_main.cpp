@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "base/worker_pool.h"
+#include "command/dispatcher.h"
 #include "host/command_table.h"
-#include "host/dispatcher.h"
 
 namespace {
 
@@ -50,8 +50,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The services outlive the pool, whose workers may still be running a call.
+  gw::host::Services services;
+  const auto table = gw::host::command_table(services);
   gw::WorkerPool pool;
-  gw::host::Dispatcher dispatcher(gw::host::command_table(), pool);
+  gw::host::Dispatcher dispatcher(table, pool);
 
   // The program supplies every event-channel argument itself; channel ids are
   // the positions of those arguments in the command's declaration.

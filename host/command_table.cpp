@@ -11,14 +11,18 @@ CommandResult greet(const Args& args, Context&) {
   return Json("Hello, " + args.string("name") + "! Gradewise is wired up.");
 }
 
-std::span<const CommandSpec> command_table() {
+std::vector<CommandSpec> command_table(Services& services) {
   using enum ArgType;
-  static const CommandSpec table[] = {
-      {"scanner_list", {}, scanner::scanner_list},
+  ota::InstallerUpdater* installer = services.installer.get();
+  // Bodies are move-only, so the table is built by moving each entry in
+  // rather than from an initializer list, which only copies.
+  CommandSpec entries[] = {
+      {"scanner_list", {}, scanner::scanner_list(services.scan)},
       {"scanner_probe", {{"host", String}}, scan_folder::scanner_probe},
-      {"scanner_scan", {{"device", Object}, {"settings", Object}, {"onEvent", Channel}}, scanner::scanner_scan},
+      {"scanner_scan", {{"device", Object}, {"settings", Object}, {"onEvent", Channel}},
+       scanner::scanner_scan(services.scan)},
       {"folder_pick", {}, scan_folder::folder_pick},
-      {"folder_take", {{"folder", String}}, scan_folder::folder_take},
+      {"folder_take", {{"folder", String}}, scan_folder::folder_take(services.intake)},
       {"page_upright", {{"data", String}}, scanner::page_upright},
       {"print_printers", {}, print::print_printers},
       {"print_jobs", {{"printer", String}}, print::print_jobs},
@@ -26,13 +30,13 @@ std::span<const CommandSpec> command_table() {
       {"print_restart", {{"printer", String}, {"ids", Array}}, print::print_restart},
       {"print_page", {{"job", Object}, {"dialog", Boolean}}, print::print_page},
       {"print_pdf", {{"job", Object}, {"fileName", String}}, print::print_pdf},
-      {"updater_check", {}, ota::updater_check},
-      {"updater_download", {{"version", String}}, ota::updater_download},
-      {"updater_install", {{"version", String}}, ota::updater_install},
-      {"updater_download_and_install", {{"version", String}}, ota::updater_download_and_install},
+      {"updater_check", {}, ota::updater_check(installer)},
+      {"updater_download", {{"version", String}}, ota::updater_download(installer)},
+      {"updater_install", {{"version", String}}, ota::updater_install(installer)},
+      {"updater_download_and_install", {{"version", String}}, ota::updater_download_and_install(installer)},
       {"greet", {{"name", String}}, greet, Runs::OnCallingThread},
   };
-  return table;
+  return {std::make_move_iterator(std::begin(entries)), std::make_move_iterator(std::end(entries))};
 }
 
 }  // namespace gw::host

@@ -1,14 +1,31 @@
 // The command table: every command the program adds to the shell, with its
-// argument keys and types. The bodies live in their subsystems.
+// argument keys and types, each given the body its subsystem supplies, bound
+// to the one set of services the process keeps.
 #pragma once
 
-#include <span>
+#include <memory>
+#include <vector>
 
-#include "host/command.h"
+#include "command/command.h"
+#include "ota/installer.h"
+#include "scan_folder/intake.h"
+#include "scanner/scan_service.h"
 
 namespace gw::host {
 
-std::span<const CommandSpec> command_table();
+// What lasts across calls: one scan at a time, the scan folder's takes one
+// after another, the installer update that was checked and downloaded. The
+// owner keeps them until no call can still be running (after the worker pool
+// has stopped).
+struct Services {
+  scanner::ScanService scan;
+  scan_folder::Intake intake;
+  // Null when this copy does not update itself (a system-wide or unmanaged
+  // installation).
+  std::unique_ptr<ota::InstallerUpdater> installer;
+};
+
+[[nodiscard]] std::vector<CommandSpec> command_table(Services& services);
 
 // The diagnostic command: answers at once on the calling thread.
 CommandResult greet(const Args& args, Context& context);

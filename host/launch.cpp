@@ -11,7 +11,7 @@
 #include "host/launch.h"
 #include "host/setup.h"
 #include "ota/embedded_bundle.h"
-#include "ota/installer_commands.h"
+#include "ota/installer.h"
 #include "ota/resolver.h"
 #include "ota/settings.h"
 #include "shell/shell.h"
@@ -28,7 +28,8 @@ bool has_display() {
 // and a restart then goes through `current`. Returns the program a restart
 // starts (empty: this same file).
 std::filesystem::path set_up_installer_updates(std::string_view version, const std::string& public_key,
-                                               std::optional<gw::ota::UserInstall>& per_user) {
+                                               std::optional<gw::ota::UserInstall>& per_user,
+                                               std::unique_ptr<gw::ota::InstallerUpdater>& updater) {
   std::error_code ec;
   const auto installation = gw::ota::detect_installation(std::filesystem::read_symlink("/proc/self/exe", ec));
   switch (installation.kind) {
@@ -42,12 +43,12 @@ std::filesystem::path set_up_installer_updates(std::string_view version, const s
       break;
   }
   per_user = installation.user;
-  gw::ota::use_installer_updater(std::make_shared<gw::ota::InstallerUpdater>(gw::ota::InstallerUpdaterOptions{
+  updater = std::make_unique<gw::ota::InstallerUpdater>(gw::ota::InstallerUpdaterOptions{
       .feed_url = gw::ota::built_in_feed_url(),
       .public_key = public_key,
       .current_version = std::string(version),
       .install = *installation.user,
-  }));
+  });
   return gw::ota::current_program(*installation.user);
 }
 
@@ -94,8 +95,13 @@ int launch(const LaunchOptions& options) {
   const auto& embedded = gw::ota::embedded_bundle();
   auto settings = gw::ota::built_in_settings(embedded.id);
   const std::string version = options.version ? *options.version : std::string(config.version);
+  // Declared before the shell, whose worker pool runs the commands that use
+  // them, so that they outlive every call.
+  gw::host::Services services;
   std::optional<gw::ota::UserInstall> per_user;
-  const auto restart_program = set_up_installer_updates(version, settings.update_public_key, per_user);
+  const auto restart_program =
+      set_up_installer_updates(version, settings.update_public_key, per_user, services.installer);
+  const auto commands = gw::host::command_table(services);
   if (options.manifest_url) settings.manifest_url = *options.manifest_url;
   gw::ota::ResolverOptions resolver_options;
   if (options.first_check_delay) resolver_options.first_check_delay = *options.first_check_delay;
@@ -125,7 +131,7 @@ int launch(const LaunchOptions& options) {
       .restart_program = restart_program,
       .instance = std::move(claim->lock),
       .assets = std::move(assets),
-      .commands = gw::host::command_table(),
+      .commands = commands,
       .setup = gw::host::setup_hook,
   });
   if (auto started = shell.start(); !started) {

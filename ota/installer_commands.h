@@ -4,19 +4,16 @@
 // unmanaged copy) a check finds nothing and the other steps refuse.
 #pragma once
 
-#include <memory>
-
-#include "host/command.h"
+#include "command/command.h"
 #include "ota/installer.h"
 
 namespace gw::ota {
 
-// Called once at start-up; null leaves updates off.
-void use_installer_updater(std::shared_ptr<InstallerUpdater> updater);
-
-host::CommandResult updater_check(const host::Args& args, host::Context& context);
-host::CommandResult updater_download(const host::Args& args, host::Context& context);
-host::CommandResult updater_install(const host::Args& args, host::Context& context);
-host::CommandResult updater_download_and_install(const host::Args& args, host::Context& context);
+// `updater` is null when installer updates are off; otherwise it must outlive
+// every call of the returned bodies.
+host::CommandBody updater_check(InstallerUpdater* updater);
+host::CommandBody updater_download(InstallerUpdater* updater);
+host::CommandBody updater_install(InstallerUpdater* updater);
+host::CommandBody updater_download_and_install(InstallerUpdater* updater);
 
 }  // namespace gw::ota

@@ -2,7 +2,7 @@
 // browser view's page.
 #pragma once
 
-#include "host/command.h"
+#include "command/command.h"
 
 namespace gw::print {
 

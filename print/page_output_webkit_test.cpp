@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "host/app.h"
+#include "command/app.h"
 #include "print/commands.h"
 #include "print/page_output.h"
 #include "print/spooler.h"

@@ -1,7 +1,6 @@
 #include "scan_folder/commands.h"
 
 #include "base/base64.h"
-#include "scan_folder/intake.h"
 #include "scan_folder/probe.h"
 
 namespace gw::scan_folder {
@@ -13,18 +12,19 @@ host::CommandResult folder_pick(const host::Args&, host::Context& context) {
   return host::Json(*chosen);
 }
 
-host::CommandResult folder_take(const host::Args& args, host::Context&) {
-  static Intake intake;
-  auto taken = intake.take(args.string("folder"));
-  if (!taken) return taken.error();
-  host::Json files = host::Json::array();
-  for (auto& file : *taken) {
-    files.push_back({{"name", std::move(file.name)},
-                     {"contentType", std::move(file.content_type)},
-                     {"data", base64::encode(file.bytes)}});
-    file.bytes = {};
-  }
-  return files;
+host::CommandBody folder_take(Intake& intake) {
+  return [&intake](const host::Args& args, host::Context&) -> host::CommandResult {
+    auto taken = intake.take(args.string("folder"));
+    if (!taken) return taken.error();
+    host::Json files = host::Json::array();
+    for (auto& file : *taken) {
+      files.push_back({{"name", std::move(file.name)},
+                       {"contentType", std::move(file.content_type)},
+                       {"data", base64::encode(file.bytes)}});
+      file.bytes = {};
+    }
+    return files;
+  };
 }
 
 host::CommandResult scanner_probe(const host::Args& args, host::Context&) {

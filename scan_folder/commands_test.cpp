@@ -1,13 +1,8 @@
 // The folder and scanner command bodies as the dispatcher runs them.
 #include <gtest/gtest.h>
 
-#include <future>
-
-#include "base/worker_pool.h"
+#include "command/testing/call.h"
 #include "host/command_table.h"
-#include "host/dispatcher.h"
-#include "scan_folder/commands.h"
-#include "scanner/commands.h"
 
 namespace {
 
@@ -28,15 +23,13 @@ class FakeApp final : public gw::host::App {
 };
 
 gw::host::CommandResult call(const std::string& name, Json args, gw::host::App* app = nullptr) {
-  gw::WorkerPool pool;
-  gw::host::Dispatcher dispatcher(gw::host::command_table(), pool);
-  std::promise<gw::host::CommandResult> answer;
-  EXPECT_TRUE(dispatcher.dispatch({.name = name,
-                                   .args = std::move(args),
-                                   .context = {.app = app},
-                                   .channels = {},
-                                   .respond = [&](gw::host::CommandResult result) { answer.set_value(std::move(result)); }}));
-  return answer.get_future().get();
+  gw::host::Services services;
+  const auto table = gw::host::command_table(services);
+  auto answer = gw::host::testing::call_through(
+      table, {.name = name, .args = std::move(args), .context = {.app = app}, .channels = {}, .respond = {}});
+  EXPECT_TRUE(answer);
+  if (!answer) return gw::fail("There is no command named " + name + ".");
+  return std::move(*answer);
 }
 
 TEST(FolderCommands, PickNeedsTheWindowAndAsksWithItsTitle) {

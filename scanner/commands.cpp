@@ -1,7 +1,6 @@
 #include "scanner/commands.h"
 
 #include "scanner/records.h"
-#include "scanner/scan_service.h"
 
 namespace gw::scanner {
 namespace {
@@ -17,28 +16,27 @@ class ChannelEvents final : public ScanEvents {
   std::shared_ptr<host::Channel> m_channel;
 };
 
-ScanService& service() {
-  static ScanService instance;
-  return instance;
-}
-
 }  // namespace
 
-host::CommandResult scanner_list(const host::Args&, host::Context& context) {
-  auto list = service().list(context.abandoned);
-  if (!list) return list.error();
-  return to_json(list->devices, list->naps2);
+host::CommandBody scanner_list(ScanService& service) {
+  return [&service](const host::Args&, host::Context& context) -> host::CommandResult {
+    auto list = service.list(context.abandoned);
+    if (!list) return list.error();
+    return to_json(list->devices, list->naps2);
+  };
 }
 
-host::CommandResult scanner_scan(const host::Args& args, host::Context& context) {
-  auto device = read_device(args.json("device"), "device", "scanner_scan");
-  if (!device) return device.error();
-  auto settings = read_settings(args.json("settings"), "settings", "scanner_scan");
-  if (!settings) return settings.error();
-  ChannelEvents events(args.channel("onEvent"));
-  auto pages = service().scan(*device, *settings, events, context.abandoned);
-  if (!pages) return pages.error();
-  return host::Json(*pages);
+host::CommandBody scanner_scan(ScanService& service) {
+  return [&service](const host::Args& args, host::Context& context) -> host::CommandResult {
+    auto device = read_device(args.json("device"), "device", "scanner_scan");
+    if (!device) return device.error();
+    auto settings = read_settings(args.json("settings"), "settings", "scanner_scan");
+    if (!settings) return settings.error();
+    ChannelEvents events(args.channel("onEvent"));
+    auto pages = service.scan(*device, *settings, events, context.abandoned);
+    if (!pages) return pages.error();
+    return host::Json(*pages);
+  };
 }
 
 // This host leaves every page as it is and never looks at the image.

@@ -1,13 +1,17 @@
 // Scanning commands: scanner discovery, scanning with page streaming, and page
-// uprighting.
+// uprighting. Discovery and scanning are bound to the scan service the
+// program keeps for the whole run, which lets one scan run at a time.
 #pragma once
 
-#include "host/command.h"
+#include "command/command.h"
+#include "scanner/scan_service.h"
 
 namespace gw::scanner {
 
-host::CommandResult scanner_list(const host::Args& args, host::Context& context);
-host::CommandResult scanner_scan(const host::Args& args, host::Context& context);
+// The service must outlive every call of the returned bodies.
+host::CommandBody scanner_list(ScanService& service);
+host::CommandBody scanner_scan(ScanService& service);
+
 host::CommandResult page_upright(const host::Args& args, host::Context& context);
 
 }  // namespace gw::scanner

@@ -8,6 +8,7 @@
 #include "base/base64.h"
 #include "base/log.h"
 #include "shell/bridge_message.h"
+#include "shell/bridge_ops.h"
 #include "shell/bridge_script.h"
 #include "shell/gobject_ptr.h"
 #include "shell/http_wire.h"
@@ -166,6 +167,57 @@ class PageChannel final : public host::Channel {
   std::int64_t m_id;
 };
 
+// An operation that only acts, and answers nothing.
+template <class Target, void (Target::*act)()>
+Result<Json> acts(Target& target, const Json&) {
+  (target.*act)();
+  return Json(nullptr);
+}
+
+// What the page's own header does with the window.
+const BridgeOp<MainWindow> kWindowOps[] = {
+    {"startDragging", {}, {}, acts<MainWindow, &MainWindow::start_dragging>},
+    {"minimize", {}, {}, acts<MainWindow, &MainWindow::minimize>},
+    {"toggleMaximize", {}, {}, acts<MainWindow, &MainWindow::toggle_maximize>},
+    {"unmaximize", {}, {}, acts<MainWindow, &MainWindow::unmaximize>},
+    {"close", {}, {}, acts<MainWindow, &MainWindow::close>},
+    {"center", {}, {}, acts<MainWindow, &MainWindow::center>},
+    {"isMaximized", {}, {}, [](MainWindow& window, const Json&) -> Result<Json> { return Json(window.is_maximized()); }},
+    {"setSize",
+     {{"width", host::ArgType::Number}, {"height", host::ArgType::Number}},
+     "The window size must be two positive numbers.",
+     [](MainWindow& window, const Json& args) -> Result<Json> {
+       auto sized = window.set_size(args["width"].get<double>(), args["height"].get<double>());
+       if (!sized) return sized.error();
+       return Json(nullptr);
+     }},
+    {"setResizable",
+     {{"value", host::ArgType::Boolean}},
+     "The window operation setResizable needs true or false.",
+     [](MainWindow& window, const Json& args) -> Result<Json> {
+       window.set_resizable(args["value"].get<bool>());
+       return Json(nullptr);
+     }},
+    {"setMaximizable",
+     {{"value", host::ArgType::Boolean}},
+     "The window operation setMaximizable needs true or false.",
+     [](MainWindow& window, const Json& args) -> Result<Json> {
+       window.set_maximizable(args["value"].get<bool>());
+       return Json(nullptr);
+     }},
+};
+
+// The update button's restart into the new version, and the exit.
+const BridgeOp<ProcessControl> kProcessOps[] = {
+    {"exit", {}, {}, acts<ProcessControl, &ProcessControl::exit>},
+    {"restart", {}, {},
+     [](ProcessControl& process, const Json&) -> Result<Json> {
+       auto restarted = process.restart();
+       if (!restarted) return restarted.error();
+       return Json(nullptr);
+     }},
+};
+
 }  // namespace
 
 Bridge::Bridge(BridgeOptions options)
@@ -213,7 +265,9 @@ void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
   if (kind == "window" || kind == "process") {
     const std::string op = call.value("op", Json("")).is_string() ? call.value("op", std::string()) : std::string();
     const Json args = call.contains("args") ? call["args"] : Json::object();
-    reply_with(context, reply, kind == "window" ? window_op(op, args) : process_op(op));
+    auto answer = kind == "window" ? run_bridge_op<MainWindow>(kWindowOps, kind, op, args, *m_options.window)
+                                   : run_bridge_op<ProcessControl>(kProcessOps, kind, op, args, *m_options.process);
+    reply_with(context, reply, answer ? resolved(std::move(*answer)) : rejected(answer.message()));
     return;
   }
   if (kind == "print") {
@@ -249,44 +303,6 @@ void Bridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
           },
   });
   if (!handled) reply_with(context, reply, rejected("There is no command named " + name + "."));
-}
-
-Json Bridge::window_op(const std::string& op, const Json& args) {
-  MainWindow& window = *m_options.window;
-  auto flag = [&](bool& out) {
-    if (!args.is_object() || !args.contains("value") || !args["value"].is_boolean()) return false;
-    out = args["value"].get<bool>();
-    return true;
-  };
-  if (op == "startDragging") {
-    window.start_dragging();
-  } else if (op == "minimize") {
-    window.minimize();
-  } else if (op == "toggleMaximize") {
-    window.toggle_maximize();
-  } else if (op == "unmaximize") {
-    window.unmaximize();
-  } else if (op == "close") {
-    window.close();
-  } else if (op == "center") {
-    window.center();
-  } else if (op == "isMaximized") {
-    return resolved(window.is_maximized());
-  } else if (op == "setSize") {
-    if (!args.is_object() || !args.contains("width") || !args.contains("height") || !args["width"].is_number() ||
-        !args["height"].is_number()) {
-      return rejected("The window size must be two positive numbers.");
-    }
-    auto done = window.set_size(args["width"].get<double>(), args["height"].get<double>());
-    if (!done) return rejected(done.message());
-  } else if (op == "setResizable" || op == "setMaximizable") {
-    bool value = false;
-    if (!flag(value)) return rejected("The window operation " + op + " needs true or false.");
-    op == "setResizable" ? window.set_resizable(value) : window.set_maximizable(value);
-  } else {
-    return rejected("The window operation " + op + " is not allowed.");
-  }
-  return resolved(nullptr);
 }
 
 void Bridge::http_op(const std::string& op, const Json& args, JSCContext* context, WebKitScriptMessageReply* reply) {
@@ -354,18 +370,6 @@ Json Bridge::print_op(const Json& op, const Json& args) {
   for (std::size_t i = 0; i < 4; ++i) rule.margins[i] = text(args["margins"][i]);
   m_options.page_box(std::move(rule));
   return resolved(nullptr);
-}
-
-Json Bridge::process_op(const std::string& op) {
-  if (op == "exit") {
-    m_options.process->exit();
-    return resolved(nullptr);
-  }
-  if (op == "restart") {
-    auto done = m_options.process->restart();
-    return done ? resolved(nullptr) : rejected(done.message());
-  }
-  return rejected("The process operation " + op + " is not allowed.");
 }
 
 }  // namespace gw::shell

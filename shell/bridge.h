@@ -16,8 +16,8 @@
 #include <stop_token>
 #include <string>
 
-#include "host/app.h"
-#include "host/dispatcher.h"
+#include "command/app.h"
+#include "command/dispatcher.h"
 #include "print/view_print.h"
 #include "shell/http_client.h"
 #include "shell/process_control.h"
@@ -55,8 +55,6 @@ class Bridge {
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer self);
   void handle(JSCValue* message, WebKitScriptMessageReply* reply);
-  [[nodiscard]] nlohmann::ordered_json window_op(const std::string& op, const nlohmann::ordered_json& args);
-  [[nodiscard]] nlohmann::ordered_json process_op(const std::string& op);
   [[nodiscard]] nlohmann::ordered_json print_op(const nlohmann::ordered_json& op, const nlohmann::ordered_json& args);
   void http_op(const std::string& op, const nlohmann::ordered_json& args, JSCContext* context,
                WebKitScriptMessageReply* reply);

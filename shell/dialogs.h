@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "host/app.h"
+#include "command/app.h"
 
 namespace gw::shell {
 

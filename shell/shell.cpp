@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "base/log.h"
-#include "host/dispatcher.h"
+#include "command/dispatcher.h"
 #include "print/view_print.h"
 #include "shell/app_protocol.h"
 #include "shell/bridge.h"

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "base/worker_pool.h"
-#include "host/app.h"
-#include "host/command.h"
+#include "command/app.h"
+#include "command/command.h"
 #include "ota/asset_source.h"
 #include "shell/http_scope.h"
 #include "shell/serving.h"

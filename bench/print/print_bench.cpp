@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/app.h"
+#include "command/app.h"
 #include "print/page_output.h"
 #include "print/testing/offscreen_shell.h"
 

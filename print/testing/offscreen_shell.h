@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "host/app.h"
+#include "command/app.h"
 
 namespace gw::print::testing {
 

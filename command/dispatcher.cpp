@@ -1,4 +1,4 @@
-#include "host/dispatcher.h"
+#include "command/dispatcher.h"
 
 #include <mutex>
 
@@ -15,20 +15,6 @@ const char* type_word(ArgType type) {
     case ArgType::Channel: return "an event channel";
   }
   return "a value";
-}
-
-bool has_type(const Json& value, ArgType type) {
-  switch (type) {
-    case ArgType::String: return value.is_string();
-    case ArgType::Boolean: return value.is_boolean();
-    case ArgType::Number: return value.is_number();
-    case ArgType::Object: return value.is_object() && !value.contains(kChannelKey);
-    case ArgType::Array: return value.is_array();
-    case ArgType::Channel:
-      return value.is_object() && value.size() == 1 && value.contains(kChannelKey) &&
-             value[kChannelKey].is_number_integer();
-  }
-  return false;
 }
 
 // Forwards messages until the command has answered, then drops them, so no
@@ -80,6 +66,20 @@ void run_call(const CommandSpec& decl, Call& call) {
 }
 
 }  // namespace
+
+bool has_type(const Json& value, ArgType type) {
+  switch (type) {
+    case ArgType::String: return value.is_string();
+    case ArgType::Boolean: return value.is_boolean();
+    case ArgType::Number: return value.is_number();
+    case ArgType::Object: return value.is_object() && !value.contains(kChannelKey);
+    case ArgType::Array: return value.is_array();
+    case ArgType::Channel:
+      return value.is_object() && value.size() == 1 && value.contains(kChannelKey) &&
+             value[kChannelKey].is_number_integer();
+  }
+  return false;
+}
 
 std::shared_ptr<Channel> Args::channel(std::string_view key) const {
   for (const auto& [name, channel] : m_channels) {

@@ -9,7 +9,7 @@
 
 #include "base/task.h"
 #include "base/worker_pool.h"
-#include "host/command.h"
+#include "command/command.h"
 
 namespace gw::host {
 
@@ -41,6 +41,10 @@ class Dispatcher {
   std::span<const CommandSpec> m_table;
   WorkerPool& m_pool;
 };
+
+// Whether `value` is of the declared type. Objects that are channel handles
+// count only as channels.
+[[nodiscard]] bool has_type(const Json& value, ArgType type);
 
 // Checks a call's arguments against the command's declaration. On success the Args carry the
 // values and the resolved channels.

@@ -1,6 +1,7 @@
 // The contract between the command bridge and the commands: a call's checked
-// arguments, its event channels, and the body's answer. Bodies are ordinary
-// functions of their subsystem; the table in command_table.cpp names them.
+// arguments, its event channels, and the body's answer. It sits beneath the
+// subsystems, which write the bodies against it, and beneath the host, whose
+// table (host/command_table.cpp) names every command and hands it its body.
 #pragma once
 
 #include <memory>
@@ -11,7 +12,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "host/app.h"
+#include "base/task.h"
+#include "command/app.h"
 
 namespace gw::host {
 
@@ -61,14 +63,21 @@ struct Context {
 };
 
 using CommandResult = Result<Json>;
-using CommandBody = CommandResult (*)(const Args&, Context&);
+
+// A body is a plain function or a callable bound to the service it drives
+// (the scan service, the installer updater), which its subsystem hands to the
+// table. What it captures must outlive every call.
+using CommandBody = Task<CommandResult(const Args&, Context&)>;
 
 enum class Runs { OnCallingThread, OnWorker };
 
 struct CommandSpec {
   std::string_view name;
   std::vector<ArgSpec> args;
-  CommandBody body;
+  // Called through the table, which is const, and on several workers at once
+  // when calls overlap: a body keeps no state of its own, and the services it
+  // is bound to guard themselves (one scan at a time).
+  mutable CommandBody body;
   Runs runs = Runs::OnWorker;
 };
 
