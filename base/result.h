@@ -24,10 +24,13 @@
 
 namespace gw {
 
-enum class ErrorKind {
+enum class ErrorKind : int {
   Failed,      // nothing more to act on than the sentence
   Diagnostic,  // a fragment for a log line, never shown to a person
-  NoWorkFolder,  // a private work folder on this machine could not be made
+  // A subsystem names the kinds only its own callers act on from here on,
+  // beside the operation that fails with them, so that base/ needs no word of
+  // the subsystems above it.
+  FirstOwn = 100,
 };
 
 struct Error {

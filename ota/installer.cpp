@@ -276,8 +276,7 @@ void remove_previous(const UserInstall& install) {
 
 Result<std::optional<AvailableUpdate>> InstallerUpdater::check() {
   std::lock_guard lock(m_mutex);
-  auto response = http_get(m_options.feed_url, kFeedLimit, "the update feed is larger than 64 KiB", m_options.http,
-                           nullptr);
+  auto response = http_get(m_options.feed_url, kFeedLimit, "the update feed is larger than 64 KiB", m_options.http);
   if (!response) return response.error();
   if (response->status == 204) return std::optional<AvailableUpdate>();
   if (response->status < 200 || response->status > 299) {
@@ -299,7 +298,7 @@ Result<void> InstallerUpdater::download_locked(std::string_view version) {
     return diagnostic("no update to version " + std::string(version) + " was found by a check");
   }
   auto archive = http_get(m_update->entry.url, kInstallerArchiveLimit, "the installer archive is larger than 256 MiB",
-                          m_options.http, nullptr);
+                          m_options.http);
   if (!archive) return archive.error();
   if (archive->status < 200 || archive->status > 299) {
     return diagnostic("the release server answered HTTP " + std::to_string(archive->status) +

@@ -59,17 +59,13 @@ Updater::Updater(Store store, Settings settings, std::optional<std::string> serv
       m_options(options) {}
 
 Updater::~Updater() {
-  m_stopping = true;
-  {
-    std::lock_guard lock(m_mutex);
-    m_wake.notify_all();
-  }
+  m_stop.request_stop();
   if (m_thread.joinable()) m_thread.join();
 }
 
 Result<CheckOutcome> Updater::check() {
   auto response = http_get(with_time_query(m_settings.manifest_url), kManifestLimit,
-                           "the manifest is larger than 64 KiB", m_options.http, &m_stopping);
+                           "the manifest is larger than 64 KiB", m_options.http, m_stop.get_token());
   if (!response) return response.error();
   if (response->status == 404) return CheckOutcome{};
   if (response->status < 200 || response->status > 299) {
@@ -111,7 +107,7 @@ Result<CheckOutcome> Updater::check() {
 
 Result<void> Updater::fetch_archive(const std::string& url, const BodySink& sink) {
   auto status =
-      http_get_streamed(url, kArchiveLimit, "the bundle archive is larger than 64 MiB", m_options.http, &m_stopping, sink);
+      http_get_streamed(url, kArchiveLimit, "the bundle archive is larger than 64 MiB", m_options.http, m_stop.get_token(), sink);
   if (!status) return status.error();
   if (*status < 200 || *status > 299) {
     return diagnostic("the release server answered HTTP " + std::to_string(*status) + " for the bundle archive");
@@ -204,14 +200,16 @@ bool Updater::start() {
 
 bool Updater::sleep_for(std::chrono::milliseconds duration) {
   std::unique_lock lock(m_mutex);
-  return !m_wake.wait_for(lock, duration, [this] { return m_stopping.load(); });
+  // A stop request ends the wait at once.
+  (void)m_wake.wait_for(lock, m_stop.get_token(), duration, [] { return false; });
+  return !m_stop.stop_requested();
 }
 
 void Updater::run() {
   if (!sleep_for(m_options.first_check_delay)) return;
   do {
     auto outcome = check();
-    if (m_stopping) return;
+    if (m_stop.stop_requested()) return;
     if (!outcome) {
       log::warn("ota: update check failed: " + outcome.message());
     } else if (outcome->kind == CheckOutcome::Kind::Embedded) {
