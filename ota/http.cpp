@@ -101,10 +101,9 @@ Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, cons
     if (needed > body.capacity()) body.reserve(std::min(std::max(needed, 2 * body.capacity()), max_body));
     body.append(piece);
   }};
-  auto status = perform_get(url, too_large, options, stop, transfer);
-  if (!status) return status.error();
-  if (*status < 200 || *status > 299) return HttpResponse{.status = *status, .body = {}};
-  return HttpResponse{.status = *status, .body = std::move(body)};
+  auto status = GW_TRY(perform_get(url, too_large, options, stop, transfer));
+  if (status < 200 || status > 299) return HttpResponse{.status = status, .body = {}};
+  return HttpResponse{.status = status, .body = std::move(body)};
 }
 
 Result<long> http_get_streamed(const std::string& url, std::size_t max_body, const std::string& too_large,

@@ -179,8 +179,7 @@ Result<std::vector<Device>> bridge_list(const BridgeOptions& options) {
 
 Result<std::uint32_t> bridge_run(const BridgeOptions& options, const WorkFolderOptions& folders,
                                  const Device& device, const ScanSettings& settings, ScanEvents& events) {
-  auto folder = WorkFolder::make(folders);
-  if (!folder) return folder.error();
+  auto folder = GW_TRY(WorkFolder::make(folders));
 
   std::uint32_t pages = 0;
   std::optional<std::string> script_error;
@@ -188,7 +187,7 @@ Result<std::uint32_t> bridge_run(const BridgeOptions& options, const WorkFolderO
       options,
       {"-Action", "scan", "-DeviceId", device.id, "-Dpi", std::to_string(settings.dpi), "-Color",
        std::string(wire_name(settings.color)), "-Paper", std::string(wire_name(settings.paper)), "-Duplex",
-       settings.duplex ? "true" : "false", "-OutDir", folder->path().string()},
+       settings.duplex ? "true" : "false", "-OutDir", folder.path().string()},
       [&](std::string_view line) {
         auto read = read_bridge_line(line);
         if (read.kind == BridgeLine::Kind::Page) {

@@ -246,11 +246,10 @@ TwainOutcome twain_scan(const fs::path& program, const std::string& twin, const 
 
 Result<std::uint32_t> naps2_scan(const fs::path& program, const Device& device, const ScanSettings& settings,
                                  const Naps2Options& options, const WorkFolderOptions& folders, ScanEvents& events) {
-  auto folder = WorkFolder::make(folders);
-  if (!folder) return folder.error();
+  auto folder = GW_TRY(WorkFolder::make(folders));
   std::uint32_t reported = 0;
   Naps2Job job{.program = program,
-               .work_folder = folder->path(),
+               .work_folder = folder.path(),
                .settings = settings,
                .device = device.name,
                .source = settings.duplex ? Source::Duplex : Source::Feeder,

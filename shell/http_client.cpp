@@ -189,7 +189,7 @@ HttpClient::HttpClient(HttpClientOptions options) : m_options(std::move(options)
 HttpClient::~HttpClient() { cancel_all(); }
 
 Result<HttpClient::RequestId> HttpClient::send(HttpRequest request) {
-  if (auto allowed = check_http_scope(request.url, m_options.scope); !allowed) return allowed.error();
+  GW_TRY(check_http_scope(request.url, m_options.scope));
   if (request.method.empty()) request.method = "GET";
   request.method = [&] {
     std::string upper = request.method;
