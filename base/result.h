@@ -24,10 +24,13 @@
 
 namespace gw {
 
-enum class ErrorKind {
+enum class ErrorKind : int {
   Failed,      // nothing more to act on than the sentence
   Diagnostic,  // a fragment for a log line, never shown to a person
-  NoWorkFolder,  // a private work folder on this machine could not be made
+  // A subsystem names the kinds only its own callers act on from here on,
+  // beside the operation that fails with them, so that base/ needs no word of
+  // the subsystems above it.
+  FirstOwn = 100,
 };
 
 struct Error {
@@ -81,4 +84,28 @@ class [[nodiscard]] Result<void> {
   bool m_failed = false;
 };
 
+namespace detail {
+
+template <class T>
+T take_value(Result<T>&& result) {
+  return std::move(result).value();
+}
+inline void take_value(Result<void>&&) {}
+
+}  // namespace detail
+
 }  // namespace gw
+
+// GW_TRY(expression) evaluates a Result: when it holds an error, the enclosing
+// function returns that error at once; otherwise GW_TRY yields the value (or
+// nothing, for Result<void>):
+//   auto text = GW_TRY(read_whole(path));
+//   GW_TRY(write_whole(path, text));
+// A GCC statement expression, which GCC and Clang both build; __extension__
+// keeps it out of -Wpedantic's reach.
+#define GW_TRY(...)                                            \
+  __extension__({                                              \
+    auto gw_try_result_ = (__VA_ARGS__);                       \
+    if (!gw_try_result_.ok()) return gw_try_result_.error();   \
+    ::gw::detail::take_value(std::move(gw_try_result_));       \
+  })

@@ -1,10 +1,14 @@
-// Small ASCII text helpers for protocol words (schemes, host names, header
-// names, file extensions, ids read from files): the same in every locale, and
-// bytes outside ASCII are left as they are.
+// Text helpers shared across the host. The ASCII ones are for protocol words
+// (schemes, host names, header names, file extensions, ids read from files):
+// the same in every locale, and bytes outside ASCII are left as they are. The
+// Unicode ones are for what people and programs write (scanner addresses,
+// program output): UTF-8 checks and white space as Unicode knows it, so that
+// such text is trimmed the same way everywhere.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gw::text {
 
@@ -13,5 +17,22 @@ namespace gw::text {
 
 // Without leading and trailing ASCII white space (space, \t, \n, \r, \f, \v).
 [[nodiscard]] std::string_view trimmed(std::string_view text);
+
+[[nodiscard]] bool iequals_ascii(std::string_view a, std::string_view b);
+
+[[nodiscard]] bool is_valid_utf8(std::string_view text);
+
+// Trims Unicode white space. Text that is not valid UTF-8 is trimmed of ASCII
+// white space only.
+[[nodiscard]] std::string_view trim(std::string_view text);
+[[nodiscard]] std::string_view trim_end(std::string_view text);
+
+[[nodiscard]] bool contains_white_space(std::string_view text);
+
+// Runs of non-white-space characters, in order.
+[[nodiscard]] std::vector<std::string_view> words(std::string_view text);
+
+// Decodes bytes as UTF-8, putting U+FFFD in place of every invalid sequence.
+[[nodiscard]] std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace gw::text

@@ -49,8 +49,8 @@ bool is_https(std::string_view url) { return text::ascii_lower(url.substr(0, 8))
 
 // The one GET both forms share: the status, with the body given to the transfer's sink.
 Result<long> perform_get(const std::string& url, const std::string& too_large, const HttpOptions& options,
-                         const std::atomic<bool>* stop, Transfer& transfer) {
-  CurlEasy easy({.stall_limit = options.stall, .should_stop = [stop] { return stop != nullptr && stop->load(); }});
+                         const std::stop_token& stop, Transfer& transfer) {
+  CurlEasy easy({.stall_limit = options.stall, .should_stop = [&stop] { return stop.stop_requested(); }});
   if (!easy) return diagnostic("the HTTP client could not start");
   transfer.easy = &easy;
 
@@ -89,7 +89,7 @@ Result<long> perform_get(const std::string& url, const std::string& too_large, c
 }  // namespace
 
 Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, const std::string& too_large,
-                              const HttpOptions& options, const std::atomic<bool>* stop) {
+                              const HttpOptions& options, std::stop_token stop) {
   std::string body;
   Transfer transfer{.max_body = max_body, .sink = [&body, max_body](std::string_view piece, curl_off_t declared) {
     if (body.empty() && declared > 0 && static_cast<std::uint64_t>(declared) <= max_body) {
@@ -101,14 +101,13 @@ Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, cons
     if (needed > body.capacity()) body.reserve(std::min(std::max(needed, 2 * body.capacity()), max_body));
     body.append(piece);
   }};
-  auto status = perform_get(url, too_large, options, stop, transfer);
-  if (!status) return status.error();
-  if (*status < 200 || *status > 299) return HttpResponse{.status = *status, .body = {}};
-  return HttpResponse{.status = *status, .body = std::move(body)};
+  auto status = GW_TRY(perform_get(url, too_large, options, stop, transfer));
+  if (status < 200 || status > 299) return HttpResponse{.status = status, .body = {}};
+  return HttpResponse{.status = status, .body = std::move(body)};
 }
 
 Result<long> http_get_streamed(const std::string& url, std::size_t max_body, const std::string& too_large,
-                               const HttpOptions& options, const std::atomic<bool>* stop, const BodySink& sink) {
+                               const HttpOptions& options, std::stop_token stop, const BodySink& sink) {
   Transfer transfer{.max_body = max_body, .sink = [&sink](std::string_view piece, curl_off_t) { sink(piece); }};
   return perform_get(url, too_large, options, stop, transfer);
 }

@@ -5,11 +5,11 @@
 // server on loopback) may be redirected to either.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -32,9 +32,10 @@ struct HttpResponse {
 
 // GETs `url`. A 2xx body longer than `max_body` fails with `too_large` as the
 // message, without more than `max_body` bytes ever being held. Non-2xx
-// answers are returned with their status and no body. `stop` may be null.
+// answers are returned with their status and no body. A stop requested
+// through `stop` aborts the transfer.
 [[nodiscard]] Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, const std::string& too_large,
-                                            const HttpOptions& options, const std::atomic<bool>* stop);
+                                            const HttpOptions& options, std::stop_token stop = {});
 
 // The same GET with a 2xx body handed to `sink` piece by piece as it arrives
 // instead of held; the result is the status. The sink has seen only a part of
@@ -42,6 +43,6 @@ struct HttpResponse {
 using BodySink = std::function<void(std::string_view)>;
 [[nodiscard]] Result<long> http_get_streamed(const std::string& url, std::size_t max_body,
                                              const std::string& too_large, const HttpOptions& options,
-                                             const std::atomic<bool>* stop, const BodySink& sink);
+                                             std::stop_token stop, const BodySink& sink);
 
 }  // namespace gw::ota

@@ -140,27 +140,22 @@ Result<Feed> parse_feed(std::string_view json) {
     return diagnostic("malformed update feed: member version must be a string");
   }
   feed.version = version->get<std::string>();
-  auto notes = optional_string(doc, "notes");
-  if (!notes) return notes.error();
-  feed.notes = notes->value_or("");
-  auto pub_date = optional_string(doc, "pub_date");
-  if (!pub_date) return pub_date.error();
-  feed.pub_date = pub_date->value_or("");
+  auto notes = GW_TRY(optional_string(doc, "notes"));
+  feed.notes = notes.value_or("");
+  auto pub_date = GW_TRY(optional_string(doc, "pub_date"));
+  feed.pub_date = pub_date.value_or("");
 
   if (auto platforms = doc.find("platforms"); platforms != doc.end() && !platforms->is_null()) {
     if (!platforms->is_object()) return diagnostic("malformed update feed: member platforms must be an object");
     for (const auto& [key, value] : platforms->items()) {
-      auto entry = feed_entry(value, "platform " + key);
-      if (!entry) return entry.error();
-      feed.platforms.emplace(key, std::move(*entry));
+      auto entry = GW_TRY(feed_entry(value, "platform " + key));
+      feed.platforms.emplace(key, std::move(entry));
     }
     return feed;
   }
-  auto url = optional_string(doc, "url");
-  if (!url) return url.error();
-  auto signature = optional_string(doc, "signature");
-  if (!signature) return signature.error();
-  if (*url && *signature) feed.everywhere = FeedEntry{.url = **url, .signature = **signature};
+  auto url = GW_TRY(optional_string(doc, "url"));
+  auto signature = GW_TRY(optional_string(doc, "signature"));
+  if (url && signature) feed.everywhere = FeedEntry{.url = *url, .signature = *signature};
   return feed;
 }
 
@@ -276,21 +271,18 @@ void remove_previous(const UserInstall& install) {
 
 Result<std::optional<AvailableUpdate>> InstallerUpdater::check() {
   std::lock_guard lock(m_mutex);
-  auto response = http_get(m_options.feed_url, kFeedLimit, "the update feed is larger than 64 KiB", m_options.http,
-                           nullptr);
-  if (!response) return response.error();
-  if (response->status == 204) return std::optional<AvailableUpdate>();
-  if (response->status < 200 || response->status > 299) {
-    return diagnostic("the release server answered HTTP " + std::to_string(response->status) + " for the update feed");
+  auto response =
+      GW_TRY(http_get(m_options.feed_url, kFeedLimit, "the update feed is larger than 64 KiB", m_options.http));
+  if (response.status == 204) return std::optional<AvailableUpdate>();
+  if (response.status < 200 || response.status > 299) {
+    return diagnostic("the release server answered HTTP " + std::to_string(response.status) + " for the update feed");
   }
-  auto feed = parse_feed(response->body);
-  if (!feed) return feed.error();
-  auto update = pick_update(*feed, m_options.current_version, m_options.targets);
-  if (!update) return update.error();
-  if (*update && (!m_update || m_update->version != (*update)->version || m_update->entry.url != (*update)->entry.url)) {
+  auto feed = GW_TRY(parse_feed(response.body));
+  std::optional<AvailableUpdate> update = GW_TRY(pick_update(feed, m_options.current_version, m_options.targets));
+  if (update && (!m_update || m_update->version != update->version || m_update->entry.url != update->entry.url)) {
     m_placed = false;
   }
-  if (*update) m_update = **update;
+  if (update) m_update = *update;
   return update;
 }
 
@@ -298,20 +290,19 @@ Result<void> InstallerUpdater::download_locked(std::string_view version) {
   if (!m_update || m_update->version != version) {
     return diagnostic("no update to version " + std::string(version) + " was found by a check");
   }
-  auto archive = http_get(m_update->entry.url, kInstallerArchiveLimit, "the installer archive is larger than 256 MiB",
-                          m_options.http, nullptr);
-  if (!archive) return archive.error();
-  if (archive->status < 200 || archive->status > 299) {
-    return diagnostic("the release server answered HTTP " + std::to_string(archive->status) +
+  auto archive = GW_TRY(http_get(m_update->entry.url, kInstallerArchiveLimit,
+                                 "the installer archive is larger than 256 MiB", m_options.http));
+  if (archive.status < 200 || archive.status > 299) {
+    return diagnostic("the release server answered HTTP " + std::to_string(archive.status) +
                       " for the installer archive");
   }
   // Nothing is written before the archive is known to be ours.
-  if (auto verified = minisign::verify_base64(m_options.public_key, m_update->entry.signature, archive->body,
+  if (auto verified = minisign::verify_base64(m_options.public_key, m_update->entry.signature, archive.body,
                                               "installer");
       !verified) {
     return verified;
   }
-  if (auto placed = place_version(m_options.install, version, archive->body); !placed) return placed;
+  if (auto placed = place_version(m_options.install, version, archive.body); !placed) return placed;
   m_placed = true;
   return {};
 }

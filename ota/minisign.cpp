@@ -85,9 +85,8 @@ std::string key_id_text(const KeyId& id) {
 }
 
 Result<std::string> decode_base64_text(std::string_view base64) {
-  auto bytes = decode_base64(base64);
-  if (!bytes) return bytes.error();
-  std::string text(bytes->begin(), bytes->end());
+  auto bytes = GW_TRY(decode_base64(base64));
+  std::string text(bytes.begin(), bytes.end());
   if (!valid_utf8(text)) return diagnostic("not UTF-8 text");
   return text;
 }
@@ -193,33 +192,29 @@ Result<void> Verifier::finish() {
 }
 
 Result<void> verify(const PublicKey& key, const Signature& signature, std::string_view data) {
-  auto verifier = Verifier::start(key, signature);
-  if (!verifier) return verifier.error();
-  verifier->update(data);
-  return verifier->finish();
+  auto verifier = GW_TRY(Verifier::start(key, signature));
+  verifier.update(data);
+  return verifier.finish();
 }
 
 Result<Verifier> start_base64(std::string_view public_key_base64, std::string_view signature_base64,
                               std::string_view what) {
   auto key_text = decode_base64_text(text::trimmed(public_key_base64));
   if (!key_text) return diagnostic("cannot decode the update public key: " + key_text.message());
-  auto key = parse_public_key(*key_text);
-  if (!key) return key.error();
+  auto key = GW_TRY(parse_public_key(*key_text));
   auto signature_text = decode_base64_text(text::trimmed(signature_base64));
   if (!signature_text) {
     return diagnostic("cannot decode the " + std::string(what) + " signature: " + signature_text.message());
   }
-  auto signature = parse_signature(*signature_text);
-  if (!signature) return signature.error();
-  return Verifier::start(*key, *signature);
+  auto signature = GW_TRY(parse_signature(*signature_text));
+  return Verifier::start(key, signature);
 }
 
 Result<void> verify_base64(std::string_view public_key_base64, std::string_view signature_base64,
                            std::string_view data, std::string_view what) {
-  auto verifier = start_base64(public_key_base64, signature_base64, what);
-  if (!verifier) return verifier.error();
-  verifier->update(data);
-  return verifier->finish();
+  auto verifier = GW_TRY(start_base64(public_key_base64, signature_base64, what));
+  verifier.update(data);
+  return verifier.finish();
 }
 
 }  // namespace gw::ota::minisign

@@ -80,21 +80,19 @@ std::optional<std::string> read_pointer(const fs::path& file) {
 
 Result<DownloadedBundle> load_bundle(const fs::path& directory, std::string_view runtime_id,
                                      std::string_view bundle_id) {
-  auto text = read_whole(directory / "ota.json");
-  if (!text) return text.error();
-  auto metadata = parse_metadata(*text);
-  if (!metadata) return metadata.error();
-  if (metadata->runtime != runtime_id) {
-    return diagnostic("bundle is for runtime " + metadata->runtime + ", not " + std::string(runtime_id));
+  auto text = GW_TRY(read_whole(directory / "ota.json"));
+  auto metadata = GW_TRY(parse_metadata(text));
+  if (metadata.runtime != runtime_id) {
+    return diagnostic("bundle is for runtime " + metadata.runtime + ", not " + std::string(runtime_id));
   }
-  if (metadata->bundle != bundle_id) {
-    return diagnostic("expected bundle " + std::string(bundle_id) + ", found " + metadata->bundle);
+  if (metadata.bundle != bundle_id) {
+    return diagnostic("expected bundle " + std::string(bundle_id) + ", found " + metadata.bundle);
   }
   std::error_code ec;
   if (!fs::is_regular_file(directory / "index.html", ec)) return diagnostic("bundle has no index.html");
   return DownloadedBundle{.id = std::string(bundle_id),
                           .directory = directory,
-                          .csp_script_hashes = std::move(metadata->csp_script_hashes)};
+                          .csp_script_hashes = std::move(metadata.csp_script_hashes)};
 }
 
 Store::Store(fs::path directory, std::string runtime_id)
@@ -188,7 +186,7 @@ bool Store::has_bundle(std::string_view id) const {
 }
 
 Result<std::optional<StoreLock>> Store::try_lock() const {
-  if (auto made = create_directories_durably(m_directory); !made) return made.error();
+  GW_TRY(create_directories_durably(m_directory));
   return StoreLock::try_take(m_directory);
 }
 
@@ -203,7 +201,7 @@ Result<fs::path> Store::prepare_staging() {
   std::error_code ec;
   fs::remove_all(staging, ec);
   if (ec) return error_of(ec);
-  if (auto made = create_directories_durably(staging); !made) return made.error();
+  GW_TRY(create_directories_durably(staging));
   return staging;
 }
 
@@ -217,8 +215,7 @@ Result<void> Store::discard_staging() {
 Result<void> Store::install(std::string_view id) {
   if (!is_bundle_id(id)) return diagnostic("invalid bundle id " + std::string(id));
   const fs::path staging = m_directory / "staging";
-  auto valid = load_bundle(staging, m_runtime_id, id);
-  if (!valid) return valid.error();
+  GW_TRY(load_bundle(staging, m_runtime_id, id));
 
   const fs::path bundles = m_directory / "bundles";
   const fs::path target = bundles / std::string(id);

@@ -59,34 +59,27 @@ Updater::Updater(Store store, Settings settings, std::optional<std::string> serv
       m_options(options) {}
 
 Updater::~Updater() {
-  m_stopping = true;
-  {
-    std::lock_guard lock(m_mutex);
-    m_wake.notify_all();
-  }
+  m_stop.request_stop();
   if (m_thread.joinable()) m_thread.join();
 }
 
 Result<CheckOutcome> Updater::check() {
-  auto response = http_get(with_time_query(m_settings.manifest_url), kManifestLimit,
-                           "the manifest is larger than 64 KiB", m_options.http, &m_stopping);
-  if (!response) return response.error();
-  if (response->status == 404) return CheckOutcome{};
-  if (response->status < 200 || response->status > 299) {
-    return diagnostic("the release server answered HTTP " + std::to_string(response->status) + " for the manifest");
+  auto response = GW_TRY(http_get(with_time_query(m_settings.manifest_url), kManifestLimit,
+                                  "the manifest is larger than 64 KiB", m_options.http, m_stop.get_token()));
+  if (response.status == 404) return CheckOutcome{};
+  if (response.status < 200 || response.status > 299) {
+    return diagnostic("the release server answered HTTP " + std::to_string(response.status) + " for the manifest");
   }
-  auto manifest = parse_manifest(response->body);
-  if (!manifest) return manifest.error();
-  if (manifest->runtime != m_settings.runtime_id) return diagnostic("manifest is for runtime " + manifest->runtime);
-  if (!is_bundle_id(manifest->bundle)) return diagnostic("manifest has an invalid bundle id " + manifest->bundle);
+  auto manifest = GW_TRY(parse_manifest(response.body));
+  if (manifest.runtime != m_settings.runtime_id) return diagnostic("manifest is for runtime " + manifest.runtime);
+  if (!is_bundle_id(manifest.bundle)) return diagnostic("manifest has an invalid bundle id " + manifest.bundle);
 
   const std::optional<std::string> target =
-      manifest->bundle == m_settings.embedded_bundle_id ? std::nullopt : std::optional(manifest->bundle);
+      manifest.bundle == m_settings.embedded_bundle_id ? std::nullopt : std::optional(manifest.bundle);
   // Held to the end of the check: the decision below reads the store, and
   // everything after it writes there.
-  auto lock = m_store.try_lock();
-  if (!lock) return lock.error();
-  if (!*lock) return CheckOutcome{.kind = CheckOutcome::Kind::Busy, .bundle = {}};
+  auto lock = GW_TRY(m_store.try_lock());
+  if (!lock) return CheckOutcome{.kind = CheckOutcome::Kind::Busy, .bundle = {}};
 
   auto report = [&] {
     return target ? CheckOutcome{.kind = CheckOutcome::Kind::Bundle, .bundle = *target}
@@ -95,26 +88,25 @@ Result<CheckOutcome> Updater::check() {
 
   if (target == m_store.pending(m_served_id)) return CheckOutcome{};
   if (target == m_served_id) {
-    if (auto cleared = m_store.clear_next(); !cleared) return cleared.error();
+    GW_TRY(m_store.clear_next());
     return report();
   }
   if (!target) {
-    if (auto staged = m_store.stage(std::nullopt); !staged) return staged.error();
+    GW_TRY(m_store.stage(std::nullopt));
     return report();
   }
   if (m_store.has_bundle(*target)) {
-    if (auto staged = m_store.stage(target); !staged) return staged.error();
+    GW_TRY(m_store.stage(target));
     return report();
   }
-  return download_and_install(*manifest, *target);
+  return download_and_install(manifest, *target);
 }
 
 Result<void> Updater::fetch_archive(const std::string& url, const BodySink& sink) {
-  auto status =
-      http_get_streamed(url, kArchiveLimit, "the bundle archive is larger than 64 MiB", m_options.http, &m_stopping, sink);
-  if (!status) return status.error();
-  if (*status < 200 || *status > 299) {
-    return diagnostic("the release server answered HTTP " + std::to_string(*status) + " for the bundle archive");
+  auto status = GW_TRY(http_get_streamed(url, kArchiveLimit, "the bundle archive is larger than 64 MiB", m_options.http,
+                                         m_stop.get_token(), sink));
+  if (status < 200 || status > 299) {
+    return diagnostic("the release server answered HTTP " + std::to_string(status) + " for the bundle archive");
   }
   return {};
 }
@@ -130,7 +122,7 @@ Result<CheckOutcome> Updater::download_and_install(const Manifest& manifest, con
   if (!verifier) {
     // Nothing is unpacked for a release that cannot be verified; its archive
     // is still fetched, so that one that cannot be fetched says so first.
-    if (auto fetched = fetch_archive(manifest.url, [](std::string_view) {}); !fetched) return fetched.error();
+    GW_TRY(fetch_archive(manifest.url, [](std::string_view) {}));
     return verifier.error();
   }
   BlockPipe pipe(kUnpackBlock, kUnpackBlocksAhead);
@@ -186,8 +178,8 @@ Result<CheckOutcome> Updater::download_and_install(const Manifest& manifest, con
     return verified.error();
   }
   if (!unpacked) return unpacked.error();
-  if (auto installed = m_store.install(target); !installed) return installed.error();
-  if (auto staged = m_store.stage(target); !staged) return staged.error();
+  GW_TRY(m_store.install(target));
+  GW_TRY(m_store.stage(target));
   return CheckOutcome{.kind = CheckOutcome::Kind::Bundle, .bundle = target};
 }
 
@@ -204,14 +196,16 @@ bool Updater::start() {
 
 bool Updater::sleep_for(std::chrono::milliseconds duration) {
   std::unique_lock lock(m_mutex);
-  return !m_wake.wait_for(lock, duration, [this] { return m_stopping.load(); });
+  // A stop request ends the wait at once.
+  (void)m_wake.wait_for(lock, m_stop.get_token(), duration, [] { return false; });
+  return !m_stop.stop_requested();
 }
 
 void Updater::run() {
   if (!sleep_for(m_options.first_check_delay)) return;
   do {
     auto outcome = check();
-    if (m_stopping) return;
+    if (m_stop.stop_requested()) return;
     if (!outcome) {
       log::warn("ota: update check failed: " + outcome.message());
     } else if (outcome->kind == CheckOutcome::Kind::Embedded) {

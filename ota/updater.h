@@ -7,12 +7,12 @@
 // whatever it stages is served from the next launch.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -78,8 +78,8 @@ class Updater {
   const UpdaterOptions m_options;
 
   std::mutex m_mutex;
-  std::condition_variable m_wake;
-  std::atomic<bool> m_stopping = false;
+  std::condition_variable_any m_wake;
+  std::stop_source m_stop;
   std::thread m_thread;
 };
 

@@ -19,16 +19,12 @@
 #include "host/app.h"
 #include "print/page_output.h"
 #include "print/spooler.h"
+#include "shell/gobject_ptr.h"
 
 namespace gw::print {
 namespace {
 
-template <class T>
-struct GObjectUnref {
-  void operator()(T* object) const { g_object_unref(object); }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref<T>>;
+using shell::GObjectPtr;
 
 // GTK's file backend names its one printer with this translated text; the
 // same translation is asked for so that the name matches in every language.

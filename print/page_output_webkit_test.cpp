@@ -22,6 +22,7 @@
 #include "print/spooler.h"
 #include "print/testing/cupsd.h"
 #include "print/testing/offscreen_shell.h"
+#include "shell/testing/program_output.h"
 
 namespace gw::print {
 namespace {
@@ -65,15 +66,7 @@ Json job(Json printer, std::array<double, 4> margins = {20, 14, 16, 30}) {
           {"grayscale", false}, {"title", "Marked Papers — 7B"}};
 }
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
+using gw::shell::page_test::output_of;
 
 class PageOutput : public ::testing::Test {
  protected:

@@ -200,11 +200,10 @@ Result<std::vector<std::uint32_t>> control_jobs(Spooler& spooler, const std::str
                                                 const std::vector<std::uint32_t>& ids, JobControl command) {
   auto queue = spooler.open(printer);
   if (!queue) return fail(kReadQueueFailed + queue.message());
-  auto jobs = read_queue(spooler, **queue);
-  if (!jobs) return jobs.error();
+  auto jobs = GW_TRY(read_queue(spooler, **queue));
 
   std::vector<std::uint32_t> refused;
-  for (const auto& job : *jobs) {
+  for (const auto& job : jobs) {
     if (std::ranges::find(ids, job.id) == ids.end()) continue;
     // A job already being deleted is on its way out; touching it again would
     // only earn a refusal the user cannot act on.

@@ -88,8 +88,7 @@ struct PrinterEntry {
 };
 
 Result<std::vector<PrinterEntry>> get_printers() {
-  auto http = connect();
-  if (!http) return http.error();
+  auto http = GW_TRY(connect());
   static const char* const kRequested[] = {"printer-name",          "printer-type",
                                            "printer-state",         "printer-state-reasons",
                                            "printer-is-accepting-jobs", "device-uri",
@@ -98,7 +97,7 @@ Result<std::vector<PrinterEntry>> get_printers() {
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(std::size(kRequested)), nullptr, kRequested);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  Ipp response(cupsDoRequest(http->get(), request, "/"));
+  Ipp response(cupsDoRequest(http.get(), request, "/"));
   // The scheduler answers "not found" when it has no printers at all.
   if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return std::vector<PrinterEntry>{};
   if (!response || failed_status()) return fail(last_error_text());
@@ -139,16 +138,14 @@ class CupsQueue final : public SpoolerQueue {
                                              "job-originating-user-name", "job-state",
                                              "job-state-reasons", "job-impressions",
                                              "job-impressions-completed"};
-    auto response = get_jobs("not-completed", false, kRequested);
-    if (!response) return response.error();
+    auto response = GW_TRY(get_jobs("not-completed", false, kRequested));
     // Asked second, and over the finished jobs too, so that one of the
     // user's jobs that arrives or ends between the two answers is never
     // taken for another user's.
     static const char* const kIdOnly[] = {"job-id"};
-    auto own = get_jobs("all", true, kIdOnly);
-    if (!own) return own.error();
+    auto own = GW_TRY(get_jobs("all", true, kIdOnly));
     std::set<std::uint32_t> own_ids;
-    for_each_group(own->get(), IPP_TAG_JOB, [&](const std::vector<ipp_attribute_t*>& group) {
+    for_each_group(own.get(), IPP_TAG_JOB, [&](const std::vector<ipp_attribute_t*>& group) {
       for (auto* attribute : group) {
         if (std::string_view(ippGetName(attribute)) == "job-id") own_ids.insert(count_value(attribute));
       }
@@ -156,7 +153,7 @@ class CupsQueue final : public SpoolerQueue {
 
     std::vector<JobRecord> records;
     m_held.clear();
-    for_each_group(response->get(), IPP_TAG_JOB, [&](const std::vector<ipp_attribute_t*>& group) {
+    for_each_group(response.get(), IPP_TAG_JOB, [&](const std::vector<ipp_attribute_t*>& group) {
       ipp::JobAttributes job;
       for (auto* attribute : group) {
         const std::string_view name = ippGetName(attribute);
@@ -186,8 +183,7 @@ class CupsQueue final : public SpoolerQueue {
     }
     ipp_t* request = new_request(operation);
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", static_cast<int>(job_id));
-    auto response = send(m_http.get(), request, "/jobs/");
-    if (!response) return response.error();
+    auto response = GW_TRY(send(m_http.get(), request, "/jobs/"));
     return {};
   }
 
@@ -195,8 +191,7 @@ class CupsQueue final : public SpoolerQueue {
     ipp_t* request = new_request(IPP_OP_SET_JOB_ATTRIBUTES);
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", static_cast<int>(job_id));
     ippAddString(request, IPP_TAG_JOB, IPP_TAG_NAME, "job-name", nullptr, document.c_str());
-    auto response = send(m_http.get(), request, "/jobs/");
-    if (!response) return response.error();
+    auto response = GW_TRY(send(m_http.get(), request, "/jobs/"));
     return {};
   }
 
@@ -241,20 +236,18 @@ class CupsSpooler final : public Spooler {
   }
 
   Result<std::vector<PrinterRecord>> local_printers() override {
-    auto printers = get_printers();
-    if (!printers) return printers.error();
+    auto printers = GW_TRY(get_printers());
     std::vector<PrinterRecord> records;
-    for (const auto& printer : *printers) {
+    for (const auto& printer : printers) {
       if (!printer.remote) records.push_back(ipp::to_printer_record(printer.attributes));
     }
     return records;
   }
 
   Result<std::vector<std::string>> printer_names() override {
-    auto printers = get_printers();
-    if (!printers) return printers.error();
+    auto printers = GW_TRY(get_printers());
     std::vector<std::string> names;
-    for (auto& printer : *printers) names.push_back(std::move(printer.attributes.name));
+    for (auto& printer : printers) names.push_back(std::move(printer.attributes.name));
     return names;
   }
 
@@ -266,8 +259,7 @@ class CupsSpooler final : public Spooler {
 
   Result<std::unique_ptr<SpoolerQueue>> open(const std::string& printer) override {
     if (!is_valid_queue_name(printer)) return fail("The printer or class does not exist. (client-error-not-found)");
-    auto http = connect();
-    if (!http) return http.error();
+    auto http = GW_TRY(connect());
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
                      printer.c_str());
@@ -276,9 +268,8 @@ class CupsSpooler final : public Spooler {
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, kRequested);
-    auto response = send(http->get(), request, "/");
-    if (!response) return response.error();
-    return std::unique_ptr<SpoolerQueue>(std::make_unique<CupsQueue>(std::move(*http), uri));
+    auto response = GW_TRY(send(http.get(), request, "/"));
+    return std::unique_ptr<SpoolerQueue>(std::make_unique<CupsQueue>(std::move(http), uri));
   }
 };
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "scanner/text.h"
+#include "base/text.h"
 
 namespace gw::scan_folder {
 namespace {
@@ -94,8 +94,8 @@ bool port_open(const std::string& host, std::uint16_t port, std::chrono::millise
 }  // namespace
 
 Result<std::vector<std::uint16_t>> probe(std::string_view host, const ProbeOptions& options) {
-  auto trimmed = scanner::trim(host);
-  if (trimmed.empty() || scanner::contains_white_space(trimmed)) {
+  auto trimmed = text::trim(host);
+  if (trimmed.empty() || text::contains_white_space(trimmed)) {
     return fail("Type the scanner's address, like 192.168.1.40.");
   }
   const std::string address(trimmed);

@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "base/process.h"
+#include "base/text.h"
 #include "scanner/files.h"
 #include "scanner/scripts.h"
-#include "scanner/text.h"
 
 namespace gw::scanner {
 namespace {
@@ -94,9 +94,9 @@ std::optional<std::string> run_script(const BridgeOptions& options, const std::v
   for (;;) {
     auto read = child.read_line(Process::Clock::now() + options.line_limit);
     if (read.status == Process::Read::Line) {
-      if (!is_valid_utf8(read.text)) return "Couldn't read the scanner output: the output is not valid UTF-8";
+      if (!text::is_valid_utf8(read.text)) return "Couldn't read the scanner output: the output is not valid UTF-8";
       saw_output = true;
-      on_line(trim_end(read.text));
+      on_line(text::trim_end(read.text));
       continue;
     }
     if (read.status == Process::Read::TimedOut) {
@@ -117,7 +117,7 @@ std::optional<std::string> run_script(const BridgeOptions& options, const std::v
   }
   if (ended.status == Process::Wait::Failed) return ended.error;
   if (ended.exit_code != 0 && !saw_output) {
-    auto error = trim(child.error_text());
+    auto error = text::trim(child.error_text());
     if (!error.empty()) return std::string(error);
     return "The scanner script failed (exit code " + std::to_string(ended.exit_code) + ").";
   }
@@ -179,8 +179,7 @@ Result<std::vector<Device>> bridge_list(const BridgeOptions& options) {
 
 Result<std::uint32_t> bridge_run(const BridgeOptions& options, const WorkFolderOptions& folders,
                                  const Device& device, const ScanSettings& settings, ScanEvents& events) {
-  auto folder = WorkFolder::make(folders);
-  if (!folder) return folder.error();
+  auto folder = GW_TRY(WorkFolder::make(folders));
 
   std::uint32_t pages = 0;
   std::optional<std::string> script_error;
@@ -188,7 +187,7 @@ Result<std::uint32_t> bridge_run(const BridgeOptions& options, const WorkFolderO
       options,
       {"-Action", "scan", "-DeviceId", device.id, "-Dpi", std::to_string(settings.dpi), "-Color",
        std::string(wire_name(settings.color)), "-Paper", std::string(wire_name(settings.paper)), "-Duplex",
-       settings.duplex ? "true" : "false", "-OutDir", folder->path().string()},
+       settings.duplex ? "true" : "false", "-OutDir", folder.path().string()},
       [&](std::string_view line) {
         auto read = read_bridge_line(line);
         if (read.kind == BridgeLine::Kind::Page) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/process.h"
+#include "base/text.h"
 #include "scanner/files.h"
-#include "scanner/text.h"
 
 namespace gw::scanner {
 namespace {
@@ -43,7 +43,7 @@ bool is_plain_file(const fs::path& path) {
 }
 
 bool ends_with_ascii_ci(std::string_view text, std::string_view ending) {
-  return text.size() >= ending.size() && iequals_ascii(text.substr(text.size() - ending.size()), ending);
+  return text.size() >= ending.size() && text::iequals_ascii(text.substr(text.size() - ending.size()), ending);
 }
 
 bool is_complete_jpeg(std::string_view bytes) {
@@ -173,7 +173,7 @@ Result<std::uint32_t> naps2_run(const Naps2Job& job, const Naps2Options& options
   int exit_code = 0;
   for (;;) {
     auto read = child.read_line(Process::Clock::now() + options.line_limit);
-    if (read.status == Process::Read::Line && !is_valid_utf8(read.text)) {
+    if (read.status == Process::Read::Line && !text::is_valid_utf8(read.text)) {
       read = {Process::Read::Failed, "the output is not valid UTF-8"};
     }
     if (read.status == Process::Read::Line) {
@@ -246,11 +246,10 @@ TwainOutcome twain_scan(const fs::path& program, const std::string& twin, const 
 
 Result<std::uint32_t> naps2_scan(const fs::path& program, const Device& device, const ScanSettings& settings,
                                  const Naps2Options& options, const WorkFolderOptions& folders, ScanEvents& events) {
-  auto folder = WorkFolder::make(folders);
-  if (!folder) return folder.error();
+  auto folder = GW_TRY(WorkFolder::make(folders));
   std::uint32_t reported = 0;
   Naps2Job job{.program = program,
-               .work_folder = folder->path(),
+               .work_folder = folder.path(),
                .settings = settings,
                .device = device.name,
                .source = settings.duplex ? Source::Duplex : Source::Feeder,

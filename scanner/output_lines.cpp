@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "scanner/text.h"
+#include "base/text.h"
 
 namespace gw::scanner {
 
@@ -14,7 +14,7 @@ BridgeLine read_bridge_line(std::string_view line) {
       {"ERROR:", BridgeLine::Kind::Error},
   };
   for (const auto& [prefix, kind] : kPrefixes) {
-    if (line.starts_with(prefix)) return {kind, trim(line.substr(prefix.size()))};
+    if (line.starts_with(prefix)) return {kind, text::trim(line.substr(prefix.size()))};
   }
   return {BridgeLine::Kind::Other, line};
 }
@@ -24,12 +24,12 @@ std::optional<Device> read_device_line(std::string_view line) {
   if (read.kind != BridgeLine::Kind::Device) return std::nullopt;
   auto bar = read.text.find('|');
   if (bar == std::string_view::npos) return std::nullopt;
-  return Device{std::string(trim(read.text.substr(0, bar))), std::string(trim(read.text.substr(bar + 1)))};
+  return Device{std::string(text::trim(read.text.substr(0, bar))), std::string(text::trim(read.text.substr(bar + 1)))};
 }
 
 Naps2Line read_naps2_line(std::string_view line) {
-  if (line.find("Scanned page ") != std::string_view::npos) return {Naps2Line::Kind::PageScanned, trim(line)};
-  line = trim(line);
+  if (line.find("Scanned page ") != std::string_view::npos) return {Naps2Line::Kind::PageScanned, text::trim(line)};
+  line = text::trim(line);
   const bool noise = line.empty() || line.ends_with("page(s) scanned.") || line.starts_with("Beginning scan") ||
                      line.starts_with("Starting scan") || line.starts_with("Exporting") ||
                      line.starts_with("Finished");
@@ -51,24 +51,24 @@ std::optional<std::uint64_t> recovery_page_number(std::string_view name) {
 }
 
 std::optional<std::string_view> fi_model(std::string_view device_name) {
-  for (auto word : words(device_name)) {
-    if (word.size() >= 3 && iequals_ascii(word.substr(0, 3), "fi-")) return word;
+  for (auto word : text::words(device_name)) {
+    if (word.size() >= 3 && text::iequals_ascii(word.substr(0, 3), "fi-")) return word;
   }
   return std::nullopt;
 }
 
 std::optional<std::string> twin_in_listing(std::string_view listing, std::string_view model) {
-  std::string text = utf8_lossy(listing);
-  std::string_view rest = text;
+  const std::string decoded = text::utf8_lossy(listing);
+  std::string_view rest = decoded;
   while (!rest.empty()) {
     auto end = rest.find('\n');
     auto line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    line = trim(line);
+    line = text::trim(line);
     if (!line.starts_with("PaperStream IP")) continue;
-    for (auto word : words(line)) {
-      if (iequals_ascii(word, model)) return std::string(line);
+    for (auto word : text::words(line)) {
+      if (text::iequals_ascii(word, model)) return std::string(line);
     }
   }
   return std::nullopt;

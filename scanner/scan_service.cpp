@@ -60,7 +60,7 @@ Result<std::uint32_t> run_route(const ScanServiceOptions& o, const Device& devic
       auto twain = twain_scan(*naps2, *twin, settings, o.naps2, o.folders, events);
       if (twain.result && *twain.result > 0) return twain.result;
       if (!twain.result &&
-          (events.pages() > 0 || twain.reported > 0 || twain.result.error().kind == ErrorKind::NoWorkFolder)) {
+          (events.pages() > 0 || twain.reported > 0 || twain.result.error().kind == kNoWorkFolder)) {
         return twain.result;
       }
       if (abandoned()) return twain.result;
@@ -87,9 +87,8 @@ ScanServiceOptions ScanService::options_for(std::stop_token stop) const {
 }
 
 Result<ScannerList> ScanService::list(std::stop_token stop) const {
-  auto devices = bridge_list(options_for(std::move(stop)).bridge);
-  if (!devices) return devices.error();
-  return ScannerList{.devices = std::move(*devices), .naps2 = find_naps2(m_options.naps2).has_value()};
+  auto devices = GW_TRY(bridge_list(options_for(std::move(stop)).bridge));
+  return ScannerList{.devices = std::move(devices), .naps2 = find_naps2(m_options.naps2).has_value()};
 }
 
 Result<std::uint32_t> ScanService::scan(const Device& device, const ScanSettings& settings, ScanEvents& events,

@@ -30,11 +30,11 @@ Result<WorkFolder> WorkFolder::make(const WorkFolderOptions& options) {
               ("gradewise-scan-" + std::to_string(now < 0 ? 0 : now) + "-" + std::to_string(sequence++));
   std::error_code error;
   std::filesystem::create_directories(options.temp_dir, error);
-  if (error) return fail(ErrorKind::NoWorkFolder, prefix + error.message());
+  if (error) return fail(kNoWorkFolder, prefix + error.message());
   // The temporary directory is shared with other users here: the folder is
   // made by us alone (never an existing one) and readable only by us, since
   // it holds pupils' pages.
-  if (::mkdir(path.c_str(), 0700) != 0) return fail(ErrorKind::NoWorkFolder, prefix + std::strerror(errno));
+  if (::mkdir(path.c_str(), 0700) != 0) return fail(kNoWorkFolder, prefix + std::strerror(errno));
   return WorkFolder(std::move(path));
 }
 

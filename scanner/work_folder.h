@@ -21,9 +21,14 @@ struct WorkFolderOptions {
   std::function<std::int64_t()> now_ms = system_now_ms;
 };
 
+// The kind of a failure to make a work folder: no private folder can be made
+// on this machine, so no other way of scanning would get further.
+inline constexpr ErrorKind kNoWorkFolder = ErrorKind{static_cast<int>(ErrorKind::FirstOwn)};
+
 class WorkFolder {
  public:
-  // Fails with "Couldn't create a scan folder: " and the system's text.
+  // Fails with "Couldn't create a scan folder: " and the system's text, of
+  // kind kNoWorkFolder.
   [[nodiscard]] static Result<WorkFolder> make(const WorkFolderOptions& options);
 
   WorkFolder(WorkFolder&& other) noexcept : m_path(std::exchange(other.m_path, {})) {}

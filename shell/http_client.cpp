@@ -43,14 +43,6 @@ bool managed_by_host(std::string_view name) {
   return std::find(std::begin(kManaged), std::end(kManaged), key) != std::end(kManaged) || key.starts_with("proxy-");
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 std::string sentence_for(CURLcode code) {
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -151,18 +143,18 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     if (space != std::string_view::npos) {
       const std::string_view rest = line.substr(space + 1);
       request.building.status = std::atoi(std::string(rest.substr(0, 3)).c_str());
-      if (rest.size() > 4) request.building.status_text = std::string(trim(rest.substr(4)));
+      if (rest.size() > 4) request.building.status_text = std::string(text::trimmed(rest.substr(4)));
     }
-  } else if (trim(line).empty()) {
+  } else if (text::trimmed(line).empty()) {
     if (request.building.status >= 200) {
       request.head_complete = true;
       request.settle_head(request.building);
     }
   } else if ((line.front() == ' ' || line.front() == '\t') && !request.building.headers.empty()) {
-    request.building.headers.back().second += " " + std::string(trim(line));
+    request.building.headers.back().second += " " + std::string(text::trimmed(line));
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-    request.building.headers.emplace_back(std::string(trim(line.substr(0, colon))),
-                                          std::string(trim(line.substr(colon + 1))));
+    request.building.headers.emplace_back(std::string(text::trimmed(line.substr(0, colon))),
+                                          std::string(text::trimmed(line.substr(colon + 1))));
   }
   return size * count;
 }
@@ -197,7 +189,7 @@ HttpClient::HttpClient(HttpClientOptions options) : m_options(std::move(options)
 HttpClient::~HttpClient() { cancel_all(); }
 
 Result<HttpClient::RequestId> HttpClient::send(HttpRequest request) {
-  if (auto allowed = check_http_scope(request.url, m_options.scope); !allowed) return allowed.error();
+  GW_TRY(check_http_scope(request.url, m_options.scope));
   if (request.method.empty()) request.method = "GET";
   request.method = [&] {
     std::string upper = request.method;

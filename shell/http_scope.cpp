@@ -91,9 +91,8 @@ Result<UrlOrigin> parse_url_origin(std::string_view url) {
   }
   origin.host = text::ascii_lower(host);
   if (has_port) {
-    auto port = parse_port(port_text);
-    if (!port) return port.error();
-    origin.port = *port;
+    auto port = GW_TRY(parse_port(port_text));
+    origin.port = port;
   } else {
     origin.port = origin.scheme == "https" ? 443 : 80;
   }
@@ -122,17 +121,16 @@ bool is_loopback_host(std::string_view host) {
 }
 
 Result<void> check_http_scope(std::string_view url, const HttpScope& scope) {
-  auto target = parse_url_origin(url);
-  if (!target) return target.error();
+  auto target = GW_TRY(parse_url_origin(url));
 
   if (auto api = parse_url_origin(scope.api_host)) {
-    const bool same_origin = api->scheme == target->scheme && api->host == target->host && api->port == target->port;
-    if (same_origin && (target->scheme == "https" || is_loopback_host(target->host))) return {};
+    const bool same_origin = api->scheme == target.scheme && api->host == target.host && api->port == target.port;
+    if (same_origin && (target.scheme == "https" || is_loopback_host(target.host))) return {};
   }
   // A host under the domain, on the standard port, exactly as the page's
   // policy allows it; the domain itself is not one of its hosts.
   const std::string domain = text::ascii_lower(scope.domain);
-  if (target->scheme == "https" && target->port == 443 && valid_name(domain) && ends_with(target->host, "." + domain)) {
+  if (target.scheme == "https" && target.port == 443 && valid_name(domain) && ends_with(target.host, "." + domain)) {
     return {};
   }
   return fail(kOutOfScope);

@@ -14,6 +14,7 @@
 
 #include "shell/shell.h"
 #include "shell/testing/page_view.h"
+#include "shell/testing/shell_suite.h"
 #include "shell/window.h"
 
 namespace gw::shell {
@@ -79,42 +80,27 @@ class JobService {
   std::atomic<bool> m_stopping{false};
 };
 
-class HttpViewTest : public ::testing::Test {
+class HttpViewTest : public page_test::ShellSuite<HttpViewTest> {
  protected:
   static void SetUpTestSuite() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || !gtk_init_check(nullptr, nullptr)) return;
-    s_service = new JobService();
-    s_storage = new page_test::TempFolder("shell_http_view_test-XXXXXX");
-    s_shell = new Shell({
+    if (!page_test::open_display()) return;
+    s_service = std::make_unique<JobService>();
+    ShellOptions options{
         .title = "Gradewise",
         .app_name = "Gradewise",
         .app_version = "0.0.41",
-        .data_dir = s_storage->path() + "/data",
-        .cache_dir = s_storage->path() + "/cache",
         .http_scope = HttpScope{.api_host = s_service->origin(), .domain = "jobs.invalid"},
         .assets = std::make_unique<page_test::OnePageSource>("http test"),
         .commands = {},
         .setup = {},
-    });
-    if (!s_shell->start()) return;
-    wait_for("document.readyState === 'complete' && !!window.__GRADEWISE__");
+    };
+    if (!start_shell("shell_http_view_test-XXXXXX", std::move(options))) return;
+    wait_for(page_test::kBridgeReady);
   }
   static void TearDownTestSuite() {
-    delete s_shell;
-    delete s_service;
-    delete s_storage;
-    s_shell = nullptr;
-    s_service = nullptr;
-    s_storage = nullptr;
+    ShellSuite::TearDownTestSuite();
+    s_service.reset();
   }
-  void SetUp() override {
-    if (!s_shell) GTEST_FAIL() << "the test browser view did not start (it needs a display)";
-  }
-
-  static WebKitWebView* view() { return s_shell->main_window()->view(); }
-  static Json eval(const std::string& expression) { return page_test::evaluate(view(), expression); }
-  static bool wait_for(const std::string& expression) { return page_test::wait_for(view(), expression); }
 
   // Runs an async page function and answers what it resolved with, or
   // {"error": name, "message": ...} when it threw.
@@ -126,9 +112,7 @@ class HttpViewTest : public ::testing::Test {
     return eval("result");
   }
 
-  static inline Shell* s_shell = nullptr;
-  static inline JobService* s_service = nullptr;
-  static inline page_test::TempFolder* s_storage = nullptr;
+  static inline std::unique_ptr<JobService> s_service;
 };
 
 TEST_F(HttpViewTest, FetchStreamsServerSentEventsIntoThePage) {

@@ -17,6 +17,7 @@
 #include "shell/app_protocol.h"
 #include "shell/shell.h"
 #include "shell/testing/page_view.h"
+#include "shell/testing/shell_suite.h"
 #include "shell/window.h"
 
 namespace gw::shell {
@@ -55,27 +56,23 @@ class FileServer {
   int m_port = 0;
 };
 
-class OriginViewTest : public ::testing::Test {
+class OriginViewTest : public page_test::ShellSuite<OriginViewTest> {
  protected:
   static void SetUpTestSuite() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || !gtk_init_check(nullptr, nullptr)) return;
-    s_files = new FileServer();
-    s_storage = new page_test::TempFolder("shell_origin_view_test-XXXXXX");
+    if (!page_test::open_display()) return;
+    s_files = std::make_unique<FileServer>();
     CspSources csp{};
     csp.file_server = s_files->origin();
-    s_shell = new Shell({
+    ShellOptions options{
         .title = "Gradewise",
         .app_name = "Gradewise",
         .app_version = "0.0.41",
-        .data_dir = s_storage->path() + "/data",
-        .cache_dir = s_storage->path() + "/cache",
         .csp = csp,
         .assets = std::make_unique<page_test::OnePageSource>("origin test"),
         .commands = kCommands,
         .setup = {},
-    });
-    if (!s_shell->start()) return;
+    };
+    if (!start_shell("shell_origin_view_test-XXXXXX", std::move(options))) return;
     g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
                        if (event == WEBKIT_LOAD_COMMITTED) s_committed.emplace_back(webkit_web_view_get_uri(web_view));
                      }),
@@ -89,22 +86,15 @@ class OriginViewTest : public ::testing::Test {
     wait_for_client();
   }
   static void TearDownTestSuite() {
-    delete s_shell;
-    delete s_files;
-    delete s_storage;
-    s_shell = nullptr;
-    s_files = nullptr;
-    s_storage = nullptr;
+    ShellSuite::TearDownTestSuite();
+    s_files.reset();
   }
   void SetUp() override {
-    if (!s_shell) GTEST_FAIL() << "the test browser view did not start (it needs a display)";
+    ShellSuite::SetUp();
     s_committed.clear();
     s_failed.clear();
   }
 
-  static WebKitWebView* view() { return s_shell->main_window()->view(); }
-  static Json eval(const std::string& expression) { return page_test::evaluate(view(), expression); }
-  static bool wait_for(const std::string& expression) { return page_test::wait_for(view(), expression); }
   static bool wait_for_client() {
     return wait_for("location.href === 'gradewise://app/' && document.readyState === 'complete' && "
                     "!!window.__GRADEWISE__");
@@ -140,9 +130,7 @@ class OriginViewTest : public ::testing::Test {
     return eval("token").get<std::string>();
   }
 
-  static inline Shell* s_shell = nullptr;
-  static inline FileServer* s_files = nullptr;
-  static inline page_test::TempFolder* s_storage = nullptr;
+  static inline std::unique_ptr<FileServer> s_files;
   static inline std::vector<std::string> s_committed;
   static inline std::vector<std::string> s_failed;
 };
@@ -196,7 +184,7 @@ TEST_F(OriginViewTest, OtherDocumentsInTheTopFrameGetNoBridge) {
   // The shell's own handlers of these signals, which get the shell as their data.
   const auto shells_handlers = [](const char* signal, auto change) {
     return change(view(), static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
-                  g_signal_lookup(signal, WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr, s_shell);
+                  g_signal_lookup(signal, WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr, s_shell.get());
   };
   for (const char* signal : {"decide-policy", "load-changed"}) {
     ASSERT_EQ(shells_handlers(signal, g_signal_handlers_block_matched), 1u) << signal;

@@ -24,6 +24,8 @@
 #include "shell/dialogs.h"
 #include "shell/shell.h"
 #include "shell/testing/page_view.h"
+#include "shell/testing/program_output.h"
+#include "shell/testing/shell_suite.h"
 #include "shell/window.h"
 
 namespace gw::shell {
@@ -105,24 +107,23 @@ class LoopbackServer {
   std::thread m_thread;
 };
 
-class ViewTest : public ::testing::Test {
+class ViewTest : public page_test::ShellSuite<ViewTest> {
  protected:
   static void SetUpTestSuite() {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return;
-    s_storage = new page_test::TempFolder("shell_view_test-XXXXXX");
+    const std::string& folder = storage("shell_view_test-XXXXXX");
     // The user's folders as the desktop names them, read once by GLib: the
     // documents folder is this test's own.
-    std::filesystem::create_directories(s_storage->path() + "/config");
-    std::filesystem::create_directories(s_storage->path() + "/Documents");
-    std::ofstream(s_storage->path() + "/config/user-dirs.dirs")
-        << "XDG_DOCUMENTS_DIR=\"" << s_storage->path() << "/Documents\"\n";
-    setenv("XDG_CONFIG_HOME", (s_storage->path() + "/config").c_str(), 1);
+    std::filesystem::create_directories(folder + "/config");
+    std::filesystem::create_directories(folder + "/Documents");
+    std::ofstream(folder + "/config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << folder << "/Documents\"\n";
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     if (!gtk_init_check(nullptr, nullptr)) return;
-    s_server = new LoopbackServer();
+    s_server = std::make_unique<LoopbackServer>();
     CspSources csp{};
     csp.api_origin = "http://127.0.0.1:" + std::to_string(s_server->port());
-    s_shell = new Shell({
+    ShellOptions options{
         .title = "Gradewise",
         .app_name = "Gradewise",
         .app_version = "0.0.41",
@@ -131,37 +132,20 @@ class ViewTest : public ::testing::Test {
         .min_width = 800,
         .min_height = 600,
         .devtools = false,
-        .data_dir = s_storage->path() + "/data",
-        .cache_dir = s_storage->path() + "/cache",
         .csp = csp,
         .assets = std::make_unique<page_test::OnePageSource>("view test"),
         .commands = kCommands,
         .setup = {},
-    });
-    if (!s_shell->start()) return;
-    wait_for("document.readyState === 'complete' && !!window.__GRADEWISE__");
+    };
+    if (!start_shell("shell_view_test-XXXXXX", std::move(options))) return;
+    wait_for(page_test::kBridgeReady);
   }
   static void TearDownTestSuite() {
-    delete s_shell;
-    delete s_server;
-    delete s_storage;
-    s_storage = nullptr;
-    s_shell = nullptr;
-    s_server = nullptr;
-  }
-  void SetUp() override {
-    if (!s_shell) GTEST_FAIL() << "the test browser view did not start (it needs a display)";
+    ShellSuite::TearDownTestSuite();
+    s_server.reset();
   }
 
-  static WebKitWebView* view() { return s_shell->main_window()->view(); }
-
-  // Evaluates an expression in the page and answers its JSON.
-  static Json eval(const std::string& expression) { return page_test::evaluate(view(), expression); }
-  static bool wait_for(const std::string& expression) { return page_test::wait_for(view(), expression); }
-
-  static inline Shell* s_shell = nullptr;
-  static inline LoopbackServer* s_server = nullptr;
-  static inline page_test::TempFolder* s_storage = nullptr;
+  static inline std::unique_ptr<LoopbackServer> s_server;
 };
 
 TEST_F(ViewTest, ChannelMessagesArriveInOrderBeforeTheAnswer) {
@@ -406,15 +390,7 @@ TEST_F(ViewTest, TheSaveDialogOpensInDocumentsThenTheLastFolderSavedInto) {
 namespace gw::shell {
 namespace {
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
+using page_test::output_of;
 
 GtkPrintUnixDialog* shown_print_dialog() {
   GList* windows = gtk_window_list_toplevels();
