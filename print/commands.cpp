@@ -38,14 +38,12 @@ Result<std::vector<std::uint32_t>> read_ids(const host::Json& ids, std::string_v
 }
 
 host::CommandResult control(const host::Args& args, JobControl command, std::string_view name) {
-  auto ids = read_ids(args.json("ids"), name);
-  if (!ids) return ids.error();
+  const auto ids = GW_TRY(read_ids(args.json("ids"), name));
   const auto printer = args.string("printer");
   return answered(kQueueDidNotAnswer, [&]() -> host::CommandResult {
     auto spooler = make_system_spooler();
-    auto refused = control_jobs(*spooler, printer, *ids, command);
-    if (!refused) return refused.error();
-    return host::Json(*refused);
+    const auto refused = GW_TRY(control_jobs(*spooler, printer, ids, command));
+    return host::Json(refused);
   });
 }
 
@@ -54,9 +52,8 @@ host::CommandResult control(const host::Args& args, JobControl command, std::str
 host::CommandResult print_printers(const host::Args&, host::Context&) {
   return answered(kPrintersDidNotAnswer, []() -> host::CommandResult {
     auto spooler = make_system_spooler();
-    auto printers = list_printers(*spooler);
-    if (!printers) return printers.error();
-    return host::Json(*printers);
+    const auto printers = GW_TRY(list_printers(*spooler));
+    return host::Json(printers);
   });
 }
 
@@ -64,9 +61,8 @@ host::CommandResult print_jobs(const host::Args& args, host::Context&) {
   const auto printer = args.string("printer");
   return answered(kQueueDidNotAnswer, [&]() -> host::CommandResult {
     auto spooler = make_system_spooler();
-    auto jobs = list_jobs(*spooler, printer);
-    if (!jobs) return jobs.error();
-    return host::Json(*jobs);
+    const auto jobs = GW_TRY(list_jobs(*spooler, printer));
+    return host::Json(jobs);
   });
 }
 
@@ -79,20 +75,16 @@ host::CommandResult print_restart(const host::Args& args, host::Context&) {
 }
 
 host::CommandResult print_page(const host::Args& args, host::Context& context) {
-  auto job = read_print_job(args.json("job"), "print_page");
-  if (!job) return job.error();
+  const auto job = GW_TRY(read_print_job(args.json("job"), "print_page"));
   if (!context.app) return fail(host::kNeedsWindow);
   // The page opens the system dialog itself; the host only prints directly.
   if (args.boolean("dialog")) return fail(kDialogOnPage);
-  auto printed =
-      print_current_page(*context.app, print_settings(*job), {.kind = TargetKind::Printer}, context.abandoned);
-  if (!printed) return printed.error();
+  GW_TRY(print_current_page(*context.app, print_settings(job), {.kind = TargetKind::Printer}, context.abandoned));
   return host::Json(nullptr);
 }
 
 host::CommandResult print_pdf(const host::Args& args, host::Context& context) {
-  auto job = read_print_job(args.json("job"), "print_pdf");
-  if (!job) return job.error();
+  const auto job = GW_TRY(read_print_job(args.json("job"), "print_pdf"));
   if (!context.app) return fail(host::kNeedsWindow);
   auto chosen = context.app->save_file({
       .title = "Save as PDF",
@@ -102,9 +94,8 @@ host::CommandResult print_pdf(const host::Args& args, host::Context& context) {
   });
   if (!chosen) return host::Json(nullptr);
   const auto path = with_pdf_extension(*chosen);
-  auto saved = print_current_page(*context.app, print_settings(*job), {.kind = TargetKind::Pdf, .pdf_path = path},
-                                  context.abandoned);
-  if (!saved) return saved.error();
+  GW_TRY(print_current_page(*context.app, print_settings(job), {.kind = TargetKind::Pdf, .pdf_path = path},
+                            context.abandoned));
   return host::Json(path);
 }
 

@@ -16,7 +16,7 @@
 #include <set>
 #include <thread>
 
-#include "host/app.h"
+#include "command/app.h"
 #include "print/page_output.h"
 #include "print/spooler.h"
 #include "shell/gobject_ptr.h"

@@ -14,10 +14,9 @@ host::CommandResult folder_pick(const host::Args&, host::Context& context) {
 
 host::CommandBody folder_take(Intake& intake) {
   return [&intake](const host::Args& args, host::Context&) -> host::CommandResult {
-    auto taken = intake.take(args.string("folder"));
-    if (!taken) return taken.error();
+    auto taken = GW_TRY(intake.take(args.string("folder")));
     host::Json files = host::Json::array();
-    for (auto& file : *taken) {
+    for (auto& file : taken) {
       files.push_back({{"name", std::move(file.name)},
                        {"contentType", std::move(file.content_type)},
                        {"data", base64::encode(file.bytes)}});
@@ -28,9 +27,8 @@ host::CommandBody folder_take(Intake& intake) {
 }
 
 host::CommandResult scanner_probe(const host::Args& args, host::Context&) {
-  auto open = probe(args.string("host"));
-  if (!open) return open.error();
-  return host::Json{{"open", *open}};
+  const auto open = GW_TRY(probe(args.string("host")));
+  return host::Json{{"open", open}};
 }
 
 }  // namespace gw::scan_folder

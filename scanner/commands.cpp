@@ -20,22 +20,18 @@ class ChannelEvents final : public ScanEvents {
 
 host::CommandBody scanner_list(ScanService& service) {
   return [&service](const host::Args&, host::Context& context) -> host::CommandResult {
-    auto list = service.list(context.abandoned);
-    if (!list) return list.error();
-    return to_json(list->devices, list->naps2);
+    const auto list = GW_TRY(service.list(context.abandoned));
+    return to_json(list.devices, list.naps2);
   };
 }
 
 host::CommandBody scanner_scan(ScanService& service) {
   return [&service](const host::Args& args, host::Context& context) -> host::CommandResult {
-    auto device = read_device(args.json("device"), "device", "scanner_scan");
-    if (!device) return device.error();
-    auto settings = read_settings(args.json("settings"), "settings", "scanner_scan");
-    if (!settings) return settings.error();
+    const auto device = GW_TRY(read_device(args.json("device"), "device", "scanner_scan"));
+    const auto settings = GW_TRY(read_settings(args.json("settings"), "settings", "scanner_scan"));
     ChannelEvents events(args.channel("onEvent"));
-    auto pages = service.scan(*device, *settings, events, context.abandoned);
-    if (!pages) return pages.error();
-    return host::Json(*pages);
+    const auto pages = GW_TRY(service.scan(device, settings, events, context.abandoned));
+    return host::Json(pages);
   };
 }
 

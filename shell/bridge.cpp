@@ -187,8 +187,7 @@ const BridgeOp<MainWindow> kWindowOps[] = {
      {{"width", host::ArgType::Number}, {"height", host::ArgType::Number}},
      "The window size must be two positive numbers.",
      [](MainWindow& window, const Json& args) -> Result<Json> {
-       auto sized = window.set_size(args["width"].get<double>(), args["height"].get<double>());
-       if (!sized) return sized.error();
+       GW_TRY(window.set_size(args["width"].get<double>(), args["height"].get<double>()));
        return Json(nullptr);
      }},
     {"setResizable",
@@ -212,8 +211,7 @@ const BridgeOp<ProcessControl> kProcessOps[] = {
     {"exit", {}, {}, acts<ProcessControl, &ProcessControl::exit>},
     {"restart", {}, {},
      [](ProcessControl& process, const Json&) -> Result<Json> {
-       auto restarted = process.restart();
-       if (!restarted) return restarted.error();
+       GW_TRY(process.restart());
        return Json(nullptr);
      }},
 };
