@@ -52,7 +52,9 @@ TEST(Process, StandardInputIsEmptyAndExitCodesAndSignalsAreReported) {
 // A child that writes far more to standard error than a pipe holds before its
 // first output line must not stall: the error pipe is drained while we wait.
 TEST(Process, ChattyErrorOutputCannotStallTheOutput) {
-  auto child = start("i=0; while [ $i -lt 2000 ]; do echo 'a long diagnostic line that fills the pipe quickly' >&2; i=$((i+1)); done; echo ready");
+  auto child = start(
+      "i=0; while [ $i -lt 2000 ]; do echo 'a long diagnostic line that fills the pipe quickly' >&2; i=$((i+1)); done; "
+      "echo ready");
   auto line = child.read_line(soon(20s));
   ASSERT_EQ(line.status, Process::Read::Line);
   EXPECT_EQ(line.text, "ready");
@@ -80,7 +82,8 @@ TEST(Process, StopEndsTheWholeGroupFromAnotherThread) {
   for (const bool early : {false, true}) {
     std::stop_source stop;
     if (early) stop.request_stop();
-    auto process = Process::spawn({.argv = {"/bin/sh", "-c", "echo ready; sleep 30 & sleep 30; echo never"}, .stop = stop.get_token()});
+    auto process = Process::spawn(
+        {.argv = {"/bin/sh", "-c", "echo ready; sleep 30 & sleep 30; echo never"}, .stop = stop.get_token()});
     ASSERT_TRUE(process.ok());
     Process child = std::move(process).value();
     std::thread stopper;

@@ -40,14 +40,12 @@ struct Error {
 
 [[nodiscard]] inline Error fail(std::string message) { return Error{std::move(message)}; }
 [[nodiscard]] inline Error fail(ErrorKind kind, std::string message) { return Error{std::move(message), kind}; }
-[[nodiscard]] inline Error diagnostic(std::string message) {
-  return Error{std::move(message), ErrorKind::Diagnostic};
-}
+[[nodiscard]] inline Error diagnostic(std::string message) { return Error{std::move(message), ErrorKind::Diagnostic}; }
 
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : m_value(std::in_place_index<0>, std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Result(T value) : m_value(std::in_place_index<0>, std::move(value)) {}      // NOLINT(google-explicit-constructor)
   Result(Error error) : m_value(std::in_place_index<1>, std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
   [[nodiscard]] bool ok() const { return m_value.index() == 0; }
@@ -103,9 +101,9 @@ inline void take_value(Result<void>&&) {}
 //   GW_TRY(write_whole(path, text));
 // A GCC statement expression, which GCC and Clang both build; __extension__
 // keeps it out of -Wpedantic's reach.
-#define GW_TRY(...)                                            \
-  __extension__({                                              \
-    auto gw_try_result_ = (__VA_ARGS__);                       \
-    if (!gw_try_result_.ok()) return gw_try_result_.error();   \
-    ::gw::detail::take_value(std::move(gw_try_result_));       \
+#define GW_TRY(...)                                          \
+  __extension__({                                            \
+    auto gw_try_result_ = (__VA_ARGS__);                     \
+    if (!gw_try_result_.ok()) return gw_try_result_.error(); \
+    ::gw::detail::take_value(std::move(gw_try_result_));     \
   })

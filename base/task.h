@@ -24,8 +24,8 @@ class Task<R(Args...)> {
   Task(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
 
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, Task> && std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
-  Task(F&& callable)  // NOLINT(google-explicit-constructor)
+  requires(!std::is_same_v<std::remove_cvref_t<F>, Task> && std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
+      Task(F&& callable)  // NOLINT(google-explicit-constructor)
   {
     // Only a pointer can be null: a function named directly arrives as a
     // reference, which decays to a pointer but never needs the check.

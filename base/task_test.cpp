@@ -43,7 +43,9 @@ TEST(Task, CarriesAnOwnerThroughMovesAndReleasesItOnceWithTheTask) {
 
 TEST(Task, ReleasesTheOwnerOfATaskThatNeverRuns) {
   int dropped = 0;
-  { gw::Task<void()> task = [owned = std::make_unique<Owned>(dropped)] {}; }
+  {
+    gw::Task<void()> task = [owned = std::make_unique<Owned>(dropped)] {};
+  }
   EXPECT_EQ(dropped, 1);
 
   int cleared = 0;

@@ -15,7 +15,7 @@ TEST(Text, AsciiLowerLeavesEverythingButAToZ) {
   const Case cases[] = {
       {"HTTPS", "https"},
       {"Content-Type", "content-type"},
-      {"a.B-9_@[`{", "a.b-9_@[`{"},                 // neighbours of A-Z and a-z stay
+      {"a.B-9_@[`{", "a.b-9_@[`{"},                // neighbours of A-Z and a-z stay
       {"\xC3\x89T\xC3\x89", "\xC3\x89t\xC3\x89"},  // "ÉTÉ": only the ASCII letter changes
       {"\xC0\xDE", "\xC0\xDE"},                    // Latin-1 capitals are bytes, not letters
       {"", ""},
@@ -29,12 +29,10 @@ TEST(Text, TrimmedDropsAsciiWhiteSpaceAtBothEnds) {
     std::string out;
   };
   const Case cases[] = {
-      {"  id \t", "id"},
-      {"\n\r\f\vB\n", "B"},
-      {"a b", "a b"},                        // inside stays
-      {" \t\n", ""},                         // white space only
-      {"", ""},
-      {"\xC2\xA0id\xC2\xA0", "\xC2\xA0id\xC2\xA0"},  // a no-break space is not ASCII white space
+      {"  id \t", "id"}, {"\n\r\f\vB\n", "B"},
+      {"a b", "a b"},                                                   // inside stays
+      {" \t\n", ""},                                                    // white space only
+      {"", ""},          {"\xC2\xA0id\xC2\xA0", "\xC2\xA0id\xC2\xA0"},  // a no-break space is not ASCII white space
   };
   for (const auto& c : cases) EXPECT_EQ(gw::text::trimmed(c.in), c.out) << c.in;
 }
@@ -49,7 +47,7 @@ TEST(UnicodeText, TrimKnowsUnicodeWhiteSpaceAndLeavesInvalidBytes) {
   const Case cases[] = {
       {"  192.168.1.40 \t", "192.168.1.40"},
       {"\xC2\xA0scanner\xE2\x80\x83", "scanner"},  // no-break space, em space
-      {"\xE3\x80\x80", ""},                         // ideographic space only
+      {"\xE3\x80\x80", ""},                        // ideographic space only
       {"a b", "a b"},
       {" \xFF ", "\xFF"},  // an invalid byte is never white space
   };
@@ -68,7 +66,10 @@ TEST(UnicodeText, Utf8ValidityAndLossyDecoding) {
   for (std::string bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x80", "\x80"}) {
     EXPECT_FALSE(is_valid_utf8(bad)) << bad;
   }
-  EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(utf8_lossy("a\xFF"
+                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 }  // namespace

@@ -7,12 +7,18 @@ namespace {
 
 const char* type_word(ArgType type) {
   switch (type) {
-    case ArgType::String: return "a string";
-    case ArgType::Boolean: return "true or false";
-    case ArgType::Number: return "a number";
-    case ArgType::Object: return "an object";
-    case ArgType::Array: return "a list";
-    case ArgType::Channel: return "an event channel";
+    case ArgType::String:
+      return "a string";
+    case ArgType::Boolean:
+      return "true or false";
+    case ArgType::Number:
+      return "a number";
+    case ArgType::Object:
+      return "an object";
+    case ArgType::Array:
+      return "a list";
+    case ArgType::Channel:
+      return "an event channel";
   }
   return "a value";
 }
@@ -69,11 +75,16 @@ void run_call(const CommandSpec& decl, Call& call) {
 
 bool has_type(const Json& value, ArgType type) {
   switch (type) {
-    case ArgType::String: return value.is_string();
-    case ArgType::Boolean: return value.is_boolean();
-    case ArgType::Number: return value.is_number();
-    case ArgType::Object: return value.is_object() && !value.contains(kChannelKey);
-    case ArgType::Array: return value.is_array();
+    case ArgType::String:
+      return value.is_string();
+    case ArgType::Boolean:
+      return value.is_boolean();
+    case ArgType::Number:
+      return value.is_number();
+    case ArgType::Object:
+      return value.is_object() && !value.contains(kChannelKey);
+    case ArgType::Array:
+      return value.is_array();
     case ArgType::Channel:
       return value.is_object() && value.size() == 1 && value.contains(kChannelKey) &&
              value[kChannelKey].is_number_integer();

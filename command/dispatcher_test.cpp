@@ -23,14 +23,14 @@ class DispatcherTest : public ::testing::Test {
  protected:
   testing::Answer call(const std::string& name, Json args, std::span<const CommandSpec> table) {
     return testing::answer_through(table, Call{
-                                                   .name = name,
-                                                   .args = std::move(args),
-                                                   .context = {},
-                                                   .channels = [this](std::int64_t id) -> std::shared_ptr<Channel> {
-                                                     return id == 7 ? channel : nullptr;
-                                                   },
-                                                   .respond = {},
-                                               });
+                                              .name = name,
+                                              .args = std::move(args),
+                                              .context = {},
+                                              .channels = [this](std::int64_t id) -> std::shared_ptr<Channel> {
+                                                return id == 7 ? channel : nullptr;
+                                              },
+                                              .respond = {},
+                                          });
   }
 
   std::shared_ptr<RecordingChannel> channel = std::make_shared<RecordingChannel>();

@@ -124,7 +124,8 @@ TEST(DemoServerAccess, TokenAndSchoolAreCheckedOnEveryDataRoute) {
   EXPECT_EQ(write->status, 404);
   auto lists = body_of(client.Get("/assessments?limit=100", server.headers(token)));
   for (const auto& a : lists["data"]) EXPECT_EQ(a["organizationId"], "sch_lakeside");
-  auto progress = body_of(client.Get("/assessments/progress?ids=asm_river_secret,asm_physics_s6a", server.headers(token)));
+  auto progress =
+      body_of(client.Get("/assessments/progress?ids=asm_river_secret,asm_physics_s6a", server.headers(token)));
   ASSERT_EQ(progress.size(), 1u);
   EXPECT_EQ(progress[0]["assessmentId"], "asm_physics_s6a");
 
@@ -222,9 +223,10 @@ TEST(DemoServerWire, BadInputGetsClearErrorsAndNeverCrashes) {
 TEST(DemoServerWire, CorsForTheAppOriginOnly) {
   TestServer server;
   auto client = server.api();
-  auto preflight = client.Options("/assessments", {{"Origin", "gradewise://app"},
-                                                   {"Access-Control-Request-Method", "PATCH"},
-                                                   {"Access-Control-Request-Headers", "authorization,x-school-id,content-type"}});
+  auto preflight =
+      client.Options("/assessments", {{"Origin", "gradewise://app"},
+                                      {"Access-Control-Request-Method", "PATCH"},
+                                      {"Access-Control-Request-Headers", "authorization,x-school-id,content-type"}});
   ASSERT_TRUE(preflight);
   EXPECT_EQ(preflight->status, 204);
   EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), "gradewise://app");
@@ -252,7 +254,10 @@ TEST(DemoServerWire, PageLoadsGetTheClientAndApiCallsTheApi) {
     const char* body_start;
   };
   const Case cases[] = {
-      {"/assessments/asm_physics_s6a", {{"Sec-Fetch-Dest", "document"}, {"Accept", "text/html"}}, 200, "<!doctype html>"},
+      {"/assessments/asm_physics_s6a",
+       {{"Sec-Fetch-Dest", "document"}, {"Accept", "text/html"}},
+       200,
+       "<!doctype html>"},
       {"/assessments/asm_physics_s6a", {{"Accept", "text/html,application/xhtml+xml"}}, 200, "<!doctype html>"},
       {"/login", {{"Sec-Fetch-Dest", "document"}}, 200, "<!doctype html>"},
       {"/assessments/asm_physics_s6a", {{"Sec-Fetch-Dest", "empty"}, {"Accept", "*/*"}}, 401, "{"},
@@ -272,11 +277,17 @@ TEST(DemoServerWire, PageLoadsGetTheClientAndApiCallsTheApi) {
 TEST(DemoServerAssessments, CopiesForSeveralClassesShareChangesButNotTheDate) {
   TestServer server;
   std::string term = body_of(server.get("/assessments/asm_physics_s6a"))["termId"];
-  auto made = server.post("/assessments/group", {{"ids", {"asm_01JGROUPA00000000000000000", "asm_01JGROUPB00000000000000000"}},
-                                                 {"classIds", {"cls_s6a", "cls_s6b"}}, {"groupId", "asg_01JGROUP000000000000000000"},
-                                                 {"subjectId", "sub_chemistry"}, {"termId", term}, {"name", "Gas laws quiz"},
-                                                 {"maxScore", 15}, {"workMode", "individual"}, {"categoryKey", "test"},
-                                                 {"expectedPaper", {{"pageCount", 2}}}});
+  auto made =
+      server.post("/assessments/group", {{"ids", {"asm_01JGROUPA00000000000000000", "asm_01JGROUPB00000000000000000"}},
+                                         {"classIds", {"cls_s6a", "cls_s6b"}},
+                                         {"groupId", "asg_01JGROUP000000000000000000"},
+                                         {"subjectId", "sub_chemistry"},
+                                         {"termId", term},
+                                         {"name", "Gas laws quiz"},
+                                         {"maxScore", 15},
+                                         {"workMode", "individual"},
+                                         {"categoryKey", "test"},
+                                         {"expectedPaper", {{"pageCount", 2}}}});
   ASSERT_EQ(made->status, 201) << made->body;
   json copies = body_of(made);
   ASSERT_EQ(copies.size(), 2u);
@@ -285,8 +296,9 @@ TEST(DemoServerAssessments, CopiesForSeveralClassesShareChangesButNotTheDate) {
   EXPECT_EQ(copies[0]["categoryName"], "Test");
   EXPECT_EQ(copies[0]["expectedPaper"]["pages"].size(), 2u);
 
-  json changed = body_of(server.patch("/assessments/asm_01JGROUPA00000000000000000",
-                                      {{"name", "Gas laws test"}, {"administeredOn", "2026-10-01"}, {"categoryKey", nullptr}}));
+  json changed =
+      body_of(server.patch("/assessments/asm_01JGROUPA00000000000000000",
+                           {{"name", "Gas laws test"}, {"administeredOn", "2026-10-01"}, {"categoryKey", nullptr}}));
   EXPECT_EQ(changed["name"], "Gas laws test");
   EXPECT_TRUE(changed["categoryName"].is_null());
   json other = body_of(server.get("/assessments/asm_01JGROUPB00000000000000000"));
@@ -302,7 +314,8 @@ TEST(DemoServerAssessments, CopiesForSeveralClassesShareChangesButNotTheDate) {
   // And a class can be added back as a new copy; a class of another programme cannot.
   json again = body_of(server.post("/assessments/asm_01JGROUPB00000000000000000/classes", {{"classIds", {"cls_s6a"}}}));
   EXPECT_EQ(again["classes"].size(), 2u);
-  EXPECT_EQ(server.post("/assessments/asm_01JGROUPB00000000000000000/classes", {{"classIds", {"cls_nursery"}}})->status, 422);
+  EXPECT_EQ(server.post("/assessments/asm_01JGROUPB00000000000000000/classes", {{"classIds", {"cls_nursery"}}})->status,
+            422);
 }
 
 TEST(DemoServerMarking, CapacityQueuesCancelAndRemark) {
@@ -343,9 +356,12 @@ TEST(DemoServerMarking, StartBatchOf250InThreeCalls) {
   for (int a = 0; a < 25; ++a) {
     char id[40];
     std::snprintf(id, sizeof id, "asm_01JBATCH%017d", a);
-    auto made = server.post("/assessments", {{"id", id}, {"classId", "cls_s6a"}, {"subjectId", "sub_physics"},
+    auto made = server.post("/assessments", {{"id", id},
+                                             {"classId", "cls_s6a"},
+                                             {"subjectId", "sub_physics"},
                                              {"termId", body_of(server.get("/assessments/asm_physics_s6a"))["termId"]},
-                                             {"name", "Batch " + std::to_string(a)}, {"maxScore", 20},
+                                             {"name", "Batch " + std::to_string(a)},
+                                             {"maxScore", 20},
                                              {"workMode", "individual"}});
     ASSERT_EQ(made->status, 201) << made->body;
     for (const auto& pupil : score_entries(server, std::string("/assessments/") + id + "/scores")) {
@@ -406,7 +422,9 @@ TEST(DemoServerStreams, LiveMarkingInOrderForTheTokenBearerOnly) {
   EXPECT_EQ(jobs.Get((base + "/gradewise-marking").c_str())->status, 401);
   EXPECT_EQ(jobs.Get((base + "/gradewise-marking").c_str(), {{"authorization", "Bearer wrong"}})->status, 401);
   EXPECT_EQ(jobs.Get("/realtime/v1/streams/run_unknown/gradewise-marking",
-                     {{"authorization", "Bearer " + handle["publicAccessToken"].get<std::string>()}})->status, 404);
+                     {{"authorization", "Bearer " + handle["publicAccessToken"].get<std::string>()}})
+                ->status,
+            404);
 
   auto snapshots = read_events(jobs, base + "/gradewise-marking", handle["publicAccessToken"]);
   ASSERT_GE(snapshots.size(), 2u);
@@ -442,11 +460,20 @@ TEST(DemoServerReview, ReviseApplyAndGradebook) {
   double possible = q0["pointsPossible"];
 
   // A question patch must name its question by index and label.
-  EXPECT_EQ(server.patch("/gradewise/sub_seed_aline", {{"questions", {{{"index", 0}, {"label", "9z"}, {"pointsEarned", 1}}}}})->status, 409);
-  EXPECT_EQ(server.patch("/gradewise/sub_seed_aline", {{"questions", {{{"index", 0}, {"label", q0["label"]}, {"pointsEarned", possible + 1}}}}})->status, 422);
+  EXPECT_EQ(
+      server
+          .patch("/gradewise/sub_seed_aline", {{"questions", {{{"index", 0}, {"label", "9z"}, {"pointsEarned", 1}}}}})
+          ->status,
+      409);
+  EXPECT_EQ(server
+                .patch("/gradewise/sub_seed_aline",
+                       {{"questions", {{{"index", 0}, {"label", q0["label"]}, {"pointsEarned", possible + 1}}}}})
+                ->status,
+            422);
 
-  json revised = body_of(server.patch("/gradewise/sub_seed_aline",
-                                      {{"questions", {{{"index", 0}, {"label", q0["label"]}, {"pointsEarned", 0}, {"feedback", "See me."}}}}}));
+  json revised = body_of(server.patch(
+      "/gradewise/sub_seed_aline",
+      {{"questions", {{{"index", 0}, {"label", q0["label"]}, {"pointsEarned", 0}, {"feedback", "See me."}}}}}));
   EXPECT_EQ(revised["questions"][0]["pointsEarned"], 0);
   EXPECT_EQ(revised["questions"][0]["aiPointsEarned"], q0["pointsEarned"]);
   EXPECT_EQ(revised["questions"][0]["feedback"], "See me.");
@@ -466,7 +493,8 @@ TEST(DemoServerReview, ReviseApplyAndGradebook) {
   EXPECT_EQ(entry_of("stu_aline_uwase")["comment"], "Well done");
 
   // Changing an applied paper keeps the gradebook in step.
-  server.patch("/gradewise/sub_seed_aline", {{"questions", {{{"index", 0}, {"label", q0["label"]}, {"pointsEarned", q0["pointsEarned"]}}}}});
+  server.patch("/gradewise/sub_seed_aline",
+               {{"questions", {{{"index", 0}, {"label", q0["label"]}, {"pointsEarned", q0["pointsEarned"]}}}}});
   EXPECT_DOUBLE_EQ(entry_of("stu_aline_uwase")["marks"].get<double>(), total + q0["pointsEarned"].get<double>());
   EXPECT_TRUE(body_of(server.get("/gradewise/sub_seed_aline"))["questions"][0]["aiPointsEarned"].is_null());
 }
@@ -474,9 +502,15 @@ TEST(DemoServerReview, ReviseApplyAndGradebook) {
 TEST(DemoServerGroups, GroupMarksWithAdjustmentsStayInRange) {
   TestServer server;
   std::string base = "/assessments/asm_biology_s5/work-groups/wg_biology_1";
-  EXPECT_EQ(server.put(base + "/members/stu_bella_irakoze/adjustment", {{"adjustment", -1000}, {"reason", "Absent"}})->status, 204);
-  EXPECT_EQ(server.put(base + "/members/stu_cedric_hakizimana/adjustment", {{"adjustment", 1000}, {"reason", nullptr}})->status, 204);
-  EXPECT_EQ(server.put(base + "/members/stu_denise_uwera/adjustment", {{"adjustment", 0}, {"reason", "ignored"}})->status, 204);
+  EXPECT_EQ(
+      server.put(base + "/members/stu_bella_irakoze/adjustment", {{"adjustment", -1000}, {"reason", "Absent"}})->status,
+      204);
+  EXPECT_EQ(server.put(base + "/members/stu_cedric_hakizimana/adjustment", {{"adjustment", 1000}, {"reason", nullptr}})
+                ->status,
+            204);
+  EXPECT_EQ(
+      server.put(base + "/members/stu_denise_uwera/adjustment", {{"adjustment", 0}, {"reason", "ignored"}})->status,
+      204);
   json group = body_of(server.get("/assessments/asm_biology_s5/work-groups"))[0];
   EXPECT_EQ(group["members"][0]["adjustment"], -1000);
   EXPECT_EQ(group["members"][0]["adjustmentReason"], "Absent");
@@ -495,14 +529,16 @@ TEST(DemoServerGroups, GroupMarksWithAdjustmentsStayInRange) {
   EXPECT_EQ(server.patch(base, {{"studentIds", json::array()}})->status, 422);
   // Taking a member out of an applied group asks what happens to their score.
   EXPECT_EQ(server.patch(base, {{"studentIds", {"stu_bella_irakoze", "stu_cedric_hakizimana"}}})->status, 422);
-  auto cleared = server.patch(base, {{"studentIds", {"stu_bella_irakoze", "stu_cedric_hakizimana"}}, {"removedScores", "clear"}});
+  auto cleared =
+      server.patch(base, {{"studentIds", {"stu_bella_irakoze", "stu_cedric_hakizimana"}}, {"removedScores", "clear"}});
   EXPECT_EQ(cleared->status, 200);
   for (const auto& e : score_entries(server, "/assessments/asm_biology_s5/scores")) {
     if (e["studentId"] == "stu_denise_uwera") {
       EXPECT_TRUE(e["marks"].is_null());
     }
   }
-  auto split = body_of(server.post("/assessments/asm_biology_s5/work-groups/auto-split", {{"size", 2}, {"order", "alphabetical"}}));
+  auto split = body_of(
+      server.post("/assessments/asm_biology_s5/work-groups/auto-split", {{"size", 2}, {"order", "alphabetical"}}));
   // Denise (taken out) and Paul Kagame have no group and no paper of their own.
   ASSERT_EQ(split.size(), 1u);
   EXPECT_EQ(split[0]["members"].size(), 2u);
@@ -560,11 +596,14 @@ TEST(DemoServerGroups, ARefusedGroupChangeLeavesEveryPaperAsItWas) {
 
 TEST(DemoServerUnassigned, KeepLocateAssign) {
   TestServer server;
-  auto kept = server.post("/gradewise/unassigned", {{"assessmentId", "asm_chemistry_s6a"},
-                                                     {"images", {sample_page("chemistry-mock-patrick-niyonzima", 1),
-                                                                 sample_page("chemistry-mock-patrick-niyonzima", 2)}},
-                                                     {"readName", nullptr}, {"readCode", ""},
-                                                     {"suggestedStudentId", "stu_private_pupil"}});
+  auto kept = server.post(
+      "/gradewise/unassigned",
+      {{"assessmentId", "asm_chemistry_s6a"},
+       {"images",
+        {sample_page("chemistry-mock-patrick-niyonzima", 1), sample_page("chemistry-mock-patrick-niyonzima", 2)}},
+       {"readName", nullptr},
+       {"readCode", ""},
+       {"suggestedStudentId", "stu_private_pupil"}});
   ASSERT_EQ(kept->status, 201) << kept->body;
   json paper = body_of(kept);
   EXPECT_TRUE(paper["suggestedStudentId"].is_null());  // not on this roster
@@ -572,16 +611,22 @@ TEST(DemoServerUnassigned, KeepLocateAssign) {
   std::string id = paper["id"];
   EXPECT_EQ(body_of(server.get("/gradewise/unassigned?assessmentId=asm_chemistry_s6a")).size(), 1u);
 
-  EXPECT_EQ(body_of(server.post("/gradewise/unassigned/" + id + "/locate", nullptr))["studentId"], "stu_patrick_niyonzima");
+  EXPECT_EQ(body_of(server.post("/gradewise/unassigned/" + id + "/locate", nullptr))["studentId"],
+            "stu_patrick_niyonzima");
 
   // A pupil with a marked paper refuses pages when only unmarked ones may take them.
   std::string marked = draft_for(server, "asm_chemistry_s6a", "stu_olivier_nshimiyimana");
   server.post("/gradewise/start-batch", {{"ids", {marked}}});
   wait_for_status(server, marked, "graded");
-  EXPECT_EQ(server.post("/gradewise/unassigned/" + id + "/assign", {{"studentId", "stu_olivier_nshimiyimana"}, {"unmarkedOnly", true}})->status, 409);
+  EXPECT_EQ(server
+                .post("/gradewise/unassigned/" + id + "/assign",
+                      {{"studentId", "stu_olivier_nshimiyimana"}, {"unmarkedOnly", true}})
+                ->status,
+            409);
   EXPECT_EQ(server.post("/gradewise/unassigned/" + id + "/assign", {{"studentId", "stu_kevin_manzi"}})->status, 422);
 
-  json assigned = body_of(server.post("/gradewise/unassigned/" + id + "/assign", {{"studentId", "stu_patrick_niyonzima"}, {"unmarkedOnly", true}}));
+  json assigned = body_of(server.post("/gradewise/unassigned/" + id + "/assign",
+                                      {{"studentId", "stu_patrick_niyonzima"}, {"unmarkedOnly", true}}));
   EXPECT_EQ(assigned["status"], "draft");
   EXPECT_EQ(assigned["studentId"], "stu_patrick_niyonzima");
   EXPECT_EQ(assigned["images"].size(), 2u);
@@ -601,14 +646,15 @@ TEST(DemoServerIdentify, SamplePagesByAddressAndAsImages) {
                         Case{"asm_chemistry_s6a", "chemistry-mock-unnamed", 1, nullptr},
                         Case{"asm_physics_s6b", "keza-nadia", 1, "stu_nadia_keza"}}) {
     // By address; the second Physics copy reads names against both classes.
-    json read = body_of(server.post("/gradewise/identify", {{"assessmentId", c.assessment}, {"image", sample_page(c.paper, c.page)}}));
+    json read = body_of(
+        server.post("/gradewise/identify", {{"assessmentId", c.assessment}, {"image", sample_page(c.paper, c.page)}}));
     EXPECT_EQ(read["studentId"], c.student) << c.paper << " " << c.page;
     // As an uploaded image.
     auto jpeg = server.api().Get(sample_page(c.paper, c.page)["url"].get<std::string>().substr(21).c_str());
     ASSERT_EQ(jpeg->status, 200);
     std::string b64(sodium_base64_ENCODED_LEN(jpeg->body.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(b64.data(), b64.size(), reinterpret_cast<const unsigned char*>(jpeg->body.data()), jpeg->body.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
+    sodium_bin2base64(b64.data(), b64.size(), reinterpret_cast<const unsigned char*>(jpeg->body.data()),
+                      jpeg->body.size(), sodium_base64_VARIANT_ORIGINAL);
     b64.resize(std::strlen(b64.c_str()));
     json image = {{"data", "data:image/jpeg;base64," + b64}, {"contentType", "image/jpeg"}};
     json uploaded = body_of(server.post("/gradewise/identify", {{"assessmentId", c.assessment}, {"image", image}}));
@@ -617,13 +663,19 @@ TEST(DemoServerIdentify, SamplePagesByAddressAndAsImages) {
       EXPECT_GE(uploaded["confidence"].get<double>(), 0.7);
     }
   }
-  json cover = body_of(server.post("/gradewise/identify", {{"assessmentId", "asm_biology_s5"},
-                                                           {"image", sample_page("biology-field-project-group-3", 1)}}));
+  json cover =
+      body_of(server.post("/gradewise/identify", {{"assessmentId", "asm_biology_s5"},
+                                                  {"image", sample_page("biology-field-project-group-3", 1)}}));
   EXPECT_EQ(cover["proposedMembers"], json({"stu_irene_kamikazi", "stu_joel_nkurunziza", "stu_linda_uwamahoro"}));
-  json junk = body_of(server.post("/gradewise/identify", {{"assessmentId", "asm_chemistry_s6a"},
-                                                          {"image", {{"data", "data:image/jpeg;base64,AAAA"}, {"contentType", "image/jpeg"}}}}));
+  json junk = body_of(server.post(
+      "/gradewise/identify", {{"assessmentId", "asm_chemistry_s6a"},
+                              {"image", {{"data", "data:image/jpeg;base64,AAAA"}, {"contentType", "image/jpeg"}}}}));
   EXPECT_TRUE(junk["studentId"].is_null());
-  EXPECT_EQ(server.post("/gradewise/identify", {{"assessmentId", "asm_chemistry_s6a"}, {"image", {{"url", "http://169.254.169.254/latest"}}}})->status, 200);
+  EXPECT_EQ(server
+                .post("/gradewise/identify",
+                      {{"assessmentId", "asm_chemistry_s6a"}, {"image", {{"url", "http://169.254.169.254/latest"}}}})
+                ->status,
+            200);
 }
 
 TEST(DemoServerInsights, StatisticsAndAnAnalysisThatGoesStale) {
@@ -646,7 +698,8 @@ TEST(DemoServerInsights, StatisticsAndAnAnalysisThatGoesStale) {
   EXPECT_FALSE(analysis["stale"].get<bool>());
   EXPECT_TRUE(analysis["result"]["nextSteps"].is_array());
   json q0 = body_of(server.get("/gradewise/sub_seed_aline"))["questions"][0];
-  server.patch("/gradewise/sub_seed_aline", {{"questions", {{{"index", 0}, {"label", q0["label"]}, {"pointsEarned", 0}}}}});
+  server.patch("/gradewise/sub_seed_aline",
+               {{"questions", {{{"index", 0}, {"label", q0["label"]}, {"pointsEarned", 0}}}}});
   EXPECT_TRUE(body_of(server.get("/gradewise/insights/asm_physics_s6a"))["analysis"]["stale"].get<bool>());
 }
 
@@ -700,11 +753,15 @@ TEST(DemoServerInsights, AFailedRunKeepsThePreviousAnalysis) {
 TEST(DemoServerStart, RestartKeepsEverything) {
   TestServer server;
   std::string token = server.sign_in();
-  json created = body_of(server.post("/assessments", {{"id", "asm_01JRESTART0000000000000000"}, {"classId", "cls_s6b"},
-                                                      {"subjectId", "sub_chemistry"},
-                                                      {"termId", body_of(server.get("/assessments/asm_physics_s6a"))["termId"]},
-                                                      {"name", "Titration practical"}, {"maxScore", 25},
-                                                      {"workMode", "individual"}, {"administeredOn", "2026-11-03"}}));
+  json created =
+      body_of(server.post("/assessments", {{"id", "asm_01JRESTART0000000000000000"},
+                                           {"classId", "cls_s6b"},
+                                           {"subjectId", "sub_chemistry"},
+                                           {"termId", body_of(server.get("/assessments/asm_physics_s6a"))["termId"]},
+                                           {"name", "Titration practical"},
+                                           {"maxScore", 25},
+                                           {"workMode", "individual"},
+                                           {"administeredOn", "2026-11-03"}}));
   ASSERT_EQ(created["name"], "Titration practical");
   std::string paper = draft_for(server, "asm_01JRESTART0000000000000000", "stu_kevin_manzi");
   server.restart();

@@ -36,8 +36,13 @@ void auth_error(httplib::Response& res, int status, const std::string& code, con
 }
 
 json public_user(const json& user) {
-  return {{"id", user["id"]}, {"name", user["name"]}, {"email", user["email"]}, {"image", user.value("image", json())},
-          {"emailVerified", true}, {"createdAt", user.value("createdAt", "")}, {"updatedAt", user.value("createdAt", "")}};
+  return {{"id", user["id"]},
+          {"name", user["name"]},
+          {"email", user["email"]},
+          {"image", user.value("image", json())},
+          {"emailVerified", true},
+          {"createdAt", user.value("createdAt", "")},
+          {"updatedAt", user.value("createdAt", "")}};
 }
 
 std::string bearer_token(const httplib::Request& req) {

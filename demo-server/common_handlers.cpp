@@ -16,7 +16,8 @@ constexpr char kExposeHeaders[] = "set-auth-token, x-request-id";
 
 // The desktop shell's app-protocol origin and the demo's own loopback origins.
 bool allowed_origin(const std::string& origin) {
-  static const std::regex kAllowed(R"(^(gradewise://[a-z0-9.-]+|https?://(127\.0\.0\.1|localhost|\[::1\])(:\d{1,5})?)$)");
+  static const std::regex kAllowed(
+      R"(^(gradewise://[a-z0-9.-]+|https?://(127\.0\.0\.1|localhost|\[::1\])(:\d{1,5})?)$)");
   return std::regex_match(origin, kAllowed);
 }
 
@@ -57,21 +58,20 @@ void install_common_handlers(httplib::Server& server, std::size_t max_body) {
   server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) { add_cors(req, res); });
   server.set_error_handler([max_body](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty() || res.is_chunked_content_provider_) return;
-    ApiError error = res.status == 413
-                         ? ApiError(413, "invalid_request", "payload_too_large",
-                                    "That upload is too large. Send at most " + std::to_string(max_body >> 20) +
-                                        " MB at a time.")
-                     : res.status == 404 ? not_found("page")
-                     : res.status == 405 ? ApiError(405, "invalid_request", "method_not_allowed",
-                                                    "That method isn't allowed here.")
-                     : res.status >= 500 ? ApiError(res.status, "internal", "internal_error",
-                                                    "Something went wrong on our side. Please try again in a moment.")
-                                         : ApiError(res.status, "invalid_request", "bad_request",
-                                                    "That request couldn't be read.");
+    ApiError error =
+        res.status == 413
+            ? ApiError(413, "invalid_request", "payload_too_large",
+                       "That upload is too large. Send at most " + std::to_string(max_body >> 20) + " MB at a time.")
+        : res.status == 404 ? not_found("page")
+        : res.status == 405 ? ApiError(405, "invalid_request", "method_not_allowed", "That method isn't allowed here.")
+        : res.status >= 500 ? ApiError(res.status, "internal", "internal_error",
+                                       "Something went wrong on our side. Please try again in a moment.")
+                            : ApiError(res.status, "invalid_request", "bad_request", "That request couldn't be read.");
     send_json(res, res.status, error_body(error, request_id(res)));
   });
   server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    ApiError error(500, "internal", "internal_error", "Something went wrong on our side. Please try again in a moment.");
+    ApiError error(500, "internal", "internal_error",
+                   "Something went wrong on our side. Please try again in a moment.");
     send_json(res, 500, error_body(error, request_id(res)));
   });
   // Live streams hold a worker each while they run.

@@ -40,8 +40,8 @@ TEST(Fingerprint, StoredFormRoundTripsAndRejectsMalformedText) {
   EXPECT_GT(similarity(print, *back), 0.999);
 
   std::string short_text = encode_v1(std::vector<float>(815, 0.5f));
-  for (const std::string& bad : {std::string("v2:") + text.substr(3), text.substr(3), std::string("v1:@@@@"),
-                                 short_text, std::string("v1:")}) {
+  for (const std::string& bad :
+       {std::string("v2:") + text.substr(3), text.substr(3), std::string("v1:@@@@"), short_text, std::string("v1:")}) {
     EXPECT_FALSE(decode_v1(bad)) << bad.substr(0, 12);
   }
 }

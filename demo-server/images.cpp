@@ -120,9 +120,11 @@ std::optional<DataUrl> parse_data_url(std::string_view text) {
 }
 
 std::optional<std::string> ImageFiles::save(const DataUrl& file, const std::string& prefix) {
-  static const std::map<std::string, std::string> kExtensions = {
-      {"image/jpeg", "jpg"}, {"image/jpg", "jpg"}, {"image/png", "png"}, {"image/webp", "webp"},
-      {"application/pdf", "pdf"}};
+  static const std::map<std::string, std::string> kExtensions = {{"image/jpeg", "jpg"},
+                                                                 {"image/jpg", "jpg"},
+                                                                 {"image/png", "png"},
+                                                                 {"image/webp", "webp"},
+                                                                 {"application/pdf", "pdf"}};
   auto ext = kExtensions.find(file.content_type);
   if (ext == kExtensions.end() || file.bytes.empty()) return std::nullopt;
   std::string name = Store::new_id(prefix) + "." + ext->second;

@@ -36,7 +36,8 @@ void register_job_service(httplib::Server& server, World& world) {
                static constexpr std::string_view kBearer = "Bearer ";
                std::string token = header.rfind(kBearer, 0) == 0 ? header.substr(kBearer.size()) : "";
                if (token.empty() || !same_token(token, run->token)) {
-                 ApiError error(401, "authentication_error", "invalid_token", "This stream needs the run's access token.");
+                 ApiError error(401, "authentication_error", "invalid_token",
+                                "This stream needs the run's access token.");
                  return send_json(res, 401, error_body(error, rid));
                }
                std::size_t start = 0;

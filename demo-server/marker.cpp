@@ -42,12 +42,9 @@ bool unreadable(World& world, const json& submission) {
 }
 
 const std::vector<std::string> kFeedback = {
-    "Correct method and answer, well laid out.",
-    "Right idea, but the working stops before the final answer.",
-    "The key term is missing; revise the definition.",
-    "Units are missing from the final answer.",
-    "Good explanation with a clear example.",
-    "The answer does not address the question asked.",
+    "Correct method and answer, well laid out.",       "Right idea, but the working stops before the final answer.",
+    "The key term is missing; revise the definition.", "Units are missing from the final answer.",
+    "Good explanation with a clear example.",          "The answer does not address the question asked.",
 };
 
 }  // namespace
@@ -104,8 +101,9 @@ void Marker::begin(json& submission) {
   submission["status"] = "waiting";
   submission["error"] = nullptr;
   submission["queuedAt"] = ++m_queue_counter + std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                    std::chrono::system_clock::now().time_since_epoch())
-                                                    .count() * 1000;
+                                                   std::chrono::system_clock::now().time_since_epoch())
+                                                       .count() *
+                                                   1000;
   submission["updatedAt"] = now_iso();
   m_current_run.erase(submission["id"].get<std::string>());
   m_world.store->put("submission", submission);
@@ -212,8 +210,8 @@ void Marker::tick() {
     }
     const json& questions = job.results["questions"];
     if (job.step == 0) {
-      publish(job, "gradewise-reasoning", "Reading the paper: " + std::to_string(s->value("images", json::array()).size()) +
-                                              " pages. ");
+      publish(job, "gradewise-reasoning",
+              "Reading the paper: " + std::to_string(s->value("images", json::array()).size()) + " pages. ");
       publish(job, "gradewise-marking", {{"questions", json::array()}});
       job.step = 1;
       continue;
@@ -237,7 +235,8 @@ void Marker::tick() {
         earned += done_q["pointsEarned"].get<double>();
         possible += done_q["pointsPossible"].get<double>();
       }
-      if (job.next == questions.size()) snapshot["summary"] = {{"totalEarned", round2(earned)}, {"totalPossible", round2(possible)}};
+      if (job.next == questions.size())
+        snapshot["summary"] = {{"totalEarned", round2(earned)}, {"totalPossible", round2(possible)}};
       publish(job, "gradewise-marking", std::move(snapshot));
       continue;
     }
@@ -264,9 +263,10 @@ std::shared_ptr<RunStreams> Marker::run(const std::string& run_id) {
 
 json Marker::results_for(World& world, const json& submission) {
   const json* assessment = world.store->find("assessment", submission["assessmentId"].get<std::string>());
-  double max_score = assessment && (*assessment)["maxScore"].is_number() ? (*assessment)["maxScore"].get<double>() : 50.0;
+  double max_score =
+      assessment && (*assessment)["maxScore"].is_number() ? (*assessment)["maxScore"].get<double>() : 50.0;
   std::string owner = submission.value("workGroupId", json()).is_string() ? submission["workGroupId"].get<std::string>()
-                                                                           : submission.value("studentId", "");
+                                                                          : submission.value("studentId", "");
   std::uint32_t seed = stable_hash(owner + "|" + submission["assessmentId"].get<std::string>());
   const PaperFamily* family = world.papers->family("physics");
   std::size_t pages = std::max<std::size_t>(1, submission.value("images", json::array()).size());
@@ -277,7 +277,8 @@ json Marker::results_for(World& world, const json& submission) {
   json questions = json::array();
   double earned_total = 0, possible_total = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    std::uint32_t h = stable_hash(owner + "#" + std::to_string(i) + "|" + submission["assessmentId"].get<std::string>());
+    std::uint32_t h =
+        stable_hash(owner + "#" + std::to_string(i) + "|" + submission["assessmentId"].get<std::string>());
     double possible = base + (i == 0 ? remainder : 0);
     double share = (h % 10) < 5 ? 1.0 : (h % 10) < 8 ? 0.5 : 0.0;
     double earned = std::round(possible * share * 2) / 2;

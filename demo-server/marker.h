@@ -76,9 +76,9 @@ class Marker {
   std::mutex m_wait_mutex;
   std::condition_variable m_wake;
   bool m_stopping = false;
-  std::map<std::string, Job> m_jobs;                            // submission id → running job
-  std::map<std::string, std::shared_ptr<RunStreams>> m_runs;    // run id → streams
-  std::map<std::string, std::string> m_current_run;             // submission id → run id
+  std::map<std::string, Job> m_jobs;                          // submission id → running job
+  std::map<std::string, std::shared_ptr<RunStreams>> m_runs;  // run id → streams
+  std::map<std::string, std::string> m_current_run;           // submission id → run id
   std::int64_t m_queue_counter = 0;
 };
 

@@ -33,8 +33,9 @@ json assessment_out(Call& call, const json& assessment) {
                        {"classId", (*copy)["classId"]},
                        {"className", cls ? (*cls)["name"] : json("")}});
   }
-  std::sort(classes.begin(), classes.end(),
-            [](const json& a, const json& b) { return a["className"].get<std::string>() < b["className"].get<std::string>(); });
+  std::sort(classes.begin(), classes.end(), [](const json& a, const json& b) {
+    return a["className"].get<std::string>() < b["className"].get<std::string>();
+  });
   out["classes"] = classes;
   if (out["markingGuide"].is_object()) {
     json guide = out["markingGuide"];
@@ -50,9 +51,11 @@ namespace {
 json images_out(Call& call, const json& images) {
   json out = json::array();
   for (const auto& image : images) {
-    out.push_back({{"id", image["id"]}, {"url", call.origin() + image["path"].get<std::string>()}, {"order", image["order"]}});
+    out.push_back(
+        {{"id", image["id"]}, {"url", call.origin() + image["path"].get<std::string>()}, {"order", image["order"]}});
   }
-  std::sort(out.begin(), out.end(), [](const json& a, const json& b) { return a["order"].get<int>() < b["order"].get<int>(); });
+  std::sort(out.begin(), out.end(),
+            [](const json& a, const json& b) { return a["order"].get<int>() < b["order"].get<int>(); });
   return out;
 }
 

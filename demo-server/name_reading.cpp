@@ -23,14 +23,16 @@ std::optional<Recognised> recognise_upload(Call& call, const json& image, const 
     if (!image["url"].is_string()) throw invalid({{"image", "A page's `url` must be text."}});
     return call.world.papers->recognise_url(image["url"].get<std::string>());
   }
-  if (!image.value("data", json()).is_string()) throw invalid({{"image", "Send the page as `{url}` or `{data, contentType}`."}});
+  if (!image.value("data", json()).is_string())
+    throw invalid({{"image", "Send the page as `{url}` or `{data, contentType}`."}});
   auto file = parse_data_url(image["data"].get<std::string>());
   if (!file) throw invalid({{"image", "A page's `data` must be a base64 data URL."}});
   auto grey = decode_jpeg_grey(file->bytes);
   if (!grey) return std::nullopt;  // not a picture the reader can use: nobody
   std::optional<Grey> focus_grey;
   if (focus.is_object() && focus.value("data", json()).is_string()) {
-    if (auto crop_file = parse_data_url(focus["data"].get<std::string>())) focus_grey = decode_jpeg_grey(crop_file->bytes);
+    if (auto crop_file = parse_data_url(focus["data"].get<std::string>()))
+      focus_grey = decode_jpeg_grey(crop_file->bytes);
   }
   // Recognition draws pages; it must not hold the store lock meanwhile.
   return call.world.papers->recognise(*grey, focus_grey ? &*focus_grey : nullptr);
@@ -42,7 +44,8 @@ json* pupil_named(Call& call, const json& assessment, const std::string& name) {
   std::string wanted = gw::text::ascii_lower(name);
   for (json* copy : copies(call, assessment)) {
     for (json* pupil : roster(call.world, *copy)) {
-      std::string full = gw::text::ascii_lower((*pupil)["firstName"].get<std::string>() + " " + (*pupil)["lastName"].get<std::string>());
+      std::string full = gw::text::ascii_lower((*pupil)["firstName"].get<std::string>() + " " +
+                                               (*pupil)["lastName"].get<std::string>());
       if (full == wanted) return pupil;
     }
   }

@@ -14,7 +14,7 @@ namespace gw::demo {
 
 namespace {
 
-constexpr int kWidth = 1240;   // A4 at 150 dpi
+constexpr int kWidth = 1240;  // A4 at 150 dpi
 constexpr int kHeight = 1754;
 constexpr int kQuestionsPerPage = 3;
 
@@ -185,14 +185,16 @@ struct Papers::Drawn {
 
 const std::vector<std::pair<std::string, std::string>>& full_class_pupils() {
   static const std::vector<std::pair<std::string, std::string>> pupils = {
-      {"Alice", "Mukeshimana"},  {"Benjamin", "Habineza"},   {"Chantal", "Uwineza"},        {"David", "Niyomugabo"},
-      {"Emmanuel", "Twagirayezu"}, {"Florence", "Nyiraneza"}, {"Gilbert", "Rwigema"},        {"Hope", "Umuhoza"},
-      {"Innocent", "Bizimungu"}, {"Josiane", "Mukandayisenga"}, {"Kelia", "Uwamariya"},      {"Lionel", "Ntwari"},
-      {"Marie", "Uwitonze"},     {"Nestor", "Karangwa"},     {"Odette", "Mukamurenzi"},     {"Pacifique", "Nshuti"},
-      {"Queen", "Umutesi"},      {"Robert", "Kayitare"},     {"Solange", "Nyiransabimana"}, {"Theogene", "Munyaneza"},
-      {"Ulrich", "Tuyishime"},   {"Valentine", "Ingeri"},    {"Wilson", "Murenzi"},         {"Xavier", "Habiyaremye"},
-      {"Yvonne", "Mukarugwiza"}, {"Zacharie", "Ndahiro"},    {"Beatrice", "Nyirabeza"},     {"Clement", "Mbonigaba"},
-      {"Doreen", "Kirezi"},      {"Eugene", "Sebahire"},
+      {"Alice", "Mukeshimana"},      {"Benjamin", "Habineza"},    {"Chantal", "Uwineza"},
+      {"David", "Niyomugabo"},       {"Emmanuel", "Twagirayezu"}, {"Florence", "Nyiraneza"},
+      {"Gilbert", "Rwigema"},        {"Hope", "Umuhoza"},         {"Innocent", "Bizimungu"},
+      {"Josiane", "Mukandayisenga"}, {"Kelia", "Uwamariya"},      {"Lionel", "Ntwari"},
+      {"Marie", "Uwitonze"},         {"Nestor", "Karangwa"},      {"Odette", "Mukamurenzi"},
+      {"Pacifique", "Nshuti"},       {"Queen", "Umutesi"},        {"Robert", "Kayitare"},
+      {"Solange", "Nyiransabimana"}, {"Theogene", "Munyaneza"},   {"Ulrich", "Tuyishime"},
+      {"Valentine", "Ingeri"},       {"Wilson", "Murenzi"},       {"Xavier", "Habiyaremye"},
+      {"Yvonne", "Mukarugwiza"},     {"Zacharie", "Ndahiro"},     {"Beatrice", "Nyirabeza"},
+      {"Clement", "Mbonigaba"},      {"Doreen", "Kirezi"},        {"Eugene", "Sebahire"},
   };
   return pupils;
 }
@@ -205,39 +207,74 @@ std::string sample_page_path(const std::string& paper, int page) {
 
 Papers::Papers() {
   m_families = {
-      {"physics", "Lakeside Demo School", "Senior 6 PCB - Physics Paper 1", 10, {0.08, 0.12, 0.62, 0.07},
-       {"State Newton's second law of motion.", "A car accelerates from rest at 2 m/s2 for 5 s. Find its speed.",
-        "Define the term 'work done'.", "Explain why a satellite stays in orbit.",
-        "Calculate the current through a 6 ohm resistor on 12 V.", "Describe an experiment to measure g.",
-        "What is meant by specific heat capacity?", "Sketch the V-I graph of a filament lamp.",
-        "State the law of conservation of energy.", "Explain total internal reflection.",
-        "Give two uses of ultrasound.", "Define half-life.", "What is a transformer used for?",
-        "Find the momentum of a 2 kg mass at 3 m/s.", "Explain the photoelectric effect.",
-        "State Ohm's law.", "Describe how a fuse protects a circuit.", "What is the unit of power?",
-        "Explain refraction of light.", "Calculate the kinetic energy of a 1 kg mass at 4 m/s.",
-        "Define frequency.", "State Hooke's law.", "What is an isotope?", "Explain why the sky is blue.",
-        "Describe a step-down transformer.", "Give the equation for pressure.", "What is a vector?"}},
-      {"chemistry", "Lakeside Demo School", "Senior 6 PCB - Chemistry Mock Exam", 6, {0.08, 0.12, 0.62, 0.07},
+      {"physics",
+       "Lakeside Demo School",
+       "Senior 6 PCB - Physics Paper 1",
+       10,
+       {0.08, 0.12, 0.62, 0.07},
+       {"State Newton's second law of motion.",
+        "A car accelerates from rest at 2 m/s2 for 5 s. Find its speed.",
+        "Define the term 'work done'.",
+        "Explain why a satellite stays in orbit.",
+        "Calculate the current through a 6 ohm resistor on 12 V.",
+        "Describe an experiment to measure g.",
+        "What is meant by specific heat capacity?",
+        "Sketch the V-I graph of a filament lamp.",
+        "State the law of conservation of energy.",
+        "Explain total internal reflection.",
+        "Give two uses of ultrasound.",
+        "Define half-life.",
+        "What is a transformer used for?",
+        "Find the momentum of a 2 kg mass at 3 m/s.",
+        "Explain the photoelectric effect.",
+        "State Ohm's law.",
+        "Describe how a fuse protects a circuit.",
+        "What is the unit of power?",
+        "Explain refraction of light.",
+        "Calculate the kinetic energy of a 1 kg mass at 4 m/s.",
+        "Define frequency.",
+        "State Hooke's law.",
+        "What is an isotope?",
+        "Explain why the sky is blue.",
+        "Describe a step-down transformer.",
+        "Give the equation for pressure.",
+        "What is a vector?"}},
+      {"chemistry",
+       "Lakeside Demo School",
+       "Senior 6 PCB - Chemistry Mock Exam",
+       6,
+       {0.08, 0.12, 0.62, 0.07},
        {"Balance: H2 + O2 -> H2O.", "How many moles are in 4 g of NaOH?", "Define an exothermic reaction.",
         "Name the products of burning methane.", "Explain how temperature affects rate.",
-        "What is the pH of a neutral solution?", "Describe a test for carbon dioxide.",
-        "State Avogadro's constant.", "Why are noble gases unreactive?", "Define oxidation.",
-        "Draw the structure of ethene.", "What is an alkali?", "Explain electrolysis of brine.",
-        "Give one use of chlorine.", "Name the catalyst in the Haber process."}},
+        "What is the pH of a neutral solution?", "Describe a test for carbon dioxide.", "State Avogadro's constant.",
+        "Why are noble gases unreactive?", "Define oxidation.", "Draw the structure of ethene.", "What is an alkali?",
+        "Explain electrolysis of brine.", "Give one use of chlorine.", "Name the catalyst in the Haber process."}},
       // A short paper whose name box sits lower than the exams', so its cover
       // page is told apart from theirs at a glance; no two of its answer
       // pages print the same questions, so each has a place in the paper.
-      {"quiz", "Lakeside Demo School", "Senior 6 PCB - Physics Quiz", 4, {0.08, 0.17, 0.62, 0.07},
+      {"quiz",
+       "Lakeside Demo School",
+       "Senior 6 PCB - Physics Quiz",
+       4,
+       {0.08, 0.17, 0.62, 0.07},
        {"State the unit of force.", "Define acceleration.", "What is the speed of light in a vacuum?",
         "Name the instrument used to measure current.", "Give one example of a renewable energy source.",
         "Define density.", "What is the unit of electric charge?", "State one property of a magnet.",
         "Explain why metals conduct heat well."}},
       // Hillview's quiz, the stack its teacher scans to a folder: another
       // school's cover with the name box lower still than the Physics quiz's.
-      {"algebra", "Hillview Academy", "Grade 10 - Algebra Quiz", 3, {0.08, 0.22, 0.62, 0.07},
+      {"algebra",
+       "Hillview Academy",
+       "Grade 10 - Algebra Quiz",
+       3,
+       {0.08, 0.22, 0.62, 0.07},
        {"Solve 3x + 5 = 20.", "Expand (x + 2)(x - 3).", "Factorise x^2 - 9.", "Find the gradient of y = 4x - 1.",
         "Solve x^2 = 49.", "Simplify 2(a + 3) - a."}},
-      {"biology", "Lakeside Demo School", "Senior 5 PCB - Biology Field Project", 6, {0.08, 0.12, 0.84, 0.16},
+      {"biology",
+       "Lakeside Demo School",
+       "Senior 5 PCB - Biology Field Project",
+       6,
+       {0.08, 0.12, 0.84, 0.16},
        {"Describe the habitat you studied.", "List five organisms you found.", "Draw a food chain from your site.",
         "Explain how you sampled the plants.", "What abiotic factors did you measure?",
         "Suggest one way to improve your method.", "State a conclusion from your results.",
@@ -276,12 +313,23 @@ Papers::Papers() {
       pupil("algebra-quiz-", "algebra", 3, "Tom", "Okello"),
       pupil("algebra-quiz-", "algebra", 3, "Ruth", "Achieng"),
       pupil("algebra-quiz-", "algebra", 3, "Sam", "Otieno"),
-      {"biology-field-project-group-1", "biology", 6, "", {"Bella Irakoze", "Cedric Hakizimana", "Denise Uwera"}, false},
+      {"biology-field-project-group-1",
+       "biology",
+       6,
+       "",
+       {"Bella Irakoze", "Cedric Hakizimana", "Denise Uwera"},
+       false},
       {"biology-field-project-group-2", "biology", 6, "", {"Felix Rukundo", "Gloria Ishimwe", "Henri Mugabo"}, false},
-      {"biology-field-project-group-3", "biology", 6, "", {"Irene Kamikazi", "Joel Nkurunziza", "Linda Uwamahoro"}, false},
+      {"biology-field-project-group-3",
+       "biology",
+       6,
+       "",
+       {"Irene Kamikazi", "Joel Nkurunziza", "Linda Uwamahoro"},
+       false},
   };
   // After the others: a family's first paper is the one recognition compares page layouts with.
-  for (const auto& [first, last] : full_class_pupils()) m_specs.push_back(pupil("physics-quiz-", "quiz", 4, first, last));
+  for (const auto& [first, last] : full_class_pupils())
+    m_specs.push_back(pupil("physics-quiz-", "quiz", 4, first, last));
   // The sample papers are named by their pupil's name words, sorted.
   for (auto& entry : m_specs) {
     if (entry.family != "physics" || entry.student.empty()) continue;
@@ -431,8 +479,8 @@ std::optional<Recognised> Papers::recognise_url(const std::string& url) const {
   if (slash == std::string_view::npos || slash == 0 || slash > 80) return std::nullopt;
   std::string name(rest.substr(0, slash));
   std::string_view tail = rest.substr(slash + kPage.size());
-  if (tail.size() != 2 + kSuffix.size() || tail.substr(2) != kSuffix || !std::isdigit(static_cast<unsigned char>(tail[0])) ||
-      !std::isdigit(static_cast<unsigned char>(tail[1]))) {
+  if (tail.size() != 2 + kSuffix.size() || tail.substr(2) != kSuffix ||
+      !std::isdigit(static_cast<unsigned char>(tail[0])) || !std::isdigit(static_cast<unsigned char>(tail[1]))) {
     return std::nullopt;
   }
   const PaperSpec* entry = find(name);

@@ -27,10 +27,10 @@ struct Region {
 };
 
 struct PaperFamily {
-  std::string key;       // "physics", "chemistry", "quiz", "algebra", "biology"
-  std::string school;    // printed above the title
-  std::string title;     // printed at the top of every page
-  int pages = 0;         // pages of a regular paper
+  std::string key;     // "physics", "chemistry", "quiz", "algebra", "biology"
+  std::string school;  // printed above the title
+  std::string title;   // printed at the top of every page
+  int pages = 0;       // pages of a regular paper
   Region name_box;
   std::vector<std::string> questions;  // printed on pages 2 onwards
 };
@@ -39,9 +39,9 @@ struct PaperSpec {
   std::string name;  // the URL name, e.g. "aline-uwase"
   std::string family;
   int pages = 0;
-  std::string student;                // name printed in the name box; empty when left blank
-  std::vector<std::string> members;   // the group listed on a cover page
-  bool unreadable = false;            // marking of this paper fails
+  std::string student;               // name printed in the name box; empty when left blank
+  std::vector<std::string> members;  // the group listed on a cover page
+  bool unreadable = false;           // marking of this paper fails
 };
 
 // A page recognised as the first page of a paper.

@@ -52,7 +52,8 @@ TEST(SamplePapers, RecognisesEachPupilsFirstPageOnly) {
   for (const auto& entry : papers.paper_list()) {
     // The quiz shares its pupils with the exams, and the algebra quiz its cover
     // with the quiz: no cover may be read as another paper's.
-    if (entry.unreadable || (entry.family != "chemistry" && entry.family != "quiz" && entry.family != "algebra")) continue;
+    if (entry.unreadable || (entry.family != "chemistry" && entry.family != "quiz" && entry.family != "algebra"))
+      continue;
     auto grey = decode_jpeg_grey(*papers.page_jpeg(entry.name, 1));
     auto found = papers.recognise(*grey, nullptr);
     ASSERT_TRUE(found) << entry.name;

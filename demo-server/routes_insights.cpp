@@ -21,7 +21,8 @@ namespace {
 constexpr double kPassPct = 50;
 // Lets a demo (and the tests) show an analysis run that fails.
 constexpr std::string_view kFailAnalysisMark = "[analysis fails]";
-constexpr std::string_view kFailAnalysisError = "The AI service couldn't finish the class analysis. Try again in a few minutes.";
+constexpr std::string_view kFailAnalysisError =
+    "The AI service couldn't finish the class analysis. Try again in a few minutes.";
 
 json result_kind(double earned, double possible) {
   if (possible <= 0 || earned <= 0) return "missed";
@@ -63,9 +64,17 @@ json insights_of(Call& call, const json& assessment) {
       per.push_back({{"key", key}, {"earned", e}, {"possible", p}});
       if (!questions.count(key)) {
         order.push_back(key);
-        questions[key] = {{"key", key}, {"label", q["label"]}, {"questionText", q["questionText"]},
-                          {"section", q["section"]}, {"earnedSum", 0.0}, {"possibleSum", 0.0}, {"correct", 0},
-                          {"partial", 0}, {"missed", 0}, {"attempts", 0}, {"pointsPossible", p}};
+        questions[key] = {{"key", key},
+                          {"label", q["label"]},
+                          {"questionText", q["questionText"]},
+                          {"section", q["section"]},
+                          {"earnedSum", 0.0},
+                          {"possibleSum", 0.0},
+                          {"correct", 0},
+                          {"partial", 0},
+                          {"missed", 0},
+                          {"attempts", 0},
+                          {"pointsPossible", p}};
       }
       json& st = questions[key];
       st["earnedSum"] = st["earnedSum"].get<double>() + e;
@@ -76,11 +85,17 @@ json insights_of(Call& call, const json& assessment) {
     }
     if (assessment["maxScore"].is_number()) possible = assessment["maxScore"].get<double>();
     double pct = possible > 0 ? round2(earned / possible * 100) : 0;
-    students.push_back({{"studentId", sid}, {"submissionId", (*s)["id"]}, {"firstName", (*pupil)["firstName"]},
-                        {"lastName", (*pupil)["lastName"]}, {"earned", round2(earned)}, {"possible", possible},
-                        {"pct", pct}, {"questions", per}});
+    students.push_back({{"studentId", sid},
+                        {"submissionId", (*s)["id"]},
+                        {"firstName", (*pupil)["firstName"]},
+                        {"lastName", (*pupil)["lastName"]},
+                        {"earned", round2(earned)},
+                        {"possible", possible},
+                        {"pct", pct},
+                        {"questions", per}});
   }
-  std::sort(students.begin(), students.end(), [](const json& a, const json& b) { return a["pct"].get<double>() < b["pct"].get<double>(); });
+  std::sort(students.begin(), students.end(),
+            [](const json& a, const json& b) { return a["pct"].get<double>() < b["pct"].get<double>(); });
   std::vector<double> pcts;
   for (const auto& st : students) pcts.push_back(st["pct"].get<double>());
   std::sort(pcts.begin(), pcts.end());
@@ -90,13 +105,17 @@ json insights_of(Call& call, const json& assessment) {
     sum += p;
     if (p >= kPassPct) ++pass;
   }
-  double median = pcts.empty() ? 0 : pcts.size() % 2 ? pcts[pcts.size() / 2] : (pcts[pcts.size() / 2 - 1] + pcts[pcts.size() / 2]) / 2;
+  double median = pcts.empty()      ? 0
+                  : pcts.size() % 2 ? pcts[pcts.size() / 2]
+                                    : (pcts[pcts.size() / 2 - 1] + pcts[pcts.size() / 2]) / 2;
   json qlist = json::array();
   std::map<std::string, std::pair<json, std::pair<double, double>>> sections;
   std::vector<std::string> section_order;
   for (const auto& key : order) {
     json st = questions[key];
-    double avg = st["possibleSum"].get<double>() > 0 ? round2(st["earnedSum"].get<double>() / st["possibleSum"].get<double>() * 100) : 0;
+    double avg = st["possibleSum"].get<double>() > 0
+                     ? round2(st["earnedSum"].get<double>() / st["possibleSum"].get<double>() * 100)
+                     : 0;
     if (st["section"].is_string()) {
       std::string name = st["section"];
       if (!sections.count(name)) {
@@ -115,7 +134,9 @@ json insights_of(Call& call, const json& assessment) {
   json section_list = json::array();
   for (const auto& name : section_order) {
     auto& [keys, sums] = sections[name];
-    section_list.push_back({{"name", name}, {"averagePct", sums.second > 0 ? round2(sums.first / sums.second * 100) : 0}, {"questionKeys", keys}});
+    section_list.push_back({{"name", name},
+                            {"averagePct", sums.second > 0 ? round2(sums.first / sums.second * 100) : 0},
+                            {"questionKeys", keys}});
   }
   json stats = {{"markedCount", students.size()},
                 {"rosterSize", pupils.size()},
@@ -136,13 +157,17 @@ json insights_of(Call& call, const json& assessment) {
     analysis.erase("id");
     analysis.erase("startedAtMs");
   }
-  return {{"assessment", {{"name", assessment["name"]}, {"subjectName", assessment["subjectName"]}, {"maxScore", assessment["maxScore"]}}},
+  return {{"assessment",
+           {{"name", assessment["name"]},
+            {"subjectName", assessment["subjectName"]},
+            {"maxScore", assessment["maxScore"]}}},
           {"stats", stats},
           {"analysis", analysis}};
 }
 
 std::int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 // The analysis shares the marker's capacity, and papers come first.
@@ -175,17 +200,24 @@ void settle_analysis(Call& call, const json& assessment, const json& stats) {
     call.world.store->put("insight", *insight);
     return;
   }
-  json result = {{"questions", json::array()}, {"themes", json::array()}, {"strengths", json::array()},
-                 {"nextSteps", {"Re-teach multi-step calculations with worked examples.", "Practise stating units in every answer."}},
-                 {"students", json::array()}};
+  json result = {
+      {"questions", json::array()},
+      {"themes", json::array()},
+      {"strengths", json::array()},
+      {"nextSteps",
+       {"Re-teach multi-step calculations with worked examples.", "Practise stating units in every answer."}},
+      {"students", json::array()}};
   json weak_questions = json::array(), weak_students = json::array();
   for (const auto& q : stats["questions"]) {
     if (q["averagePct"].get<double>() < 60) {
       weak_questions.push_back(q["key"]);
-      result["questions"].push_back({{"key", q["key"]}, {"topic", "Question " + q["label"].get<std::string>()},
-                                     {"commonMistake", "Working stopped before the final answer."}, {"studentIds", json::array()}});
+      result["questions"].push_back({{"key", q["key"]},
+                                     {"topic", "Question " + q["label"].get<std::string>()},
+                                     {"commonMistake", "Working stopped before the final answer."},
+                                     {"studentIds", json::array()}});
     } else {
-      result["strengths"].push_back({{"title", "Question " + q["label"].get<std::string>()}, {"questionKeys", {q["key"]}},
+      result["strengths"].push_back({{"title", "Question " + q["label"].get<std::string>()},
+                                     {"questionKeys", {q["key"]}},
                                      {"note", "Most of the class answered this well."}});
     }
   }
@@ -193,16 +225,22 @@ void settle_analysis(Call& call, const json& assessment, const json& stats) {
     double pct = st["pct"].get<double>();
     if (pct >= kPassPct) continue;
     weak_students.push_back(st["studentId"]);
-    result["students"].push_back({{"studentId", st["studentId"]}, {"group", pct < 30 ? "urgent" : pct >= 45 ? "close" : "careless"},
-                                  {"gaps", "Multi-step calculations"}, {"action", "Go through one worked example together."}});
+    result["students"].push_back({{"studentId", st["studentId"]},
+                                  {"group", pct < 30    ? "urgent"
+                                            : pct >= 45 ? "close"
+                                                        : "careless"},
+                                  {"gaps", "Multi-step calculations"},
+                                  {"action", "Go through one worked example together."}});
   }
   for (auto& q : result["questions"]) q["studentIds"] = weak_students;
   if (!weak_questions.empty()) {
-    result["themes"].push_back({{"title", "Finishing multi-step answers"}, {"studentIds", weak_students},
-                                {"questionKeys", weak_questions},
-                                {"explanation", "Several answers set up the method correctly but stop before the result."},
-                                {"example", "v = u + at was written, but no value was worked out."},
-                                {"recommendation", "Ask pupils to box the final answer with its unit."}});
+    result["themes"].push_back(
+        {{"title", "Finishing multi-step answers"},
+         {"studentIds", weak_students},
+         {"questionKeys", weak_questions},
+         {"explanation", "Several answers set up the method correctly but stop before the result."},
+         {"example", "v = u + at was written, but no value was worked out."},
+         {"recommendation", "Ask pupils to box the final answer with its unit."}});
   }
   (*insight)["status"] = "ready";
   (*insight)["error"] = nullptr;
@@ -225,7 +263,8 @@ void register_insight_routes(Routes& r) {
   r.post(R"(/gradewise/insights/([^/]+))", Access::School, [](Call& call) {
     json& assessment = school_record(call, "assessment", call.param(1), "assessment");
     json out = insights_of(call, assessment);
-    if (out["stats"]["markedCount"] == 0) throw conflict("nothing_marked", "Mark some papers first, then ask for the analysis.");
+    if (out["stats"]["markedCount"] == 0)
+      throw conflict("nothing_marked", "Mark some papers first, then ask for the analysis.");
     json* old = call.world.store->find("insight", call.param(1));
     json record = old ? *old : json{{"id", call.param(1)}, {"result", nullptr}, {"generatedAt", nullptr}};
     record["status"] = marker_full(call.world) ? "waiting" : "generating";

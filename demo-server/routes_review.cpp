@@ -52,7 +52,8 @@ void register_review_routes(Routes& r) {
     if (!patches.is_array()) throw invalid({{"questions", "Send the changes as a list."}});
     bool points_changed = false;
     for (const auto& patch : patches) {
-      if (!patch.is_object() || !patch.value("index", json()).is_number_integer() || !patch.value("label", json()).is_string()) {
+      if (!patch.is_object() || !patch.value("index", json()).is_number_integer() ||
+          !patch.value("label", json()).is_string()) {
         throw invalid({{"questions", "Each change names its question by index and label."}});
       }
       int index = patch["index"].get<int>();
@@ -83,12 +84,14 @@ void register_review_routes(Routes& r) {
         const json& m = patch["marker"];
         if (m.is_null()) {
           q["marker"] = nullptr;
-        } else if (!m.is_object() || !m.value("page", json()).is_number_integer() || !m.value("x", json()).is_number() ||
-                   !m.value("y", json()).is_number() || m["page"].get<int>() < 1 ||
+        } else if (!m.is_object() || !m.value("page", json()).is_number_integer() ||
+                   !m.value("x", json()).is_number() || !m.value("y", json()).is_number() || m["page"].get<int>() < 1 ||
                    m["page"].get<int>() > static_cast<int>(std::max<std::size_t>(1, s["images"].size()))) {
           throw invalid({{"marker", "A mark needs a page of this paper and x, y from 0 to 1."}});
         } else {
-          json marker = {{"page", m["page"]}, {"x", std::clamp(m["x"].get<double>(), 0.0, 1.0)}, {"y", std::clamp(m["y"].get<double>(), 0.0, 1.0)}};
+          json marker = {{"page", m["page"]},
+                         {"x", std::clamp(m["x"].get<double>(), 0.0, 1.0)},
+                         {"y", std::clamp(m["y"].get<double>(), 0.0, 1.0)}};
           if (m.value("scale", json()).is_number()) {
             marker["scale"] = std::clamp(m["scale"].get<double>(), 0.2, 5.0);
           } else if (q["marker"].is_object() && q["marker"].contains("scale")) {
@@ -101,12 +104,17 @@ void register_review_routes(Routes& r) {
     if (call.body.contains("groupMarkers")) {
       const json& groups = call.body["groupMarkers"];
       if (!groups.is_object()) throw invalid({{"groupMarkers", "Send group totals as an object."}});
-      if (!s["layout"].is_object()) s["layout"] = {{"total", nullptr}, {"totalSpot", {{"page", 1}, {"x", 0.86}, {"y", 0.09}}}, {"groups", json::object()}};
+      if (!s["layout"].is_object())
+        s["layout"] = {
+            {"total", nullptr}, {"totalSpot", {{"page", 1}, {"x", 0.86}, {"y", 0.09}}}, {"groups", json::object()}};
       for (const auto& [key, spot] : groups.items()) {
         if (spot.is_null()) {
           s["layout"]["groups"].erase(key);
-        } else if (spot.is_object() && spot.value("page", json()).is_number_integer() && spot.value("x", json()).is_number() && spot.value("y", json()).is_number()) {
-          s["layout"]["groups"][key] = {{"page", spot["page"]}, {"x", std::clamp(spot["x"].get<double>(), 0.0, 1.0)}, {"y", std::clamp(spot["y"].get<double>(), 0.0, 1.0)}};
+        } else if (spot.is_object() && spot.value("page", json()).is_number_integer() &&
+                   spot.value("x", json()).is_number() && spot.value("y", json()).is_number()) {
+          s["layout"]["groups"][key] = {{"page", spot["page"]},
+                                        {"x", std::clamp(spot["x"].get<double>(), 0.0, 1.0)},
+                                        {"y", std::clamp(spot["y"].get<double>(), 0.0, 1.0)}};
         } else {
           throw invalid({{"groupMarkers", "A group total needs a page and x, y from 0 to 1."}});
         }

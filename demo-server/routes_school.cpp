@@ -77,10 +77,12 @@ void read_common(Call& call, Fields& f, const json& body, json& target, const js
     if (auto v = f.number("maxScore", 1, 1000, "Use 1 to 1000.")) target["maxScore"] = *v;
   }
   if (body.contains("workMode")) {
-    if (auto v = f.one_of("workMode", {"individual", "group"}, "Choose individual or group work.")) target["workMode"] = *v;
+    if (auto v = f.one_of("workMode", {"individual", "group"}, "Choose individual or group work."))
+      target["workMode"] = *v;
   }
   if (body.contains("termId")) {
-    json* term = body["termId"].is_string() ? call.world.store->find("term", body["termId"].get<std::string>()) : nullptr;
+    json* term =
+        body["termId"].is_string() ? call.world.store->find("term", body["termId"].get<std::string>()) : nullptr;
     if (!term || (*term)["schoolId"] != call.school_id) {
       f.error("termId", "Pick a term.");
     } else {
@@ -310,7 +312,8 @@ json progress_of(Call& call, const json& assessment) {
       ++failed;
     }
   }
-  return {{"assessmentId", id}, {"total", total}, {"marked", marked}, {"grading", grading}, {"waiting", waiting}, {"failed", failed}};
+  return {{"assessmentId", id}, {"total", total},     {"marked", marked},
+          {"grading", grading}, {"waiting", waiting}, {"failed", failed}};
 }
 
 double clamp_mark(double mark, const json& assessment) {
@@ -321,7 +324,8 @@ double clamp_mark(double mark, const json& assessment) {
 
 std::string next_group_name(Call& call, const std::string& assessment_id) {
   std::set<std::string> names;
-  for (json* g : call.world.store->where("workgroup", "assessmentId", assessment_id)) names.insert((*g)["name"].get<std::string>());
+  for (json* g : call.world.store->where("workgroup", "assessmentId", assessment_id))
+    names.insert((*g)["name"].get<std::string>());
   for (int n = 1;; ++n) {
     std::string name = "Group " + std::to_string(n);
     if (!names.count(name)) return name;
@@ -332,7 +336,8 @@ std::vector<std::string> checked_members(Call& call, const json& assessment, con
                                          const std::string& own_group) {
   std::set<std::string> seen;
   for (const auto& sid : ids) {
-    if (!pupil_of(call, assessment, sid)) throw invalid({{"studentIds", "Every member must be a pupil of this class."}});
+    if (!pupil_of(call, assessment, sid))
+      throw invalid({{"studentIds", "Every member must be a pupil of this class."}});
     if (!seen.insert(sid).second) throw invalid({{"studentIds", "A pupil can be in the list only once."}});
     json* other = group_of(call, assessment["id"], sid);
     if (other && (*other)["id"] != own_group) throw invalid({{"studentIds", "A pupil can be in only one group."}});
@@ -361,8 +366,9 @@ void register_school_routes(Routes& r) {
 
   r.get("/academic/years", Access::School, [](Call& call) {
     json years = list_of(call, "year");
-    std::sort(years.begin(), years.end(),
-              [](const json& a, const json& b) { return a["startDate"].get<std::string>() > b["startDate"].get<std::string>(); });
+    std::sort(years.begin(), years.end(), [](const json& a, const json& b) {
+      return a["startDate"].get<std::string>() > b["startDate"].get<std::string>();
+    });
     return paged(call, years, 100);
   });
 
@@ -370,8 +376,9 @@ void register_school_routes(Routes& r) {
     school_record(call, "year", call.param(1), "school year");
     json terms = json::array();
     for (json* t : call.world.store->where("term", "yearId", call.param(1))) terms.push_back(strip_school(*t));
-    std::sort(terms.begin(), terms.end(),
-              [](const json& a, const json& b) { return a["startDate"].get<std::string>() < b["startDate"].get<std::string>(); });
+    std::sort(terms.begin(), terms.end(), [](const json& a, const json& b) {
+      return a["startDate"].get<std::string>() < b["startDate"].get<std::string>();
+    });
     return paged(call, terms, 100);
   });
 
@@ -409,7 +416,8 @@ void register_school_routes(Routes& r) {
     std::vector<json*> found;
     for (json* a : call.world.store->where("assessment", "schoolId", call.school_id)) {
       if (cls && (*a)["classId"] != *cls) continue;
-      if (!subjects.empty() && std::find(subjects.begin(), subjects.end(), (*a)["subjectId"]) == subjects.end()) continue;
+      if (!subjects.empty() && std::find(subjects.begin(), subjects.end(), (*a)["subjectId"]) == subjects.end())
+        continue;
       if (!q.empty() && gw::text::ascii_lower((*a)["name"].get<std::string>()).find(q) == std::string::npos) continue;
       if (year) {
         json* c = call.world.store->find("class", (*a)["classId"].get<std::string>());
@@ -436,7 +444,8 @@ void register_school_routes(Routes& r) {
     f.raise();
     std::vector<json> made;
     for (std::size_t i = 0; i < ids->size(); ++i) {
-      if (call.world.store->find("assessment", (*ids)[i])) throw conflict("already_exists", "That assessment already exists.");
+      if (call.world.store->find("assessment", (*ids)[i]))
+        throw conflict("already_exists", "That assessment already exists.");
       made.push_back(make_assessment(call, call.body, (*ids)[i], (*class_ids)[i], *group));
     }
     json out = json::array();
@@ -453,7 +462,8 @@ void register_school_routes(Routes& r) {
     f.raise();
     if (json* existing = call.world.store->find("assessment", *id)) {
       // A retried create answers with what the first one made.
-      if ((*existing)["schoolId"] == call.school_id && (*existing)["classId"] == *cls) return assessment_out(call, *existing);
+      if ((*existing)["schoolId"] == call.school_id && (*existing)["classId"] == *cls)
+        return assessment_out(call, *existing);
       throw conflict("already_exists", "That assessment already exists.");
     }
     json a = make_assessment(call, call.body, *id, *cls, nullptr);
@@ -462,8 +472,9 @@ void register_school_routes(Routes& r) {
     return assessment_out(call, a);
   });
 
-  r.get(R"(/assessments/([^/]+))", Access::School,
-        [](Call& call) { return assessment_out(call, school_record(call, "assessment", call.param(1), "assessment")); });
+  r.get(R"(/assessments/([^/]+))", Access::School, [](Call& call) {
+    return assessment_out(call, school_record(call, "assessment", call.param(1), "assessment"));
+  });
 
   r.patch(R"(/assessments/([^/]+))", Access::School, [](Call& call) {
     json& a = school_record(call, "assessment", call.param(1), "assessment");
@@ -486,9 +497,9 @@ void register_school_routes(Routes& r) {
     if (call.body.contains("classIds")) class_ids = f.ids("classIds", 1, 30, "Pick 1 to 30 classes.");
     f.raise();
     // The copies share every change except the date.
-    static const char* kShared[] = {"name", "maxScore", "subjectId", "subjectName", "termId", "categoryKey",
-                                    "categoryName", "markingGuide", "markingNotes", "expectedPaper", "workMode",
-                                    "totalStyle"};
+    static const char* kShared[] = {"name",         "maxScore",      "subjectId",    "subjectName",
+                                    "termId",       "categoryKey",   "categoryName", "markingGuide",
+                                    "markingNotes", "expectedPaper", "workMode",     "totalStyle"};
     if (changed["workMode"] == "individual") {
       for (json* copy : copies(call, a)) {
         for (json* g : call.world.store->where("workgroup", "assessmentId", (*copy)["id"])) {
@@ -563,7 +574,8 @@ void register_school_routes(Routes& r) {
                          {"marks", score ? (*score)["marks"] : json()},
                          {"comment", score ? (*score)["comment"] : json()}});
     }
-    return json{{"assessment", {{"id", a["id"]}, {"name", a["name"]}, {"maxScore", a["maxScore"]}}}, {"entries", entries}};
+    return json{{"assessment", {{"id", a["id"]}, {"name", a["name"]}, {"maxScore", a["maxScore"]}}},
+                {"entries", entries}};
   });
 
   // --- work groups ---
@@ -604,12 +616,9 @@ void register_school_routes(Routes& r) {
       for (std::size_t i = g; i < free.size(); i += count) {
         members.push_back({{"studentId", (*free[i])["id"]}, {"adjustment", nullptr}, {"adjustmentReason", nullptr}});
       }
-      json group = {{"id", Store::new_id("wg")},
-                    {"schoolId", call.school_id},
-                    {"assessmentId", a["id"]},
-                    {"name", next_group_name(call, a["id"])},
-                    {"members", members},
-                    {"createdAt", now_iso()}};
+      json group = {{"id", Store::new_id("wg")}, {"schoolId", call.school_id},
+                    {"assessmentId", a["id"]},   {"name", next_group_name(call, a["id"])},
+                    {"members", members},        {"createdAt", now_iso()}};
       call.world.store->put("workgroup", group);
       out.push_back(group_out(call, group));
     }
@@ -624,13 +633,11 @@ void register_school_routes(Routes& r) {
     if (a["workMode"] != "group") throw conflict("not_group_work", "This assessment isn't group work.");
     checked_members(call, a, *ids, "");
     json members = json::array();
-    for (const auto& sid : *ids) members.push_back({{"studentId", sid}, {"adjustment", nullptr}, {"adjustmentReason", nullptr}});
-    json group = {{"id", Store::new_id("wg")},
-                  {"schoolId", call.school_id},
-                  {"assessmentId", a["id"]},
-                  {"name", next_group_name(call, a["id"])},
-                  {"members", members},
-                  {"createdAt", now_iso()}};
+    for (const auto& sid : *ids)
+      members.push_back({{"studentId", sid}, {"adjustment", nullptr}, {"adjustmentReason", nullptr}});
+    json group = {{"id", Store::new_id("wg")}, {"schoolId", call.school_id},
+                  {"assessmentId", a["id"]},   {"name", next_group_name(call, a["id"])},
+                  {"members", members},        {"createdAt", now_iso()}};
     call.world.store->put("workgroup", group);
     call.status = 201;
     return group_out(call, group);
@@ -647,7 +654,8 @@ void register_school_routes(Routes& r) {
     std::optional<std::vector<std::string>> ids;
     if (call.body.contains("studentIds")) ids = f.ids("studentIds", 0, 100, "Send the members as a list of pupil ids.");
     std::optional<std::string> removed_scores;
-    if (call.body.contains("removedScores")) removed_scores = f.one_of("removedScores", {"keep", "clear"}, "Choose keep or clear.");
+    if (call.body.contains("removedScores"))
+      removed_scores = f.one_of("removedScores", {"keep", "clear"}, "Choose keep or clear.");
     f.raise();
     if (ids) {
       checked_members(call, a, *ids, group["id"]);
@@ -667,7 +675,9 @@ void register_school_routes(Routes& r) {
         throw invalid({{"removedScores", "The group's paper is in the gradebook: keep or clear the score."}});
       }
       // A pupil who joins with a paper of their own: one paper must go.
-      std::string keep = call.body.value("keepSubmissionId", json()).is_string() ? call.body["keepSubmissionId"].get<std::string>() : "";
+      std::string keep = call.body.value("keepSubmissionId", json()).is_string()
+                             ? call.body["keepSubmissionId"].get<std::string>()
+                             : "";
       for (const auto& sid : *ids) {
         if (before.count(sid)) continue;
         json* own = paper_of_student(call, a["id"], sid);
@@ -742,7 +752,8 @@ void register_school_routes(Routes& r) {
       adjustment = *v == 0 ? json() : json(*v);
     }
     if (call.body.contains("reason") && !call.body["reason"].is_null()) {
-      if (auto v = f.text("reason", 0, 500, "Keep the reason to 500 characters or fewer.")) reason = v->empty() ? json() : json(*v);
+      if (auto v = f.text("reason", 0, 500, "Keep the reason to 500 characters or fewer."))
+        reason = v->empty() ? json() : json(*v);
     }
     f.raise();
     if (adjustment.is_null()) reason = nullptr;

@@ -93,7 +93,8 @@ void register_submission_routes(Routes& r) {
     f.raise();
     std::set<std::string> gone(ids->begin(), ids->end());
     json kept = json::array(), removed = json::array();
-    for (const auto& image : s["images"]) (gone.count(image["id"].get<std::string>()) ? removed : kept).push_back(image);
+    for (const auto& image : s["images"])
+      (gone.count(image["id"].get<std::string>()) ? removed : kept).push_back(image);
     if (removed.size() != gone.size()) throw not_found("page");
     delete_image_files(call.world, removed);
     std::string id = s["id"];
@@ -107,7 +108,8 @@ void register_submission_routes(Routes& r) {
     return paper_answer(call, s);
   });
 
-  r.get(R"(/gradewise/([^/]+))", Access::School, [](Call& call) { return submission_out(call, paper(call, call.param(1))); });
+  r.get(R"(/gradewise/([^/]+))", Access::School,
+        [](Call& call) { return submission_out(call, paper(call, call.param(1))); });
 
   r.del(R"(/gradewise/([^/]+))", Access::School, [](Call& call) {
     json& s = paper(call, call.param(1));

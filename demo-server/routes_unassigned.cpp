@@ -49,9 +49,14 @@ void register_unassigned_routes(Routes& r) {
       if (!known) suggested = nullptr;  // a guess the roster no longer has
     }
     json images = take_images(call, call.body.value("images", json()), 1);
-    json record = {{"id", Store::new_id("unp")}, {"schoolId", call.school_id}, {"assessmentId", *aid},
-                   {"images", images}, {"readName", read_name}, {"readCode", read_code},
-                   {"suggestedStudentId", suggested}, {"createdAt", now_iso()}};
+    json record = {{"id", Store::new_id("unp")},
+                   {"schoolId", call.school_id},
+                   {"assessmentId", *aid},
+                   {"images", images},
+                   {"readName", read_name},
+                   {"readCode", read_code},
+                   {"suggestedStudentId", suggested},
+                   {"createdAt", now_iso()}};
     call.world.store->put("unassigned", record);
     call.status = 201;
     return unassigned_out(call, record);
@@ -105,7 +110,8 @@ void register_unassigned_routes(Routes& r) {
     auto found = recognise_stored(call, kept["images"]);
     json read = identify_answer(call, *assessment, found);
     if (read["studentId"].is_null() && kept["readName"].is_string()) {
-      if (json* pupil = pupil_named(call, *assessment, kept["readName"].get<std::string>())) read["studentId"] = (*pupil)["id"];
+      if (json* pupil = pupil_named(call, *assessment, kept["readName"].get<std::string>()))
+        read["studentId"] = (*pupil)["id"];
     }
     return json{{"studentId", read["studentId"]}};
   });

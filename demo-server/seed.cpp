@@ -209,28 +209,47 @@ void seed_fresh(World& world) {
                   {{{"key", "test"}, {"name", "Test"}},
                    {{"key", "exam"}, {"name", "Exam"}},
                    {{"key", "project"}, {"name", "Project"}}}}}}}}});
-  store.put("program",
-            {{"id", "prg_early"},
-             {"schoolId", "sch_lakeside"},
-             {"name", "Early Years"},
-             {"blueprint",
-              {{"levels", {{{"id", "lvl_nursery"}, {"name", "Nursery"}}}},
-               {"subjects",
-                {{{"id", "sub_literacy"}, {"name", "Literacy"}, {"levelIds", json::array()}},
-                 {{"id", "sub_numeracy"}, {"name", "Numeracy"}, {"levelIds", json::array()}}}},
-               {"gradingScheme", {{"type", "descriptors"}, {"categories", json::array()}}}}}});
+  store.put("program", {{"id", "prg_early"},
+                        {"schoolId", "sch_lakeside"},
+                        {"name", "Early Years"},
+                        {"blueprint",
+                         {{"levels", {{{"id", "lvl_nursery"}, {"name", "Nursery"}}}},
+                          {"subjects",
+                           {{{"id", "sub_literacy"}, {"name", "Literacy"}, {"levelIds", json::array()}},
+                            {{"id", "sub_numeracy"}, {"name", "Numeracy"}, {"levelIds", json::array()}}}},
+                          {"gradingScheme", {{"type", "descriptors"}, {"categories", json::array()}}}}}});
 
   klass(store, "cls_s6a", "sch_lakeside", "S6 PCB A", "prg_pcb", "lvl_s6", year,
-        {{"Aline", "Uwase"}, {"Eric", "Habimana"}, {"Divine", "Ingabire"}, {"Jean", "Mugisha"}, {"Nadia", "Keza"},
-         {"Patrick", "Niyonzima"}, {"Claudine", "Mukamana"}, {"Olivier", "Nshimiyimana"}, {"Grace", "Umutoni"},
+        {{"Aline", "Uwase"},
+         {"Eric", "Habimana"},
+         {"Divine", "Ingabire"},
+         {"Jean", "Mugisha"},
+         {"Nadia", "Keza"},
+         {"Patrick", "Niyonzima"},
+         {"Claudine", "Mukamana"},
+         {"Olivier", "Nshimiyimana"},
+         {"Grace", "Umutoni"},
          {"Samuel", "Bizimana"}});
   klass(store, "cls_s6b", "sch_lakeside", "S6 PCB B", "prg_pcb", "lvl_s6", year,
-        {{"Diane", "Iradukunda"}, {"Kevin", "Manzi"}, {"Ange", "Uwimana"}, {"Moses", "Tuyisenge"},
-         {"Sandrine", "Mutesi"}, {"Fabrice", "Ndayisaba"}, {"Esther", "Nyirahabimana"}, {"Yves", "Gatete"}});
+        {{"Diane", "Iradukunda"},
+         {"Kevin", "Manzi"},
+         {"Ange", "Uwimana"},
+         {"Moses", "Tuyisenge"},
+         {"Sandrine", "Mutesi"},
+         {"Fabrice", "Ndayisaba"},
+         {"Esther", "Nyirahabimana"},
+         {"Yves", "Gatete"}});
   klass(store, "cls_s5", "sch_lakeside", "S5 PCB", "prg_pcb", "lvl_s5", year,
-        {{"Bella", "Irakoze"}, {"Cedric", "Hakizimana"}, {"Denise", "Uwera"}, {"Felix", "Rukundo"},
-         {"Gloria", "Ishimwe"}, {"Henri", "Mugabo"}, {"Irene", "Kamikazi"}, {"Joel", "Nkurunziza"},
-         {"Linda", "Uwamahoro"}, {"Paul", "Kagame"}});
+        {{"Bella", "Irakoze"},
+         {"Cedric", "Hakizimana"},
+         {"Denise", "Uwera"},
+         {"Felix", "Rukundo"},
+         {"Gloria", "Ishimwe"},
+         {"Henri", "Mugabo"},
+         {"Irene", "Kamikazi"},
+         {"Joel", "Nkurunziza"},
+         {"Linda", "Uwamahoro"},
+         {"Paul", "Kagame"}});
   klass(store, "cls_s6c", "sch_lakeside", "S6 PCB C", "prg_pcb", "lvl_s6", year, full_class_pupils());
   klass(store, "cls_nursery", "sch_lakeside", "Nursery Blue", "prg_early", "lvl_nursery", year,
         {{"Amani", "Keza"}, {"Brian", "Shema"}});
@@ -257,14 +276,14 @@ void seed_fresh(World& world) {
   store.put("assessment", chem);
   // Physics quiz: a four-page expected paper set for both S6 classes.
   for (const auto& [id, klass] : {std::pair{"asm_quiz_s6a", "cls_s6a"}, std::pair{"asm_quiz_s6b", "cls_s6b"}}) {
-    json quiz = assessment(id, "sch_lakeside", klass, "sub_physics", "Physics", term1, "Physics Quiz", 20, "test", "Test",
-                           "individual", "asg_quiz");
+    json quiz = assessment(id, "sch_lakeside", klass, "sub_physics", "Physics", term1, "Physics Quiz", 20, "test",
+                           "Test", "individual", "asg_quiz");
     quiz["expectedPaper"] = drawn_expected_paper(world, *world.papers->family("quiz"));
     store.put("assessment", quiz);
   }
   // The same quiz set on its own for the full-size class, whose thirty drawn papers make a whole class's stack.
-  json full_quiz = assessment("asm_quiz_s6c", "sch_lakeside", "cls_s6c", "sub_physics", "Physics", term1, "Physics Quiz", 20,
-                              "test", "Test", "individual", nullptr);
+  json full_quiz = assessment("asm_quiz_s6c", "sch_lakeside", "cls_s6c", "sub_physics", "Physics", term1,
+                              "Physics Quiz", 20, "test", "Test", "individual", nullptr);
   full_quiz["expectedPaper"] = drawn_expected_paper(world, *world.papers->family("quiz"));
   store.put("assessment", full_quiz);
   // Biology field project: group work.
@@ -277,7 +296,8 @@ void seed_fresh(World& world) {
   int g = 1;
   for (const auto& [name, members] : groups) {
     json list = json::array();
-    for (const auto& m : members) list.push_back({{"studentId", m}, {"adjustment", nullptr}, {"adjustmentReason", nullptr}});
+    for (const auto& m : members)
+      list.push_back({{"studentId", m}, {"adjustment", nullptr}, {"adjustmentReason", nullptr}});
     store.put("workgroup", {{"id", "wg_biology_" + std::to_string(g++)},
                             {"schoolId", "sch_lakeside"},
                             {"assessmentId", "asm_biology_s5"},
@@ -302,29 +322,32 @@ void seed_fresh(World& world) {
                                      "graded", sample_images("biology-field-project-group-1", 6)));
 
   // Another school's data, so switching schools shows something else.
-  store.put("program", {{"id", "prg_hill"},
-                        {"schoolId", "sch_hillview"},
-                        {"name", "Upper School"},
-                        {"blueprint",
-                         {{"levels", {{{"id", "lvl_g10"}, {"name", "Grade 10"}}}},
-                          {"subjects", {{{"id", "sub_hill_maths"}, {"name", "Mathematics"}, {"levelIds", json::array()}}}},
-                          {"gradingScheme", {{"type", "marks"}, {"categories", {{{"key", "quiz"}, {"name", "Quiz"}}}}}}}}});
+  store.put("program",
+            {{"id", "prg_hill"},
+             {"schoolId", "sch_hillview"},
+             {"name", "Upper School"},
+             {"blueprint",
+              {{"levels", {{{"id", "lvl_g10"}, {"name", "Grade 10"}}}},
+               {"subjects", {{{"id", "sub_hill_maths"}, {"name", "Mathematics"}, {"levelIds", json::array()}}}},
+               {"gradingScheme", {{"type", "marks"}, {"categories", {{{"key", "quiz"}, {"name", "Quiz"}}}}}}}}});
   klass(store, "cls_g10", "sch_hillview", "Grade 10 East", "prg_hill", "lvl_g10", "yr_h" + std::to_string(y),
         {{"Tom", "Okello"}, {"Ruth", "Achieng"}, {"Sam", "Otieno"}});
   // Algebra quiz: a three-page expected paper at a school that is not the
   // demo school, so its stack can come from the host's scanners and scan folder.
-  json algebra = assessment("asm_hill_algebra", "sch_hillview", "cls_g10", "sub_hill_maths", "Mathematics",
-                            "trm_h" + std::to_string(y) + "_1", "Algebra Quiz", 20, "quiz", "Quiz", "individual", nullptr);
+  json algebra =
+      assessment("asm_hill_algebra", "sch_hillview", "cls_g10", "sub_hill_maths", "Mathematics",
+                 "trm_h" + std::to_string(y) + "_1", "Algebra Quiz", 20, "quiz", "Quiz", "individual", nullptr);
   algebra["expectedPaper"] = drawn_expected_paper(world, *world.papers->family("algebra"));
   store.put("assessment", algebra);
   // A school the demo teacher does not belong to.
-  store.put("program", {{"id", "prg_river"},
-                        {"schoolId", "sch_riverside"},
-                        {"name", "Riverside Programme"},
-                        {"blueprint",
-                         {{"levels", json::array()},
-                          {"subjects", {{{"id", "sub_river_art"}, {"name", "Art"}, {"levelIds", json::array()}}}},
-                          {"gradingScheme", {{"type", "marks"}, {"categories", {{{"key", "test"}, {"name", "Test"}}}}}}}}});
+  store.put("program",
+            {{"id", "prg_river"},
+             {"schoolId", "sch_riverside"},
+             {"name", "Riverside Programme"},
+             {"blueprint",
+              {{"levels", json::array()},
+               {"subjects", {{{"id", "sub_river_art"}, {"name", "Art"}, {"levelIds", json::array()}}}},
+               {"gradingScheme", {{"type", "marks"}, {"categories", {{{"key", "test"}, {"name", "Test"}}}}}}}}});
   klass(store, "cls_river", "sch_riverside", "Riverside Form 1", "prg_river", "", "yr_r" + std::to_string(y),
         {{"Private", "Pupil"}});
   store.put("assessment", assessment("asm_river_secret", "sch_riverside", "cls_river", "sub_river_art", "Art",

@@ -23,8 +23,8 @@ struct Options {
   std::filesystem::path release_dir;  // served at "/releases/", optional
   std::string teacher_email = "teacher@lakeside.demo";
   std::string teacher_password = "mark-my-papers";
-  int pace_ms = 700;   // time the marker spends on one question
-  int capacity = 4;    // papers the marker works on at once; the rest wait
+  int pace_ms = 700;  // time the marker spends on one question
+  int capacity = 4;   // papers the marker works on at once; the rest wait
   std::size_t max_body_bytes = std::size_t{64} << 20;
   bool draw_papers_in_background = true;
 };

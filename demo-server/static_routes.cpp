@@ -17,13 +17,27 @@ namespace gw::demo {
 namespace {
 
 std::string content_type_for(const std::filesystem::path& path) {
-  static const std::map<std::string, std::string> kTypes = {
-      {".html", "text/html; charset=utf-8"}, {".js", "text/javascript"}, {".mjs", "text/javascript"},
-      {".css", "text/css"}, {".json", "application/json"}, {".svg", "image/svg+xml"}, {".png", "image/png"},
-      {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".webp", "image/webp"}, {".pdf", "application/pdf"},
-      {".woff", "font/woff"}, {".woff2", "font/woff2"}, {".ttf", "font/ttf"}, {".ico", "image/x-icon"},
-      {".txt", "text/plain; charset=utf-8"}, {".map", "application/json"}, {".wasm", "application/wasm"},
-      {".xml", "application/xml"}, {".gz", "application/gzip"}, {".minisig", "text/plain; charset=utf-8"}};
+  static const std::map<std::string, std::string> kTypes = {{".html", "text/html; charset=utf-8"},
+                                                            {".js", "text/javascript"},
+                                                            {".mjs", "text/javascript"},
+                                                            {".css", "text/css"},
+                                                            {".json", "application/json"},
+                                                            {".svg", "image/svg+xml"},
+                                                            {".png", "image/png"},
+                                                            {".jpg", "image/jpeg"},
+                                                            {".jpeg", "image/jpeg"},
+                                                            {".webp", "image/webp"},
+                                                            {".pdf", "application/pdf"},
+                                                            {".woff", "font/woff"},
+                                                            {".woff2", "font/woff2"},
+                                                            {".ttf", "font/ttf"},
+                                                            {".ico", "image/x-icon"},
+                                                            {".txt", "text/plain; charset=utf-8"},
+                                                            {".map", "application/json"},
+                                                            {".wasm", "application/wasm"},
+                                                            {".xml", "application/xml"},
+                                                            {".gz", "application/gzip"},
+                                                            {".minisig", "text/plain; charset=utf-8"}};
   auto it = kTypes.find(path.extension().string());
   return it == kTypes.end() ? "application/octet-stream" : it->second;
 }
@@ -72,10 +86,11 @@ bool is_page_load(const httplib::Request& req) {
 }  // namespace
 
 void register_static_routes(httplib::Server& server, World& world) {
-  server.Get(R"(/files/([A-Za-z0-9_-]{1,64}\.(jpg|png|webp|pdf)))", [&world](const httplib::Request& req, httplib::Response& res) {
-    auto path = world.files->path_of(req.matches[1].str());
-    if (!path || !send_file(res, *path, "private, max-age=86400")) send_not_found(res);
-  });
+  server.Get(R"(/files/([A-Za-z0-9_-]{1,64}\.(jpg|png|webp|pdf)))",
+             [&world](const httplib::Request& req, httplib::Response& res) {
+               auto path = world.files->path_of(req.matches[1].str());
+               if (!path || !send_file(res, *path, "private, max-age=86400")) send_not_found(res);
+             });
   server.Get(R"(/demo/gradewise-papers/([a-z0-9-]{1,80})/page_(\d{2})\.jpg)",
              [&world](const httplib::Request& req, httplib::Response& res) {
                auto jpeg = world.papers->page_jpeg(req.matches[1].str(), std::stoi(req.matches[2].str()));
@@ -103,7 +118,8 @@ void register_static_routes(httplib::Server& server, World& world) {
 void register_client_routes(httplib::Server& server, World& world) {
   if (!world.options.client_dir.empty()) {
     server.set_pre_routing_handler([&world](const httplib::Request& req, httplib::Response& res) {
-      if (preflight(req, res) == httplib::Server::HandlerResponse::Handled) return httplib::Server::HandlerResponse::Handled;
+      if (preflight(req, res) == httplib::Server::HandlerResponse::Handled)
+        return httplib::Server::HandlerResponse::Handled;
       for (const char* own : {"/files/", "/demo/", "/releases/"}) {
         if (req.path.rfind(own, 0) == 0) return httplib::Server::HandlerResponse::Unhandled;
       }

@@ -15,7 +15,8 @@ json& paper(Call& call, const std::string& id) { return school_record(call, "sub
 json paper_answer(Call& call, const json& s) { return json{{"submission", submission_out(call, s)}}; }
 
 std::vector<json*> copies(Call& call, const json& assessment) {
-  if (!assessment["groupId"].is_string()) return {call.world.store->find("assessment", assessment["id"].get<std::string>())};
+  if (!assessment["groupId"].is_string())
+    return {call.world.store->find("assessment", assessment["id"].get<std::string>())};
   std::vector<json*> out;
   for (json* a : call.world.store->where("assessment", "groupId", assessment["groupId"])) {
     if ((*a)["schoolId"] == call.school_id) out.push_back(a);
@@ -57,20 +58,11 @@ json* pupil_of(Call& call, const json& assessment, const std::string& student_id
 }
 
 json new_paper(Call& call, const json& assessment, const std::string& student_id, const json& group_id, json images) {
-  json s = {{"id", Store::new_id("sub")},
-            {"schoolId", call.school_id},
-            {"assessmentId", assessment["id"]},
-            {"studentId", student_id},
-            {"status", "draft"},
-            {"source", "images"},
-            {"images", std::move(images)},
-            {"questions", json::array()},
-            {"totalEarned", nullptr},
-            {"totalPossible", nullptr},
-            {"appliedMarks", nullptr},
-            {"error", nullptr},
-            {"createdAt", now_iso()},
-            {"updatedAt", now_iso()}};
+  json s = {{"id", Store::new_id("sub")},  {"schoolId", call.school_id}, {"assessmentId", assessment["id"]},
+            {"studentId", student_id},     {"status", "draft"},          {"source", "images"},
+            {"images", std::move(images)}, {"questions", json::array()}, {"totalEarned", nullptr},
+            {"totalPossible", nullptr},    {"appliedMarks", nullptr},    {"error", nullptr},
+            {"createdAt", now_iso()},      {"updatedAt", now_iso()}};
   if (group_id.is_string()) s["workGroupId"] = group_id;
   return s;
 }

@@ -21,7 +21,8 @@ class Fields {
   [[nodiscard]] bool is_null(const std::string& name) const { return m_body.contains(name) && m_body[name].is_null(); }
 
   // Trimmed text of `min` to `max` characters; nothing (with an error) otherwise.
-  std::optional<std::string> text(const std::string& name, std::size_t min, std::size_t max, const std::string& message) {
+  std::optional<std::string> text(const std::string& name, std::size_t min, std::size_t max,
+                                  const std::string& message) {
     const auto& v = m_body.contains(name) ? m_body[name] : nlohmann::json();
     if (!v.is_string()) return error(name, message);
     std::string s = v.get<std::string>();
@@ -63,7 +64,7 @@ class Fields {
 
   // An array of id strings.
   std::optional<std::vector<std::string>> ids(const std::string& name, std::size_t min, std::size_t max,
-                                               const std::string& message) {
+                                              const std::string& message) {
     const auto& v = m_body.contains(name) ? m_body[name] : nlohmann::json();
     if (!v.is_array() || v.size() < min || v.size() > max) return error(name, message);
     std::vector<std::string> out;

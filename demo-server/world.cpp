@@ -57,8 +57,10 @@ json paged(const Call& call, json items, int default_limit) {
   int offset = number("offset", 0, 0, 1000000);
   int total = static_cast<int>(items.size());
   json page = json::array();
-  for (int i = offset; i < total && i < offset + limit; ++i) page.push_back(std::move(items[static_cast<std::size_t>(i)]));
-  return {{"data", std::move(page)}, {"meta", {{"total", total}, {"offset", offset}, {"hasMore", offset + limit < total}}}};
+  for (int i = offset; i < total && i < offset + limit; ++i)
+    page.push_back(std::move(items[static_cast<std::size_t>(i)]));
+  return {{"data", std::move(page)},
+          {"meta", {{"total", total}, {"offset", offset}, {"hasMore", offset + limit < total}}}};
 }
 
 std::string now_iso() {
@@ -78,13 +80,13 @@ std::string today_iso() { return now_iso().substr(0, 10); }
 
 std::optional<std::string> user_for_token(Store& store, const std::string& authorization) {
   static constexpr std::string_view kBearer = "Bearer ";
-  if (authorization.size() <= kBearer.size() || authorization.compare(0, kBearer.size(), kBearer) != 0) return std::nullopt;
+  if (authorization.size() <= kBearer.size() || authorization.compare(0, kBearer.size(), kBearer) != 0)
+    return std::nullopt;
   std::string token = authorization.substr(kBearer.size());
   json* session = store.find("session", token_hash(token));
   if (!session) return std::nullopt;
-  if ((*session)["expiresAt"].get<std::int64_t>() < std::chrono::duration_cast<std::chrono::seconds>(
-                                                         std::chrono::system_clock::now().time_since_epoch())
-                                                         .count()) {
+  if ((*session)["expiresAt"].get<std::int64_t>() <
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count()) {
     return std::nullopt;
   }
   return (*session)["userId"].get<std::string>();
@@ -92,42 +94,44 @@ std::optional<std::string> user_for_token(Store& store, const std::string& autho
 
 httplib::Server::Handler Routes::wrap(Access access, Handler handler) {
   // The route table outlives this object: capture the world, not `this`.
-  return [&m_world = m_world, access, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-    std::unique_lock lock(m_world.store->mutex(), std::defer_lock);
-    Call call{req, res, m_world, json::object(), {}, {}, {}, request_id(res), &lock};
-    try {
-      if (!req.body.empty()) {
-        call.body = json::parse(req.body, nullptr, false);
-        if (call.body.is_discarded()) throw bad_request("The request body isn't valid JSON.");
-        if (!call.body.is_object()) throw bad_request("The request body must be a JSON object.");
-      }
-      lock.lock();
-      if (access != Access::Public) {
-        auto user = user_for_token(*m_world.store, req.get_header_value("authorization"));
-        if (!user) throw unauthorized();
-        call.user_id = *user;
-      }
-      if (access == Access::School) {
-        std::string school = req.get_header_value("x-school-id");
-        if (school.empty()) throw bad_request("Choose a school first: send its id in `x-school-id`.", "x-school-id");
-        json* membership = m_world.store->find("membership", call.user_id + ":" + school);
-        if (!membership) throw forbidden("You don't belong to that school.");
-        call.school_id = school;
-        call.role = (*membership)["role"].get<std::string>();
-      }
-      json answer = handler(call);
-      if (call.status == 204) {
-        res.status = 204;
-      } else {
-        send_json(res, call.status, answer);
-      }
-    } catch (const ApiError& error) {
-      send_json(res, error.status, error_body(error, call.request_id));
-    } catch (const json::exception&) {
-      ApiError error = bad_request("A field of the request has the wrong type.");
-      send_json(res, error.status, error_body(error, call.request_id));
-    }
-  };
+  return
+      [&m_world = m_world, access, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        std::unique_lock lock(m_world.store->mutex(), std::defer_lock);
+        Call call{req, res, m_world, json::object(), {}, {}, {}, request_id(res), &lock};
+        try {
+          if (!req.body.empty()) {
+            call.body = json::parse(req.body, nullptr, false);
+            if (call.body.is_discarded()) throw bad_request("The request body isn't valid JSON.");
+            if (!call.body.is_object()) throw bad_request("The request body must be a JSON object.");
+          }
+          lock.lock();
+          if (access != Access::Public) {
+            auto user = user_for_token(*m_world.store, req.get_header_value("authorization"));
+            if (!user) throw unauthorized();
+            call.user_id = *user;
+          }
+          if (access == Access::School) {
+            std::string school = req.get_header_value("x-school-id");
+            if (school.empty())
+              throw bad_request("Choose a school first: send its id in `x-school-id`.", "x-school-id");
+            json* membership = m_world.store->find("membership", call.user_id + ":" + school);
+            if (!membership) throw forbidden("You don't belong to that school.");
+            call.school_id = school;
+            call.role = (*membership)["role"].get<std::string>();
+          }
+          json answer = handler(call);
+          if (call.status == 204) {
+            res.status = 204;
+          } else {
+            send_json(res, call.status, answer);
+          }
+        } catch (const ApiError& error) {
+          send_json(res, error.status, error_body(error, call.request_id));
+        } catch (const json::exception&) {
+          ApiError error = bad_request("A field of the request has the wrong type.");
+          send_json(res, error.status, error_body(error, call.request_id));
+        }
+      };
 }
 
 void Routes::get(const std::string& p, Access a, Handler h) { m_server.Get(p, wrap(a, std::move(h))); }

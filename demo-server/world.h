@@ -5,8 +5,8 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -40,10 +40,10 @@ struct Call {
   const httplib::Request& req;
   httplib::Response& res;
   World& world;
-  json body;               // parsed JSON body; an empty object when none came
-  std::string user_id;     // set for signed-in routes
-  std::string school_id;   // set for school routes (checked membership)
-  std::string role;        // the user's role in that school
+  json body;              // parsed JSON body; an empty object when none came
+  std::string user_id;    // set for signed-in routes
+  std::string school_id;  // set for school routes (checked membership)
+  std::string role;       // the user's role in that school
   std::string request_id;
   std::unique_lock<std::mutex>* lock = nullptr;  // the store lock this call holds
   int status = 200;

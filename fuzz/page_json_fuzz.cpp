@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(nlohmann::ordered_json{{"kind", "page"}, {"text", raw}});
   // Text that is valid UTF-8 is carried unchanged.
   if (auto back = nlohmann::ordered_json::parse(gw::shell::json_for_script(raw), nullptr, false);
-      back.is_string() && back.get<std::string>() != raw && back.get<std::string>().find("\xEF\xBF\xBD") == std::string::npos) {
+      back.is_string() && back.get<std::string>() != raw &&
+      back.get<std::string>().find("\xEF\xBF\xBD") == std::string::npos) {
     std::abort();
   }
   return 0;

@@ -19,7 +19,8 @@ std::vector<CommandSpec> command_table(Services& services) {
   CommandSpec entries[] = {
       {"scanner_list", {}, scanner::scanner_list(services.scan)},
       {"scanner_probe", {{"host", String}}, scan_folder::scanner_probe},
-      {"scanner_scan", {{"device", Object}, {"settings", Object}, {"onEvent", Channel}},
+      {"scanner_scan",
+       {{"device", Object}, {"settings", Object}, {"onEvent", Channel}},
        scanner::scanner_scan(services.scan)},
       {"folder_pick", {}, scan_folder::folder_pick},
       {"folder_take", {{"folder", String}}, scan_folder::folder_take(services.intake)},

@@ -40,8 +40,11 @@ TEST_F(CommandTableTest, ArgumentErrorsNameTheArgumentAndTheCommand) {
       {"greet", {{"name", 5}}, "The argument name of greet must be a string."},
       {"greet", Json::array(), "The command greet needs its arguments as an object."},
       {"print_cancel", {{"printer", "P"}, {"ids", "1,2"}}, "The argument ids of print_cancel must be a list."},
-      {"print_page", {{"job", Json::object()}, {"dialog", "yes"}}, "The argument dialog of print_page must be true or false."},
-      {"scanner_scan", {{"device", Json::object()}, {"settings", Json::object()}, {"onEvent", {{kChannelKey, 99}}}},
+      {"print_page",
+       {{"job", Json::object()}, {"dialog", "yes"}},
+       "The argument dialog of print_page must be true or false."},
+      {"scanner_scan",
+       {{"device", Json::object()}, {"settings", Json::object()}, {"onEvent", {{kChannelKey, 99}}}},
        "The argument onEvent of scanner_scan is not an open event channel."},
   };
   for (const auto& c : cases) {
@@ -62,11 +65,11 @@ TEST_F(CommandTableTest, NamesMatchExactlyIncludingCase) {
 TEST_F(CommandTableTest, TableHoldsTheSeventeenCommands) {
   std::vector<std::string_view> names;
   for (const auto& decl : table) names.push_back(decl.name);
-  EXPECT_EQ(names, (std::vector<std::string_view>{"scanner_list", "scanner_probe", "scanner_scan", "folder_pick",
-                                                  "folder_take", "page_upright", "print_printers", "print_jobs",
-                                                  "print_cancel", "print_restart", "print_page", "print_pdf",
-                                                  "updater_check", "updater_download", "updater_install",
-                                                  "updater_download_and_install", "greet"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string_view>{
+                "scanner_list", "scanner_probe", "scanner_scan", "folder_pick", "folder_take", "page_upright",
+                "print_printers", "print_jobs", "print_cancel", "print_restart", "print_page", "print_pdf",
+                "updater_check", "updater_download", "updater_install", "updater_download_and_install", "greet"}));
 }
 
 // A copy that does not update itself has no installer updater: a check finds

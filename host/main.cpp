@@ -6,6 +6,4 @@
 #define GW_DEVTOOLS 0
 #endif
 
-int main() {
-  return gw::host::launch({.devtools = GW_DEVTOOLS ? gw::host::DevTools::On : gw::host::DevTools::Off});
-}
+int main() { return gw::host::launch({.devtools = GW_DEVTOOLS ? gw::host::DevTools::On : gw::host::DevTools::Off}); }

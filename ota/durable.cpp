@@ -12,7 +12,9 @@ namespace gw::ota {
 
 namespace {
 
-Error system_error(const std::filesystem::path& path, int code) { return diagnostic(path.string() + ": " + std::strerror(code)); }
+Error system_error(const std::filesystem::path& path, int code) {
+  return diagnostic(path.string() + ": " + std::strerror(code));
+}
 
 // Flushes and closes `fd`; the first failure of the two is returned.
 Result<void> sync_and_close(int fd, const std::filesystem::path& path) {

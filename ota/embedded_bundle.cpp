@@ -25,9 +25,8 @@ std::optional<std::string> decompress(const EmbeddedFile& file) {
   // A zero-length output buffer needs a valid pointer too.
   char empty = 0;
   auto* dest = reinterpret_cast<uint8_t*>(out.empty() ? &empty : out.data());
-  const auto result = BrotliDecoderDecompress(file.compressed.size(),
-                                              reinterpret_cast<const uint8_t*>(file.compressed.data()),
-                                              &out_size, dest);
+  const auto result = BrotliDecoderDecompress(
+      file.compressed.size(), reinterpret_cast<const uint8_t*>(file.compressed.data()), &out_size, dest);
   if (result != BROTLI_DECODER_RESULT_SUCCESS || out_size != file.size) return std::nullopt;
   return out;
 }

@@ -74,13 +74,14 @@ Result<long> perform_get(const std::string& url, const std::string& too_large, c
   if (transfer.too_large) return diagnostic(too_large);
   if (easy.stalled()) {
     return diagnostic("the release server stopped sending for " +
-                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(options.stall).count()) + " s");
+                      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(options.stall).count()) + " s");
   }
   if (transfer.not_success || (code == CURLE_OK && (status < 200 || status > 299))) return status;
   if (code != CURLE_OK) {
     std::string message = easy.error_text()[0] != '\0' ? easy.error_text() : curl_easy_strerror(code);
     // An HTTPS request starts on an allowed protocol, so only a redirect can meet a refused one.
-    if (secure && code == CURLE_UNSUPPORTED_PROTOCOL) return diagnostic("refused a redirect away from HTTPS: " + message);
+    if (secure && code == CURLE_UNSUPPORTED_PROTOCOL)
+      return diagnostic("refused a redirect away from HTTPS: " + message);
     return diagnostic(message);
   }
   return status;
@@ -92,15 +93,16 @@ Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, cons
                               const HttpOptions& options, std::stop_token stop) {
   std::string body;
   Transfer transfer{.max_body = max_body, .sink = [&body, max_body](std::string_view piece, curl_off_t declared) {
-    if (body.empty() && declared > 0 && static_cast<std::uint64_t>(declared) <= max_body) {
-      // A declared length within the cap is reserved at once, saving the copies of growing.
-      body.reserve(static_cast<std::size_t>(declared));
-    }
-    // Growth stops at the cap, so the buffer never holds room for more.
-    const std::size_t needed = body.size() + piece.size();
-    if (needed > body.capacity()) body.reserve(std::min(std::max(needed, 2 * body.capacity()), max_body));
-    body.append(piece);
-  }};
+                      if (body.empty() && declared > 0 && static_cast<std::uint64_t>(declared) <= max_body) {
+                        // A declared length within the cap is reserved at once, saving the copies of growing.
+                        body.reserve(static_cast<std::size_t>(declared));
+                      }
+                      // Growth stops at the cap, so the buffer never holds room for more.
+                      const std::size_t needed = body.size() + piece.size();
+                      if (needed > body.capacity())
+                        body.reserve(std::min(std::max(needed, 2 * body.capacity()), max_body));
+                      body.append(piece);
+                    }};
   auto status = GW_TRY(perform_get(url, too_large, options, stop, transfer));
   if (status < 200 || status > 299) return HttpResponse{.status = status, .body = {}};
   return HttpResponse{.status = status, .body = std::move(body)};

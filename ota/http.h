@@ -41,8 +41,7 @@ struct HttpResponse {
 // instead of held; the result is the status. The sink has seen only a part of
 // the body whenever the result is an error, and nothing when the status is not 2xx.
 using BodySink = std::function<void(std::string_view)>;
-[[nodiscard]] Result<long> http_get_streamed(const std::string& url, std::size_t max_body,
-                                             const std::string& too_large, const HttpOptions& options,
-                                             std::stop_token stop, const BodySink& sink);
+[[nodiscard]] Result<long> http_get_streamed(const std::string& url, std::size_t max_body, const std::string& too_large,
+                                             const HttpOptions& options, std::stop_token stop, const BodySink& sink);
 
 }  // namespace gw::ota

@@ -27,7 +27,9 @@ bool is_identifier_char(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
 
-bool is_numeric(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
+bool is_numeric(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 // Dot-separated identifiers, none empty; numeric ones without leading zeros
 // when `numeric_rule` holds (pre-release, not build metadata).
@@ -188,8 +190,7 @@ Installation detect_installation(const fs::path& program) {
   const fs::path version_dir = bin.parent_path();
   const fs::path root = version_dir.parent_path();
   std::error_code ec;
-  if (bin.filename() == "bin" && parse_semver(version_dir.filename().string()) &&
-      fs::is_symlink(root / kCurrent, ec)) {
+  if (bin.filename() == "bin" && parse_semver(version_dir.filename().string()) && fs::is_symlink(root / kCurrent, ec)) {
     return Installation{
         .kind = Installation::Kind::PerUser,
         .user = UserInstall{.root = root,
@@ -256,8 +257,8 @@ void remove_previous(const UserInstall& install) {
   for (const auto& entry : fs::directory_iterator(install.root, ec)) {
     const std::string name = entry.path().filename().string();
     const bool leftover = name.starts_with(kIncoming) || name == kNewLink;
-    const bool other_version = name != install.version && parse_semver(name) && entry.is_directory(ec) &&
-                               !entry.is_symlink(ec);
+    const bool other_version =
+        name != install.version && parse_semver(name) && entry.is_directory(ec) && !entry.is_symlink(ec);
     if (!leftover && !other_version) continue;
     std::error_code removed;
     fs::remove_all(entry.path(), removed);
@@ -297,8 +298,8 @@ Result<void> InstallerUpdater::download_locked(std::string_view version) {
                       " for the installer archive");
   }
   // Nothing is written before the archive is known to be ours.
-  if (auto verified = minisign::verify_base64(m_options.public_key, m_update->entry.signature, archive.body,
-                                              "installer");
+  if (auto verified =
+          minisign::verify_base64(m_options.public_key, m_update->entry.signature, archive.body, "installer");
       !verified) {
     return verified;
   }

@@ -78,8 +78,8 @@ struct AvailableUpdate {
 
 // Where a per-user installation lives.
 struct UserInstall {
-  std::filesystem::path root;           // holds the version folders and `current`
-  std::string version;                  // the running version's folder
+  std::filesystem::path root;                       // holds the version folders and `current`
+  std::string version;                              // the running version's folder
   std::filesystem::path program = "bin/gradewise";  // inside a version folder
 };
 

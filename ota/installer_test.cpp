@@ -12,8 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using gw::ota::AvailableUpdate;
-using gw::ota::InstallerUpdater;
 using gw::ota::Installation;
+using gw::ota::InstallerUpdater;
 using gw::ota::UserInstall;
 using namespace gw::ota::testing;
 using namespace std::chrono_literals;
@@ -70,9 +70,13 @@ TEST(UpdateFeedTest, PicksTheInstallerForThisPlatform) {
   const std::vector<std::string> linux_targets = {"linux-x86_64"};
   const std::vector<std::string> windows_targets = {"windows-x86_64-nsis", "windows-x86_64"};
   const FeedCase cases[] = {
-      {"the running version", {{"version", "0.0.41"}, {"platforms", {{"linux-x86_64", entry("L")}}}}, linux_targets,
+      {"the running version",
+       {{"version", "0.0.41"}, {"platforms", {{"linux-x86_64", entry("L")}}}},
+       linux_targets,
        std::nullopt},
-      {"an older version", {{"version", "0.0.9"}, {"platforms", {{"linux-x86_64", entry("L")}}}}, linux_targets,
+      {"an older version",
+       {{"version", "0.0.9"}, {"platforms", {{"linux-x86_64", entry("L")}}}},
+       linux_targets,
        std::nullopt},
       {"a newer version",
        {{"version", "0.0.42"},
@@ -85,24 +89,38 @@ TEST(UpdateFeedTest, PicksTheInstallerForThisPlatform) {
        {{"version", "0.0.42"}, {"platforms", {{"windows-x86_64", entry("W")}, {"windows-x86_64-nsis", entry("N")}}}},
        windows_targets,
        "N"},
-      {"the fallback key", {{"version", "0.0.42"}, {"platforms", {{"windows-x86_64", entry("W")}}}}, windows_targets,
+      {"the fallback key",
+       {{"version", "0.0.42"}, {"platforms", {{"windows-x86_64", entry("W")}}}},
+       windows_targets,
        "W"},
       {"one installer for all", {{"version", "0.0.42"}, {"url", "A"}, {"signature", "c2ln"}}, linux_targets, "A"},
-      {"another platform only", {{"version", "0.0.42"}, {"platforms", {{"windows-x86_64", entry("W")}}}},
-       linux_targets, std::nullopt, "no installer for linux-x86_64"},
+      {"another platform only",
+       {{"version", "0.0.42"}, {"platforms", {{"windows-x86_64", entry("W")}}}},
+       linux_targets,
+       std::nullopt,
+       "no installer for linux-x86_64"},
       {"no installer at all", {{"version", "0.0.42"}}, linux_targets, std::nullopt, "no installer"},
-      {"a version that is not one", {{"version", "latest"}, {"url", "A"}, {"signature", "c2ln"}}, linux_targets,
-       std::nullopt, "not a semantic version"},
+      {"a version that is not one",
+       {{"version", "latest"}, {"url", "A"}, {"signature", "c2ln"}},
+       linux_targets,
+       std::nullopt,
+       "not a semantic version"},
       {"a number for the version", {{"version", 42}}, linux_targets, std::nullopt, "version must be a string"},
       {"an entry without signature",
        {{"version", "0.0.42"}, {"platforms", {{"linux-x86_64", {{"url", "L"}}}}}},
        linux_targets,
        std::nullopt,
        "needs a string signature"},
-      {"platforms as a list", {{"version", "0.0.42"}, {"platforms", nlohmann::json::array()}}, linux_targets,
-       std::nullopt, "platforms must be an object"},
-      {"notes as a number", {{"version", "0.0.42"}, {"notes", 1}, {"url", "A"}, {"signature", "c2ln"}}, linux_targets,
-       std::nullopt, "notes must be a string"},
+      {"platforms as a list",
+       {{"version", "0.0.42"}, {"platforms", nlohmann::json::array()}},
+       linux_targets,
+       std::nullopt,
+       "platforms must be an object"},
+      {"notes as a number",
+       {{"version", "0.0.42"}, {"notes", 1}, {"url", "A"}, {"signature", "c2ln"}},
+       linux_targets,
+       std::nullopt,
+       "notes must be a string"},
       {"not an object", nlohmann::json::array({"0.0.42"}), linux_targets, std::nullopt, "not a JSON object"},
   };
   for (const auto& c : cases) {
@@ -177,9 +195,9 @@ class InstallerUpdaterTest : public ::testing::Test {
     const std::string archive = make_tar_gz(entries);
     const std::string path = "/gradewise/gradewise-" + version + ".tar.gz";
     m_server.set(path, {.body = archive});
-    const nlohmann::json feed = {{"version", version},
-                                 {"platforms", {{"linux-x86_64", {{"url", m_server.url(path)},
-                                                                  {"signature", signer.sign(archive)}}}}}};
+    const nlohmann::json feed = {
+        {"version", version},
+        {"platforms", {{"linux-x86_64", {{"url", m_server.url(path)}, {"signature", signer.sign(archive)}}}}}};
     m_server.set("/gradewise/latest.json", {.body = feed.dump()});
   }
 
@@ -280,12 +298,21 @@ TEST_F(InstallerUpdaterTest, ABadArchiveIsNeverSwitchedIn) {
     const char* error;
     std::vector<std::string> left;  // what the root holds afterwards
   } cases[] = {
-      {"another key's signature", program_entries("0.0.42"), &m_other_key, "signature made with key",
+      {"another key's signature",
+       program_entries("0.0.42"),
+       &m_other_key,
+       "signature made with key",
        {"0.0.41", "current"}},
       {"a link inside", with_link, &m_key, "archive contains links", {".incoming-0.0.42", "0.0.41", "current"}},
-      {"no program", {{.path = "README", .content = "hello"}}, &m_key, "no program at bin/gradewise",
+      {"no program",
+       {{.path = "README", .content = "hello"}},
+       &m_key,
+       "no program at bin/gradewise",
        {".incoming-0.0.42", "0.0.41", "current"}},
-      {"an entry climbing out", {{.path = "../0.0.41/bin/gradewise", .content = "evil"}}, &m_key, "leaves the bundle",
+      {"an entry climbing out",
+       {{.path = "../0.0.41/bin/gradewise", .content = "evil"}},
+       &m_key,
+       "leaves the bundle",
        {".incoming-0.0.42", "0.0.41", "current"}},
   };
   for (const auto& c : cases) {

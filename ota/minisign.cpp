@@ -111,7 +111,8 @@ Result<Signature> parse_signature(std::string_view file) {
     return diagnostic("invalid signature: expected four lines with an untrusted and a trusted comment");
   }
   auto bytes = decode_base64(lines[1]);
-  if (!bytes || bytes->size() != 74) return diagnostic("invalid signature: the signature line is not a minisign signature");
+  if (!bytes || bytes->size() != 74)
+    return diagnostic("invalid signature: the signature line is not a minisign signature");
   Signature signature;
   if ((*bytes)[0] == 'E' && (*bytes)[1] == 'd') {
     signature.algorithm = Algorithm::Legacy;
@@ -184,8 +185,8 @@ Result<void> Verifier::finish() {
   if (!signed_ok) return diagnostic("signature verification failed");
   std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
   global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
-  if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
-                                  key.key.data()) != 0) {
+  if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(), key.key.data()) !=
+      0) {
     return diagnostic("trusted comment verification failed");
   }
   return {};
@@ -210,8 +211,8 @@ Result<Verifier> start_base64(std::string_view public_key_base64, std::string_vi
   return Verifier::start(key, signature);
 }
 
-Result<void> verify_base64(std::string_view public_key_base64, std::string_view signature_base64,
-                           std::string_view data, std::string_view what) {
+Result<void> verify_base64(std::string_view public_key_base64, std::string_view signature_base64, std::string_view data,
+                           std::string_view what) {
   auto verifier = GW_TRY(start_base64(public_key_base64, signature_base64, what));
   verifier.update(data);
   return verifier.finish();

@@ -111,8 +111,8 @@ TEST_F(MinisignTest, MalformedFilesAreRejected) {
       "untrusted comment: only one line\n",
       replace_line(good_key, 0, "comment without the prefix"),
       replace_line(good_key, 1, "not base64!"),
-      replace_line(good_key, 1, base64("Ed" + std::string(30, 'k'))),               // too short
-      replace_line(good_key, 1, base64("XX" + std::string(40, 'k'))),               // unknown algorithm
+      replace_line(good_key, 1, base64("Ed" + std::string(30, 'k'))),  // too short
+      replace_line(good_key, 1, base64("XX" + std::string(40, 'k'))),  // unknown algorithm
   };
   for (const auto& text : bad_keys) EXPECT_FALSE(minisign::parse_public_key(text).ok()) << text;
 

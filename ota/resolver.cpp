@@ -93,8 +93,7 @@ struct Resolver::State {
 Resolver::Resolver(const EmbeddedBundle& embedded, Settings settings, ResolverOptions options)
     : Resolver(embedded, std::move(settings), std::move(options), ResolverSetupSteps{}) {}
 
-Resolver::Resolver(const EmbeddedBundle& embedded, Settings settings, ResolverOptions options,
-                   ResolverSetupSteps steps)
+Resolver::Resolver(const EmbeddedBundle& embedded, Settings settings, ResolverOptions options, ResolverSetupSteps steps)
     : m_state(std::make_unique<State>(embedded, std::move(settings), std::move(options), std::move(steps))) {
   State& state = *m_state;
   if (!state.steps.open_store) {

@@ -194,8 +194,9 @@ TEST(ResolverSetup, WithoutADataFolderServesTheEmbeddedBundleAndStartsNothing) {
   resolver.setup();
   EXPECT_EQ(record.store_opens, 0);
   EXPECT_TRUE(record.updater_starts.empty());
-  EXPECT_EQ(logs.lines(), (std::vector<LogLine>{{gw::log::Level::Warning,
-                                                 "ota: no app data dir, serving the embedded bundle: HOME is not set"}}));
+  EXPECT_EQ(logs.lines(),
+            (std::vector<LogLine>{
+                {gw::log::Level::Warning, "ota: no app data dir, serving the embedded bundle: HOME is not set"}}));
   EXPECT_EQ(resolver.get("/index.html"), gw::ota::embedded_bundle().get("/index.html"));
 }
 
@@ -239,8 +240,9 @@ TEST_F(SlowSetup, RequestThatOutwaitsTheBudgetSettlesOnTheEmbeddedBundleForGood)
 
   m_release.set_value();
   setup.join();
-  EXPECT_EQ(logs.lines(), (std::vector<LogLine>{{gw::log::Level::Warning,
-                                                 "ota: setup finished after requests settled on the embedded bundle"}}));
+  EXPECT_EQ(logs.lines(),
+            (std::vector<LogLine>{
+                {gw::log::Level::Warning, "ota: setup finished after requests settled on the embedded bundle"}}));
   EXPECT_EQ(resolver->get("/index.html"), embedded_index);
   EXPECT_EQ(resolver->script_hashes("/index.html").size(), gw::ota::embedded_bundle().script_hashes.size());
   // The updater must not treat the dropped bundle as the one being served.
@@ -271,14 +273,15 @@ TEST(AssetSourceFactory, ServesTheBundleTheStoreHoldsWithItsOwnScriptHashes) {
   const auto settings = valid_settings();
   const fs::path store = temp.path() / "ota" / settings.embedded_bundle_id;
   write_file(store / "bundles" / "B" / "index.html", "<p>B</p>");
-  write_file(store / "bundles" / "B" / "ota.json",
-             R"({"runtime":")" + settings.runtime_id + R"(","bundle":"B","cspScriptHashes":{"/index.html":["'sha256-b'"]}})");
+  write_file(
+      store / "bundles" / "B" / "ota.json",
+      R"({"runtime":")" + settings.runtime_id + R"(","bundle":"B","cspScriptHashes":{"/index.html":["'sha256-b'"]}})");
   write_file(store / "next", "B");
   write_file(temp.path() / "ota" / "old-store" / "current", "A");
 
-  auto source = gw::ota::make_asset_source(gw::ota::embedded_bundle(), settings,
-                                           {.first_check_delay = std::chrono::hours(1),
-                                            .data_dir = [&] { return gw::Result<fs::path>(temp.path()); }});
+  auto source = gw::ota::make_asset_source(
+      gw::ota::embedded_bundle(), settings,
+      {.first_check_delay = std::chrono::hours(1), .data_dir = [&] { return gw::Result<fs::path>(temp.path()); }});
   source->setup();
   EXPECT_EQ(source->get("/index.html"), "<p>B</p>");
   EXPECT_EQ(source->get("/assets/app.js"), std::nullopt);  // never mixed with embedded files

@@ -90,9 +90,8 @@ Result<DownloadedBundle> load_bundle(const fs::path& directory, std::string_view
   }
   std::error_code ec;
   if (!fs::is_regular_file(directory / "index.html", ec)) return diagnostic("bundle has no index.html");
-  return DownloadedBundle{.id = std::string(bundle_id),
-                          .directory = directory,
-                          .csp_script_hashes = std::move(metadata.csp_script_hashes)};
+  return DownloadedBundle{
+      .id = std::string(bundle_id), .directory = directory, .csp_script_hashes = std::move(metadata.csp_script_hashes)};
 }
 
 Store::Store(fs::path directory, std::string runtime_id)

@@ -37,8 +37,8 @@ struct Metadata {
 [[nodiscard]] std::optional<std::string> read_pointer(const std::filesystem::path& file);
 
 // Validates `directory` as the bundle `bundle_id` built for `runtime_id`.
-[[nodiscard]] Result<DownloadedBundle> load_bundle(const std::filesystem::path& directory,
-                                                   std::string_view runtime_id, std::string_view bundle_id);
+[[nodiscard]] Result<DownloadedBundle> load_bundle(const std::filesystem::path& directory, std::string_view runtime_id,
+                                                   std::string_view bundle_id);
 
 // An exclusive hold on one store directory (flock), released when destroyed.
 // It binds other processes and other holders in this one alike.

@@ -110,9 +110,7 @@ class PowerLossModel {
     return folder.substr(open + 1, folder.size() - open - 2) + "/" + path;
   }
   static std::string parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
-  bool in_scope(const std::string& path) const {
-    return path == m_scope || path.starts_with(m_scope + "/");
-  }
+  bool in_scope(const std::string& path) const { return path == m_scope || path.starts_with(m_scope + "/"); }
   static bool below(const std::string& path, const std::string& root) {
     return path == root || path.starts_with(root + "/");
   }

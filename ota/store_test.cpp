@@ -184,9 +184,9 @@ TEST_F(StoreTest, OpenLeavesAStoreThatAnotherHoldsAsItIs) {
     auto served = open();
     ASSERT_TRUE(served);
     EXPECT_EQ(served->id, "A");
-    EXPECT_EQ(m_logs.texts(), std::vector<std::string>{
-                                  "ota: another process is changing the bundle store; it stays as it is until the "
-                                  "next launch"});
+    EXPECT_EQ(m_logs.texts(),
+              std::vector<std::string>{"ota: another process is changing the bundle store; it stays as it is until the "
+                                       "next launch"});
     EXPECT_EQ(entries(dir()), (std::vector<std::string>{"bundles", "current", "next", "next.tmp", "staging"}));
     EXPECT_EQ(entries(dir() / "bundles"), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(read_file(dir() / "staging" / "index.html"), "being unpacked");

@@ -103,8 +103,8 @@ Result<void> make_directories(const fs::path& destination, const fs::path& relat
 
 // Writes the entry's data, taking it from `bytes_left`, and starts writing it
 // out to disk while the unpack goes on.
-Result<void> write_entry_file(archive* a, const fs::path& path, std::uint64_t& bytes_left,
-                              const std::string& too_large, mode_t mode) {
+Result<void> write_entry_file(archive* a, const fs::path& path, std::uint64_t& bytes_left, const std::string& too_large,
+                              mode_t mode) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0) return diagnostic(path.string() + ": " + std::strerror(errno));
   Result<void> result;
@@ -159,8 +159,7 @@ Result<void> unpack_tar_gz(const ArchiveBlocks& blocks, const fs::path& destinat
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
   // libarchive takes a pointer to non-const client data; it is only read back.
-  const int opened =
-      archive_read_open(reader.get(), const_cast<ArchiveBlocks*>(&blocks), nullptr, read_block, nullptr);
+  const int opened = archive_read_open(reader.get(), const_cast<ArchiveBlocks*>(&blocks), nullptr, read_block, nullptr);
   // The reader always accepts uncompressed input too, and stacks a gzip
   // decompressor once per gzip layer: exactly one layer is a bundle archive.
   if (archive_filter_count(reader.get()) != 2 || archive_filter_code(reader.get(), 0) != ARCHIVE_FILTER_GZIP) {

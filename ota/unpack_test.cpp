@@ -8,8 +8,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using gw::ota::UnpackLimits;
 using gw::ota::unpack_tar_gz;
+using gw::ota::UnpackLimits;
 using namespace gw::ota::testing;
 using Kind = ArchiveEntry::Kind;
 

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <future>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <regex>
 
@@ -50,9 +50,12 @@ class UpdaterTest : public ::testing::Test {
                                      gw::ota::UpdaterOptions{.http = limits});
   }
 
-  void set_manifest(const std::string& bundle, const std::string& signature = "", const std::string& runtime = kRuntime) {
-    const nlohmann::json manifest = {
-        {"runtime", runtime}, {"bundle", bundle}, {"url", m_server.url(archive_path(bundle))}, {"signature", signature}};
+  void set_manifest(const std::string& bundle, const std::string& signature = "",
+                    const std::string& runtime = kRuntime) {
+    const nlohmann::json manifest = {{"runtime", runtime},
+                                     {"bundle", bundle},
+                                     {"url", m_server.url(archive_path(bundle))},
+                                     {"signature", signature}};
     m_server.set(manifest_path(), {.body = manifest.dump()});
   }
 
@@ -116,8 +119,8 @@ TEST_F(UpdaterTest, DownloadsVerifiesInstallsAndStagesANewBundle) {
 
 TEST_F(UpdaterTest, AsksForAFreshManifestEveryTime) {
   auto u = updater(std::nullopt);
-  const auto before = std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto before =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   EXPECT_EQ(*u->check(), kNothing);  // no manifest: 404
   const auto requests = m_server.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -195,11 +198,17 @@ TEST_F(UpdaterTest, FailuresLeaveTheStoreAsItWas) {
          m_server.set(archive_path("B"), {.body = make_tar_gz(with({{.path = "x.js", .content = "evil()"}}))});
        },
        "signature verification failed", false},
-      {"signature not base64", [&] { set_manifest("B", "%%%"); m_server.set(archive_path("B"), {.body = "x"}); },
+      {"signature not base64",
+       [&] {
+         set_manifest("B", "%%%");
+         m_server.set(archive_path("B"), {.body = "x"});
+       },
        "cannot decode the bundle signature", false},
-      {"symbolic link", [&] { publish("B", with({{.path = "assets/l", .content = "/etc/passwd", .kind = Kind::Symlink}})); },
+      {"symbolic link",
+       [&] { publish("B", with({{.path = "assets/l", .content = "/etc/passwd", .kind = Kind::Symlink}})); },
        "archive contains links", true},
-      {"hard link", [&] { publish("B", with({{.path = "assets/h", .content = "index.html", .kind = Kind::Hardlink}})); },
+      {"hard link",
+       [&] { publish("B", with({{.path = "assets/h", .content = "index.html", .kind = Kind::Hardlink}})); },
        "archive contains links", true},
       {"parent reference", [&] { publish("B", with({{.path = "assets/../../../escaped.txt", .content = "x"}})); },
        "archive entry assets/../../../escaped.txt leaves the bundle", true},
@@ -226,8 +235,7 @@ TEST_F(UpdaterTest, FailuresLeaveTheStoreAsItWas) {
       {"invalid bundle id", [&] { set_manifest("../B"); }, "manifest has an invalid bundle id ../B", false},
       {"malformed manifest", [&] { m_server.set(manifest_path(), {.body = R"({"runtime":")" + kRuntime + "\"}"}); },
        "malformed manifest", false},
-      {"manifest of 70 000 bytes",
-       [&] { m_server.set(manifest_path(), {.body = std::string(70000, ' ') + "{}"}); },
+      {"manifest of 70 000 bytes", [&] { m_server.set(manifest_path(), {.body = std::string(70000, ' ') + "{}"}); },
        "the manifest is larger than 64 KiB", false},
       {"server error", [&] { m_server.set(manifest_path(), {.status = 500, .body = "oops"}); },
        "the release server answered HTTP 500", false},
@@ -237,7 +245,11 @@ TEST_F(UpdaterTest, FailuresLeaveTheStoreAsItWas) {
          m_server.set(archive_path("B"), {.zeros = gw::ota::kArchiveLimit + 1});
        },
        "the bundle archive is larger than 64 MiB", false},
-      {"archive missing", [&] { set_manifest("B", "unused"); m_server.set(archive_path("B"), {.status = 404}); },
+      {"archive missing",
+       [&] {
+         set_manifest("B", "unused");
+         m_server.set(archive_path("B"), {.status = 404});
+       },
        "the release server answered HTTP 404", false},
   };
   install_directly("A");
@@ -337,12 +349,13 @@ TEST_F(UpdaterTest, InstallsWhatTheReleaseToolPublishes) {
   const fs::path out = m_temp.path() / "release";
   auto serve_release = [&] {
     for (const auto& e : fs::recursive_directory_iterator(out)) {
-      if (e.is_regular_file()) m_server.set("/rel/" + e.path().lexically_relative(out).generic_string(), {.body = read_file(e.path())});
+      if (e.is_regular_file())
+        m_server.set("/rel/" + e.path().lexically_relative(out).generic_string(), {.body = read_file(e.path())});
     }
   };
   auto publish_tool = [&](std::vector<std::string> extra) {
-    std::vector<std::string> argv = {GW_PUBLISH_RELEASE, "--runtime", kRuntime, "--out", out.string(), "--base-url",
-                                     m_server.url("/rel")};
+    std::vector<std::string> argv = {GW_PUBLISH_RELEASE, "--runtime",         kRuntime, "--out", out.string(),
+                                     "--base-url",       m_server.url("/rel")};
     argv.insert(argv.end(), extra.begin(), extra.end());
     return run_program(argv);
   };
@@ -528,7 +541,8 @@ TEST_F(UpdaterTest, ThreadLogsTheEmbeddedOutcome) {
   ASSERT_TRUE(u->start());
   for (int i = 0; i < 400 && logs.lines().empty(); ++i) std::this_thread::sleep_for(10ms);
   u.reset();  // stops a thread that is asleep for the interval
-  EXPECT_EQ(logs.lines(), (std::vector<LogLine>{{gw::log::Level::Info, "ota: the embedded bundle loads on the next launch"}}));
+  EXPECT_EQ(logs.lines(),
+            (std::vector<LogLine>{{gw::log::Level::Info, "ota: the embedded bundle loads on the next launch"}}));
 }
 
 }  // namespace

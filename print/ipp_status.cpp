@@ -19,9 +19,9 @@ struct Reason {
 };
 
 Reason split_reason(std::string_view reason) {
-  for (auto [suffix, error, report] : {std::tuple{std::string_view("-error"), true, false},
-                                       std::tuple{std::string_view("-warning"), false, false},
-                                       std::tuple{std::string_view("-report"), false, true}}) {
+  for (auto [suffix, error, report] :
+       {std::tuple{std::string_view("-error"), true, false}, std::tuple{std::string_view("-warning"), false, false},
+        std::tuple{std::string_view("-report"), false, true}}) {
     if (reason.size() > suffix.size() && reason.ends_with(suffix)) {
       return {reason.substr(0, reason.size() - suffix.size()), error, report};
     }
@@ -124,13 +124,26 @@ PrinterRecord to_printer_record(const PrinterAttributes& printer) {
 JobRecord to_job_record(const JobAttributes& job, std::uint32_t position) {
   std::uint32_t status = 0;
   switch (static_cast<JobState>(job.state)) {
-    case JobState::Pending: break;
-    case JobState::Held: status = kJobStatusPaused; break;
-    case JobState::Processing: status = kJobStatusPrinting; break;
-    case JobState::Stopped: status = kJobStatusPaused; break;
-    case JobState::Canceled: status = kJobStatusDeleted; break;
-    case JobState::Aborted: status = kJobStatusDeleted | kJobStatusError; break;
-    case JobState::Completed: status = kJobStatusPrinted | kJobStatusComplete; break;
+    case JobState::Pending:
+      break;
+    case JobState::Held:
+      status = kJobStatusPaused;
+      break;
+    case JobState::Processing:
+      status = kJobStatusPrinting;
+      break;
+    case JobState::Stopped:
+      status = kJobStatusPaused;
+      break;
+    case JobState::Canceled:
+      status = kJobStatusDeleted;
+      break;
+    case JobState::Aborted:
+      status = kJobStatusDeleted | kJobStatusError;
+      break;
+    case JobState::Completed:
+      status = kJobStatusPrinted | kJobStatusComplete;
+      break;
   }
   for (const auto& reason : job.state_reasons) status |= job_reason_bits(reason);
   return JobRecord{

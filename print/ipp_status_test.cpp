@@ -51,8 +51,8 @@ TEST(IppPrinterRecord, StatesAndReasonsBecomeStatusBits) {
       {4, {"toner-low-warning", "media-empty-report"}, true, false, std::nullopt},
   };
   for (const auto& c : cases) {
-    auto record = to_printer_record({.name = "p", .state = c.state, .state_reasons = c.reasons,
-                                     .accepting_jobs = c.accepting, .queued_jobs = 2});
+    auto record = to_printer_record(
+        {.name = "p", .state = c.state, .state_reasons = c.reasons, .accepting_jobs = c.accepting, .queued_jobs = 2});
     SCOPED_TRACE(c.reasons.empty() ? "no reasons" : c.reasons.front());
     EXPECT_EQ(is_offline(record), c.offline);
     EXPECT_EQ(printer_problem(record.status), c.problem);
@@ -80,8 +80,13 @@ TEST(IppJobRecord, StatesAndReasonsBecomeStatusBits) {
       {JobState::Completed, {"job-completed-successfully"}, true, print::JobState::Waiting, std::nullopt},
   };
   for (const auto& c : cases) {
-    auto record = to_job_record({.id = 4, .name = "", .user_name = "ann", .state = static_cast<int>(c.state),
-                                 .state_reasons = c.reasons, .impressions = 3, .impressions_completed = 1},
+    auto record = to_job_record({.id = 4,
+                                 .name = "",
+                                 .user_name = "ann",
+                                 .state = static_cast<int>(c.state),
+                                 .state_reasons = c.reasons,
+                                 .impressions = 3,
+                                 .impressions_completed = 1},
                                 2);
     SCOPED_TRACE(static_cast<int>(c.state));
     EXPECT_EQ(is_finished(record), c.finished);

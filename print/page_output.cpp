@@ -30,8 +30,13 @@ std::optional<double> css_length_mm(std::string_view text) {
   if (error != std::errc() || !std::isfinite(number)) return std::nullopt;
   const std::string_view unit(end, value.data() + value.size() - end);
   static constexpr std::pair<std::string_view, double> kUnits[] = {
-      {"mm", 1.0}, {"cm", 10.0}, {"q", 0.25}, {"in", kMillimetresPerInch}, {"pt", kMillimetresPerInch / 72},
-      {"pc", kMillimetresPerInch / 6}, {"px", kMillimetresPerInch / 96},
+      {"mm", 1.0},
+      {"cm", 10.0},
+      {"q", 0.25},
+      {"in", kMillimetresPerInch},
+      {"pt", kMillimetresPerInch / 72},
+      {"pc", kMillimetresPerInch / 6},
+      {"px", kMillimetresPerInch / 96},
   };
   if (unit.empty()) return number == 0 ? std::optional(0.0) : std::nullopt;
   for (const auto& [name, mm] : kUnits) {
@@ -102,9 +107,8 @@ PrintSettings print_settings(const PrintJob& job) {
 
 PrintSettings page_box_settings(const PageBoxRule& rule) {
   PrintJob job{.landscape = names_landscape(rule.size)};
-  std::ranges::transform(rule.margins, job.margins_mm.begin(), [](const std::string& margin) {
-    return std::max(0.0, css_length_mm(margin).value_or(0.0));
-  });
+  std::ranges::transform(rule.margins, job.margins_mm.begin(),
+                         [](const std::string& margin) { return std::max(0.0, css_length_mm(margin).value_or(0.0)); });
   return print_settings(job);
 }
 
@@ -122,10 +126,14 @@ Result<void> outcome_of(TargetKind target, const PrintEnd& end) {
     return {};
   }
   switch (end.failure) {
-    case None: return {};
-    case General: return fail(kPrintingFailed + end.message);
-    case PrinterNotFound: return fail(kPrinterUnavailable);
-    case Other: return fail(kCouldNotPrint);
+    case None:
+      return {};
+    case General:
+      return fail(kPrintingFailed + end.message);
+    case PrinterNotFound:
+      return fail(kPrinterUnavailable);
+    case Other:
+      return fail(kCouldNotPrint);
   }
   return fail(kCouldNotPrint);
 }
@@ -164,8 +172,7 @@ OutcomeSender::~OutcomeSender() {
   m_state->changed.notify_all();
 }
 
-Result<void> OutcomeReceiver::wait_until(std::chrono::steady_clock::time_point deadline,
-                                         std::stop_token abandoned) {
+Result<void> OutcomeReceiver::wait_until(std::chrono::steady_clock::time_point deadline, std::stop_token abandoned) {
   std::unique_lock lock(m_state->mutex);
   m_state->changed.wait_until(lock, abandoned, deadline, [&] { return m_state->outcome || m_state->sender_gone; });
   m_state->receiver_gone = true;

@@ -88,7 +88,7 @@ enum class TargetKind { Printer, Pdf };
 struct PrintEnd {
   enum class Failure { None, General, PrinterNotFound, Other };
   Failure failure = Failure::None;
-  std::string message;      // the system's description of a failure
+  std::string message;       // the system's description of a failure
   bool pdf_written = false;  // the PDF target's file exists after the end
 };
 
@@ -125,8 +125,7 @@ class OutcomeReceiver {
   // kStoppedEarly when the sender was dropped without one or `abandoned` was
   // requested (the window closed, or the page that asked has gone). Whatever
   // the sender sends afterwards is dropped.
-  [[nodiscard]] Result<void> wait_until(std::chrono::steady_clock::time_point deadline,
-                                        std::stop_token abandoned = {});
+  [[nodiscard]] Result<void> wait_until(std::chrono::steady_clock::time_point deadline, std::stop_token abandoned = {});
 
  private:
   std::shared_ptr<OutcomeState> m_state;
@@ -142,7 +141,7 @@ struct PrintTarget {
   TargetKind kind = TargetKind::Printer;
   std::string pdf_path;  // for TargetKind::Pdf
 };
-[[nodiscard]] Result<void> print_current_page(host::App& app, const PrintSettings& settings,
-                                              const PrintTarget& target, std::stop_token abandoned);
+[[nodiscard]] Result<void> print_current_page(host::App& app, const PrintSettings& settings, const PrintTarget& target,
+                                              std::stop_token abandoned);
 
 }  // namespace gw::print

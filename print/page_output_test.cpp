@@ -10,7 +10,7 @@ namespace {
 using namespace std::chrono_literals;
 
 nlohmann::ordered_json job_json() {
-  return {{"printer", nullptr}, {"copies", 0},       {"landscape", true},
+  return {{"printer", nullptr},          {"copies", 0},       {"landscape", true},
           {"margins", {14, 14, 16, 14}}, {"grayscale", true}, {"title", "Results — 7B"}};
 }
 

@@ -106,10 +106,10 @@ void apply(const PrintSettings& settings, GtkPrintSettings* print, GtkPageSetup*
   gtk_page_setup_set_orientation(page, GTK_PAGE_ORIENTATION_PORTRAIT);
   gtk_print_settings_set_orientation(print, GTK_PAGE_ORIENTATION_PORTRAIT);
 
-  GtkPaperSize* paper = gtk_paper_size_new_custom(turned ? "gradewise-a4-landscape" : "gradewise-a4", "A4",
-                                                  turned ? settings.page_height_in : settings.page_width_in,
-                                                  turned ? settings.page_width_in : settings.page_height_in,
-                                                  GTK_UNIT_INCH);
+  GtkPaperSize* paper =
+      gtk_paper_size_new_custom(turned ? "gradewise-a4-landscape" : "gradewise-a4", "A4",
+                                turned ? settings.page_height_in : settings.page_width_in,
+                                turned ? settings.page_width_in : settings.page_height_in, GTK_UNIT_INCH);
   gtk_page_setup_set_paper_size(page, paper);
   gtk_print_settings_set_paper_size(print, paper);
   gtk_paper_size_free(paper);
@@ -137,8 +137,8 @@ void use_settings(WebKitPrintOperation* operation, WebKitWebView* view, const Pr
 
 // Runs on the main loop. `title` receives the page's title before the
 // outcome is sent.
-void start_print(host::App& app, const PrintSettings& settings, const PrintTarget& target,
-                 OutcomeSender sender, std::string& title) {
+void start_print(host::App& app, const PrintSettings& settings, const PrintTarget& target, OutcomeSender sender,
+                 std::string& title) {
   // The command has given up before the main loop came to it; printing now
   // would bring out a page the user was told had not printed.
   if (!sender.wanted()) return;
@@ -156,8 +156,7 @@ void start_print(host::App& app, const PrintSettings& settings, const PrintTarge
 
   if (target.kind == TargetKind::Pdf) {
     GError* error = nullptr;
-    std::unique_ptr<gchar, decltype(&g_free)> uri(g_filename_to_uri(target.pdf_path.c_str(), nullptr, &error),
-                                                  g_free);
+    std::unique_ptr<gchar, decltype(&g_free)> uri(g_filename_to_uri(target.pdf_path.c_str(), nullptr, &error), g_free);
     if (!uri) {
       sender.send(fail(std::string(kSavingPdfFailed) + error->message));
       g_error_free(error);

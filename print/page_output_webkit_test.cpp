@@ -62,8 +62,8 @@ class TestShell final : public testing::OffscreenShell {
 };
 
 Json job(Json printer, std::array<double, 4> margins = {20, 14, 16, 30}) {
-  return {{"printer", printer}, {"copies", 0}, {"landscape", false}, {"margins", margins},
-          {"grayscale", false}, {"title", "Marked Papers — 7B"}};
+  return {{"printer", printer}, {"copies", 0},        {"landscape", false},
+          {"margins", margins}, {"grayscale", false}, {"title", "Marked Papers — 7B"}};
 }
 
 using gw::shell::page_test::output_of;
@@ -167,7 +167,8 @@ p { font: 14px sans-serif; margin: 0; }</style></head>
   ASSERT_TRUE(s_shell->load_html(kPage));
   ASSERT_TRUE(saved) << saved.message();
   const auto path = saved->get<std::string>();
-  EXPECT_THAT(output_of("pdfinfo '" + path + "'"), ::testing::ContainsRegex("Page size: +84[12][.0-9]* x 59[45][.0-9]* pts"));
+  EXPECT_THAT(output_of("pdfinfo '" + path + "'"),
+              ::testing::ContainsRegex("Page size: +84[12][.0-9]* x 59[45][.0-9]* pts"));
   EXPECT_THAT(output_of("pdfinfo '" + path + "'"), ::testing::ContainsRegex("Pages: +1\n"));
   EXPECT_THAT(output_of("pdftotext '" + path + "' -"), ::testing::HasSubstr("Gradewise assessment results for 7B"));
 }

@@ -55,20 +55,28 @@ std::string unicode_lower(std::string_view text) {
 
 const char* problem_name(PrinterProblem problem) {
   switch (problem) {
-    case PrinterProblem::PaperJam: return "paperJam";
-    case PrinterProblem::PaperOut: return "paperOut";
-    case PrinterProblem::Attention: return "attention";
+    case PrinterProblem::PaperJam:
+      return "paperJam";
+    case PrinterProblem::PaperOut:
+      return "paperOut";
+    case PrinterProblem::Attention:
+      return "attention";
   }
   return "attention";
 }
 
 const char* state_name(JobState state) {
   switch (state) {
-    case JobState::Sending: return "sending";
-    case JobState::Waiting: return "waiting";
-    case JobState::Printing: return "printing";
-    case JobState::Paused: return "paused";
-    case JobState::Cancelling: return "cancelling";
+    case JobState::Sending:
+      return "sending";
+    case JobState::Waiting:
+      return "waiting";
+    case JobState::Printing:
+      return "printing";
+    case JobState::Paused:
+      return "paused";
+    case JobState::Cancelling:
+      return "cancelling";
   }
   return "waiting";
 }
@@ -88,8 +96,11 @@ SpoolJob to_spool_job(const JobRecord& record, const std::optional<std::string>&
   };
   const bool named = record.user_name && !record.user_name->empty();
   switch (record.ownership) {
-    case JobOwnership::CurrentUser: break;
-    case JobOwnership::OtherUser: job.owner = named ? *record.user_name : kWithheldOwner; break;
+    case JobOwnership::CurrentUser:
+      break;
+    case JobOwnership::OtherUser:
+      job.owner = named ? *record.user_name : kWithheldOwner;
+      break;
     case JobOwnership::ByName:
       if (named && current_user && !same_user(*record.user_name, *current_user)) job.owner = record.user_name;
       break;

@@ -90,11 +90,19 @@ TEST(SameUser, ComparesAfterFullUnicodeLowerCasing) {
 // The page reads records field by field, but the fields also travel in the
 // order the bridge's contract gives them.
 TEST(WireForm, PrintersAndJobsKeepTheirFieldOrder) {
-  const Printer printer{.name = "office", .is_default = true, .offline = false, .software = false,
-                        .problem = PrinterProblem::PaperOut, .jobs = 2};
+  const Printer printer{.name = "office",
+                        .is_default = true,
+                        .offline = false,
+                        .software = false,
+                        .problem = PrinterProblem::PaperOut,
+                        .jobs = 2};
   EXPECT_EQ(nlohmann::ordered_json(printer).dump(),
             R"({"name":"office","default":true,"offline":false,"software":false,"problem":"paperOut","jobs":2})");
-  const SpoolJob job{.id = 7, .document = "Results", .state = JobState::Paused, .problem = std::nullopt, .pages = 3,
+  const SpoolJob job{.id = 7,
+                     .document = "Results",
+                     .state = JobState::Paused,
+                     .problem = std::nullopt,
+                     .pages = 3,
                      .owner = "mwangi"};
   EXPECT_EQ(nlohmann::ordered_json(job).dump(),
             R"({"id":7,"document":"Results","state":"paused","problem":null,"pages":3,"owner":"mwangi"})");
@@ -154,10 +162,18 @@ TEST(ListJobs, HidesFinishedJobsOrdersByPositionAndNamesOtherOwners) {
       {.id = 5, .document = "Done", .user_name = "ann", .status = kJobStatusPrinted, .position = 1},
       {.id = 6, .document = "Gone", .user_name = "ann", .status = kJobStatusDeleted, .position = 1},
       {.id = 8, .document = "Complete", .user_name = "ann", .status = kJobStatusComplete, .position = 1},
-      {.id = 3, .document = std::nullopt, .user_name = "Bob", .status = kJobStatusPrinting, .position = 1,
-       .total_pages = 4, .pages_printed = 1},
+      {.id = 3,
+       .document = std::nullopt,
+       .user_name = "Bob",
+       .status = kJobStatusPrinting,
+       .position = 1,
+       .total_pages = 4,
+       .pages_printed = 1},
       {.id = 4, .document = "Same place", .user_name = "", .position = 1},
-      {.id = 9, .document = "Paused", .user_name = std::nullopt, .status = kJobStatusPaused | kJobStatusSpooling,
+      {.id = 9,
+       .document = "Paused",
+       .user_name = std::nullopt,
+       .status = kJobStatusPaused | kJobStatusSpooling,
        .position = 2},
   });
 

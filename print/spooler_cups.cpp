@@ -89,10 +89,9 @@ struct PrinterEntry {
 
 Result<std::vector<PrinterEntry>> get_printers() {
   auto http = GW_TRY(connect());
-  static const char* const kRequested[] = {"printer-name",          "printer-type",
-                                           "printer-state",         "printer-state-reasons",
-                                           "printer-is-accepting-jobs", "device-uri",
-                                           "queued-job-count"};
+  static const char* const kRequested[] = {
+      "printer-name", "printer-type",    "printer-state", "printer-state-reasons", "printer-is-accepting-jobs",
+      "device-uri",   "queued-job-count"};
   ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(std::size(kRequested)), nullptr, kRequested);
@@ -124,9 +123,8 @@ Result<std::vector<PrinterEntry>> get_printers() {
 // from steering the request to another resource.
 bool is_valid_queue_name(const std::string& name) {
   if (name.empty() || name.size() > 127) return false;
-  return std::ranges::none_of(name, [](unsigned char c) {
-    return c <= ' ' || c == 127 || c == '/' || c == '#' || c == '?' || c == '\\';
-  });
+  return std::ranges::none_of(
+      name, [](unsigned char c) { return c <= ' ' || c == 127 || c == '/' || c == '#' || c == '?' || c == '\\'; });
 }
 
 class CupsQueue final : public SpoolerQueue {
@@ -134,9 +132,12 @@ class CupsQueue final : public SpoolerQueue {
   CupsQueue(Http http, std::string uri) : m_http(std::move(http)), m_uri(std::move(uri)) {}
 
   Result<std::vector<JobRecord>> jobs() override {
-    static const char* const kRequested[] = {"job-id",           "job-name",
-                                             "job-originating-user-name", "job-state",
-                                             "job-state-reasons", "job-impressions",
+    static const char* const kRequested[] = {"job-id",
+                                             "job-name",
+                                             "job-originating-user-name",
+                                             "job-state",
+                                             "job-state-reasons",
+                                             "job-impressions",
                                              "job-impressions-completed"};
     auto response = GW_TRY(get_jobs("not-completed", false, kRequested));
     // Asked second, and over the finished jobs too, so that one of the

@@ -134,16 +134,18 @@ TEST_F(CupsQueues, ListsAHeldJobAsPausedAndTellsOwnJobsFromOtherUsers) {
     auto answer = call(cupsd(), "print_jobs", {{"printer", "office"}}, runner.as);
     ASSERT_EQ(answer.exit_code, 0) << answer.line.dump();
     const auto& jobs = answer.line["result"];
-    EXPECT_EQ(find_job(jobs, mine),
-              json({{"id", mine}, {"document", "Marked Papers"}, {"state", "paused"}, {"problem", nullptr},
-                    {"pages", find_job(jobs, mine)["pages"]}, {"owner", nullptr}}));
+    EXPECT_EQ(find_job(jobs, mine), json({{"id", mine},
+                                          {"document", "Marked Papers"},
+                                          {"state", "paused"},
+                                          {"problem", nullptr},
+                                          {"pages", find_job(jobs, mine)["pages"]},
+                                          {"owner", nullptr}}));
     EXPECT_EQ(find_job(jobs, theirs)["owner"], runner.other_owner);
     EXPECT_EQ(find_job(jobs, theirs)["state"], "paused");
 
     // Only the user's own job is cancelled; the other one comes back refused,
     // and an id that has left the queue is ignored.
-    auto cancelled =
-        call(cupsd(), "print_cancel", {{"printer", "office"}, {"ids", {theirs, mine, 999999}}}, runner.as);
+    auto cancelled = call(cupsd(), "print_cancel", {{"printer", "office"}, {"ids", {theirs, mine, 999999}}}, runner.as);
     ASSERT_EQ(cancelled.exit_code, 0) << cancelled.line.dump();
     EXPECT_EQ(cancelled.line["result"], json::array({theirs}));
     auto after = call(cupsd(), "print_jobs", {{"printer", "office"}}, runner.as).line["result"];

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <future>
 #include <chrono>
+#include <future>
 #include <map>
 #include <set>
 #include <thread>
@@ -196,27 +196,36 @@ TEST(Intake, EntriesChangedUnderTheIntakeAreNeverFollowedOrWaitedOn) {
     std::vector<std::string> next_call;  // bytes the next call hands over
   };
   const Case cases[] = {
-      {"removed after the listing", IntakeMoment::Listed, [](const fs::path& entry, const fs::path&) { fs::remove(entry); },
-       false, {}},
-      {"swapped for a link to a private file", IntakeMoment::Chosen,
+      {"removed after the listing",
+       IntakeMoment::Listed,
+       [](const fs::path& entry, const fs::path&) { fs::remove(entry); },
+       false,
+       {}},
+      {"swapped for a link to a private file",
+       IntakeMoment::Chosen,
        [](const fs::path& entry, const fs::path& outside) {
          fs::remove(entry);
          fs::create_symlink(outside, entry);
        },
-       true, {}},
-      {"swapped for a FIFO", IntakeMoment::Chosen,
+       true,
+       {}},
+      {"swapped for a FIFO",
+       IntakeMoment::Chosen,
        [](const fs::path& entry, const fs::path&) {
          fs::remove(entry);
          ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
        },
-       true, {}},
-      {"replaced by a new file after it was read", IntakeMoment::Read,
+       true,
+       {}},
+      {"replaced by a new file after it was read",
+       IntakeMoment::Read,
        [](const fs::path& entry, const fs::path&) {
          auto staged = entry.parent_path() / ".staged";
          put(staged, "new scan", 5s);
          fs::rename(staged, entry);
        },
-       false, {"new scan"}},
+       false,
+       {"new scan"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -293,7 +302,8 @@ TEST(Intake, WriterRacingTheIntakeLosesAndDuplicatesNothing) {
       auto staging = folder / ("." + std::to_string(i) + ".tmp");
       write_file(staging, "content " + std::to_string(i));
       for (;;) {
-        if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, (folder / final_name).c_str(), RENAME_NOREPLACE) == 0) break;
+        if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, (folder / final_name).c_str(), RENAME_NOREPLACE) == 0)
+          break;
         std::this_thread::sleep_for(1ms);  // the previous file of that name is not taken yet
       }
     }

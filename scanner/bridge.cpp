@@ -152,9 +152,7 @@ BridgeScript native_bridge_script() {
 #endif
 }
 
-fs::path script_folder(const fs::path& temp_dir) {
-  return temp_dir / ("gradewise-" + std::to_string(::geteuid()));
-}
+fs::path script_folder(const fs::path& temp_dir) { return temp_dir / ("gradewise-" + std::to_string(::geteuid())); }
 
 Result<fs::path> prepare_script(const BridgeOptions& options) {
   const std::string prefix = "Couldn't prepare the scanner script: ";
@@ -177,38 +175,37 @@ Result<std::vector<Device>> bridge_list(const BridgeOptions& options) {
   return devices;
 }
 
-Result<std::uint32_t> bridge_run(const BridgeOptions& options, const WorkFolderOptions& folders,
-                                 const Device& device, const ScanSettings& settings, ScanEvents& events) {
+Result<std::uint32_t> bridge_run(const BridgeOptions& options, const WorkFolderOptions& folders, const Device& device,
+                                 const ScanSettings& settings, ScanEvents& events) {
   auto folder = GW_TRY(WorkFolder::make(folders));
 
   std::uint32_t pages = 0;
   std::optional<std::string> script_error;
-  auto failure = run_script(
-      options,
-      {"-Action", "scan", "-DeviceId", device.id, "-Dpi", std::to_string(settings.dpi), "-Color",
-       std::string(wire_name(settings.color)), "-Paper", std::string(wire_name(settings.paper)), "-Duplex",
-       settings.duplex ? "true" : "false", "-OutDir", folder.path().string()},
-      [&](std::string_view line) {
-        auto read = read_bridge_line(line);
-        if (read.kind == BridgeLine::Kind::Page) {
-          fs::path file{std::string(read.text)};
-          // Read once, sent, then gone: the page never waits in memory or on
-          // disk for the pages after it.
-          if (auto bytes = read_whole_file(file)) {
-            ++pages;
-            events.page(*bytes);
-            events.status("Scanned page " + std::to_string(pages));
-          } else {
-            events.status("Couldn't read a scanned page. Scan it again.");
-          }
-          std::error_code ignored;
-          fs::remove(file, ignored);
-        } else if (read.kind == BridgeLine::Kind::Info) {
-          events.status(read.text);
-        } else if (read.kind == BridgeLine::Kind::Error) {
-          script_error = std::string(read.text);
-        }
-      });
+  auto failure = run_script(options,
+                            {"-Action", "scan", "-DeviceId", device.id, "-Dpi", std::to_string(settings.dpi), "-Color",
+                             std::string(wire_name(settings.color)), "-Paper", std::string(wire_name(settings.paper)),
+                             "-Duplex", settings.duplex ? "true" : "false", "-OutDir", folder.path().string()},
+                            [&](std::string_view line) {
+                              auto read = read_bridge_line(line);
+                              if (read.kind == BridgeLine::Kind::Page) {
+                                fs::path file{std::string(read.text)};
+                                // Read once, sent, then gone: the page never waits in memory or on
+                                // disk for the pages after it.
+                                if (auto bytes = read_whole_file(file)) {
+                                  ++pages;
+                                  events.page(*bytes);
+                                  events.status("Scanned page " + std::to_string(pages));
+                                } else {
+                                  events.status("Couldn't read a scanned page. Scan it again.");
+                                }
+                                std::error_code ignored;
+                                fs::remove(file, ignored);
+                              } else if (read.kind == BridgeLine::Kind::Info) {
+                                events.status(read.text);
+                              } else if (read.kind == BridgeLine::Kind::Error) {
+                                script_error = std::string(read.text);
+                              }
+                            });
 
   if (pages > 0) return pages;
   if (failure) return fail(std::move(*failure));

@@ -55,8 +55,7 @@ struct BridgeOptions {
 [[nodiscard]] Result<std::vector<Device>> bridge_list(const BridgeOptions& options);
 
 [[nodiscard]] Result<std::uint32_t> bridge_run(const BridgeOptions& options, const WorkFolderOptions& folders,
-                                               const Device& device, const ScanSettings& settings,
-                                               ScanEvents& events);
+                                               const Device& device, const ScanSettings& settings, ScanEvents& events);
 
 // The message Windows' access-denied and device-busy codes are shown as.
 [[nodiscard]] std::string access_denied_mapping(std::string message);

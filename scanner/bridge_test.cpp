@@ -25,10 +25,12 @@ struct FakeBridge {
 
   explicit FakeBridge(std::string_view body, std::string_view text = "carried script\n") {
     auto interpreter = write_script(temp / "bin" / "fake-interpreter", body);
-    options = BridgeOptions{
-        .script = BridgeScript{.label = interpreter.string(), .command = {interpreter.string()}, .file_name = "bridge.sh", .text = text},
-        .temp_dir = temp / "tmp",
-        .line_limit = 120s};
+    options = BridgeOptions{.script = BridgeScript{.label = interpreter.string(),
+                                                   .command = {interpreter.string()},
+                                                   .file_name = "bridge.sh",
+                                                   .text = text},
+                            .temp_dir = temp / "tmp",
+                            .line_limit = 120s};
     folders = WorkFolderOptions{.temp_dir = temp / "tmp", .now_ms = [] { return std::int64_t{1700000000123}; }};
   }
 };
@@ -107,7 +109,8 @@ TEST(BridgeList, StartFailureNamesTheInterpreter) {
   bridge.options.script = sane_bridge_script((bridge.temp / "no-such-sh").string());
   auto devices = bridge_list(bridge.options);
   ASSERT_FALSE(devices.ok());
-  EXPECT_EQ(devices.message(), "Couldn't start " + (bridge.temp / "no-such-sh").string() + ": No such file or directory");
+  EXPECT_EQ(devices.message(),
+            "Couldn't start " + (bridge.temp / "no-such-sh").string() + ": No such file or directory");
 }
 
 TEST(BridgeRun, PagesAreReadSentDeletedAndWinOverALaterError) {
@@ -128,8 +131,8 @@ exit 1
   ASSERT_TRUE(pages.ok()) << pages.message();
   EXPECT_EQ(*pages, 2u);
   EXPECT_EQ(events.events(), (std::vector<RecordedEvent>{page_of(jpeg("one")), status_of("Scanned page 1"),
-                                                          status_of("Scanning from the feeder..."), page_of(jpeg("two")),
-                                                          status_of("Scanned page 2")}));
+                                                         status_of("Scanning from the feeder..."), page_of(jpeg("two")),
+                                                         status_of("Scanned page 2")}));
   EXPECT_FALSE(fs::exists(bridge.temp / "tmp" / "gradewise-scan-1700000000123-0")) << "work folder removed";
 }
 
@@ -140,13 +143,15 @@ echo "INFO:$*"
 case "$*" in *-OutDir\ *gradewise-scan-1700000000123-*) ;; *) exit 1 ;; esac
 )");
   RecordingEvents events;
-  ScanSettings settings{.dpi = 200, .color = ColorMode::Bw, .paper = Paper::Legal, .duplex = true, .engine = Engine::Wia};
+  ScanSettings settings{
+      .dpi = 200, .color = ColorMode::Bw, .paper = Paper::Legal, .duplex = true, .engine = Engine::Wia};
   auto pages = bridge_run(bridge.options, bridge.folders, Device{"dev 1", "Scanner"}, settings, events);
   ASSERT_TRUE(pages.ok()) << pages.message();
   EXPECT_EQ(*pages, 0u);
   auto statuses = events.statuses();
   ASSERT_EQ(statuses.size(), 1u);
-  EXPECT_TRUE(statuses[0].starts_with("-Action scan -DeviceId dev 1 -Dpi 200 -Color bw -Paper Legal -Duplex true -OutDir "))
+  EXPECT_TRUE(
+      statuses[0].starts_with("-Action scan -DeviceId dev 1 -Dpi 200 -Color bw -Paper Legal -Duplex true -OutDir "))
       << statuses[0];
 }
 
@@ -160,9 +165,11 @@ TEST(BridgeRun, FailureOutcomes) {
     std::vector<std::string> statuses;
   };
   const Case cases[] = {
-      {"echo 'ERROR:first'; echo 'ERROR:  WIA said 0x80210006  '; exit 1", "WIA said 0x80210006",
+      {"echo 'ERROR:first'; echo 'ERROR:  WIA said 0x80210006  '; exit 1",
+       "WIA said 0x80210006",
        {access_denied_mapping("0x80210006")}},
-      {"echo 'ERROR:The scanner could not select a full A4 page. Check its paper guides and driver paper size.'; exit 1",
+      {"echo 'ERROR:The scanner could not select a full A4 page. Check its paper guides and driver paper size.'; exit "
+       "1",
        "The scanner could not select a full A4 page. Check its paper guides and driver paper size.",
        {"The scanner could not select a full A4 page. Check its paper guides and driver paper size."}},
       {"echo 'script crashed' >&2; exit 1", "script crashed", {}},
@@ -326,15 +333,17 @@ TEST_F(SaneScript, EmptyFeederFallsBackToTheGlassForPageOne) {
     bool duplex;
     std::string sources;
   };
-  for (const auto& c : {Case{false, "ADF Front\nADF Duplex\nFlatbed\n"}, Case{true, "ADF Duplex\nADF Front\nFlatbed\n"}}) {
+  for (const auto& c :
+       {Case{false, "ADF Front\nADF Duplex\nFlatbed\n"}, Case{true, "ADF Duplex\nADF Front\nFlatbed\n"}}) {
     fs::remove(temp / "bin" / "sources.log");
     RecordingEvents events;
     auto pages = bridge_run(options, folders, Device{"fake:0", "Fake"}, ScanSettings{.duplex = c.duplex}, events);
     ASSERT_TRUE(pages.ok()) << pages.message();
     EXPECT_EQ(*pages, 1u);
     EXPECT_EQ(events.pages(), (std::vector<std::string>{jpeg("glass")}));
-    EXPECT_EQ(events.statuses(), (std::vector<std::string>{"Connected to the scanner", "Scanning from the feeder...",
-                                                            "Feeder empty - scanning from the glass...", "Scanned page 1"}));
+    EXPECT_EQ(events.statuses(),
+              (std::vector<std::string>{"Connected to the scanner", "Scanning from the feeder...",
+                                        "Feeder empty - scanning from the glass...", "Scanned page 1"}));
     EXPECT_EQ(read_file(temp / "bin" / "sources.log"), c.sources);
   }
 }

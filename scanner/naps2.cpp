@@ -19,20 +19,28 @@ constexpr std::string_view kConsole = "NAPS2.Console.exe";
 
 std::string_view page_size(Paper paper) {
   switch (paper) {
-    case Paper::A4: return "a4";
-    case Paper::A5: return "a5";
-    case Paper::A3: return "a3";
-    case Paper::Letter: return "letter";
-    case Paper::Legal: return "legal";
+    case Paper::A4:
+      return "a4";
+    case Paper::A5:
+      return "a5";
+    case Paper::A3:
+      return "a3";
+    case Paper::Letter:
+      return "letter";
+    case Paper::Legal:
+      return "legal";
   }
   return "a4";
 }
 
 std::string_view source_word(Source source) {
   switch (source) {
-    case Source::Feeder: return "feeder";
-    case Source::Duplex: return "duplex";
-    case Source::Glass: return "glass";
+    case Source::Feeder:
+      return "feeder";
+    case Source::Duplex:
+      return "duplex";
+    case Source::Glass:
+      return "glass";
   }
   return "feeder";
 }
@@ -112,8 +120,9 @@ std::optional<std::string> find_twain_twin(const fs::path& program, std::string_
                                            const Naps2Options& options) {
   auto model = fi_model(device_name);
   if (!model) return std::nullopt;
-  auto child = Process::spawn(
-      {.argv = {program.string(), "--listdevices", "--driver", "twain"}, .error_output = ErrorOutput::Discard, .stop = options.stop});
+  auto child = Process::spawn({.argv = {program.string(), "--listdevices", "--driver", "twain"},
+                               .error_output = ErrorOutput::Discard,
+                               .stop = options.stop});
   if (!child) return std::nullopt;
   const auto deadline = Process::Clock::now() + options.listing_limit;
   auto output = child->read_to_end(deadline);
@@ -156,12 +165,26 @@ Result<std::uint32_t> naps2_run(const Naps2Job& job, const Naps2Options& options
   events.status(job.source == Source::Glass ? "Scanning from the glass (NAPS2)…" : "Scanning from the feeder (NAPS2)…");
   RecoveryTracker tracker(recovery_folder(job.program, options));
 
-  auto started = Process::spawn({.argv = {job.program.string(), "--driver", job.driver == Driver::Twain ? "twain" : "wia",
-                                          "--device", job.device, "--source", std::string(source_word(job.source)),
-                                          "--dpi", std::to_string(job.settings.dpi), "--pagesize",
-                                          std::string(page_size(job.settings.paper)), "--bitdepth",
-                                          std::string(wire_name(job.settings.color)), "--jpegquality", "90", "--split",
-                                          "-f", "-v", "--output", (job.work_folder / "page_$(nnnn).jpg").string()},
+  auto started = Process::spawn({.argv = {job.program.string(),
+                                          "--driver",
+                                          job.driver == Driver::Twain ? "twain" : "wia",
+                                          "--device",
+                                          job.device,
+                                          "--source",
+                                          std::string(source_word(job.source)),
+                                          "--dpi",
+                                          std::to_string(job.settings.dpi),
+                                          "--pagesize",
+                                          std::string(page_size(job.settings.paper)),
+                                          "--bitdepth",
+                                          std::string(wire_name(job.settings.color)),
+                                          "--jpegquality",
+                                          "90",
+                                          "--split",
+                                          "-f",
+                                          "-v",
+                                          "--output",
+                                          (job.work_folder / "page_$(nnnn).jpg").string()},
                                  .error_output = ErrorOutput::Discard,
                                  .stop = options.stop});
   if (!started) return fail("Couldn't start NAPS2: " + started.message());

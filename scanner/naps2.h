@@ -61,8 +61,8 @@ struct Naps2Job {
 
 // One NAPS2 run. `reported` is raised for every page NAPS2 reports scanned,
 // whatever the outcome.
-[[nodiscard]] Result<std::uint32_t> naps2_run(const Naps2Job& job, const Naps2Options& options,
-                                              std::uint32_t& reported, ScanEvents& events);
+[[nodiscard]] Result<std::uint32_t> naps2_run(const Naps2Job& job, const Naps2Options& options, std::uint32_t& reported,
+                                              ScanEvents& events);
 
 // Picks up finished page images from NAPS2's recovery folder: only entries
 // that appeared after the snapshot, in page order, each complete JPEG once.

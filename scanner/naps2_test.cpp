@@ -38,7 +38,8 @@ struct FakeNaps2 {
   fs::path program;
 
   explicit FakeNaps2(std::string_view body) {
-    program = write_script(temp / "prog" / "naps2" / "App" / "NAPS2.Console.exe", std::string(kPrelude) + std::string(body));
+    program =
+        write_script(temp / "prog" / "naps2" / "App" / "NAPS2.Console.exe", std::string(kPrelude) + std::string(body));
     options = Naps2Options{.program_dir = temp / "prog",
                            .env = [](const std::string&) { return std::optional<std::string>(); },
                            .listing_limit = 15s,
@@ -50,8 +51,12 @@ struct FakeNaps2 {
                             Source source = Source::Feeder) {
     auto folder = WorkFolder::make(folders);
     EXPECT_TRUE(folder.ok());
-    Naps2Job job{.program = program, .work_folder = folder->path(), .settings = {}, .device = "Scanner",
-                 .source = source, .driver = driver};
+    Naps2Job job{.program = program,
+                 .work_folder = folder->path(),
+                 .settings = {},
+                 .device = "Scanner",
+                 .source = source,
+                 .driver = driver};
     return naps2_run(job, options, reported, events);
   }
 
@@ -136,9 +141,10 @@ TEST(Naps2Run, CommandLineInItsOrder) {
                .source = Source::Duplex,
                .driver = Driver::Twain};
   ASSERT_TRUE(naps2_run(job, naps2.options, reported, events).ok());
-  EXPECT_EQ(naps2.calls(), "--driver twain --device PaperStream IP fi-7160 --source duplex --dpi 200 --pagesize letter "
-                           "--bitdepth gray --jpegquality 90 --split -f -v --output " +
-                               (folder->path() / "page_$(nnnn).jpg").string() + "\n");
+  EXPECT_EQ(naps2.calls(),
+            "--driver twain --device PaperStream IP fi-7160 --source duplex --dpi 200 --pagesize letter "
+            "--bitdepth gray --jpegquality 90 --split -f -v --output " +
+                (folder->path() / "page_$(nnnn).jpg").string() + "\n");
   EXPECT_EQ(events.statuses(), (std::vector<std::string>{"Scanning from the feeder (NAPS2)…"}));
 }
 
@@ -153,8 +159,8 @@ i=1; while [ $i -le 4 ]; do echo "Scanned page $i."; export_page $i p$i; i=$((i+
     std::optional<std::string> failure;
   };
   const Case cases[] = {
-      {"echo '  Paper jam in the feeder  '; echo '4 page(s) scanned.'; echo 'Exporting...'; echo; exit 1", Driver::Twain,
-       "The scanner stopped after 4 pages. Paper jam in the feeder Scan the pages that are left."},
+      {"echo '  Paper jam in the feeder  '; echo '4 page(s) scanned.'; echo 'Exporting...'; echo; exit 1",
+       Driver::Twain, "The scanner stopped after 4 pages. Paper jam in the feeder Scan the pages that are left."},
       {"echo 'Finished'; exit 1", Driver::Twain,
        "The scanner stopped after 4 pages. Check it for a paper jam. Scan the pages that are left."},
       {"echo 'Paper jam'; exit 1", Driver::Wia, std::nullopt},
@@ -210,9 +216,9 @@ export_page 1 e1; export_page 2 e2
   auto result = naps2.run(Driver::Wia, reported, events);
   ASSERT_TRUE(result.ok()) << result.message();
   EXPECT_EQ(*result, 2u);
-  EXPECT_EQ(events.events(),
-            (std::vector<RecordedEvent>{status_of("Scanning from the feeder (NAPS2)…"), page_of(jpeg("r1")),
-                                        status_of("Scanned page 1…"), status_of("Scanned page 2…"), page_of(jpeg("e2"))}));
+  EXPECT_EQ(events.events(), (std::vector<RecordedEvent>{status_of("Scanning from the feeder (NAPS2)…"),
+                                                         page_of(jpeg("r1")), status_of("Scanned page 1…"),
+                                                         status_of("Scanned page 2…"), page_of(jpeg("e2"))}));
 }
 
 TEST(RecoveryTracker, PageNumbersFromTheNameAfterItsLastDot) {
@@ -237,7 +243,8 @@ TEST(Naps2Run, SilenceAndUnreadableOutputKillNaps2AndKeepThePagesFound) {
     std::chrono::milliseconds line_limit = 300ms;
   };
   const Case cases[] = {
-      {"export_page 1 a; echo 'Scanned page 1'; sleep 30", "NAPS2 stopped responding. Check the scanner and try again."},
+      {"export_page 1 a; echo 'Scanned page 1'; sleep 30",
+       "NAPS2 stopped responding. Check the scanner and try again."},
       {"export_page 1 a; echo 'Scanned page 1'; printf 'bad \\377\\n'; sleep 30",
        "Couldn't read NAPS2's output: the output is not valid UTF-8"},
       {"export_page 1 a; echo 'Scanned page 1'; exec >&-; sleep 30",
@@ -272,7 +279,8 @@ TEST(Naps2Run, StartFailure) {
 TEST(Naps2Scan, EmptyFeederThenOnePageFromTheGlass) {
   FakeNaps2 naps2(R"([ "$source" = glass ] && { echo 'Scanned page 1'; export_page 1 g; })");
   RecordingEvents events;
-  auto result = naps2_scan(naps2.program, Device{"id", "Canon LiDE"}, ScanSettings{}, naps2.options, naps2.folders, events);
+  auto result =
+      naps2_scan(naps2.program, Device{"id", "Canon LiDE"}, ScanSettings{}, naps2.options, naps2.folders, events);
   ASSERT_TRUE(result.ok()) << result.message();
   EXPECT_EQ(*result, 1u);
   EXPECT_EQ(events.statuses(),

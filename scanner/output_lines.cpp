@@ -31,8 +31,7 @@ Naps2Line read_naps2_line(std::string_view line) {
   if (line.find("Scanned page ") != std::string_view::npos) return {Naps2Line::Kind::PageScanned, text::trim(line)};
   line = text::trim(line);
   const bool noise = line.empty() || line.ends_with("page(s) scanned.") || line.starts_with("Beginning scan") ||
-                     line.starts_with("Starting scan") || line.starts_with("Exporting") ||
-                     line.starts_with("Finished");
+                     line.starts_with("Starting scan") || line.starts_with("Exporting") || line.starts_with("Finished");
   return {noise ? Naps2Line::Kind::Noise : Naps2Line::Kind::Message, line};
 }
 

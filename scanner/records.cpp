@@ -11,16 +11,16 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::array<std::pair<std::string_view, ColorMode>, 3> kColors{{
-    {"color", ColorMode::Color}, {"gray", ColorMode::Gray}, {"bw", ColorMode::Bw}}};
-constexpr std::array<std::pair<std::string_view, Paper>, 5> kPapers{{
-    {"A4", Paper::A4}, {"A5", Paper::A5}, {"A3", Paper::A3}, {"Letter", Paper::Letter}, {"Legal", Paper::Legal}}};
-constexpr std::array<std::pair<std::string_view, Engine>, 3> kEngines{{
-    {"auto", Engine::Auto}, {"wia", Engine::Wia}, {"naps2", Engine::Naps2}}};
+constexpr std::array<std::pair<std::string_view, ColorMode>, 3> kColors{
+    {{"color", ColorMode::Color}, {"gray", ColorMode::Gray}, {"bw", ColorMode::Bw}}};
+constexpr std::array<std::pair<std::string_view, Paper>, 5> kPapers{
+    {{"A4", Paper::A4}, {"A5", Paper::A5}, {"A3", Paper::A3}, {"Letter", Paper::Letter}, {"Legal", Paper::Legal}}};
+constexpr std::array<std::pair<std::string_view, Engine>, 3> kEngines{
+    {{"auto", Engine::Auto}, {"wia", Engine::Wia}, {"naps2", Engine::Naps2}}};
 
 template <class T, std::size_t N>
 const std::pair<std::string_view, T>* find_word(const std::array<std::pair<std::string_view, T>, N>& table,
-                                               const Json& value) {
+                                                const Json& value) {
   if (!value.is_string()) return nullptr;
   const auto& text = value.get_ref<const std::string&>();
   for (const auto& entry : table) {

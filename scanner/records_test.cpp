@@ -29,8 +29,8 @@ TEST(Records, SettingsOutsideTheirSetsAreRejectedNamingArgumentAndCommand) {
     Json value;  // null removes the key
   };
   const Case cases[] = {
-      {"engine", nullptr}, {"engine", "twain"}, {"color", "Color"}, {"paper", "a4"}, {"paper", "B5"},
-      {"duplex", "true"},  {"dpi", -1},          {"dpi", 300.5},    {"dpi", 4294967296LL}, {"dpi", "300"},
+      {"engine", nullptr}, {"engine", "twain"}, {"color", "Color"}, {"paper", "a4"},       {"paper", "B5"},
+      {"duplex", "true"},  {"dpi", -1},         {"dpi", 300.5},     {"dpi", 4294967296LL}, {"dpi", "300"},
   };
   for (const auto& c : cases) {
     auto json = valid_settings();

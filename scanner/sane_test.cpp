@@ -39,7 +39,8 @@ class SaneTest : public ::testing::Test {
   void configure_sane(int geometry_max) {
     fs::create_directories(temp / "sane");
     write_file(temp / "sane" / "dll.conf", "test\n");
-    write_file(temp / "sane" / "test.conf", "number_of_devices 2\ngeometry_max " + std::to_string(geometry_max) + ".0\n");
+    write_file(temp / "sane" / "test.conf",
+               "number_of_devices 2\ngeometry_max " + std::to_string(geometry_max) + ".0\n");
     ::setenv("SANE_CONFIG_DIR", (temp / "sane").c_str(), 1);
     ::setenv("TMPDIR", (temp / "tmp").c_str(), 1);
     fs::create_directories(temp / "tmp");
@@ -86,7 +87,8 @@ TEST_F(SaneTest, ListsTheTestScanners) {
 
 TEST_F(SaneTest, FeederScanStreamsRealJpegPagesAndDeletesThem) {
   RecordingEvents events;
-  ScanSettings settings{.dpi = 30, .color = ColorMode::Color, .paper = Paper::A4, .duplex = false, .engine = Engine::Wia};
+  ScanSettings settings{
+      .dpi = 30, .color = ColorMode::Color, .paper = Paper::A4, .duplex = false, .engine = Engine::Wia};
   auto pages = bridge_run(bridge(), folders(), Device{"test:0", "Noname frontend-tester"}, settings, events);
   ASSERT_TRUE(pages.ok()) << pages.message();
   // The virtual feeder holds ten sheets.
@@ -109,9 +111,11 @@ TEST_F(SaneTest, MissingScannerAndAPaperTheBedCannotFrame) {
   EXPECT_EQ(gone.message(), "That scanner isn't connected any more.");
 
   configure_sane(200);
-  auto cut = bridge_run(bridge(), folders(), Device{"test:0", "n"}, ScanSettings{.dpi = 30, .paper = Paper::A3}, events);
+  auto cut =
+      bridge_run(bridge(), folders(), Device{"test:0", "n"}, ScanSettings{.dpi = 30, .paper = Paper::A3}, events);
   ASSERT_FALSE(cut.ok());
-  EXPECT_EQ(cut.message(), "The scanner could not select a full A3 page. Check its paper guides and driver paper size.");
+  EXPECT_EQ(cut.message(),
+            "The scanner could not select a full A3 page. Check its paper guides and driver paper size.");
   EXPECT_TRUE(events.pages().empty());
 }
 
@@ -125,8 +129,13 @@ TEST_F(SaneTest, CommandsThroughGradewiseCall) {
   EXPECT_EQ(listed[0]["result"]["naps2"], false);
 
   auto lines = call("scanner_scan", Json{{"device", {{"id", "test:1"}, {"name", "Noname frontend-tester"}}},
-                                         {"settings", {{"dpi", 30}, {"color", "gray"}, {"paper", "A5"},
-                                                       {"duplex", false}, {"engine", "auto"}, {"booklet", true}}}});
+                                         {"settings",
+                                          {{"dpi", 30},
+                                           {"color", "gray"},
+                                           {"paper", "A5"},
+                                           {"duplex", false},
+                                           {"engine", "auto"},
+                                           {"booklet", true}}}});
   ASSERT_FALSE(lines.empty());
   ASSERT_TRUE(lines.back().contains("result")) << lines.back();
   EXPECT_EQ(lines.back()["result"], 10);
@@ -206,25 +215,38 @@ TEST_F(FakeScanimageTest, SaneFailuresReachTheTeacherAsAStatusLineBeforeTheAnswe
   };
   const std::string feeder = "Scanning from the feeder...";
   const Case cases[] = {
-      {"jammed", "",
+      {"jammed",
+       "",
        batch_start + "scanimage: sane_read: Document feeder jammed\nScanned page 1. (scanner status = 6)\n"
                      "Batch terminated, 1 page scanned\n",
-       {feeder}, "Paper is jammed in the scanner's feeder. Clear it, then scan again.", 1},
-      {"cover open", "",
-       batch_start + "scanimage: sane_start: Scanner cover is open\nBatch terminated, 0 pages scanned\n", {feeder},
-       "The scanner's cover is open. Close it, then scan again.", 1},
-      {"access denied", "",
+       {feeder},
+       "Paper is jammed in the scanner's feeder. Clear it, then scan again.",
+       1},
+      {"cover open",
+       "",
+       batch_start + "scanimage: sane_start: Scanner cover is open\nBatch terminated, 0 pages scanned\n",
+       {feeder},
+       "The scanner's cover is open. Close it, then scan again.",
+       1},
+      {"access denied",
+       "",
        batch_start + "scanimage: sane_start: Access to resource has been denied\nBatch terminated, 0 pages scanned\n",
        {feeder},
        "The scanner refused Gradewise. Close any other scanning app and check this computer may use the scanner, "
        "then scan again.",
        1},
-      {"busy when opened", "scanimage: open of device fake:0 failed: Device busy\n", "", {},
-       "The scanner is busy. Close any other scanning app, or wait for its scan to finish, then scan again.", 0},
-      {"no documents anywhere", "",
+      {"busy when opened",
+       "scanimage: open of device fake:0 failed: Device busy\n",
+       "",
+       {},
+       "The scanner is busy. Close any other scanning app, or wait for its scan to finish, then scan again.",
+       0},
+      {"no documents anywhere",
+       "",
        batch_start + "scanimage: sane_start: Document feeder out of documents\nBatch terminated, 0 pages scanned\n",
        {feeder, "Feeder empty - scanning from the glass..."},
-       "The scanner's feeder is empty. Load the pages, then scan again.", 3},
+       "The scanner's feeder is empty. Load the pages, then scan again.",
+       3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,9 +255,10 @@ TEST_F(FakeScanimageTest, SaneFailuresReachTheTeacherAsAStatusLineBeforeTheAnswe
     if (!c.open_errors.empty()) write_file(temp / "bin" / "open-errors", c.open_errors);
     write_file(temp / "bin" / "batch-errors", c.batch_errors);
 
-    auto lines = call("scanner_scan", Json{{"device", {{"id", "fake:0"}, {"name", "Fake Office scanner"}}},
-                                           {"settings", {{"dpi", 300}, {"color", "color"}, {"paper", "A4"},
-                                                         {"duplex", false}, {"engine", "auto"}}}});
+    auto lines = call(
+        "scanner_scan",
+        Json{{"device", {{"id", "fake:0"}, {"name", "Fake Office scanner"}}},
+             {"settings", {{"dpi", 300}, {"color", "color"}, {"paper", "A4"}, {"duplex", false}, {"engine", "auto"}}}});
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), (Json{{"error", c.reason}}));
     std::vector<std::string> statuses;
@@ -261,7 +284,8 @@ TEST_F(FakeScanimageTest, JamAfterSomePagesIsSaidInsteadOfAnEmptyFeeder) {
              "status = 6)\nBatch terminated, 2 pages scanned\n");
 
   RecordingEvents events;
-  ScanSettings settings{.dpi = 300, .color = ColorMode::Color, .paper = Paper::A4, .duplex = false, .engine = Engine::Wia};
+  ScanSettings settings{
+      .dpi = 300, .color = ColorMode::Color, .paper = Paper::A4, .duplex = false, .engine = Engine::Wia};
   auto pages = bridge_run(bridge(), folders(), Device{"fake:0", "Fake Office scanner"}, settings, events);
   ASSERT_TRUE(pages.ok()) << pages.message();
   EXPECT_EQ(*pages, 1u);

@@ -59,8 +59,7 @@ Result<std::uint32_t> run_route(const ScanServiceOptions& o, const Device& devic
     if (auto twin = find_twain_twin(*naps2, device.name, o.naps2)) {
       auto twain = twain_scan(*naps2, *twin, settings, o.naps2, o.folders, events);
       if (twain.result && *twain.result > 0) return twain.result;
-      if (!twain.result &&
-          (events.pages() > 0 || twain.reported > 0 || twain.result.error().kind == kNoWorkFolder)) {
+      if (!twain.result && (events.pages() > 0 || twain.reported > 0 || twain.result.error().kind == kNoWorkFolder)) {
         return twain.result;
       }
       if (abandoned()) return twain.result;

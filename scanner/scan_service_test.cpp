@@ -34,9 +34,10 @@ here=$(dirname "$0")
 while [ $# -gt 0 ]; do [ "$1" = -OutDir ] && out=$2; shift; done
 page() { printf '\377\330%s\377\331' "$1" > "$out/$1.jpg"; echo "SUCCESS:$out/$1.jpg"; }
 )") + std::string(bridge_body));
-    options.bridge = BridgeOptions{.script = {.label = "sh", .command = {interpreter.string()}, .file_name = "bridge.sh", .text = "x"},
-                                   .temp_dir = temp / "tmp",
-                                   .line_limit = 20s};
+    options.bridge = BridgeOptions{
+        .script = {.label = "sh", .command = {interpreter.string()}, .file_name = "bridge.sh", .text = "x"},
+        .temp_dir = temp / "tmp",
+        .line_limit = 20s};
     options.naps2 = Naps2Options{.program_dir = temp / "prog",
                                  .env = [](const std::string&) { return std::optional<std::string>(); },
                                  .listing_limit = 5s,
@@ -56,9 +57,7 @@ export_page() { printf '\377\330%s\377\331' "$2" > "$out/$(printf 'page_%04d.jpg
 )sh") + std::string(body));
   }
 
-  [[nodiscard]] std::string naps2_calls() const {
-    return read_file(temp / "prog" / "naps2" / "App" / "calls.log");
-  }
+  [[nodiscard]] std::string naps2_calls() const { return read_file(temp / "prog" / "naps2" / "App" / "calls.log"); }
 };
 
 ScanSettings with_engine(Engine engine) { return ScanSettings{.engine = engine}; }
@@ -86,7 +85,8 @@ TEST(ScanService, ListReportsDevicesAndWhetherNaps2IsThere) {
 }
 
 TEST(ScanService, ScansStartedTogetherRunOneAtATime) {
-  Rig rig(R"(touch "$here/started"; n=0; while [ ! -e "$here/release" ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n+1)); done; page one)");
+  Rig rig(
+      R"(touch "$here/started"; n=0; while [ ! -e "$here/release" ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n+1)); done; page one)");
   ScanService service(rig.options);
   constexpr int kCalls = 4;
   std::latch start(kCalls);
@@ -211,13 +211,13 @@ TEST(ScanService, AbandonedCallEndsItsProgramsAndTriesNoOtherRoute) {
 
 struct RouteCase {
   const char* name;
-  std::string bridge;          // fake bridge body
+  std::string bridge;                // fake bridge body
   std::optional<std::string> naps2;  // fake NAPS2 body, or not installed
   std::string device;
   Engine engine;
   std::vector<std::string> statuses;
-  std::optional<std::uint32_t> pages;  // success with this count, or failure…
-  std::string failure;                 // …with this message
+  std::optional<std::uint32_t> pages;      // success with this count, or failure…
+  std::string failure;                     // …with this message
   std::vector<std::string> naps2_sources;  // "--driver X --source Y" of each NAPS2 scan run, in order
 };
 
@@ -233,8 +233,7 @@ std::vector<std::string> scan_runs(const std::string& calls) {
       continue;
     }
     auto source = line.find("--source ");
-    runs.push_back(line.substr(0, line.find(" --device")) + " " +
-                   line.substr(source, line.find(" --dpi") - source));
+    runs.push_back(line.substr(0, line.find(" --device")) + " " + line.substr(source, line.find(" --dpi") - source));
   }
   return runs;
 }
@@ -245,39 +244,106 @@ TEST(ScanService, RouteChoiceAndStatusLines) {
   const std::string mapped =
       "Windows wouldn't give Gradewise the scanner. Close Windows Scan or any other scanning app, then scan again.";
   const RouteCase cases[] = {
-      {"naps2 engine without NAPS2", "page one", std::nullopt, "Canon", Engine::Naps2, {}, std::nullopt,
-       "NAPS2 isn't installed on this computer.", {}},
-      {"fi- device without NAPS2: WIA only", "page one", std::nullopt, "Fujitsu fi-7160", Engine::Auto,
-       {"Scanned page 1"}, 1u, "", {}},
-      {"WIA failing without NAPS2 is mapped, and said first as a status line", wia_fails, std::nullopt, "Canon",
-       Engine::Auto, {mapped}, std::nullopt, mapped, {}},
-      {"wia engine never falls back", wia_fails, "echo 'Scanned page 1'; export_page 1 n", "Canon", Engine::Wia,
-       {mapped}, std::nullopt, mapped, {}},
-      {"WIA with zero pages answers 0", "exit 0", "echo 'Scanned page 1'; export_page 1 n", "Canon", Engine::Auto, {}, 0u,
-       "", {}},
-      {"WIA failing falls back to NAPS2 once", wia_fails, "echo 'Scanned page 1'; export_page 1 n", "Canon",
-       Engine::Auto, {mapped, std::string(kTrying), "Scanning from the feeder (NAPS2)…", "Scanned page 1…"}, 1u, "",
+      {"naps2 engine without NAPS2",
+       "page one",
+       std::nullopt,
+       "Canon",
+       Engine::Naps2,
+       {},
+       std::nullopt,
+       "NAPS2 isn't installed on this computer.",
+       {}},
+      {"fi- device without NAPS2: WIA only",
+       "page one",
+       std::nullopt,
+       "Fujitsu fi-7160",
+       Engine::Auto,
+       {"Scanned page 1"},
+       1u,
+       "",
+       {}},
+      {"WIA failing without NAPS2 is mapped, and said first as a status line",
+       wia_fails,
+       std::nullopt,
+       "Canon",
+       Engine::Auto,
+       {mapped},
+       std::nullopt,
+       mapped,
+       {}},
+      {"wia engine never falls back",
+       wia_fails,
+       "echo 'Scanned page 1'; export_page 1 n",
+       "Canon",
+       Engine::Wia,
+       {mapped},
+       std::nullopt,
+       mapped,
+       {}},
+      {"WIA with zero pages answers 0",
+       "exit 0",
+       "echo 'Scanned page 1'; export_page 1 n",
+       "Canon",
+       Engine::Auto,
+       {},
+       0u,
+       "",
+       {}},
+      {"WIA failing falls back to NAPS2 once",
+       wia_fails,
+       "echo 'Scanned page 1'; export_page 1 n",
+       "Canon",
+       Engine::Auto,
+       {mapped, std::string(kTrying), "Scanning from the feeder (NAPS2)…", "Scanned page 1…"},
+       1u,
+       "",
        {"--driver wia --source feeder"}},
-      {"FI- device: TWAIN first and its pages are the answer", wia_fails,
-       twain_twin + "; echo 'Scanned page 1'; export_page 1 t", "FUJITSU FI-7160", Engine::Auto,
-       {"Scanning from the feeder (NAPS2)…", "Scanned page 1…"}, 1u, "", {"listing", "--driver twain --source feeder"}},
-      {"fi- device whose TWAIN scan gave nothing, WIA failing: two fallback lines", wia_fails,
+      {"FI- device: TWAIN first and its pages are the answer",
+       wia_fails,
+       twain_twin + "; echo 'Scanned page 1'; export_page 1 t",
+       "FUJITSU FI-7160",
+       Engine::Auto,
+       {"Scanning from the feeder (NAPS2)…", "Scanned page 1…"},
+       1u,
+       "",
+       {"listing", "--driver twain --source feeder"}},
+      {"fi- device whose TWAIN scan gave nothing, WIA failing: two fallback lines",
+       wia_fails,
        twain_twin + R"(; [ "$driver" = wia ] && [ "$source" = feeder ] && { echo 'Scanned page 1'; export_page 1 w; })",
-       "Fujitsu fi-7160", Engine::Auto,
+       "Fujitsu fi-7160",
+       Engine::Auto,
        {"Scanning from the feeder (NAPS2)…", std::string(kTrying), mapped, std::string(kTrying),
         "Scanning from the feeder (NAPS2)…", "Scanned page 1…"},
-       1u, "", {"listing", "--driver twain --source feeder", "--driver wia --source feeder"}},
-      {"TWAIN failing after a reported page is the answer", "page one",
-       twain_twin + "; echo 'Scanned page 1'; echo 'Scanned page 2'; export_page 1 t", "fi-7160", Engine::Auto,
-       {"Scanning from the feeder (NAPS2)…", "Scanned page 1…", "Scanned page 2…"}, std::nullopt,
-       "1 of 2 scanned pages couldn't be read. Scan the last pages again.", {"listing", "--driver twain --source feeder"}},
-      {"TWAIN pages delivered though NAPS2 reported none: no second scan", "page one",
-       twain_twin + "; export_page 1 t1; export_page 2 t2; exit 1", "fi-7160", Engine::Auto,
-       {"Scanning from the feeder (NAPS2)…"}, std::nullopt,
+       1u,
+       "",
+       {"listing", "--driver twain --source feeder", "--driver wia --source feeder"}},
+      {"TWAIN failing after a reported page is the answer",
+       "page one",
+       twain_twin + "; echo 'Scanned page 1'; echo 'Scanned page 2'; export_page 1 t",
+       "fi-7160",
+       Engine::Auto,
+       {"Scanning from the feeder (NAPS2)…", "Scanned page 1…", "Scanned page 2…"},
+       std::nullopt,
+       "1 of 2 scanned pages couldn't be read. Scan the last pages again.",
+       {"listing", "--driver twain --source feeder"}},
+      {"TWAIN pages delivered though NAPS2 reported none: no second scan",
+       "page one",
+       twain_twin + "; export_page 1 t1; export_page 2 t2; exit 1",
+       "fi-7160",
+       Engine::Auto,
+       {"Scanning from the feeder (NAPS2)…"},
+       std::nullopt,
        "The scanner stopped after 2 pages. Check it for a paper jam. Scan the pages that are left.",
        {"listing", "--driver twain --source feeder"}},
-      {"no twin: straight to WIA with no status line", "page one", "[ -n \"$listing\" ] && echo 'fi-7160 (WIA)'; exit 0",
-       "fi-7160", Engine::Auto, {"Scanned page 1"}, 1u, "", {"listing"}},
+      {"no twin: straight to WIA with no status line",
+       "page one",
+       "[ -n \"$listing\" ] && echo 'fi-7160 (WIA)'; exit 0",
+       "fi-7160",
+       Engine::Auto,
+       {"Scanned page 1"},
+       1u,
+       "",
+       {"listing"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,7 +369,8 @@ TEST(ScanService, RouteChoiceAndStatusLines) {
 
 TEST(ScanService, TwainWorkFolderFailureIsTheAnswer) {
   Rig rig("page one");
-  rig.install_naps2(R"([ -n "$listing" ] && { echo 'PaperStream IP FI-7160'; exit 0; }; echo 'Scanned page 1'; export_page 1 n)");
+  rig.install_naps2(
+      R"([ -n "$listing" ] && { echo 'PaperStream IP FI-7160'; exit 0; }; echo 'Scanned page 1'; export_page 1 n)");
   // The temporary directory is a file, so TWAIN's work folder cannot be made.
   write_file(rig.temp / "tmp", "in the way");
   ScanService service(rig.options);

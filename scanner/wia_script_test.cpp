@@ -43,8 +43,8 @@ TEST(WiaScript, ParametersMatchWhatTheHostPasses) {
   for (const char* parameter : parameters) EXPECT_NE(text.find(parameter), std::string::npos) << parameter;
   auto script = wia_bridge_script();
   EXPECT_EQ(script.file_name, "gradewise-wia-scan.ps1");
-  EXPECT_EQ(script.command,
-            (std::vector<std::string>{"powershell", "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-File"}));
+  EXPECT_EQ(script.command, (std::vector<std::string>{"powershell", "-NoProfile", "-NonInteractive", "-ExecutionPolicy",
+                                                      "Bypass", "-File"}));
   EXPECT_EQ(script.label, "PowerShell");
 }
 
@@ -73,7 +73,8 @@ TEST(WiaScript, CarriesTheProtocolMessagesModesAndProperties) {
   };
   for (const char* needle : needles) EXPECT_NE(text.find(needle), std::string::npos) << needle;
   // Item settings in dependency order.
-  std::regex order(R"(6146[\s\S]*6147[\s\S]*6148[\s\S]*6157[\s\S]*6160[\s\S]*3097[\s\S]*6156[\s\S]*6149[\s\S]*6150[\s\S]*6151[\s\S]*6152)");
+  std::regex order(
+      R"(6146[\s\S]*6147[\s\S]*6148[\s\S]*6157[\s\S]*6160[\s\S]*3097[\s\S]*6156[\s\S]*6149[\s\S]*6150[\s\S]*6151[\s\S]*6152)");
   auto body = text.substr(text.find("function Set-ItemSettings"));
   EXPECT_TRUE(std::regex_search(body, order));
   // Feeder-ready (3087) is named only in comments: it is never read.

@@ -26,8 +26,8 @@ Result<WorkFolder> WorkFolder::make(const WorkFolderOptions& options) {
   static std::atomic<std::uint64_t> sequence = 0;
   const std::string prefix = "Couldn't create a scan folder: ";
   std::int64_t now = options.now_ms ? options.now_ms() : system_now_ms();
-  auto path = options.temp_dir /
-              ("gradewise-scan-" + std::to_string(now < 0 ? 0 : now) + "-" + std::to_string(sequence++));
+  auto path =
+      options.temp_dir / ("gradewise-scan-" + std::to_string(now < 0 ? 0 : now) + "-" + std::to_string(sequence++));
   std::error_code error;
   std::filesystem::create_directories(options.temp_dir, error);
   if (error) return fail(kNoWorkFolder, prefix + error.message());

@@ -19,8 +19,8 @@ struct Answer {
 
 void finish(WebKitURISchemeRequest* request, Answer answer) {
   auto* body = new std::string(std::move(answer.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer data) { delete static_cast<std::string*>(data); }, body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, body);
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
   g_bytes_unref(bytes);
@@ -67,19 +67,20 @@ void AppProtocol::handle(WebKitURISchemeRequest* request) {
   m_options.pool->submit([this, request = GObjectPtr<WebKitURISchemeRequest>::ref(request),
                           path = std::move(path)]() mutable {
     Answer answer;
-    auto asset = lookup_asset(normalize_request_path(path),
-                              [this](std::string_view key) { return m_options.assets->get(key); });
+    auto asset =
+        lookup_asset(normalize_request_path(path), [this](std::string_view key) { return m_options.assets->get(key); });
     if (asset) {
       answer.status = 200;
       answer.content_type = std::string(content_type(asset->key, asset->content));
       if (is_html(asset->key)) {
-        answer.csp = content_security_policy(m_options.csp, m_options.assets->script_hashes(asset->key),
-                                             m_options.nonces);
+        answer.csp =
+            content_security_policy(m_options.csp, m_options.assets->script_hashes(asset->key), m_options.nonces);
       }
       answer.body = std::move(asset->content);
     }
-    post_to_main(
-        [request = std::move(request), answer = std::move(answer)]() mutable { finish(request.get(), std::move(answer)); });
+    post_to_main([request = std::move(request), answer = std::move(answer)]() mutable {
+      finish(request.get(), std::move(answer));
+    });
   });
 }
 

@@ -121,8 +121,8 @@ class PageQueue : public std::enable_shared_from_this<PageQueue> {
       m_in_flight = true;
       WebKitWebView* view = m_view;
       lock.unlock();
-      const std::string script = std::string("window.__GRADEWISE__ && window.__GRADEWISE__.") + kDeliverFunction +
-                                 "(" + json_for_script(batch) + ");";
+      const std::string script = std::string("window.__GRADEWISE__ && window.__GRADEWISE__.") + kDeliverFunction + "(" +
+                                 json_for_script(batch) + ");";
       webkit_web_view_evaluate_javascript(
           view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
           [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -182,7 +182,10 @@ const BridgeOp<MainWindow> kWindowOps[] = {
     {"unmaximize", {}, {}, acts<MainWindow, &MainWindow::unmaximize>},
     {"close", {}, {}, acts<MainWindow, &MainWindow::close>},
     {"center", {}, {}, acts<MainWindow, &MainWindow::center>},
-    {"isMaximized", {}, {}, [](MainWindow& window, const Json&) -> Result<Json> { return Json(window.is_maximized()); }},
+    {"isMaximized",
+     {},
+     {},
+     [](MainWindow& window, const Json&) -> Result<Json> { return Json(window.is_maximized()); }},
     {"setSize",
      {{"width", host::ArgType::Number}, {"height", host::ArgType::Number}},
      "The window size must be two positive numbers.",
@@ -209,7 +212,9 @@ const BridgeOp<MainWindow> kWindowOps[] = {
 // The update button's restart into the new version, and the exit.
 const BridgeOp<ProcessControl> kProcessOps[] = {
     {"exit", {}, {}, acts<ProcessControl, &ProcessControl::exit>},
-    {"restart", {}, {},
+    {"restart",
+     {},
+     {},
      [](ProcessControl& process, const Json&) -> Result<Json> {
        GW_TRY(process.restart());
        return Json(nullptr);

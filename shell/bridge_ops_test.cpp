@@ -14,17 +14,24 @@ struct Lamp {
 };
 
 const BridgeOp<Lamp> kLampOps[] = {
-    {"toggle", {}, "", [](Lamp& lamp, const Json&) -> Result<Json> {
+    {"toggle",
+     {},
+     "",
+     [](Lamp& lamp, const Json&) -> Result<Json> {
        ++lamp.switched;
        return Json(nullptr);
      }},
     {"isLit", {}, "", [](Lamp& lamp, const Json&) -> Result<Json> { return Json(lamp.lit); }},
-    {"setLit", {{"value", host::ArgType::Boolean}}, "The lamp needs true or false.",
+    {"setLit",
+     {{"value", host::ArgType::Boolean}},
+     "The lamp needs true or false.",
      [](Lamp& lamp, const Json& args) -> Result<Json> {
        lamp.lit = args["value"].get<bool>();
        return Json(nullptr);
      }},
-    {"setSize", {{"width", host::ArgType::Number}, {"height", host::ArgType::Number}}, "The lamp size must be two numbers.",
+    {"setSize",
+     {{"width", host::ArgType::Number}, {"height", host::ArgType::Number}},
+     "The lamp size must be two numbers.",
      [](Lamp& lamp, const Json& args) -> Result<Json> {
        if (args["width"].get<double>() <= 0) return fail("The lamp is too small.");
        lamp.sizes = {args["width"].get<double>(), args["height"].get<double>()};

@@ -9,7 +9,7 @@ namespace gw::shell {
 
 std::string bridge_script(const BridgeScriptOptions& options) {
   const nlohmann::ordered_json config = {
-      {"handler", kBridgeHandler},   {"deliver", kDeliverFunction},       {"token", options.token},
+      {"handler", kBridgeHandler},    {"deliver", kDeliverFunction}, {"token", options.token},
       {"platform", options.platform}, {"appName", options.app_name}, {"appVersion", options.app_version},
   };
   return std::string(kBridgeScriptSource) + "(" + json_for_script(config) + ");\n";

@@ -24,7 +24,8 @@
       },
       () => {
         throw 'The Gradewise window did not answer.';
-      });
+      },
+    );
   }
 
   class Channel {
@@ -57,8 +58,15 @@
       return Promise.reject('The arguments of ' + what + ' cannot be sent to Gradewise.');
     }
     return sent.then(
-      (value) => { release(); return value; },
-      (error) => { release(); throw error; });
+      (value) => {
+        release();
+        return value;
+      },
+      (error) => {
+        release();
+        throw error;
+      },
+    );
   }
 
   function invoke(command, args) {
@@ -119,9 +127,13 @@
     } catch (error) {
       throw fail(error);
     }
-    const onAbort = () => { http.cancel(id); };
+    const onAbort = () => {
+      http.cancel(id);
+    };
     if (signal) signal.addEventListener('abort', onAbort, { once: true });
-    const done = () => { if (signal) signal.removeEventListener('abort', onAbort); };
+    const done = () => {
+      if (signal) signal.removeEventListener('abort', onAbort);
+    };
     if (signal && signal.aborted) onAbort();
 
     let head;
@@ -141,11 +153,30 @@
       start(controller) {
         const channel = new Channel();
         channel.onmessage = (chunk) => {
-          try { controller.enqueue(fromBase64(chunk)); } catch (error) { /* the reader has gone */ }
+          try {
+            controller.enqueue(fromBase64(chunk));
+          } catch (error) {
+            /* the reader has gone */
+          }
         };
         http.readBody(id, channel).then(
-          () => { done(); try { controller.close(); } catch (error) { /* cancelled by the reader */ } },
-          (error) => { done(); try { controller.error(fail(error)); } catch (e) { /* cancelled */ } });
+          () => {
+            done();
+            try {
+              controller.close();
+            } catch (error) {
+              /* cancelled by the reader */
+            }
+          },
+          (error) => {
+            done();
+            try {
+              controller.error(fail(error));
+            } catch (e) {
+              /* cancelled */
+            }
+          },
+        );
       },
       cancel() {
         done();
@@ -163,7 +194,9 @@
         channel.onmessage(item.message);
       } catch (error) {
         // One faulty handler must not stop the messages behind it.
-        setTimeout(() => { throw error; });
+        setTimeout(() => {
+          throw error;
+        });
       }
     }
   }
@@ -229,4 +262,4 @@
   };
   Object.defineProperty(bridge, config.deliver, { value: deliver });
   Object.defineProperty(window, '__GRADEWISE__', { value: Object.freeze(bridge), enumerable: false });
-})
+});

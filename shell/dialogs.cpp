@@ -71,7 +71,8 @@ std::optional<std::string> Dialogs::run(GtkFileChooserAction action, const std::
     if (save_copy) {
       gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
       gtk_file_chooser_set_current_folder(files, save_folder().c_str());
-      if (!save_copy->suggested_name.empty()) gtk_file_chooser_set_current_name(files, save_copy->suggested_name.c_str());
+      if (!save_copy->suggested_name.empty())
+        gtk_file_chooser_set_current_name(files, save_copy->suggested_name.c_str());
       if (!save_copy->filter_pattern.empty()) {
         GtkFileFilter* filter = gtk_file_filter_new();
         gtk_file_filter_set_name(filter, save_copy->filter_name.c_str());

@@ -30,8 +30,7 @@ class Dialogs {
 
  private:
   struct Pending;
-  std::optional<std::string> run(GtkFileChooserAction action, const std::string& title,
-                                 const host::SaveDialog* save);
+  std::optional<std::string> run(GtkFileChooserAction action, const std::string& title, const host::SaveDialog* save);
 
   // The folder to open the save dialog in; on the main loop only.
   [[nodiscard]] std::string save_folder() const;

@@ -28,7 +28,6 @@ std::string event(int index) {
   return "id: " + std::to_string(index) + "\ndata: {\"n\":" + std::to_string(index) + ",\"t\":\"\xc3\xa9\"}\n\n";
 }
 
-
 // A stand-in for the job service: finite and endless event streams, and an
 // echo of what a request carried.
 class JobService {

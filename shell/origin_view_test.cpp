@@ -96,8 +96,9 @@ class OriginViewTest : public page_test::ShellSuite<OriginViewTest> {
   }
 
   static bool wait_for_client() {
-    return wait_for("location.href === 'gradewise://app/' && document.readyState === 'complete' && "
-                    "!!window.__GRADEWISE__");
+    return wait_for(
+        "location.href === 'gradewise://app/' && document.readyState === 'complete' && "
+        "!!window.__GRADEWISE__");
   }
   static std::string uri() { return webkit_web_view_get_uri(view()); }
 
@@ -196,10 +197,12 @@ TEST_F(OriginViewTest, OtherDocumentsInTheTopFrameGetNoBridge) {
     ASSERT_TRUE(wait_for("location.href === " + Json(document).dump() + " && document.readyState === 'complete'"))
         << uri();
     EXPECT_EQ(eval("typeof window.__GRADEWISE__"), Json("undefined"));
-    EXPECT_EQ(post_run(token), (Json{{"ok", false}, {"error", "The Gradewise bridge refused a message it did not recognise."}}));
+    EXPECT_EQ(post_run(token),
+              (Json{{"ok", false}, {"error", "The Gradewise bridge refused a message it did not recognise."}}));
   }
   EXPECT_EQ(g_runs, runs);
-  for (const char* signal : {"decide-policy", "load-changed"}) shells_handlers(signal, g_signal_handlers_unblock_matched);
+  for (const char* signal : {"decide-policy", "load-changed"})
+    shells_handlers(signal, g_signal_handlers_unblock_matched);
   webkit_web_view_load_uri(view(), kStartUri);
   ASSERT_TRUE(wait_for_client());
   EXPECT_EQ(post_run(token).value("ok", false), true);

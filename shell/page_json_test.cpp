@@ -71,8 +71,8 @@ TEST_F(InPage, BridgeScriptCarriesHostileSettingsAsData) {
       .app_name = "Grade\"wise');hits++;('",
       .app_version = "0.0.41\xE2\x80\xA8",
   });
-  const std::string page = "var hits = 0; var window = { webkit: { messageHandlers: { gradewise: {} } } };\n" +
-                           script + "JSON.stringify([window.__GRADEWISE__.app, window.__GRADEWISE__.platform, hits])";
+  const std::string page = "var hits = 0; var window = { webkit: { messageHandlers: { gradewise: {} } } };\n" + script +
+                           "JSON.stringify([window.__GRADEWISE__.app, window.__GRADEWISE__.platform, hits])";
   JSCValue* result = jsc_context_evaluate(m_context, page.c_str(), static_cast<gssize>(page.size()));
   ASSERT_EQ(jsc_context_get_exception(m_context), nullptr)
       << jsc_exception_get_message(jsc_context_get_exception(m_context));

@@ -11,10 +11,10 @@ namespace gw::shell {
 
 // What a request asks for, as far as the decision cares.
 enum class PermissionKind {
-  camera,              // a video device only
-  camera_with_sound,   // a video and an audio device
-  microphone,          // an audio device only
-  other,               // anything else WebKit may ask about
+  camera,             // a video device only
+  camera_with_sound,  // a video and an audio device
+  microphone,         // an audio device only
+  other,              // anything else WebKit may ask about
 };
 
 enum class PermissionAnswer { allow, deny };

@@ -17,7 +17,6 @@ int hex_value(char c) {
   return -1;
 }
 
-
 std::string_view extension(std::string_view key) {
   auto slash = key.rfind('/');
   auto name = slash == std::string_view::npos ? key : key.substr(slash + 1);

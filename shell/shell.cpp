@@ -86,10 +86,10 @@ Shell::~Shell() {
 Result<void> Shell::start() {
   Parts& parts = *m_parts;
   if (!m_options.data_dir.empty() || !m_options.cache_dir.empty()) {
-    GObjectPtr<WebKitWebsiteDataManager> data(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
-        WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
-        m_options.data_dir.empty() ? nullptr : m_options.data_dir.c_str(), "base-cache-directory",
-        m_options.cache_dir.empty() ? nullptr : m_options.cache_dir.c_str(), nullptr)));
+    GObjectPtr<WebKitWebsiteDataManager> data(WEBKIT_WEBSITE_DATA_MANAGER(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                     m_options.data_dir.empty() ? nullptr : m_options.data_dir.c_str(), "base-cache-directory",
+                     m_options.cache_dir.empty() ? nullptr : m_options.cache_dir.c_str(), nullptr)));
     parts.context = GObjectPtr<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(data.get()));
   } else {
     parts.context = GObjectPtr<WebKitWebContext>(webkit_web_context_new());
@@ -152,7 +152,10 @@ Result<void> Shell::start() {
   // Deferred: the request arrives inside a handler of the view being closed.
   parts.process = std::make_unique<ProcessControl>(ProcessControlOptions{
       .program = m_options.restart_program,
-      .hand_over = [this] { if (m_options.instance) m_options.instance->stop_serving(); },
+      .hand_over =
+          [this] {
+            if (m_options.instance) m_options.instance->stop_serving();
+          },
       .quit = [this] { shell::post_to_main([this] { quit(); }); },
   });
   if (m_options.instance) m_options.instance->serve([this](const std::string& startup_id) { present(startup_id); });
@@ -183,28 +186,27 @@ Result<void> Shell::start() {
   // WebKit does not say which frame a navigation is for, only whether a
   // response is the main frame's document: frames are held to what they may
   // show, and the main frame's document must be the client's.
-  g_signal_connect(view, "decide-policy",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                  gpointer self) -> gboolean {
-                     const std::string& file_server = static_cast<Shell*>(self)->m_parts->file_server;
-                     bool allowed = false;
-                     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-                       auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-                       WebKitNavigationAction* action =
-                           webkit_navigation_policy_decision_get_navigation_action(navigation);
-                       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-                       allowed = uri && frame_may_show(uri, file_server);
-                     } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-                       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-                       const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-                       allowed = !webkit_response_policy_decision_is_main_frame_main_resource(response) ||
-                                 (uri && is_app_uri(uri));
-                     }
-                     if (allowed) return FALSE;
-                     webkit_policy_decision_ignore(decision);
-                     return TRUE;
-                   }),
-                   this);
+  g_signal_connect(
+      view, "decide-policy",
+      G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                     gpointer self) -> gboolean {
+        const std::string& file_server = static_cast<Shell*>(self)->m_parts->file_server;
+        bool allowed = false;
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+          auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+          WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+          const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+          allowed = uri && frame_may_show(uri, file_server);
+        } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+          auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+          const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+          allowed = !webkit_response_policy_decision_is_main_frame_main_resource(response) || (uri && is_app_uri(uri));
+        }
+        if (allowed) return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }),
+      this);
   // WebKit denies what no handler answers; the handler answers every request
   // itself so that nothing depends on that default.
   g_signal_connect(view, "permission-request",

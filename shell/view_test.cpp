@@ -62,7 +62,6 @@ const host::CommandSpec kCommands[] = {
     {"test_wait_abandoned", {}, test_wait_abandoned},
 };
 
-
 // Answers one request on a loopback port with permissive CORS headers and
 // remembers the Origin the page sent.
 class LoopbackServer {
@@ -245,28 +244,31 @@ TEST_F(ViewTest, WindowOperationsFromThePage) {
     EXPECT_EQ(eval("refusal"), message) << call;
   }
 
-  eval("(window.sized = false, __GRADEWISE__.window.setResizable(false)"
-       ".then(() => __GRADEWISE__.window.setSize(960, 640)).then(() => { sized = true; }), true)");
+  eval(
+      "(window.sized = false, __GRADEWISE__.window.setResizable(false)"
+      ".then(() => __GRADEWISE__.window.setSize(960, 640)).then(() => { sized = true; }), true)");
   ASSERT_TRUE(wait_for("sized"));
   EXPECT_TRUE(spin_until([&] { return size() == std::pair(960, 640); }, 5s)) << size().first << "x" << size().second;
   EXPECT_FALSE(gtk_window_get_resizable(window->window()));
 
-  eval("(window.sized = false, __GRADEWISE__.window.setResizable(true)"
-       ".then(() => __GRADEWISE__.window.setSize(100, 100)).then(() => { sized = true; }), true)");
+  eval(
+      "(window.sized = false, __GRADEWISE__.window.setResizable(true)"
+      ".then(() => __GRADEWISE__.window.setSize(100, 100)).then(() => { sized = true; }), true)");
   ASSERT_TRUE(wait_for("sized"));
   EXPECT_TRUE(spin_until([&] { return size() == std::pair(800, 600); }, 5s)) << size().first << "x" << size().second;
 
   // As after sign-in: the window grows, then is centred at its new size,
   // although the resize is still on its way to the display when the centre
   // is asked for.
-  eval("(window.sized = false, __GRADEWISE__.window.setSize(1100, 720)"
-       ".then(() => __GRADEWISE__.window.center()).then(() => { sized = true; }), true)");
+  eval(
+      "(window.sized = false, __GRADEWISE__.window.setSize(1100, 720)"
+      ".then(() => __GRADEWISE__.window.center()).then(() => { sized = true; }), true)");
   ASSERT_TRUE(wait_for("sized"));
   auto place = [&] {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window->window()));
     GdkRectangle area{};
-    gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(window->window()))),
-                             &area);
+    gdk_monitor_get_workarea(
+        gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(window->window()))), &area);
     int x = 0;
     int y = 0;
     gtk_window_get_position(window->window(), &x, &y);
@@ -356,8 +358,8 @@ TEST_F(ViewTest, TheSaveDialogOpensInDocumentsThenTheLastFolderSavedInto) {
   for (const auto& c : cases) {
     std::atomic<bool> done = false;
     std::thread worker([&] {
-      (void)dialogs.save_file({.title = "Save as PDF", .filter_name = "PDF", .filter_pattern = "*.pdf",
-                               .suggested_name = "marks.pdf"});
+      (void)dialogs.save_file(
+          {.title = "Save as PDF", .filter_name = "PDF", .filter_pattern = "*.pdf", .suggested_name = "marks.pdf"});
       done = true;
     });
     std::string opened_in;
@@ -484,7 +486,8 @@ TEST_F(ViewTest, ThePagesOwnPrintDialogPrintsOnItsPageBox) {
     ASSERT_TRUE(answer.answered) << "no print dialog with the file printer for " << c.rule;
     ASSERT_TRUE(printed) << "no PDF from the dialog for " << c.rule;
 
-    EXPECT_THAT(output_of("pdfinfo '" + path + "'"), ::testing::ContainsRegex(std::string("Page size: +") + c.page_size))
+    EXPECT_THAT(output_of("pdfinfo '" + path + "'"),
+                ::testing::ContainsRegex(std::string("Page size: +") + c.page_size))
         << c.rule;
     std::istringstream bbox(output_of("pdftotext -bbox '" + path + "' -"));
     std::string line;

@@ -63,7 +63,7 @@ struct ResizeEdge {
   const char* cursor;
 };
 
-constexpr int kBorder = 4;  // pixels along each side
+constexpr int kBorder = 4;   // pixels along each side
 constexpr int kCorner = 10;  // pixels each way at each corner
 
 // Sides first: the corners are stacked above them.
@@ -150,12 +150,14 @@ MainWindow::MainWindow(const WindowOptions& options, WebKitWebContext* context, 
     m_resize_handles.push_back(handle);
   }
   gtk_container_add(GTK_CONTAINER(m_window), overlay);
-  g_signal_connect(m_window, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEventConfigure*, gpointer self) -> gboolean {
+  g_signal_connect(m_window, "configure-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventConfigure*, gpointer self) -> gboolean {
                      static_cast<MainWindow*>(self)->size_changed();
                      return FALSE;
                    }),
                    this);
-  g_signal_connect(m_window, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState*, gpointer self) -> gboolean {
+  g_signal_connect(m_window, "window-state-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventWindowState*, gpointer self) -> gboolean {
                      static_cast<MainWindow*>(self)->update_resize_handles();
                      return FALSE;
                    }),
@@ -240,8 +242,7 @@ void MainWindow::close() {
 }
 
 Result<void> MainWindow::set_size(double width, double height) {
-  if (!std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1 || width > 100000 ||
-      height > 100000) {
+  if (!std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1 || width > 100000 || height > 100000) {
     return fail("The window size must be two positive numbers.");
   }
   if (!m_window) return {};

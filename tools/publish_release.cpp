@@ -121,8 +121,8 @@ std::string pack(const std::vector<Entry>& entries) {
 // Signs `file` into `<file>.minisig` and answers the signature file as base64.
 std::string sign_file(const fs::path& file, const std::string& secret_key, const std::string& comment, bool legacy) {
   const fs::path signature = file.string() + ".minisig";
-  std::vector<std::string> sign = {"minisign", "-S", "-s", secret_key, "-m", file.string(),
-                                   "-x", signature.string(), "-t", comment};
+  std::vector<std::string> sign = {"minisign",         "-S", "-s",   secret_key, "-m", file.string(), "-x",
+                                   signature.string(), "-t", comment};
   if (legacy) sign.push_back("-l");
   run(sign);
   return gw::base64::encode(read_file(signature));

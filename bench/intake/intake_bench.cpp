@@ -42,8 +42,9 @@ int main() {
   for (auto& byte : bytes) byte = static_cast<char>(random());
 
   fill(root / "shell", bytes);
-  std::string command = "cd '" + (root / "shell").string() +
-                        "' && mkdir -p Imported && for f in *.jpg; do cat \"$f\" > /dev/null && mv \"$f\" Imported/; done";
+  std::string command =
+      "cd '" + (root / "shell").string() +
+      "' && mkdir -p Imported && for f in *.jpg; do cat \"$f\" > /dev/null && mv \"$f\" Imported/; done";
   auto start = Clock::now();
   int status = std::system(command.c_str());
   double baseline = seconds_since(start);

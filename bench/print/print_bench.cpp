@@ -43,7 +43,8 @@ class BenchShell final : public gw::print::testing::OffscreenShell {
         +[](GObject* view, GAsyncResult* result, gpointer data) {
           auto* c = static_cast<Call*>(data);
           GError* error = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+          JSCValue* value =
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
           if (value) {
             gchar* text = jsc_value_to_string(value);
             c->value = text;

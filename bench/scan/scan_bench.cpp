@@ -54,15 +54,17 @@ int main() {
   // The scanner side: a script that hands over each page file as the real
   // bridge script does (a new file in the work folder, then its SUCCESS line).
   fs::path interpreter = root / "fake-scanner";
-  std::ofstream(interpreter) << "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = -OutDir ] && out=$2; shift; done\n"
-                             << "i=1; while [ $i -le " << kPages << " ]; do ln \"" << (root / "source").string()
-                             << "/page_$i.jpg\" \"$out/page_$i.jpg\"; echo \"SUCCESS:$out/page_$i.jpg\"; i=$((i+1)); done\n";
+  std::ofstream(interpreter)
+      << "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = -OutDir ] && out=$2; shift; done\n"
+      << "i=1; while [ $i -le " << kPages << " ]; do ln \"" << (root / "source").string()
+      << "/page_$i.jpg\" \"$out/page_$i.jpg\"; echo \"SUCCESS:$out/page_$i.jpg\"; i=$((i+1)); done\n";
   fs::permissions(interpreter, fs::perms::owner_all);
 
   // Baseline: the same bytes read from disk.
   auto start = Clock::now();
   std::size_t read = 0;
-  for (int i = 1; i <= kPages; ++i) read += gw::scanner::read_whole_file(root / "source" / ("page_" + std::to_string(i) + ".jpg"))->size();
+  for (int i = 1; i <= kPages; ++i)
+    read += gw::scanner::read_whole_file(root / "source" / ("page_" + std::to_string(i) + ".jpg"))->size();
   double baseline = seconds_since(start);
 
   gw::scanner::BridgeOptions bridge{
@@ -79,8 +81,9 @@ int main() {
     return 1;
   }
   streamed -= events.m_seconds;
-  std::printf("scan streaming: %d pages of %zu bytes: bridge %.3f s, disk read %.3f s, ratio %.2f "
-              "(JSON text of the messages, done by the window's channel: %.3f s more)\n",
-              kPages, kPageBytes, streamed, baseline, streamed / baseline, events.m_seconds);
+  std::printf(
+      "scan streaming: %d pages of %zu bytes: bridge %.3f s, disk read %.3f s, ratio %.2f "
+      "(JSON text of the messages, done by the window's channel: %.3f s more)\n",
+      kPages, kPageBytes, streamed, baseline, streamed / baseline, events.m_seconds);
   return 0;
 }

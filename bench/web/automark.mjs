@@ -104,42 +104,52 @@ async function benchFingerprint(outDir) {
     const tab = await browser.newPage();
     await tab.goto(`http://127.0.0.1:${server.address().port}/`);
     await tab.waitForFunction(() => window.ready === true);
-    return await tab.evaluate(async (runs) => {
-      // A printed A4 page at 300 dpi: ruled answer lines, boxes and some grey, as a JPEG.
-      const canvas = new OffscreenCanvas(2480, 3508);
-      const ctx = canvas.getContext('2d');
-      ctx.fillStyle = '#fff';
-      ctx.fillRect(0, 0, 2480, 3508);
-      ctx.fillStyle = '#222';
-      for (let y = 300; y < 3300; y += 70) ctx.fillRect(200, y, 2080, 3);
-      for (let i = 0; i < 400; i++) ctx.fillRect(200 + ((i * 397) % 2000), 250 + ((i * 613) % 3000), 40 + (i % 60), 30);
-      ctx.fillStyle = '#999';
-      ctx.fillRect(1600, 200, 700, 500);
-      const jpeg = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
+    return await tab.evaluate(
+      async (runs) => {
+        // A printed A4 page at 300 dpi: ruled answer lines, boxes and some grey, as a JPEG.
+        const canvas = new OffscreenCanvas(2480, 3508);
+        const ctx = canvas.getContext('2d');
+        ctx.fillStyle = '#fff';
+        ctx.fillRect(0, 0, 2480, 3508);
+        ctx.fillStyle = '#222';
+        for (let y = 300; y < 3300; y += 70) ctx.fillRect(200, y, 2080, 3);
+        for (let i = 0; i < 400; i++)
+          ctx.fillRect(200 + ((i * 397) % 2000), 250 + ((i * 613) % 3000), 40 + (i % 60), 30);
+        ctx.fillStyle = '#999';
+        ctx.fillRect(1600, 200, 700, 500);
+        const jpeg = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
 
-      const decode = async () => {
-        const start = performance.now();
-        const bitmap = await createImageBitmap(jpeg, { imageOrientation: 'from-image' });
-        bitmap.close();
-        return performance.now() - start;
-      };
-      const fingerprint = async () => {
-        const start = performance.now();
-        const fp = await window.computeFingerprint(jpeg);
-        if (!fp || fp.length !== 816) throw new Error('no fingerprint');
-        return performance.now() - start;
-      };
-      await decode();
-      await fingerprint();
-      const decodes = [];
-      const prints = [];
-      for (let i = 0; i < runs; i++) {
-        decodes.push(await decode());
-        prints.push(await fingerprint());
-      }
-      const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-      return { decode: median(decodes), fingerprint: median(prints), bytes: jpeg.size, road: window.fingerprintRoad(), runs };
-    }, Number(process.env.BENCH_RUNS ?? 15));
+        const decode = async () => {
+          const start = performance.now();
+          const bitmap = await createImageBitmap(jpeg, { imageOrientation: 'from-image' });
+          bitmap.close();
+          return performance.now() - start;
+        };
+        const fingerprint = async () => {
+          const start = performance.now();
+          const fp = await window.computeFingerprint(jpeg);
+          if (!fp || fp.length !== 816) throw new Error('no fingerprint');
+          return performance.now() - start;
+        };
+        await decode();
+        await fingerprint();
+        const decodes = [];
+        const prints = [];
+        for (let i = 0; i < runs; i++) {
+          decodes.push(await decode());
+          prints.push(await fingerprint());
+        }
+        const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+        return {
+          decode: median(decodes),
+          fingerprint: median(prints),
+          bytes: jpeg.size,
+          road: window.fingerprintRoad(),
+          runs,
+        };
+      },
+      Number(process.env.BENCH_RUNS ?? 15),
+    );
   } finally {
     await browser.close();
     server.close();
@@ -151,8 +161,12 @@ try {
   await buildClient(outDir);
   const seg = await benchSegmentation(outDir);
   const fp = await benchFingerprint(outDir);
-  console.log(`segmentation: 1000 pages, 4-page template, ${seg.papers} papers: median ${seg.whole.toFixed(2)} ms over ${seg.runs} runs (similarity table alone ${seg.table.toFixed(2)} ms)`);
-  console.log(`fingerprint: 2480 x 3508 JPEG (${(fp.bytes / 1024).toFixed(0)} KiB) on the ${fp.road} road: median ${fp.fingerprint.toFixed(1)} ms over ${fp.runs} runs (decoding alone ${fp.decode.toFixed(1)} ms)`);
+  console.log(
+    `segmentation: 1000 pages, 4-page template, ${seg.papers} papers: median ${seg.whole.toFixed(2)} ms over ${seg.runs} runs (similarity table alone ${seg.table.toFixed(2)} ms)`,
+  );
+  console.log(
+    `fingerprint: 2480 x 3508 JPEG (${(fp.bytes / 1024).toFixed(0)} KiB) on the ${fp.road} road: median ${fp.fingerprint.toFixed(1)} ms over ${fp.runs} runs (decoding alone ${fp.decode.toFixed(1)} ms)`,
+  );
   console.log(`ratio segmentation/similarity table: ${(seg.whole / seg.table).toFixed(2)}`);
   console.log(`ratio fingerprint/decode: ${(fp.fingerprint / fp.decode).toFixed(2)}`);
 } finally {

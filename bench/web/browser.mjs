@@ -14,7 +14,14 @@ export function launchChromium() {
   return chromium.launch({
     executablePath: process.env.GRADEWISE_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+    ],
   });
 }
 
@@ -40,7 +47,12 @@ export async function buildBenchPage(entry, outDir) {
     define: { __GW_PROFILE__: JSON.stringify(profile), __GW_VERSION__: JSON.stringify('bench') },
     // The entry lives outside web/, so its bare imports are pointed at web/'s packages.
     resolve: {
-      alias: [{ find: /^(react-dom|react|@mantine\/core|@tanstack\/react-query)(\/.*)?$/, replacement: `${join(webDir, 'node_modules')}/$1$2` }],
+      alias: [
+        {
+          find: /^(react-dom|react|@mantine\/core|@tanstack\/react-query)(\/.*)?$/,
+          replacement: `${join(webDir, 'node_modules')}/$1$2`,
+        },
+      ],
     },
     build: {
       outDir,

@@ -22,7 +22,12 @@ try {
       outDir,
       emptyOutDir: true,
       target: 'es2022',
-      lib: { entry: join(webDir, 'src/capture/flatten.ts'), formats: ['iife'], name: 'Flatten', fileName: () => 'flatten.js' },
+      lib: {
+        entry: join(webDir, 'src/capture/flatten.ts'),
+        formats: ['iife'],
+        name: 'Flatten',
+        fileName: () => 'flatten.js',
+      },
     },
   });
   bundle = readFileSync(join(outDir, 'flatten.js'), 'utf8');
@@ -59,12 +64,13 @@ try {
     ctx.fill();
     ctx.fillStyle = '#22252b';
     ctx.font = '28px serif';
-    for (let line = 0; line < 40; line++) ctx.fillText('Question 4 (b): the enzyme’s rate doubles every 10 °C up to its optimum', 700, 260 + line * 34);
+    for (let line = 0; line < 40; line++)
+      ctx.fillText('Question 4 (b): the enzyme’s rate doubles every 10 °C up to its optimum', 700, 260 + line * 34);
     const noise = ctx.getImageData(0, 0, width, height);
     let seed = 1;
     for (let i = 0; i < noise.data.length; i += 4) {
       seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-      const n = (seed >> 16) % 9 - 4;
+      const n = ((seed >> 16) % 9) - 4;
       noise.data[i] += n;
       noise.data[i + 1] += n;
       noise.data[i + 2] += n;
@@ -100,7 +106,9 @@ try {
     return { decode: median(decodes), flatten: median(flattens), bytes: jpeg.size };
   }, runs);
   console.log(`photo: 2400 × 1800 JPEG, ${(result.bytes / 1024).toFixed(0)} KiB`);
-  console.log(`flatten onto 1240 × 1754: median ${result.flatten.toFixed(1)} ms over ${runs} runs (baseline JPEG decode ${result.decode.toFixed(1)} ms)`);
+  console.log(
+    `flatten onto 1240 × 1754: median ${result.flatten.toFixed(1)} ms over ${runs} runs (baseline JPEG decode ${result.decode.toFixed(1)} ms)`,
+  );
   console.log(`ratio flatten/decode: ${(result.flatten / result.decode).toFixed(2)}`);
 } finally {
   await browser.close();

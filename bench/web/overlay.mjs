@@ -28,7 +28,9 @@ try {
   await page.waitForFunction(() => 'OverlayBench' in globalThis);
   const result = await page.evaluate((runs) => globalThis.OverlayBench.run(runs), runs);
   console.log(`paper: ${result.pages} scanned A4 pages, 9 marked questions`);
-  console.log(`first page painted with its marks: median ${result.marked.toFixed(1)} ms over ${runs} runs (baseline the same pages without the overlay ${result.plain.toFixed(1)} ms)`);
+  console.log(
+    `first page painted with its marks: median ${result.marked.toFixed(1)} ms over ${runs} runs (baseline the same pages without the overlay ${result.plain.toFixed(1)} ms)`,
+  );
   console.log(`ratio with marks/without: ${(result.marked / result.plain).toFixed(2)}`);
 } finally {
   await browser?.close();

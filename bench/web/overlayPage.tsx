@@ -22,7 +22,8 @@ async function scannedPage(n: number): Promise<Blob> {
   ctx.fillRect(0, 0, 1240, 1754);
   ctx.fillStyle = '#1d2330';
   ctx.font = '26px serif';
-  for (let line = 0; line < 48; line++) ctx.fillText(`Page ${n}, answer ${line + 1}: the rate doubles every 10 °C up to its optimum.`, 90, 120 + line * 33);
+  for (let line = 0; line < 48; line++)
+    ctx.fillText(`Page ${n}, answer ${line + 1}: the rate doubles every 10 °C up to its optimum.`, 90, 120 + line * 33);
   return canvas.convertToBlob({ type: 'image/jpeg', quality: 0.85 });
 }
 
@@ -40,7 +41,9 @@ function paper(urls: string[]): Submission {
       pointsEarned: i % 3 === 2 ? 0 : 3,
       pointsPossible: 5,
       marker: { page: 1 + Math.floor((i * pageCount) / labels.length), x: 0.84, y: 0.2 + 0.26 * (i % 3) },
-      ...(label.endsWith('a') ? { groupMarker: { page: 1 + Math.floor((i * pageCount) / labels.length), x: 0.93, y: 0.2 } } : {}),
+      ...(label.endsWith('a')
+        ? { groupMarker: { page: 1 + Math.floor((i * pageCount) / labels.length), x: 0.93, y: 0.2 } }
+        : {}),
     })),
     totalEarned: 18,
     totalPossible: 45,
@@ -49,7 +52,13 @@ function paper(urls: string[]): Submission {
 }
 
 function Marks(props: PageMarksSlotProps) {
-  return <PageMarks {...props} totalStyle={{ look: 'box', shows: 'both', color: 'result', size: 'medium', at: null }} onTotalStyle={async () => true} />;
+  return (
+    <PageMarks
+      {...props}
+      totalStyle={{ look: 'box', shows: 'both', color: 'result', size: 'medium', at: null }}
+      onTotalStyle={async () => true}
+    />
+  );
 }
 
 const frame = () => new Promise((r) => requestAnimationFrame(r));
@@ -102,7 +111,9 @@ const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.len
 async function run(runs: number) {
   useSchoolStore.setState({ schoolId: 'sch_bench' });
   const client = new QueryClient({ defaultOptions: { queries: { staleTime: Infinity, retry: false } } });
-  client.setQueryData(meQuery('sch_bench').queryKey, { schools: [{ id: 'sch_bench', name: 'Bench', role: 'teacher' }] });
+  client.setQueryData(meQuery('sch_bench').queryKey, {
+    schools: [{ id: 'sch_bench', name: 'Bench', role: 'teacher' }],
+  });
   const blobs = await Promise.all(Array.from({ length: pageCount }, (_, i) => scannedPage(i + 1)));
   await open(blobs, true, client);
   await open(blobs, false, client);

@@ -35,7 +35,10 @@ try {
     },
   });
 
-  server = await serveBundle(outDir, '<!doctype html><title>pdf</title><script type="module" src="/bench.js"></script>');
+  server = await serveBundle(
+    outDir,
+    '<!doctype html><title>pdf</title><script type="module" src="/bench.js"></script>',
+  );
 
   browser = await launchChromium();
   const page = await browser.newPage();
@@ -43,7 +46,9 @@ try {
   await page.waitForFunction(() => 'PdfBench' in globalThis);
   const result = await page.evaluate((runs) => globalThis.PdfBench.run(runs), runs);
   console.log(`PDF: ${result.pages} scanned A4 pages, ${(result.bytes / 1024).toFixed(0)} KiB`);
-  console.log(`expansion to 1650 px JPEGs: median ${result.expand.toFixed(1)} ms per page over ${runs} runs (baseline pdf.js rendering alone ${result.render.toFixed(1)} ms per page)`);
+  console.log(
+    `expansion to 1650 px JPEGs: median ${result.expand.toFixed(1)} ms per page over ${runs} runs (baseline pdf.js rendering alone ${result.render.toFixed(1)} ms per page)`,
+  );
   console.log(`ratio expansion/rendering: ${(result.expand / result.render).toFixed(2)}`);
 } finally {
   await browser?.close();

@@ -18,7 +18,8 @@ async function scannedPage(n: number) {
   ctx.fillRect(0, 0, width, height);
   ctx.fillStyle = '#1d2330';
   ctx.font = '26px serif';
-  for (let line = 0; line < 48; line++) ctx.fillText(`Page ${n}, answer ${line + 1}: the rate doubles every 10 °C up to its optimum.`, 90, 120 + line * 33);
+  for (let line = 0; line < 48; line++)
+    ctx.fillText(`Page ${n}, answer ${line + 1}: the rate doubles every 10 °C up to its optimum.`, 90, 120 + line * 33);
   const noise = ctx.getImageData(0, 0, width, height);
   let seed = n;
   for (let i = 0; i < noise.data.length; i += 4) {
@@ -49,7 +50,13 @@ async function renderAlone(data: ArrayBuffer): Promise<number> {
   return performance.now() - t;
 }
 
-const quiet = { progress() {}, done() {}, failed(message: string) { throw new Error(message); } };
+const quiet = {
+  progress() {},
+  done() {},
+  failed(message: string) {
+    throw new Error(message);
+  },
+};
 
 async function expandAll(bytes: Uint8Array): Promise<number> {
   const file = new File([bytes as Uint8Array<ArrayBuffer>], 'bench.pdf', { type: 'application/pdf' });
@@ -74,7 +81,12 @@ async function run(runs: number) {
     render.push(await renderAlone(copy()));
   }
   const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
-  return { pages: pageCount, bytes: bytes.length, expand: median(expand) / pageCount, render: median(render) / pageCount };
+  return {
+    pages: pageCount,
+    bytes: bytes.length,
+    expand: median(expand) / pageCount,
+    render: median(render) / pageCount,
+  };
 }
 
 (globalThis as { PdfBench?: unknown }).PdfBench = { run };

@@ -22,7 +22,10 @@ let browser;
 try {
   await buildBenchPage('./printPage.tsx', outDir);
 
-  server = await serveBundle(outDir, '<!doctype html><title>print</title><link rel="stylesheet" href="/bench.css"><script type="module" src="/bench.js"></script>');
+  server = await serveBundle(
+    outDir,
+    '<!doctype html><title>print</title><link rel="stylesheet" href="/bench.css"><script type="module" src="/bench.js"></script>',
+  );
   browser = await launchChromium();
   const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
@@ -60,8 +63,12 @@ try {
   }
   const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   console.log('job: 30 pupils × 4 pages of marks, 120 A4 sheets, printed to PDF; headless Chromium:');
-  console.log(`laid out and printed: median ${median(marked).toFixed(0)} ms over ${runs} runs (baseline 120 blank A4 sheets ${median(blank).toFixed(0)} ms)`);
-  console.log(`of which laying out until ready: ${median(placingMarks).toFixed(0)} ms (blank ${median(placingBlank).toFixed(0)} ms)`);
+  console.log(
+    `laid out and printed: median ${median(marked).toFixed(0)} ms over ${runs} runs (baseline 120 blank A4 sheets ${median(blank).toFixed(0)} ms)`,
+  );
+  console.log(
+    `of which laying out until ready: ${median(placingMarks).toFixed(0)} ms (blank ${median(placingBlank).toFixed(0)} ms)`,
+  );
   console.log(`ratio marks/blank in Chromium: ${(median(marked) / median(blank)).toFixed(2)}`);
 
   const webkitBench = process.argv[2];
@@ -69,7 +76,13 @@ try {
     await browser.close();
     browser = null;
     // The page is served from this process, so the program runs beside it rather than blocking it.
-    const env = { ...process.env, WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1', LIBGL_ALWAYS_SOFTWARE: '1', NO_AT_BRIDGE: '1' };
+    const env = {
+      ...process.env,
+      WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: '1',
+      WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+      LIBGL_ALWAYS_SOFTWARE: '1',
+      NO_AT_BRIDGE: '1',
+    };
     const argv = [webkitBench, `http://127.0.0.1:${server.address().port}/`, String(runs), outDir];
     const [command, ...args] = process.env.DISPLAY ? argv : ['xvfb-run', '-a', ...argv];
     const code = await new Promise((resolve) => spawn(command, args, { env, stdio: 'inherit' }).on('exit', resolve));

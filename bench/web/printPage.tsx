@@ -23,7 +23,9 @@ function paper(pupil: number): SheetPaper {
       pointsEarned: (i + pupil) % 3 === 2 ? 0 : (i + pupil) % 3 === 1 ? 2.5 : 5,
       pointsPossible: 5,
       marker: { page: 1 + Math.floor((i * pageCount) / labels.length), x: 0.84, y: 0.2 + 0.26 * (i % 3) },
-      ...(label.endsWith('a') ? { groupMarker: { page: 1 + Math.floor((i * pageCount) / labels.length), x: 0.93, y: 0.2 + 0.26 * (i % 3) } } : {}),
+      ...(label.endsWith('a')
+        ? { groupMarker: { page: 1 + Math.floor((i * pageCount) / labels.length), x: 0.93, y: 0.2 + 0.26 * (i % 3) } }
+        : {}),
     })),
     layout: { total: null, totalSpot: { page: 1, x: 0.86, y: 0.09 }, groups: {} },
     pageCount,
@@ -44,7 +46,14 @@ function Sheets({ marks }: { marks: boolean }) {
         pages: papers.flatMap((p, n) =>
           Array.from({ length: pageCount }, (_, i) => (
             <div key={`${n}-${i}`} className={classes.printSheet}>
-              <PrintSheet paper={marks ? p : null} page={marks ? i + 1 : null} image={scan} markerScale={1} blackInk={false} forPrint />
+              <PrintSheet
+                paper={marks ? p : null}
+                page={marks ? i + 1 : null}
+                image={scan}
+                markerScale={1}
+                blackInk={false}
+                forPrint
+              />
             </div>
           )),
         ),

@@ -67,7 +67,11 @@ async function formInteractive(browser, url, selector, client = false) {
     const button = document.querySelector(sel);
     return button && !button.disabled && document.querySelector('input[type=email]') ? performance.now() : null;
   });
-  const clientMs = client ? await at((sel) => (!document.getElementById('early-sign-in') && document.querySelector(sel) ? performance.now() : null)) : null;
+  const clientMs = client
+    ? await at((sel) =>
+        !document.getElementById('early-sign-in') && document.querySelector(sel) ? performance.now() : null,
+      )
+    : null;
   await context.close();
   return { ms, clientMs };
 }
@@ -101,7 +105,9 @@ try {
     whole = { raw: whole.raw + buf.length, br: whole.br + brotli(buf), gz: whole.gz + gzip(buf) };
   }
   const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;
-  console.log(`sign-in page JS+CSS: ${fetched.size} files, ${kb(initial.raw)} raw, ${kb(initial.br)} brotli, ${kb(initial.gz)} gzip`);
+  console.log(
+    `sign-in page JS+CSS: ${fetched.size} files, ${kb(initial.raw)} raw, ${kb(initial.br)} brotli, ${kb(initial.gz)} gzip`,
+  );
   console.log(`whole bundle JS+CSS: ${kb(whole.raw)} raw, ${kb(whole.br)} brotli, ${kb(whole.gz)} gzip`);
   console.log(`ratio sign-in/whole (brotli): ${(initial.br / whole.br).toFixed(3)}`);
 
@@ -119,7 +125,9 @@ try {
   const c = median(client);
   const b = median(baseline);
   console.log(`the client's own sign-in page in place: median ${median(takenOver).toFixed(1)} ms`);
-  console.log(`sign-in form interactive: median ${c.toFixed(1)} ms over ${runs} runs (baseline plain form ${b.toFixed(1)} ms)`);
+  console.log(
+    `sign-in form interactive: median ${c.toFixed(1)} ms over ${runs} runs (baseline plain form ${b.toFixed(1)} ms)`,
+  );
   console.log(`ratio sign-in/baseline (time): ${(c / b).toFixed(2)}`);
 } finally {
   await browser.close();

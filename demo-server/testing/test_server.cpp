@@ -54,8 +54,8 @@ httplib::Client TestServer::jobs() const {
 }
 
 std::string TestServer::sign_in() {
-  auto result = api().Post("/api/auth/sign-in/email", R"({"email":"teacher@lakeside.demo","password":"mark-my-papers"})",
-                           "application/json");
+  auto result = api().Post("/api/auth/sign-in/email",
+                           R"({"email":"teacher@lakeside.demo","password":"mark-my-papers"})", "application/json");
   if (!result || result->status != 200) throw std::runtime_error("demo teacher sign-in failed");
   return result->get_header_value("set-auth-token");
 }

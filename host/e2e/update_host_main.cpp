@@ -3,6 +3,4 @@
 // end-to-end test publishes and installs over the product's version.
 #include "host/launch.h"
 
-int main() {
-  return gw::host::launch({.devtools = gw::host::DevTools::On, .version = std::string(GW_E2E_VERSION)});
-}
+int main() { return gw::host::launch({.devtools = gw::host::DevTools::On, .version = std::string(GW_E2E_VERSION)}); }

@@ -5,8 +5,8 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <httplib.h>
 #include <fcntl.h>
+#include <httplib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,8 +66,9 @@ class SigningKey {
   [[nodiscard]] std::string sign(const std::string& data, bool legacy = false) const {
     const auto file = m_folder / "payload";
     write_file(file, data);
-    std::vector<std::string> argv = {"minisign", "-S", "-s", secret_path(), "-m", file.string(),
-                                     "-x", (m_folder / "payload.minisig").string(), "-t", "test release"};
+    std::vector<std::string> argv = {"minisign", "-S",          "-s", secret_path(),
+                                     "-m",       file.string(), "-x", (m_folder / "payload.minisig").string(),
+                                     "-t",       "test release"};
     if (legacy) argv.push_back("-l");
     if (!run_program(argv)) return {};
     return base64(read_file(m_folder / "payload.minisig"));
@@ -158,7 +159,9 @@ inline std::string make_tar(const std::vector<ArchiveEntry>& entries, Compressio
   return out;
 }
 
-inline std::string make_tar_gz(const std::vector<ArchiveEntry>& entries) { return make_tar(entries, Compression::Gzip); }
+inline std::string make_tar_gz(const std::vector<ArchiveEntry>& entries) {
+  return make_tar(entries, Compression::Gzip);
+}
 
 // The entries of a valid bundle `id` for `runtime`.
 inline std::vector<ArchiveEntry> bundle_entries(const std::string& runtime, const std::string& id) {
@@ -213,9 +216,8 @@ class ReleaseServer {
       : m_server(tls ? std::make_unique<httplib::SSLServer>(tls->cert_path().c_str(), tls->key_path().c_str())
                      : std::make_unique<httplib::Server>()),
         m_scheme(tls ? "https" : "http") {
-    m_server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-      serve(request, response);
-    });
+    m_server->Get(".*",
+                  [this](const httplib::Request& request, httplib::Response& response) { serve(request, response); });
     m_port = m_server->bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     // httplib's stop() does nothing until the listening loop runs, so a
@@ -312,29 +314,30 @@ class ReleaseServer {
     } else if (answer.pause_at) {
       auto body = std::make_shared<const std::string>(std::move(answer.body));
       const std::size_t pause = std::min(*answer.pause_at, body->size());
-      response.set_content_provider(
-          body->size(), "application/gzip",
-          [this, body, pause, cut_off = answer.cut_off](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            if (offset == pause) {
-              std::unique_lock lock(m_mutex);
-              m_paused = true;
-              m_stop.notify_all();
-              m_stop.wait(lock, [this] { return m_resumed || m_stopping; });
-              m_paused = false;
-              m_resumed = false;
-              if (cut_off || m_stopping) return false;
-            }
-            const std::size_t end = offset < pause ? std::min(offset + length, pause) : offset + length;
-            return sink.write(body->data() + offset, end - offset);
-          });
+      response.set_content_provider(body->size(), "application/gzip",
+                                    [this, body, pause, cut_off = answer.cut_off](
+                                        std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                      if (offset == pause) {
+                                        std::unique_lock lock(m_mutex);
+                                        m_paused = true;
+                                        m_stop.notify_all();
+                                        m_stop.wait(lock, [this] { return m_resumed || m_stopping; });
+                                        m_paused = false;
+                                        m_resumed = false;
+                                        if (cut_off || m_stopping) return false;
+                                      }
+                                      const std::size_t end =
+                                          offset < pause ? std::min(offset + length, pause) : offset + length;
+                                      return sink.write(body->data() + offset, end - offset);
+                                    });
     } else if (answer.stall) {
-      response.set_chunked_content_provider("application/json", [this, body = answer.body](
-                                                                    std::size_t offset, httplib::DataSink& sink) {
-        if (offset == 0) return sink.write(body.data(), body.size() / 2);
-        std::unique_lock lock(m_mutex);
-        m_stop.wait(lock, [this] { return m_stopping; });
-        return false;
-      });
+      response.set_chunked_content_provider("application/json",
+                                            [this, body = answer.body](std::size_t offset, httplib::DataSink& sink) {
+                                              if (offset == 0) return sink.write(body.data(), body.size() / 2);
+                                              std::unique_lock lock(m_mutex);
+                                              m_stop.wait(lock, [this] { return m_stopping; });
+                                              return false;
+                                            });
     } else {
       response.set_content(answer.body, "application/octet-stream");
     }

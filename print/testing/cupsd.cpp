@@ -1,8 +1,8 @@
 #include "print/testing/cupsd.h"
 
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,9 +56,7 @@ constexpr const char* kDefaultPolicy = R"(<Policy default>
 </Policy>
 )";
 
-void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path) << text;
-}
+void write_file(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
 
 // Child side of a fork: never returns.
 [[noreturn]] void exec_with(const std::vector<std::string>& argv, const std::string& server,
@@ -96,19 +94,17 @@ Result<std::unique_ptr<PrivateCupsd>> PrivateCupsd::start() {
   std::filesystem::permissions(dir, std::filesystem::perms::all);
   std::filesystem::permissions(dir / "out", std::filesystem::perms::all);
 
-  write_file(dir / "conf/cupsd.conf",
-             "Listen " + cupsd->server() +
-                 "\n"
-                 "Browsing No\nLogLevel warn\nDefaultAuthType None\nWebInterface No\n"
-                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n" +
-                 kDefaultPolicy);
+  write_file(dir / "conf/cupsd.conf", "Listen " + cupsd->server() +
+                                          "\n"
+                                          "Browsing No\nLogLevel warn\nDefaultAuthType None\nWebInterface No\n"
+                                          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n" +
+                                          kDefaultPolicy);
   write_file(dir / "conf/cups-files.conf",
-             "ServerRoot " + (dir / "conf").string() + "\nRequestRoot " + (dir / "spool").string() +
-                 "\nTempDir " + (dir / "spool/tmp").string() + "\nCacheDir " + (dir / "cache").string() +
-                 "\nStateDir " + (dir / "state").string() + "\nAccessLog " + (dir / "log/access_log").string() +
-                 "\nErrorLog " + (dir / "log/error_log").string() + "\nPageLog " +
-                 (dir / "log/page_log").string() + "\nPrintcap " + (dir / "printcap").string() +
-                 "\nFileDevice Yes\nSystemGroup root\n");
+             "ServerRoot " + (dir / "conf").string() + "\nRequestRoot " + (dir / "spool").string() + "\nTempDir " +
+                 (dir / "spool/tmp").string() + "\nCacheDir " + (dir / "cache").string() + "\nStateDir " +
+                 (dir / "state").string() + "\nAccessLog " + (dir / "log/access_log").string() + "\nErrorLog " +
+                 (dir / "log/error_log").string() + "\nPageLog " + (dir / "log/page_log").string() + "\nPrintcap " +
+                 (dir / "printcap").string() + "\nFileDevice Yes\nSystemGroup root\n");
 
   pid_t pid = fork();
   if (pid < 0) return fail("Couldn't start cupsd.");

@@ -1,5 +1,13 @@
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { type Browser, type DemoServer, closeChromium, launchBrowser, openLakeside, signIn, startDemoServer } from './harness';
+import {
+  type Browser,
+  type DemoServer,
+  closeChromium,
+  launchBrowser,
+  openLakeside,
+  signIn,
+  startDemoServer,
+} from './harness';
 
 let server: DemoServer;
 let browser: Browser;
@@ -26,7 +34,11 @@ it('shows recent papers, retries a failed one and stops it while it marks', asyn
   await dialog.getByText("What's marking across the school, and anything that went wrong.").waitFor();
 
   // The seeded school has marked papers and one failed paper.
-  await expect.poll(async () => Number(await dialog.getByText('Marked lately').locator('xpath=following-sibling::*[1]').textContent())).toBeGreaterThan(0);
+  await expect
+    .poll(async () =>
+      Number(await dialog.getByText('Marked lately').locator('xpath=following-sibling::*[1]').textContent()),
+    )
+    .toBeGreaterThan(0);
   await expect.poll(async () => dialog.getByText(/ ms$/).count()).toBe(1);
   await dialog.getByText('Browser', { exact: true }).waitFor();
 
@@ -37,7 +49,11 @@ it('shows recent papers, retries a failed one and stops it while it marks', asyn
   // A paper's title names the pupil and the assessment.
   await failed.getByText(/ · /).first().waitFor();
   // Beside a long title the button keeps its whole label.
-  expect(await row.evaluate((el) => [el, ...el.querySelectorAll('*')].some((n) => n.scrollWidth > n.clientWidth + 1 && n.clientWidth > 0))).toBe(false);
+  expect(
+    await row.evaluate((el) =>
+      [el, ...el.querySelectorAll('*')].some((n) => n.scrollWidth > n.clientWidth + 1 && n.clientWidth > 0),
+    ),
+  ).toBe(false);
   await row.click();
 
   const now = dialog.getByRole('region', { name: 'Marking now' });

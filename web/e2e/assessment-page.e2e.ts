@@ -20,7 +20,11 @@ it('lists the pupils with tabs, sort and search, shows the class overview, and o
   await page.goto(session.server.origin);
   const students = await openPhysics(page);
 
-  for (const [tab, count] of [['All', 18], ['Marked', 3], ['Unmarked', 15]] as const) {
+  for (const [tab, count] of [
+    ['All', 18],
+    ['Marked', 3],
+    ['Unmarked', 15],
+  ] as const) {
     expect(await page.getByRole('tab', { name: new RegExp(`^${tab}`) }).textContent()).toBe(`${tab} ${count}`);
   }
   await page.getByRole('tab', { name: /^Marked/ }).click();
@@ -118,7 +122,10 @@ it('says when the papers cannot be read instead of calling everyone unmarked, an
       (url) => url.pathname === '/gradewise' && url.searchParams.has('assessmentId'),
       (route) =>
         failing
-          ? route.fulfill({ status: 503, json: { type: 'api_error', code: 'unavailable', message: 'Papers are resting.' } })
+          ? route.fulfill({
+              status: 503,
+              json: { type: 'api_error', code: 'unavailable', message: 'Papers are resting.' },
+            })
           : route.fallback(),
     );
     await signIn(page, session.server.origin);

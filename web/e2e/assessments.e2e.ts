@@ -52,7 +52,10 @@ it('creates for three classes in one request with client-made ids, opening the f
   const dialog = await fillPhysicsForThree(page, 'Forces quiz');
   await dialog.getByRole('button', { name: 'Create assessment' }).click();
   await held.first;
-  await page.getByTestId('assessment-detail').getByText(/^Saving…/).waitFor();
+  await page
+    .getByTestId('assessment-detail')
+    .getByText(/^Saving…/)
+    .waitFor();
   await page.getByRole('heading', { name: 'Forces quiz' }).waitFor();
   const body = held.seen[0]!.body as { ids: string[]; groupId: string; classIds: string[] };
   expect(body.ids).toHaveLength(3);
@@ -75,10 +78,16 @@ it('removes the previews and closes the copy when the create fails', async () =>
   const dialog = await fillPhysicsForThree(page, 'Doomed test');
   await dialog.getByRole('button', { name: 'Create assessment' }).click();
   await held.first;
-  await page.getByTestId('assessment-detail').getByText(/^Saving…/).waitFor();
+  await page
+    .getByTestId('assessment-detail')
+    .getByText(/^Saving…/)
+    .waitFor();
   await held.seen[0]!.route.abort('connectionrefused');
   await page.getByRole('list', { name: 'Assessment list' }).waitFor();
-  await page.getByText(/Couldn't add the assessment|connection/i).first().waitFor();
+  await page
+    .getByText(/Couldn't add the assessment|connection/i)
+    .first()
+    .waitFor();
   await expect.poll(() => page.getByRole('listitem').filter({ hasText: 'Doomed test' }).count()).toBe(0);
   await page.unroute(`${session.server.origin}/assessments/group`);
 });
@@ -92,7 +101,10 @@ it('leaves the teacher on the assessment they moved on to when the create fails'
   const dialog = await fillPhysicsForThree(page, 'Stray test');
   await dialog.getByRole('button', { name: 'Create assessment' }).click();
   await held.first;
-  await page.getByTestId('assessment-detail').getByText(/^Saving…/).waitFor();
+  await page
+    .getByTestId('assessment-detail')
+    .getByText(/^Saving…/)
+    .waitFor();
   await page.getByRole('button', { name: 'Assessments' }).click();
   await list.getByRole('listitem').filter({ hasText: 'Stray test' }).waitFor();
   await list.getByRole('listitem').filter({ hasNotText: 'Stray test' }).first().click();
@@ -102,7 +114,10 @@ it('leaves the teacher on the assessment they moved on to when the create fails'
   await expect.poll(() => page.getByTestId('assessment-detail').textContent()).not.toContain('Saving…');
 
   await held.seen[0]!.route.abort('connectionrefused');
-  await page.getByText(/Couldn't add the assessment|connection/i).first().waitFor();
+  await page
+    .getByText(/Couldn't add the assessment|connection/i)
+    .first()
+    .waitFor();
   expect(page.url()).toBe(movedTo);
   await page.getByTestId('assessment-detail').waitFor();
   await page.unroute(`${session.server.origin}/assessments/group`);
@@ -112,7 +127,9 @@ it.each([
   ['en-GB', 'DD/MM/YYYY', '4/1/2027', '04/01/2027', '4 Jan'],
   ['en-US', 'MM/DD/YYYY', '1/4/2027', '01/04/2027', 'Jan 4'],
 ])('takes and shows the date the %s way', async (locale, pattern, typed, shown, header) => {
-  const context = await session.browser.context.browser()!.newContext({ locale, viewport: { width: 1280, height: 800 } });
+  const context = await session.browser.context
+    .browser()!
+    .newContext({ locale, viewport: { width: 1280, height: 800 } });
   try {
     const page = await context.newPage();
     await signIn(page, session.server.origin);
@@ -159,10 +176,19 @@ it('creates group work split into groups at once', async () => {
   await page.getByTestId('group-line').click();
   const groups = page.getByRole('dialog', { name: 'Groups' });
   // The dialog lists the members once the class's papers and groups are read.
-  await groups.getByRole('button', { name: /^Take .* out of / }).first().waitFor();
+  await groups
+    .getByRole('button', { name: /^Take .* out of / })
+    .first()
+    .waitFor();
   const before = await groups.getByRole('button', { name: /^Take .* out of / }).count();
-  await groups.getByRole('button', { name: /^Take .* out of / }).first().click();
-  await page.getByText(/ saved\.$/).first().waitFor();
+  await groups
+    .getByRole('button', { name: /^Take .* out of / })
+    .first()
+    .click();
+  await page
+    .getByText(/ saved\.$/)
+    .first()
+    .waitFor();
   await expect.poll(() => groups.getByRole('button', { name: /^Take .* out of / }).count()).toBe(before - 1);
   await groups.getByText('Not in a group · they hand in papers of their own').waitFor();
 });
@@ -180,12 +206,16 @@ it('sets an assessment for another class, then deletes one copy while the other 
   await page.getByRole('button', { name: 'Chemistry Mock Exam', exact: true }).click();
   await page.getByRole('dialog', { name: 'Edit assessment' }).getByRole('button', { name: 'Delete' }).click();
   const confirm = page.getByRole('dialog', { name: 'Delete Chemistry Mock Exam?' });
-  await confirm.getByText('It goes from S6 PCB A only — S6 PCB B keeps theirs. Its scores leave the gradebook and report cards.').waitFor();
+  await confirm
+    .getByText('It goes from S6 PCB A only — S6 PCB B keeps theirs. Its scores leave the gradebook and report cards.')
+    .waitFor();
   await confirm.getByRole('button', { name: 'Delete' }).click();
   await page.getByText('Assessment deleted.').waitFor();
   await page.getByRole('list', { name: 'Assessment list' }).waitFor();
   const rows = page.getByRole('listitem').filter({ hasText: 'Chemistry Mock Exam' });
-  await expect.poll(async () => (await rows.count()) === 1 && !(await rows.textContent())?.includes('S6 PCB A')).toBe(true);
+  await expect
+    .poll(async () => (await rows.count()) === 1 && !(await rows.textContent())?.includes('S6 PCB A'))
+    .toBe(true);
 });
 
 it('says when the school years cannot be read, and Try again brings the list', async () => {
@@ -202,7 +232,12 @@ it('says when the school years cannot be read, and Try again brings the list', a
     await page.getByText('Years are resting.').waitFor();
     await page.unroute(yearsRead);
     await page.getByRole('button', { name: 'Try again' }).click();
-    await page.getByRole('list', { name: 'Assessment list' }).getByRole('listitem').filter({ hasText: 'Physics Paper 1' }).first().waitFor();
+    await page
+      .getByRole('list', { name: 'Assessment list' })
+      .getByRole('listitem')
+      .filter({ hasText: 'Physics Paper 1' })
+      .first()
+      .waitFor();
   } finally {
     await close();
   }
@@ -239,10 +274,17 @@ it('keeps the list and the assessments loading when a new and an existing assess
 
   // A restart reads everything from the server again.
   await page.goto(session.server.origin);
-  await row('Two-page test').getByText(/2-page paper/).waitFor();
-  await row('Physics Paper 1').getByText(/4-page paper/).waitFor();
+  await row('Two-page test')
+    .getByText(/2-page paper/)
+    .waitFor();
+  await row('Physics Paper 1')
+    .getByText(/4-page paper/)
+    .waitFor();
   expect(await page.getByText("Couldn't load assessments").count()).toBe(0);
-  for (const [name, pupil] of [['Physics Paper 1', 'Aline Uwase'], ['Two-page test', 'Aline Uwase']] as const) {
+  for (const [name, pupil] of [
+    ['Physics Paper 1', 'Aline Uwase'],
+    ['Two-page test', 'Aline Uwase'],
+  ] as const) {
     await page.goto(session.server.origin);
     await row(name).first().click();
     await page.getByRole('list', { name: 'Students' }).getByRole('listitem').filter({ hasText: pupil }).waitFor();

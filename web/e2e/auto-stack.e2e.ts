@@ -44,7 +44,6 @@ async function serverGet<T>(page: Page, path: string): Promise<T> {
   }, path)) as T;
 }
 
-
 it('cuts a stack from the demo scanner and then from files into papers and names them', async () => {
   const { page } = session.browser;
   await openClassAssessment(page, /^S6 PCB A/, 'Chemistry Mock Exam');
@@ -58,15 +57,28 @@ it('cuts a stack from the demo scanner and then from files into papers and names
   // an unassigned paper.
   await page.getByRole('button', { name: /^Scan(ning)?(…| ·|$)/ }).click();
   const results = page.getByRole('region', { name: 'Results' });
-  for (const name of ['Eric Habimana', 'Aline Uwase', 'Patrick Niyonzima', 'Nadia Keza', 'Jean Mugisha', 'Divine Ingabire']) {
+  for (const name of [
+    'Eric Habimana',
+    'Aline Uwase',
+    'Patrick Niyonzima',
+    'Nadia Keza',
+    'Jean Mugisha',
+    'Divine Ingabire',
+  ]) {
     await results.getByRole('group', { name: `Result of ${name}` }).waitFor({ timeout: 120_000 });
   }
-  await expect.poll(() => serverGet<unknown[]>(page, '/gradewise/unassigned?assessmentId=asm_chemistry_s6a').then((l) => l.length), { timeout: 60_000 }).toBe(1);
+  await expect
+    .poll(
+      () => serverGet<unknown[]>(page, '/gradewise/unassigned?assessmentId=asm_chemistry_s6a').then((l) => l.length),
+      { timeout: 60_000 },
+    )
+    .toBe(1);
   await page.getByText('Scan a stack of papers').waitFor({ timeout: 60_000 });
 
   // Pages chosen from disk are cut the same way: two papers, each read as its pupil, already sent from this stack.
   const files: PageFile[] = [];
-  for (const paper of ['chemistry-mock-jean-mugisha', 'chemistry-mock-nadia-keza']) for (let p = 1; p <= 6; p++) files.push(await drawnPage(session.server.origin, paper, p));
+  for (const paper of ['chemistry-mock-jean-mugisha', 'chemistry-mock-nadia-keza'])
+    for (let p = 1; p <= 6; p++) files.push(await drawnPage(session.server.origin, paper, p));
   await addPages(page, files);
   await page.getByText('12 pages scanned.', { exact: false }).waitFor({ timeout: 60_000 });
   for (const name of ['Jean Mugisha', 'Nadia Keza']) {
@@ -74,7 +86,11 @@ it('cuts a stack from the demo scanner and then from files into papers and names
     await paper.getByText('Already sent for this student').waitFor({ timeout: 120_000 });
     expect(await paper.getByRole('listitem').count()).toBe(6);
   }
-  expect(await assigning(page).getByRole('group', { name: /^Paper/ }).count()).toBe(2);
+  expect(
+    await assigning(page)
+      .getByRole('group', { name: /^Paper/ })
+      .count(),
+  ).toBe(2);
   await stackStatus(page).getByText('2 students ready · 2 papers need checking', { exact: true }).waitFor();
 }, 400_000);
 
@@ -123,15 +139,24 @@ it('takes a 12-pupil stack in three batches, sends complete papers as they are r
   await expect.poll(() => calls.create, { timeout: 240_000 }).toBe(11);
   const short = paperOf(page, 'Kevin Manzi');
   await short.getByText('2 of 4 pages').waitFor({ timeout: 60_000 });
-  await stackStatus(page).getByText('0 students ready · 1 paper needs checking', { exact: true }).waitFor({ timeout: 60_000 });
+  await stackStatus(page)
+    .getByText('0 students ready · 1 paper needs checking', { exact: true })
+    .waitFor({ timeout: 60_000 });
   await assigning(page).getByRole('button', { name: 'Mark 11' }).waitFor();
   // Kevin did hand in only two sheets: the teacher says so, and his paper is ready.
   await short.getByRole('button', { name: 'Pages are right' }).click();
   await stackStatus(page).getByText('1 student ready', { exact: true }).waitFor();
-  expect(await assigning(page).getByRole('group', { name: /^Paper/ }).count()).toBe(1);
+  expect(
+    await assigning(page)
+      .getByRole('group', { name: /^Paper/ })
+      .count(),
+  ).toBe(1);
   // All six pages of the unread paper are kept on the server, its sheet fed twice cut off as a paper of its own or not.
   const keptPages = async () =>
-    (await serverGet<{ images: unknown[] }[]>(page, '/gradewise/unassigned?assessmentId=asm_quiz_s6a')).reduce((n, p) => n + p.images.length, 0);
+    (await serverGet<{ images: unknown[] }[]>(page, '/gradewise/unassigned?assessmentId=asm_quiz_s6a')).reduce(
+      (n, p) => n + p.images.length,
+      0,
+    );
   await expect.poll(keptPages, { timeout: 60_000 }).toBe(6);
   // Names are read on the first page of each paper only: 52 pages make 13
   // papers, or 14 when the sheet fed twice is cut off as a paper of its own.
@@ -175,7 +200,9 @@ it('files a cover page naming pupils who are in no group as nobody’s, until th
   const files: PageFile[] = [];
   for (let p = 1; p <= 6; p++) files.push(await drawnPage(session.server.origin, 'biology-field-project-group-3', p));
   await addPages(page, files);
-  const make = assigning(page).getByRole('button', { name: 'Make a group of Irene Kamikazi, Joel Nkurunziza and Linda Uwamahoro' });
+  const make = assigning(page).getByRole('button', {
+    name: 'Make a group of Irene Kamikazi, Joel Nkurunziza and Linda Uwamahoro',
+  });
   await make.waitFor({ timeout: 120_000 });
   await stackStatus(page).getByText('0 students ready · 6 pages unassigned', { exact: true }).waitFor();
   // Neither filed as the first pupil's own paper nor sent off to Unassigned papers.
@@ -185,10 +212,20 @@ it('files a cover page naming pupils who are in no group as nobody’s, until th
   await make.click();
   await expect.poll(() => calls.create, { timeout: 120_000 }).toBe(1);
   stop();
-  const groups = await serverGet<{ id: string; name: string; members: { studentId: string }[] }[]>(page, '/assessments/asm_biology_s5/work-groups');
+  const groups = await serverGet<{ id: string; name: string; members: { studentId: string }[] }[]>(
+    page,
+    '/assessments/asm_biology_s5/work-groups',
+  );
   const formed = groups.find((g) => g.members.some((m) => m.studentId === 'stu_irene_kamikazi'))!;
-  expect(formed.members.map((m) => m.studentId).sort()).toEqual(['stu_irene_kamikazi', 'stu_joel_nkurunziza', 'stu_linda_uwamahoro']);
-  const papers = await serverGet<{ studentId: string; workGroupId?: string | null; images: unknown[] }[]>(page, '/gradewise?assessmentId=asm_biology_s5');
+  expect(formed.members.map((m) => m.studentId).sort()).toEqual([
+    'stu_irene_kamikazi',
+    'stu_joel_nkurunziza',
+    'stu_linda_uwamahoro',
+  ]);
+  const papers = await serverGet<{ studentId: string; workGroupId?: string | null; images: unknown[] }[]>(
+    page,
+    '/gradewise?assessmentId=asm_biology_s5',
+  );
   const irene = papers.filter((p) => p.studentId === 'stu_irene_kamikazi' || p.workGroupId === formed.id);
   expect(irene.map((p) => [p.workGroupId, p.images.length])).toEqual([[formed.id, 6]]);
 }, 300_000);

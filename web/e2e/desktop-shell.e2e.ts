@@ -2,7 +2,15 @@
 // injected bridge object: window sizing on the sign-in page and the
 // client-drawn window controls and drag region.
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
-import { type Browser, type DemoServer, closeChromium, launchBrowser, signIn, startDemoServer, teacher } from './harness';
+import {
+  type Browser,
+  type DemoServer,
+  closeChromium,
+  launchBrowser,
+  signIn,
+  startDemoServer,
+  teacher,
+} from './harness';
 
 let server: DemoServer;
 let browser: Browser;
@@ -65,18 +73,16 @@ it('shrinks the window on the sign-in page and restores it after sign-in', async
   const { page } = browser;
   await page.goto(`${server.origin}/login`);
   await page.getByRole('heading', { name: 'Welcome back' }).waitFor();
-  await expect.poll(calls).toEqual([
-    ['unmaximize'],
-    ['setMaximizable', false],
-    ['setResizable', false],
-    ['setSize', 960, 640],
-    ['center'],
-  ]);
+  await expect
+    .poll(calls)
+    .toEqual([['unmaximize'], ['setMaximizable', false], ['setResizable', false], ['setSize', 960, 640], ['center']]);
   await page.getByLabel('Email').fill(teacher.email);
   await page.getByLabel('Password', { exact: true }).fill(teacher.password);
   await page.getByRole('button', { name: 'Sign in' }).click();
   await page.getByRole('button', { name: 'Account menu' }).waitFor();
-  await expect.poll(calls).toEqual([['setResizable', true], ['setMaximizable', true], ['setSize', 1100, 720], ['center']]);
+  await expect
+    .poll(calls)
+    .toEqual([['setResizable', true], ['setMaximizable', true], ['setSize', 1100, 720], ['center']]);
 });
 
 it('draws window controls that drive the host window, and a drag region', async () => {

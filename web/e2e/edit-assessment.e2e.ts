@@ -33,7 +33,8 @@ async function clickForNotice(page: Page, button: Locator, text: string) {
   await notices.first().waitFor();
 }
 
-const browserRows = (page: Page, name: string) => page.getByRole('list', { name: 'Assessment list' }).getByRole('listitem').filter({ hasText: name });
+const browserRows = (page: Page, name: string) =>
+  page.getByRole('list', { name: 'Assessment list' }).getByRole('listitem').filter({ hasText: name });
 
 it('saves a new name and maximum, and the header shows them', async () => {
   const { page } = session.browser;
@@ -51,7 +52,9 @@ it('attaches a marking guide, which then shows as saved and opens in its own dia
   const { page } = session.browser;
   await page.getByRole('heading', { name: 'Chemistry Final' }).waitFor();
   let dialog = await editForm(page, 'Chemistry Final');
-  await dialog.locator('input[type=file]').setInputFiles({ name: 'key.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n%%EOF\n') });
+  await dialog
+    .locator('input[type=file]')
+    .setInputFiles({ name: 'key.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n%%EOF\n') });
   await dialog.getByText('key.pdf · 1 KB').waitFor();
   await dialog.getByText('Papers already marked keep their marks — mark them again to use the change.').waitFor();
   await clickForNotice(page, dialog.getByRole('button', { name: 'Save', exact: true }), 'Assessment updated.');
@@ -69,7 +72,10 @@ it('attaches a marking guide, which then shows as saved and opens in its own dia
   await expect
     .poll(async () => {
       if ((await viewer.count()) > 0) {
-        await viewer.getByText('The marking guide Gradewise marks every paper with.').click({ timeout: 2_000 }).catch(() => {});
+        await viewer
+          .getByText('The marking guide Gradewise marks every paper with.')
+          .click({ timeout: 2_000 })
+          .catch(() => {});
         await page.keyboard.press('Escape');
         await viewer.waitFor({ state: 'detached', timeout: 2_000 }).catch(() => {});
       }
@@ -91,7 +97,9 @@ it('unticking the opened class warns about its marked students, removes its copy
   const dialog = await editForm(page, 'Physics Paper 1');
   await dialog.getByText('S6 PCB A', { exact: false }).first().click();
   await dialog
-    .getByText("S6 PCB A's copy is deleted when you save — with 2 marked students. Their scores leave the gradebook and report cards.")
+    .getByText(
+      "S6 PCB A's copy is deleted when you save — with 2 marked students. Their scores leave the gradebook and report cards.",
+    )
     .waitFor();
   await dialog.getByText('Changes apply to S6 PCB B too, except the date.').waitFor();
   await clickForNotice(page, dialog.getByRole('button', { name: 'Save and remove S6 PCB A' }), 'Assessment updated.');
@@ -103,7 +111,9 @@ it('unticking the opened class warns about its marked students, removes its copy
   await page.getByRole('option', { name: 'All classes' }).click();
   const rows = browserRows(page, 'Physics Paper 1');
   await rows.first().waitFor();
-  await expect.poll(async () => (await rows.count()) === 1 && !(await rows.textContent())?.includes('S6 PCB A')).toBe(true);
+  await expect
+    .poll(async () => (await rows.count()) === 1 && !(await rows.textContent())?.includes('S6 PCB A'))
+    .toBe(true);
 });
 
 it('switching to group work splits the class and shows the group-work line', async () => {

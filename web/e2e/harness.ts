@@ -31,7 +31,22 @@ export async function startDemoServer(options: { paceMs?: number } = {}): Promis
   const data = mkdtempSync(join(tmpdir(), 'gw-e2e-data-'));
   const child: ChildProcess = spawn(
     binary,
-    ['--data', data, '--port', '0', '--jobs-port', '0', '--client', distDir, '--teacher-email', teacher.email, '--teacher-password', teacher.password, '--pace-ms', String(options.paceMs ?? 700)],
+    [
+      '--data',
+      data,
+      '--port',
+      '0',
+      '--jobs-port',
+      '0',
+      '--client',
+      distDir,
+      '--teacher-email',
+      teacher.email,
+      '--teacher-password',
+      teacher.password,
+      '--pace-ms',
+      String(options.paceMs ?? 700),
+    ],
     { stdio: ['ignore', 'pipe', 'pipe'] },
   );
   let output = '';
@@ -83,7 +98,14 @@ function chromiumInstance() {
   shared ??= chromium.launch({
     executablePath: process.env.GRADEWISE_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+    ],
   });
   return shared;
 }
@@ -104,7 +126,8 @@ export async function launchBrowser(): Promise<Browser> {
   const page = await context.newPage();
   const refused: string[] = [];
   page.on('console', (message) => {
-    if (message.type() === 'error' && message.text().startsWith('[gradewise] unexpected server answer')) refused.push(message.text());
+    if (message.type() === 'error' && message.text().startsWith('[gradewise] unexpected server answer'))
+      refused.push(message.text());
   });
   return {
     context,
@@ -116,7 +139,12 @@ export async function launchBrowser(): Promise<Browser> {
   };
 }
 
-export async function signIn(page: Page, origin: string, email = teacher.email, password = teacher.password): Promise<void> {
+export async function signIn(
+  page: Page,
+  origin: string,
+  email = teacher.email,
+  password = teacher.password,
+): Promise<void> {
   await page.goto(`${origin}/login`);
   await page.getByLabel('Email').fill(email);
   await page.getByLabel('Password', { exact: true }).fill(password);
@@ -214,7 +242,8 @@ export async function addPages(page: Page, files: PageFile[]): Promise<void> {
 /** The Auto view's parts as a teacher finds them: the stack being assigned, its status line, a pupil's paper and its pages. */
 export const assigning = (page: Page): Locator => page.getByRole('region', { name: 'Assigning' });
 export const stackStatus = (page: Page): Locator => assigning(page).getByRole('status', { name: 'Stack status' });
-export const paperOf = (page: Page, name: string): Locator => assigning(page).getByRole('group', { name: `Paper of ${name}` });
+export const paperOf = (page: Page, name: string): Locator =>
+  assigning(page).getByRole('group', { name: `Paper of ${name}` });
 export const thumbnails = (paper: Locator): Locator => paper.getByRole('list', { name: 'Pages' }).getByRole('listitem');
 
 /** Turns the assessment page's Auto switch on and waits for the stack's pages. */

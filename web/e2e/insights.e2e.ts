@@ -21,21 +21,28 @@ it('shows the insights of the marked papers, writes the AI analysis, and says wh
   await panel.getByText('Analysing 2 marked papers…').waitFor();
   // Read again by itself until the analysis is written.
   await panel.getByRole('button', { name: 'Regenerate' }).waitFor({ timeout: 30_000 });
-  await dialog.getByRole('region', { name: 'Suggested next steps' }).getByText('Practise stating units in every answer.').waitFor();
+  await dialog
+    .getByRole('region', { name: 'Suggested next steps' })
+    .getByText('Practise stating units in every answer.')
+    .waitFor();
   expect(await panel.getByText('Papers were marked or changed since. Regenerate to include them.').count()).toBe(0);
 
   // Export lays the insights out as the print panel's report.
   await dialog.getByRole('button', { name: 'Export' }).click();
-  const printPanel = page.getByRole('dialog').filter({ has: page.getByRole('heading', { name: 'Class Insights', exact: true }) });
+  const printPanel = page
+    .getByRole('dialog')
+    .filter({ has: page.getByRole('heading', { name: 'Class Insights', exact: true }) });
   await printPanel.getByText('Physics Paper 1 — S6 PCB A').waitFor();
   const preview = printPanel.getByRole('region', { name: 'Preview' });
   await preview.getByText('Gradewise class insights').waitFor();
   await preview.getByText(/^AI analysis generated /).waitFor();
-  await preview.getByRole('region', { name: 'Suggested next steps' }).getByText('Practise stating units in every answer.').waitFor();
+  await preview
+    .getByRole('region', { name: 'Suggested next steps' })
+    .getByText('Practise stating units in every answer.')
+    .waitFor();
   expect(await printPanel.getByRole('button', { name: 'Print', exact: true }).isDisabled()).toBe(false);
   await printPanel.getByRole('button', { name: 'Close' }).click();
   await printPanel.waitFor({ state: 'hidden' });
-
 
   // A pupil clicked in the view opens their paper.
   await dialog.getByRole('region', { name: 'Who missed what' }).getByRole('button', { name: 'Aline Uwase' }).click();
@@ -52,5 +59,7 @@ it('shows the insights of the marked papers, writes the AI analysis, and says wh
   await panel.getByRole('button', { name: 'Regenerate' }).click();
   await panel.getByText('Analysing 2 marked papers…').waitFor();
   await panel.getByRole('button', { name: 'Regenerate' }).waitFor({ timeout: 30_000 });
-  await expect.poll(() => panel.getByText('Papers were marked or changed since. Regenerate to include them.').count()).toBe(0);
+  await expect
+    .poll(() => panel.getByText('Papers were marked or changed since. Regenerate to include them.').count())
+    .toBe(0);
 }, 180_000);

@@ -3,7 +3,16 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { type Browser, type DemoServer, closeChromium, launchBrowser, openClassAssessment, openLakeside, signIn, startDemoServer } from './harness';
+import {
+  type Browser,
+  type DemoServer,
+  closeChromium,
+  launchBrowser,
+  openClassAssessment,
+  openLakeside,
+  signIn,
+  startDemoServer,
+} from './harness';
 
 let server: DemoServer;
 let browser: Browser;
@@ -27,7 +36,9 @@ afterAll(async () => {
 
 /** The built client names the demo profile's job-service address; this server's jobs port is a free one. */
 async function routeJobService(page: Page, jobsOrigin: string) {
-  await page.route('http://127.0.0.1:8788/**', (route) => route.continue({ url: route.request().url().replace('http://127.0.0.1:8788', jobsOrigin) }));
+  await page.route('http://127.0.0.1:8788/**', (route) =>
+    route.continue({ url: route.request().url().replace('http://127.0.0.1:8788', jobsOrigin) }),
+  );
 }
 
 const openPhysicsB = (page: Page) => openClassAssessment(page, /^S6 PCB B/, 'Physics Paper 1');

@@ -3,7 +3,16 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
-import { type Browser, type DemoServer, closeChromium, launchBrowser, openClassAssessment, openLakeside, signIn, startDemoServer } from './harness';
+import {
+  type Browser,
+  type DemoServer,
+  closeChromium,
+  launchBrowser,
+  openClassAssessment,
+  openLakeside,
+  signIn,
+  startDemoServer,
+} from './harness';
 import { makeBmp, makeTiff } from '../src/capture/testCopierFiles';
 import { makePdf } from './pdfFixture';
 
@@ -16,7 +25,13 @@ beforeAll(async () => {
   files = mkdtempSync(join(tmpdir(), 'gw-e2e-capture-'));
   writeFileSync(join(files, 'Unit test three.pdf'), makePdf([{}, {}, {}]));
   writeFileSync(join(files, 'two.PDF'), makePdf([{}, {}]));
-  writeFileSync(join(files, 'Copier 7.tif'), makeTiff([{ width: 1800, height: 2400, grey: 230 }, { width: 1200, height: 900, grey: 120 }]));
+  writeFileSync(
+    join(files, 'Copier 7.tif'),
+    makeTiff([
+      { width: 1800, height: 2400, grey: 230 },
+      { width: 1200, height: 900, grey: 120 },
+    ]),
+  );
   writeFileSync(join(files, 'scan 8.bmp'), makeBmp(900, 1200, [250, 248, 240]));
   writeFileSync(join(files, 'half.tif'), makeTiff([{ width: 600, height: 800, grey: 200 }]).slice(0, 4000));
 });
@@ -38,7 +53,8 @@ async function openPhysicsB(page: Page) {
   await openClassAssessment(page, /^S6 PCB B/, 'Physics Paper 1');
 }
 
-const openPupil = (page: Page, name: string) => page.getByRole('list', { name: 'Students' }).getByRole('listitem').filter({ hasText: name }).click();
+const openPupil = (page: Page, name: string) =>
+  page.getByRole('list', { name: 'Students' }).getByRole('listitem').filter({ hasText: name }).click();
 
 /** Every "Reading …" notice text the page shows from now on, however briefly. */
 async function recordReadingNotices(page: Page) {
@@ -82,7 +98,9 @@ it('expands a chosen PDF into its pages, with the reading notice only for more t
   await expect.poll(() => page.getByText(/Reading Unit test three\.pdf/).count()).toBe(0);
   // An A4 page rendered 1650 × 2335 goes up scaled to 2000 px on its longer side.
   const first = page.getByRole('img', { name: 'Diane Iradukunda — page 1' });
-  await expect.poll(() => first.evaluate((img: HTMLImageElement) => `${img.naturalWidth} × ${img.naturalHeight}`)).toBe('1413 × 2000');
+  await expect
+    .poll(() => first.evaluate((img: HTMLImageElement) => `${img.naturalWidth} × ${img.naturalHeight}`))
+    .toBe('1413 × 2000');
 
   await openPupil(page, 'Ange Uwimana');
   const quiet = await recordReadingNotices(page);
@@ -118,7 +136,9 @@ it('turns copier TIFF pages and a BMP into JPEG pages, and names a file it canno
   for (const [i, size] of sizes.entries()) {
     if (i > 0) await page.getByRole('button', { name: 'Next page' }).click();
     const shown = page.getByRole('img', { name: `Kevin Manzi — page ${i + 1}` });
-    await expect.poll(() => shown.evaluate((img: HTMLImageElement) => `${img.naturalWidth} × ${img.naturalHeight}`)).toBe(size);
+    await expect
+      .poll(() => shown.evaluate((img: HTMLImageElement) => `${img.naturalWidth} × ${img.naturalHeight}`))
+      .toBe(size);
   }
 });
 
@@ -175,5 +195,7 @@ it('flattens a photographed page chosen in the compact layout and adds it; Photo
 
   const added = page.getByRole('img', { name: 'Sandrine Mutesi — page 1' });
   await added.waitFor({ timeout: 20_000 });
-  await expect.poll(() => added.evaluate((img: HTMLImageElement) => `${img.naturalWidth} × ${img.naturalHeight}`)).toBe('1240 × 1754');
+  await expect
+    .poll(() => added.evaluate((img: HTMLImageElement) => `${img.naturalWidth} × ${img.naturalHeight}`))
+    .toBe('1240 × 1754');
 });

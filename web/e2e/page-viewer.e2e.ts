@@ -5,7 +5,15 @@
 // A paper nobody's name was read on is kept on the server, and the class
 // overview leads back to Auto to say whose it is.
 import { expect, it, vi } from 'vitest';
-import { addPages, assigning, drawnPage, openClassAssessment, paperOf, sharedLakesideSession, thumbnails } from './harness';
+import {
+  addPages,
+  assigning,
+  drawnPage,
+  openClassAssessment,
+  paperOf,
+  sharedLakesideSession,
+  thumbnails,
+} from './harness';
 
 // Signing in and fingerprinting the stack take long on a loaded machine.
 vi.setConfig({ hookTimeout: 120_000 });
@@ -20,7 +28,11 @@ it('joins a paper to the one before and starts a new paper at a page, from the v
   await page.getByText('4-page paper', { exact: true }).waitFor();
 
   // Two short papers: none is complete, so both stay in the stack to be worked on.
-  const files = [await paperFile('physics-quiz-aline-uwase', 1), await paperFile('physics-quiz-samuel-bizimana', 1), await paperFile('physics-quiz-samuel-bizimana', 2)];
+  const files = [
+    await paperFile('physics-quiz-aline-uwase', 1),
+    await paperFile('physics-quiz-samuel-bizimana', 1),
+    await paperFile('physics-quiz-samuel-bizimana', 2),
+  ];
   await addPages(page, files);
   const status = assigning(page).getByRole('status', { name: 'Stack status' });
   await status.getByText('0 students ready · 2 papers need checking', { exact: true }).waitFor({ timeout: 180_000 });
@@ -63,7 +75,11 @@ it('leads from the class overview to Auto for a paper kept without a pupil', asy
   const files = [];
   for (let p = 1; p <= 4; p++) files.push(await paperFile('physics-quiz-unnamed', p));
   await addPages(page, files);
-  await expect.poll(() => unassigned.getByRole('list', { name: 'Unassigned papers' }).getByRole('listitem').count(), { timeout: 180_000 }).toBe(1);
+  await expect
+    .poll(() => unassigned.getByRole('list', { name: 'Unassigned papers' }).getByRole('listitem').count(), {
+      timeout: 180_000,
+    })
+    .toBe(1);
 
   await page.getByRole('switch', { name: 'Auto' }).uncheck();
   const overview = page.getByLabel('Class overview');

@@ -3,7 +3,16 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
-import { type Browser, type DemoServer, closeChromium, launchBrowser, openClassAssessment, openLakeside, signIn, startDemoServer } from './harness';
+import {
+  type Browser,
+  type DemoServer,
+  closeChromium,
+  launchBrowser,
+  openClassAssessment,
+  openLakeside,
+  signIn,
+  startDemoServer,
+} from './harness';
 
 let server: DemoServer;
 let browser: Browser;
@@ -35,7 +44,8 @@ async function openAssessment(page: Page, className: RegExp, assessment: string)
   await openClassAssessment(page, className, assessment);
 }
 
-const openPupil = (page: Page, name: string) => page.getByRole('list', { name: 'Students' }).getByRole('listitem').filter({ hasText: name }).click();
+const openPupil = (page: Page, name: string) =>
+  page.getByRole('list', { name: 'Students' }).getByRole('listitem').filter({ hasText: name }).click();
 
 it('shows a graded paper (summary, questions with typeset maths, pages turned with the arrow keys) and a gradebook-only mark', async () => {
   const { page } = browser;
@@ -45,7 +55,8 @@ it('shows a graded paper (summary, questions with typeset maths, pages turned wi
     async (route) => {
       const answer = await route.fetch();
       const papers = (await answer.json()) as { questions?: { questionText: string }[] }[];
-      for (const p of papers) if (p.questions?.[0]) p.questions[0].questionText = 'Find $v = \\frac{d}{t}$ for the car.';
+      for (const p of papers)
+        if (p.questions?.[0]) p.questions[0].questionText = 'Find $v = \\frac{d}{t}$ for the car.';
       await route.fulfill({ response: answer, json: papers });
     },
   );
@@ -104,7 +115,10 @@ it('saves, shows and removes a work-group member’s adjustment, refuses one out
   await chip.click();
   await page.getByLabel('Points').fill('2');
   await page.getByLabel('Reason (optional)').fill('led the practical');
-  await page.getByTestId('adjustment-preview').getByText(`${total} for the group + 2 = ${Math.min(total + 2, 30)}/30`).waitFor();
+  await page
+    .getByTestId('adjustment-preview')
+    .getByText(`${total} for the group + 2 = ${Math.min(total + 2, 30)}/30`)
+    .waitFor();
   await page.getByLabel('Reason (optional)').press('Enter');
   await page.getByText('Adjustment saved.').waitFor();
   await chip.getByTestId('member-adjustment').getByText('+2', { exact: true }).waitFor();
@@ -135,7 +149,7 @@ it('offers "Add pages to mark" in the compact footer until pages are added, then
   const main = footer.getByRole('button', { name: 'Add pages to mark' });
   await main.waitFor();
   expect(await main.isDisabled()).toBe(true);
-  await page.getByText('Use Scan or Add pages to put this student\'s paper here.').waitFor();
+  await page.getByText("Use Scan or Add pages to put this student's paper here.").waitFor();
 
   const chooser = page.waitForEvent('filechooser');
   await footer.getByRole('button', { name: 'Photos' }).click();
@@ -143,7 +157,9 @@ it('offers "Add pages to mark" in the compact footer until pages are added, then
   const start = footer.getByRole('button', { name: 'Start Marking' });
   await start.waitFor();
   await expect.poll(() => start.isEnabled(), { timeout: 10_000 }).toBe(true);
-  await expect.poll(() => page.getByRole('img', { name: /^Yves Gatete — page \d$/ }).count(), { timeout: 10_000 }).toBe(2);
+  await expect
+    .poll(() => page.getByRole('img', { name: /^Yves Gatete — page \d$/ }).count(), { timeout: 10_000 })
+    .toBe(2);
 
   await start.click();
   await page.getByText('Marking started.').waitFor();
@@ -152,7 +168,9 @@ it('offers "Add pages to mark" in the compact footer until pages are added, then
 
 /** Whether any part of a button's label is cut off by the space it was given. */
 const clipped = (button: import('playwright-core').Locator) =>
-  button.evaluate((el) => [el, ...el.querySelectorAll('*')].some((n) => n.scrollWidth > n.clientWidth + 1 && n.clientWidth > 0));
+  button.evaluate((el) =>
+    [el, ...el.querySelectorAll('*')].some((n) => n.scrollWidth > n.clientWidth + 1 && n.clientWidth > 0),
+  );
 
 it('shows the compact footer’s buttons whole on a phone-sized window', async () => {
   const { page } = browser;
@@ -161,7 +179,8 @@ it('shows the compact footer’s buttons whole on a phone-sized window', async (
   await page.setViewportSize({ width: 320, height: 640 });
   const footer = page.getByLabel('Paper actions');
   await footer.getByRole('button', { name: 'Re-mark' }).waitFor();
-  for (const name of ['Camera', 'Photos', 'Re-mark']) expect(await clipped(footer.getByRole('button', { name })), name).toBe(false);
+  for (const name of ['Camera', 'Photos', 'Re-mark'])
+    expect(await clipped(footer.getByRole('button', { name })), name).toBe(false);
 });
 
 it('asks before a re-mark replaces the teacher’s changed points, and keeps them when told to', async () => {
@@ -185,7 +204,9 @@ it('asks before a re-mark replaces the teacher’s changed points, and keeps the
 
   const ask = page.getByRole('dialog', { name: 'Re-mark this paper?' });
   await page.getByRole('button', { name: 'Re-mark' }).click();
-  expect(await ask.getByLabel('Changes that will be lost').getByRole('listitem').allTextContents()).toEqual(['Points you changed on 1 question']);
+  expect(await ask.getByLabel('Changes that will be lost').getByRole('listitem').allTextContents()).toEqual([
+    'Points you changed on 1 question',
+  ]);
   await ask.getByRole('button', { name: 'Keep my changes' }).click();
   await ask.waitFor({ state: 'hidden' });
   await summary.getByText('1 question adjusted by you').waitFor();

@@ -43,7 +43,11 @@ export function makePdf(pages: readonly FixturePage[]): Uint8Array {
     for (const part of body) write(part);
     write('\nendobj\n');
   };
-  const stream = (dictionary: string, data: Uint8Array) => [`<< ${dictionary} /Length ${data.length} >>\nstream\n`, data, '\nendstream'];
+  const stream = (dictionary: string, data: Uint8Array) => [
+    `<< ${dictionary} /Length ${data.length} >>\nstream\n`,
+    data,
+    '\nendstream',
+  ];
 
   // Objects: 1 catalogue, 2 page tree, then per page its page, content and (for scans) image.
   const pageIds = pages.map((_, i) => 3 + i * 3);
@@ -55,12 +59,20 @@ export function makePdf(pages: readonly FixturePage[]): Uint8Array {
     const width = page.width ?? 595;
     const height = page.height ?? 842;
     const resources = page.jpeg ? `/Resources << /XObject << /Im0 ${id + 2} 0 R >> >>` : '/Resources << >>';
-    object(id, [`<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${width} ${height}] ${resources} /Contents ${id + 1} 0 R >>`]);
+    object(id, [
+      `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${width} ${height}] ${resources} /Contents ${id + 1} 0 R >>`,
+    ]);
     const content = page.jpeg ? `q ${width} 0 0 ${height} 0 0 cm /Im0 Do Q` : strokes(width, height, i + 1);
     object(id + 1, stream('', encoder.encode(content)));
     if (page.jpeg) {
       const { bytes, width: w, height: h } = page.jpeg;
-      object(id + 2, stream(`/Type /XObject /Subtype /Image /Width ${w} /Height ${h} /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode`, bytes));
+      object(
+        id + 2,
+        stream(
+          `/Type /XObject /Subtype /Image /Width ${w} /Height ${h} /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode`,
+          bytes,
+        ),
+      );
     } else {
       // Keeps the numbering regular: every page owns three object numbers.
       object(id + 2, ['null']);

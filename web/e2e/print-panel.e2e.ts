@@ -1,7 +1,16 @@
 import { getDocument } from 'pdfjs-dist/legacy/build/pdf.mjs';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it, vi } from 'vitest';
-import { type Browser, type DemoServer, closeChromium, launchBrowser, openClassAssessment, openLakeside, signIn, startDemoServer } from './harness';
+import {
+  type Browser,
+  type DemoServer,
+  closeChromium,
+  launchBrowser,
+  openClassAssessment,
+  openLakeside,
+  signIn,
+  startDemoServer,
+} from './harness';
 
 let server: DemoServer;
 let browser: Browser;
@@ -31,7 +40,9 @@ beforeEach(async () => {
         marks: root?.querySelectorAll('svg [aria-label^="Question"]').length ?? 0,
         pageRule: root?.querySelector('style')?.textContent ?? '',
         tableRows: root?.querySelectorAll('tbody tr').length ?? 0,
-        headers: [...(root?.querySelectorAll('table') ?? [])].map((t) => [...t.querySelectorAll('thead th')].map((th) => th.textContent)),
+        headers: [...(root?.querySelectorAll('table') ?? [])].map((t) =>
+          [...t.querySelectorAll('thead th')].map((th) => th.textContent),
+        ),
         html: root?.innerHTML ?? '',
       });
     };
@@ -83,7 +94,14 @@ async function printedPages(page: Page, html: string, shiftMm: number): Promise<
     pages.push(
       [...rows]
         .sort(([a], [b]) => b - a)
-        .map(([, parts]) => parts.sort((p, q) => p.x - q.x).map((p) => p.text).join(' ').replace(/\s+/g, ' ').trim()),
+        .map(([, parts]) =>
+          parts
+            .sort((p, q) => p.x - q.x)
+            .map((p) => p.text)
+            .join(' ')
+            .replace(/\s+/g, ' ')
+            .trim(),
+        ),
     );
   }
   await doc.destroy();
@@ -103,17 +121,26 @@ async function asInTheShell(page: Page) {
     (window as unknown as { __GRADEWISE__: unknown }).__GRADEWISE__ = {
       platform: 'linux',
       app: { name: 'Gradewise', version: '9.9.9' },
-      invoke: (command: string) => (command in answers ? Promise.resolve(answers[command]) : Promise.reject(`Unknown command ${command}.`)),
+      invoke: (command: string) =>
+        command in answers ? Promise.resolve(answers[command]) : Promise.reject(`Unknown command ${command}.`),
       Channel: class {
         id = 1;
         onmessage = () => {};
       },
       // Every window operation succeeds, and the window is never maximized.
       window: Object.fromEntries(
-        ['startDragging', 'minimize', 'toggleMaximize', 'unmaximize', 'close', 'setSize', 'center', 'setResizable', 'setMaximizable', 'isMaximized'].map((op) => [
-          op,
-          () => Promise.resolve(false),
-        ]),
+        [
+          'startDragging',
+          'minimize',
+          'toggleMaximize',
+          'unmaximize',
+          'close',
+          'setSize',
+          'center',
+          'setResizable',
+          'setMaximizable',
+          'isMaximized',
+        ].map((op) => [op, () => Promise.resolve(false)]),
       ),
     };
   });
@@ -162,7 +189,11 @@ it('prints a page range and keeps the tray order for the assessment', async () =
   const { page } = browser;
   await openPhysics(page);
   let panel = await openPanel(page, 'Print Papers…');
-  const names = () => panel.getByRole('list', { name: 'Print order' }).getByRole('listitem').evaluateAll((items) => items.map((i) => i.getAttribute('aria-label')));
+  const names = () =>
+    panel
+      .getByRole('list', { name: 'Print order' })
+      .getByRole('listitem')
+      .evaluateAll((items) => items.map((i) => i.getAttribute('aria-label')));
   await expect.poll(names, wait).toEqual(['Eric Habimana', 'Aline Uwase']);
   await panel.getByRole('button', { name: 'Move Eric Habimana (arrow keys)' }).press('ArrowDown');
   await expect.poll(names, wait).toEqual(['Aline Uwase', 'Eric Habimana']);
@@ -180,7 +211,9 @@ it('prints a page range and keeps the tray order for the assessment', async () =
 
   await panel.getByRole('button', { name: 'By name' }).click();
   await expect.poll(names, wait).toEqual(['Eric Habimana', 'Aline Uwase']);
-  expect(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('gradewise.print.order.')))).toEqual([]);
+  expect(
+    await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('gradewise.print.order.'))),
+  ).toEqual([]);
 });
 
 it('shows why nothing would print', async () => {
@@ -221,7 +254,9 @@ it('prints the results table in landscape with its header row', async () => {
   expect(job!.title).toBe('Gradewise - Results - Physics Paper 1');
   expect(job!.pageRule).toContain('size: A4 landscape');
   expect(job!.pageRule).toContain('margin: 12mm 12mm 12mm 12mm');
-  expect(job!.headers).toEqual(Array.from({ length: pages }, () => ['#', 'Student', 'Score', 'Gradewise', 'Status', 'Comment']));
+  expect(job!.headers).toEqual(
+    Array.from({ length: pages }, () => ['#', 'Student', 'Score', 'Gradewise', 'Status', 'Comment']),
+  );
   expect(job!.tableRows).toBe(rows);
 });
 
@@ -251,7 +286,10 @@ it("prints one pupil's result report from the paper view", async () => {
   for (let shift = 0; shift < 270; shift += 6) {
     const pages = await printedPages(page, job!.html, shift);
     const endings = pages.slice(0, -1).map((lines) => lines.at(-1));
-    expect(endings.filter((line) => headings.includes(line!)), `${shift} mm further down`).toEqual([]);
+    expect(
+      endings.filter((line) => headings.includes(line!)),
+      `${shift} mm further down`,
+    ).toEqual([]);
   }
 });
 
@@ -265,7 +303,12 @@ it('shows the whole name of the print buttons inside the desktop shell at every 
     panel.getByRole('button').evaluateAll((buttons) =>
       buttons
         .filter((b) => b.closest('[aria-label="Students to print"]') === null)
-        .flatMap((b) => [...b.querySelectorAll<HTMLElement>('.mantine-Button-label')].map((label) => ({ text: label.textContent, label })))
+        .flatMap((b) =>
+          [...b.querySelectorAll<HTMLElement>('.mantine-Button-label')].map((label) => ({
+            text: label.textContent,
+            label,
+          })),
+        )
         .filter(({ label }) => label.scrollWidth > label.clientWidth || label.getBoundingClientRect().width < 1)
         .map(({ text }) => text),
     );
@@ -289,11 +332,15 @@ it('prints the class insights report with no heading left at the foot of a page'
   await analysis.getByRole('button', { name: 'Generate analysis' }).click();
   await analysis.getByRole('button', { name: 'Regenerate' }).waitFor({ timeout: 30_000 });
   await insights.getByRole('button', { name: 'Export' }).click();
-  const panel = page.getByRole('dialog').filter({ has: page.getByRole('heading', { name: 'Class Insights', exact: true }) });
+  const panel = page
+    .getByRole('dialog')
+    .filter({ has: page.getByRole('heading', { name: 'Class Insights', exact: true }) });
   const report = panel.getByRole('article', { name: 'Class insights report' });
   await report.getByRole('region', { name: 'Suggested next steps' }).waitFor();
   const headings = await report.locator('h2').allTextContents();
-  expect(headings).toEqual(expect.arrayContaining(['Score distribution', 'Students who need help', 'Question by question', 'Who missed what']));
+  expect(headings).toEqual(
+    expect.arrayContaining(['Score distribution', 'Students who need help', 'Question by question', 'Who missed what']),
+  );
 
   await panel.getByRole('button', { name: 'Print', exact: true }).click();
   await expect.poll(async () => (await printed(page)).length, wait).toBe(1);
@@ -301,6 +348,9 @@ it('prints the class insights report with no heading left at the foot of a page'
   for (let shift = 0; shift < 270; shift += 6) {
     const pages = await printedPages(page, job!.html, shift);
     const endings = pages.slice(0, -1).map((lines) => lines.at(-1));
-    expect(endings.filter((line) => headings.includes(line!)), `${shift} mm further down`).toEqual([]);
+    expect(
+      endings.filter((line) => headings.includes(line!)),
+      `${shift} mm further down`,
+    ).toEqual([]);
   }
 });

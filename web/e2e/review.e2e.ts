@@ -14,14 +14,17 @@ async function onPhysicsA(page: Page) {
 let stopWatching = () => {};
 afterEach(() => stopWatching());
 
-const row = (page: Page, name: string) => page.getByRole('list', { name: 'Students' }).getByRole('listitem').filter({ hasText: name });
-const total = async (page: Page) => Number(((await page.getByTestId('paper-total').textContent()) ?? '').split(' / ')[0]);
+const row = (page: Page, name: string) =>
+  page.getByRole('list', { name: 'Students' }).getByRole('listitem').filter({ hasText: name });
+const total = async (page: Page) =>
+  Number(((await page.getByTestId('paper-total').textContent()) ?? '').split(' / ')[0]);
 
 /** Counts the paper's apply calls and keeps their bodies. */
 function watchApplies(page: Page, paperId: string) {
   const bodies: unknown[] = [];
   const record = (request: Request) => {
-    if (request.method() === 'POST' && new URL(request.url()).pathname === `/gradewise/${paperId}/apply`) bodies.push(request.postDataJSON());
+    if (request.method() === 'POST' && new URL(request.url()).pathname === `/gradewise/${paperId}/apply`)
+      bodies.push(request.postDataJSON());
   };
   page.on('request', record);
   stopWatching = () => page.off('request', record);
@@ -51,7 +54,10 @@ it('changed points move the total and the gradebook, and Undo puts them back', a
   const { page } = session.browser;
   await onPhysicsA(page);
   // Aline Uwase's applied paper is open.
-  await page.getByLabel('Result summary').getByText('Click a score to change it, or drag a mark on the paper.').waitFor();
+  await page
+    .getByLabel('Result summary')
+    .getByText('Click a score to change it, or drag a mark on the paper.')
+    .waitFor();
   const before = await total(page);
   await row(page, 'Aline Uwase').getByText(`${before}/50`).waitFor();
 
@@ -91,7 +97,10 @@ it('applies with a comment, and the gradebook keeps the comment with the score',
   expect(applies).toEqual([]);
 
   const scores = page.waitForResponse(
-    (r) => r.request().method() === 'GET' && new URL(r.url()).pathname === '/assessments/asm_physics_s6a/scores' && applies.length > 0,
+    (r) =>
+      r.request().method() === 'GET' &&
+      new URL(r.url()).pathname === '/assessments/asm_physics_s6a/scores' &&
+      applies.length > 0,
   );
   // The notice of an earlier test's apply must be gone before this apply's own is looked for.
   await expect.poll(() => page.getByText('Marks applied to the gradebook.').count(), { timeout: 20_000 }).toBe(0);
@@ -102,8 +111,13 @@ it('applies with a comment, and the gradebook keeps the comment with the score',
   await page.getByText('Marks applied to the gradebook.').waitFor();
   expect(applies).toEqual([{ comment: 'Strong finish on the circuits.' }]);
 
-  const gradebook = (await (await scores).json()) as { entries: { studentId: string; marks: number | null; comment: string | null }[] };
-  expect(gradebook.entries.find((e) => e.studentId === 'stu_eric_habimana')).toMatchObject({ marks: score, comment: 'Strong finish on the circuits.' });
+  const gradebook = (await (await scores).json()) as {
+    entries: { studentId: string; marks: number | null; comment: string | null }[];
+  };
+  expect(gradebook.entries.find((e) => e.studentId === 'stu_eric_habimana')).toMatchObject({
+    marks: score,
+    comment: 'Strong finish on the circuits.',
+  });
   await row(page, 'Eric Habimana').getByText(`${score}/50`).waitFor();
 });
 

@@ -34,7 +34,9 @@ it('feeds a pupil’s paper from the demo stack, sheet by sheet, into a draft', 
     const seen = new Set<string>();
     (window as unknown as { __seen: Set<string> }).__seen = seen;
     new MutationObserver(() => {
-      for (const status of document.querySelectorAll('[role=status][aria-label^="Scanning sheet"], [role=status][aria-label="Scan status"]')) {
+      for (const status of document.querySelectorAll(
+        '[role=status][aria-label^="Scanning sheet"], [role=status][aria-label="Scan status"]',
+      )) {
         seen.add(`${status.getAttribute('aria-label')} | ${status.textContent}`);
       }
     }).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
@@ -48,8 +50,17 @@ it('feeds a pupil’s paper from the demo stack, sheet by sheet, into a draft', 
   expect(await page.getByRole('status', { name: /^Scanning sheet/ }).count()).toBe(0);
   const seen = await page.evaluate(() => [...(window as unknown as { __seen: Set<string> }).__seen]);
   // Each sheet's front and back, with the demo scanner's labels, the side and the page count.
-  for (const [sheet, side, n] of [[1, 'front', 1], [1, 'back', 2], [2, 'front', 3], [3, 'back', 6]] as const) {
-    expect(seen).toContainEqual(expect.stringMatching(new RegExp(`^Scanning sheet ${sheet} of 3 \\| Demo scannerSimulation.*Sheet ${sheet} of 3 · ${side}${n}/6`)));
+  for (const [sheet, side, n] of [
+    [1, 'front', 1],
+    [1, 'back', 2],
+    [2, 'front', 3],
+    [3, 'back', 6],
+  ] as const) {
+    expect(seen).toContainEqual(
+      expect.stringMatching(
+        new RegExp(`^Scanning sheet ${sheet} of 3 \\| Demo scannerSimulation.*Sheet ${sheet} of 3 · ${side}${n}/6`),
+      ),
+    );
   }
   expect(seen).toContainEqual('Scan status | Sheet 3 of 3 — back');
 

@@ -112,9 +112,18 @@ describe('signing in', () => {
   });
 
   it.each([
-    ['the program\'s own sign-in window', { width: 960, height: 640 }, {}, true],
+    ["the program's own sign-in window", { width: 960, height: 640 }, {}, true],
     ['a narrow browser window', { width: 700, height: 800 }, {}, false],
-    ['a phone', { width: 390, height: 844 }, { isMobile: true, hasTouch: true, userAgent: 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_0 like Mac OS X) AppleWebKit/605.1.15 Mobile/15E148' }, false],
+    [
+      'a phone',
+      { width: 390, height: 844 },
+      {
+        isMobile: true,
+        hasTouch: true,
+        userAgent: 'Mozilla/5.0 (iPhone; CPU iPhone OS 18_0 like Mac OS X) AppleWebKit/605.1.15 Mobile/15E148',
+      },
+      false,
+    ],
   ])('shows the feature panel in %s', async (_name, viewport, device, shown) => {
     const context = await browser.context.browser()!.newContext({ viewport, ...device });
     try {
@@ -128,7 +137,7 @@ describe('signing in', () => {
     }
   });
 
-  it('shows every text of the sign-in page whole in the program\'s 960 × 640 sign-in window', async () => {
+  it("shows every text of the sign-in page whole in the program's 960 × 640 sign-in window", async () => {
     const { page } = browser;
     await page.setViewportSize({ width: 960, height: 640 });
     await page.goto(`${server.origin}/login`);
@@ -139,10 +148,20 @@ describe('signing in', () => {
     // reaches past the window's edges.
     const cut = await page.evaluate(() =>
       [...document.querySelectorAll<HTMLElement>('body *')]
-        .filter((e) => e.checkVisibility() && [...e.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent!.trim() !== ''))
+        .filter(
+          (e) =>
+            e.checkVisibility() &&
+            [...e.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent!.trim() !== ''),
+        )
         .filter((e) => {
           const box = e.getBoundingClientRect();
-          return e.scrollWidth > e.clientWidth || box.left < 0 || box.right > innerWidth || box.top < 0 || box.bottom > innerHeight;
+          return (
+            e.scrollWidth > e.clientWidth ||
+            box.left < 0 ||
+            box.right > innerWidth ||
+            box.top < 0 ||
+            box.bottom > innerHeight
+          );
         })
         .map((e) => e.textContent),
     );
@@ -168,7 +187,9 @@ describe('the early sign-in form', () => {
   async function holdTheClient(page: Page) {
     let open!: (how: 'continue' | 'abort') => void;
     const opened = new Promise<'continue' | 'abort'>((resolve) => (open = resolve));
-    await page.route(/\/assets\/start-[^/]+\.js$/, async (route) => ((await opened) === 'continue' ? route.continue() : route.abort('connectionrefused')));
+    await page.route(/\/assets\/start-[^/]+\.js$/, async (route) =>
+      (await opened) === 'continue' ? route.continue() : route.abort('connectionrefused'),
+    );
     return { release: () => open('continue'), fail: () => open('abort') };
   }
   const early = () => browser.page.locator('#early-sign-in');
@@ -219,7 +240,10 @@ describe('the early sign-in form', () => {
     await page.getByRole('button', { name: 'Sign in' }).click();
     await early().getByRole('button', { name: 'Signing in…' }).waitFor();
     await page.clock.fastForward(20_000);
-    await early().getByRole('alert').getByText('Gradewise has not finished starting. Check your connection, then reload the page.').waitFor();
+    await early()
+      .getByRole('alert')
+      .getByText('Gradewise has not finished starting. Check your connection, then reload the page.')
+      .waitFor();
     expect(await early().getByRole('button', { name: 'Sign in' }).isEnabled()).toBe(true);
   });
 
@@ -241,17 +265,29 @@ describe('the early sign-in form', () => {
  * it does inside the desktop program, which serves the client itself.
  */
 async function goOfflineKeepingTheClient(context: BrowserContext): Promise<void> {
-  const types: Record<string, string> = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml', '.png': 'image/png', '.woff2': 'font/woff2' };
+  const types: Record<string, string> = {
+    '.html': 'text/html',
+    '.js': 'text/javascript',
+    '.css': 'text/css',
+    '.svg': 'image/svg+xml',
+    '.png': 'image/png',
+    '.woff2': 'font/woff2',
+  };
   await context.route('**/*', async (route) => {
     const request = route.request();
-    if (request.resourceType() === 'fetch' || request.resourceType() === 'xhr' || request.resourceType() === 'eventsource') {
+    if (
+      request.resourceType() === 'fetch' ||
+      request.resourceType() === 'xhr' ||
+      request.resourceType() === 'eventsource'
+    ) {
       await route.abort('internetdisconnected');
       return;
     }
     // A URL's path has no ".." left in it.
     const path = new URL(request.url()).pathname;
     const file = join(distDir, path);
-    const served = request.resourceType() === 'document' || !existsSync(file) || path === '/' ? join(distDir, 'index.html') : file;
+    const served =
+      request.resourceType() === 'document' || !existsSync(file) || path === '/' ? join(distDir, 'index.html') : file;
     await route.fulfill({ path: served, contentType: types[extname(served)] ?? 'application/octet-stream' });
   });
   await context.setOffline(true);
@@ -264,10 +300,16 @@ describe('signed in', () => {
     const switcher = page.getByRole('button', { name: 'Switch school' });
     await switcher.waitFor();
     await switcher.click();
-    const other = page.getByRole('menuitem').filter({ hasNot: page.getByLabel('Active school') }).first();
+    const other = page
+      .getByRole('menuitem')
+      .filter({ hasNot: page.getByLabel('Active school') })
+      .first();
     const otherName = (await other.locator('p').first().textContent()) ?? '';
     const reread = page.waitForRequest(
-      (r) => new URL(r.url()).pathname === '/me' && r.headers()['x-school-id'] !== undefined && r.headers()['x-school-id'] !== '',
+      (r) =>
+        new URL(r.url()).pathname === '/me' &&
+        r.headers()['x-school-id'] !== undefined &&
+        r.headers()['x-school-id'] !== '',
     );
     await other.click();
     const request = await reread;
@@ -280,13 +322,21 @@ describe('signed in', () => {
     const { page } = browser;
     // Starting at Lakeside, the other school's list has not been read yet.
     await page.goto(`${server.origin}/login`);
-    await page.evaluate(() => localStorage.setItem('gradewise.active-school', JSON.stringify({ state: { schoolId: 'sch_lakeside' }, version: 0 })));
+    await page.evaluate(() =>
+      localStorage.setItem(
+        'gradewise.active-school',
+        JSON.stringify({ state: { schoolId: 'sch_lakeside' }, version: 0 }),
+      ),
+    );
     await signIn(page, server.origin);
     await page.getByTestId('active-school').getByText('Lakeside Demo School').waitFor();
     const rows = page.getByRole('listitem').filter({ hasText: 'Physics Paper 1' });
     await rows.first().waitFor();
     await page.getByRole('button', { name: 'Switch school' }).click();
-    const other = page.getByRole('menuitem').filter({ hasNot: page.getByLabel('Active school') }).first();
+    const other = page
+      .getByRole('menuitem')
+      .filter({ hasNot: page.getByLabel('Active school') })
+      .first();
     const otherName = (await other.locator('p').first().textContent()) ?? '';
     // The new school's list is held until the old one has been looked for.
     let release!: () => void;
@@ -315,10 +365,12 @@ describe('signed in', () => {
     expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
     await page.reload();
     await page.getByRole('button', { name: 'Switch to light theme' }).waitFor();
-    expect(await page.evaluate(() => [document.documentElement.classList.contains('dark'), localStorage.getItem('gradewise.theme')])).toEqual([
-      true,
-      'dark',
-    ]);
+    expect(
+      await page.evaluate(() => [
+        document.documentElement.classList.contains('dark'),
+        localStorage.getItem('gradewise.theme'),
+      ]),
+    ).toEqual([true, 'dark']);
   });
 
   it('shows the offline notice and then the back-online notice for a few seconds', async () => {
@@ -340,7 +392,10 @@ describe('signed in', () => {
     await page.getByText("You're offline. Pages you add wait here and save when you're back.").waitFor();
     await page.getByRole('button', { name: 'Account menu' }).click();
     await page.getByRole('menuitem', { name: 'Marking activity' }).click();
-    const server_ = page.getByRole('dialog', { name: /Marking activity/ }).getByText('Server').locator('xpath=following-sibling::*[1]');
+    const server_ = page
+      .getByRole('dialog', { name: /Marking activity/ })
+      .getByText('Server')
+      .locator('xpath=following-sibling::*[1]');
     await expect.poll(() => server_.textContent()).toBe('Offline');
     await context.setOffline(false);
     await expect.poll(() => server_.textContent(), { timeout: 20_000 }).toMatch(/ ms$/);
@@ -409,7 +464,11 @@ describe('signed in', () => {
     );
     await page.route(
       (url) => url.pathname === '/assessments',
-      (route) => route.fulfill({ status: 401, json: { type: 'auth', code: 'unauthorized', message: 'Your session has ended. Please sign in again.' } }),
+      (route) =>
+        route.fulfill({
+          status: 401,
+          json: { type: 'auth', code: 'unauthorized', message: 'Your session has ended. Please sign in again.' },
+        }),
     );
     await page.getByLabel('Search assessments').fill('Physics');
     await page.waitForURL(/\/login\?redirect=/);
@@ -433,7 +492,10 @@ describe('signed in', () => {
       await page.setViewportSize({ width: 1280, height: 800 });
     }
     await page.getByRole('button', { name: 'Switch school' }).click();
-    const other = page.getByRole('menuitem').filter({ hasNot: page.getByLabel('Active school') }).first();
+    const other = page
+      .getByRole('menuitem')
+      .filter({ hasNot: page.getByLabel('Active school') })
+      .first();
     const otherName = (await other.locator('p').first().textContent()) ?? '';
     await other.click();
     if (compact) await page.setViewportSize({ width: 420, height: 800 });
@@ -473,7 +535,12 @@ describe('signed in', () => {
 
 describe('an address with no screen', () => {
   it.each([
-    ['signed in', '/assessments/asm_1/nothing-here', true, (page: Page) => page.getByRole('list', { name: 'Assessment list' })],
+    [
+      'signed in',
+      '/assessments/asm_1/nothing-here',
+      true,
+      (page: Page) => page.getByRole('list', { name: 'Assessment list' }),
+    ],
     // (Under the signed-in area's addresses a visitor is asked to sign in first.)
     ['signed out', '/nothing-here', false, (page: Page) => page.getByRole('heading', { name: 'Welcome back' })],
   ])('%s: says the page is not found, and its button leads home', async (_, path, signedIn, home) => {

@@ -15,14 +15,36 @@ import { seededRandom as random } from '../src/lib/seededRandom';
 
 const assessment = 'asm_quiz_s6c';
 const pupils = [
-  ['Alice', 'Mukeshimana'], ['Benjamin', 'Habineza'], ['Chantal', 'Uwineza'], ['David', 'Niyomugabo'],
-  ['Emmanuel', 'Twagirayezu'], ['Florence', 'Nyiraneza'], ['Gilbert', 'Rwigema'], ['Hope', 'Umuhoza'],
-  ['Innocent', 'Bizimungu'], ['Josiane', 'Mukandayisenga'], ['Kelia', 'Uwamariya'], ['Lionel', 'Ntwari'],
-  ['Marie', 'Uwitonze'], ['Nestor', 'Karangwa'], ['Odette', 'Mukamurenzi'], ['Pacifique', 'Nshuti'],
-  ['Queen', 'Umutesi'], ['Robert', 'Kayitare'], ['Solange', 'Nyiransabimana'], ['Theogene', 'Munyaneza'],
-  ['Ulrich', 'Tuyishime'], ['Valentine', 'Ingeri'], ['Wilson', 'Murenzi'], ['Xavier', 'Habiyaremye'],
-  ['Yvonne', 'Mukarugwiza'], ['Zacharie', 'Ndahiro'], ['Beatrice', 'Nyirabeza'], ['Clement', 'Mbonigaba'],
-  ['Doreen', 'Kirezi'], ['Eugene', 'Sebahire'],
+  ['Alice', 'Mukeshimana'],
+  ['Benjamin', 'Habineza'],
+  ['Chantal', 'Uwineza'],
+  ['David', 'Niyomugabo'],
+  ['Emmanuel', 'Twagirayezu'],
+  ['Florence', 'Nyiraneza'],
+  ['Gilbert', 'Rwigema'],
+  ['Hope', 'Umuhoza'],
+  ['Innocent', 'Bizimungu'],
+  ['Josiane', 'Mukandayisenga'],
+  ['Kelia', 'Uwamariya'],
+  ['Lionel', 'Ntwari'],
+  ['Marie', 'Uwitonze'],
+  ['Nestor', 'Karangwa'],
+  ['Odette', 'Mukamurenzi'],
+  ['Pacifique', 'Nshuti'],
+  ['Queen', 'Umutesi'],
+  ['Robert', 'Kayitare'],
+  ['Solange', 'Nyiransabimana'],
+  ['Theogene', 'Munyaneza'],
+  ['Ulrich', 'Tuyishime'],
+  ['Valentine', 'Ingeri'],
+  ['Wilson', 'Murenzi'],
+  ['Xavier', 'Habiyaremye'],
+  ['Yvonne', 'Mukarugwiza'],
+  ['Zacharie', 'Ndahiro'],
+  ['Beatrice', 'Nyirabeza'],
+  ['Clement', 'Mbonigaba'],
+  ['Doreen', 'Kirezi'],
+  ['Eugene', 'Sebahire'],
 ].map(([first, last]) => ({ slug: `${first}-${last}`.toLowerCase(), studentId: `stu_${first}_${last}`.toLowerCase() }));
 const pagesPerPaper = 4;
 
@@ -65,7 +87,12 @@ async function addPages(page: Page, files: PageFile[]): Promise<void> {
 function isWrite(request: Request): boolean {
   if (request.method() !== 'POST') return false;
   const path = new URL(request.url()).pathname;
-  return path === '/gradewise/identify' || path === '/gradewise' || path === '/gradewise/unassigned' || /^\/gradewise\/[^/]+\/images$/.test(path);
+  return (
+    path === '/gradewise/identify' ||
+    path === '/gradewise' ||
+    path === '/gradewise/unassigned' ||
+    /^\/gradewise\/[^/]+\/images$/.test(path)
+  );
 }
 
 it('reads the names of 30 four-page papers with 30 requests, not 120', async () => {
@@ -87,8 +114,13 @@ it('reads the names of 30 four-page papers with 30 requests, not 120', async () 
     await expect.poll(() => calls.create, { timeout: 400_000, interval: 1000 }).toBe(30);
     await page.getByText('Scan a stack of papers').waitFor({ timeout: 60_000 });
     expect(calls.identify).toBe(30);
-    const papers = await serverGet<{ studentId: string; images: unknown[] }[]>(page, `/gradewise?assessmentId=${assessment}`);
-    expect(papers.map((p) => [p.studentId, p.images.length]).sort()).toEqual(pupils.map((p) => [p.studentId, pagesPerPaper]).sort());
+    const papers = await serverGet<{ studentId: string; images: unknown[] }[]>(
+      page,
+      `/gradewise?assessmentId=${assessment}`,
+    );
+    expect(papers.map((p) => [p.studentId, p.images.length]).sort()).toEqual(
+      pupils.map((p) => [p.studentId, pagesPerPaper]).sort(),
+    );
   } finally {
     await browser.close();
     await closeChromium();
@@ -176,7 +208,6 @@ async function startChromium(profile: string): Promise<Killable> {
   };
 }
 
-
 interface Holdings {
   /** File names of the pages of the stack on disk, in stack order. */
   disk: string[];
@@ -205,7 +236,8 @@ async function holdings(page: Page, origin: string): Promise<Holdings> {
         const open = indexedDB.open('gradewise-automark');
         // No database yet: nothing on disk (and none is made here).
         open.onupgradeneeded = () => open.transaction!.abort();
-        open.onerror = () => (open.error?.name === 'AbortError' ? resolve({ disk: [], sending: [] }) : reject(open.error));
+        open.onerror = () =>
+          open.error?.name === 'AbortError' ? resolve({ disk: [], sending: [] }) : reject(open.error);
         open.onsuccess = () => {
           const db = open.result;
           if (!db.objectStoreNames.contains('sessions')) return resolve({ disk: [], sending: [] });
@@ -217,7 +249,10 @@ async function holdings(page: Page, origin: string): Promise<Holdings> {
             const session = record.result as { pages: { id: string }[]; sending?: { pageIds: string[] }[] } | undefined;
             const named = (ids: string[]) => ids.flatMap((p) => (names.has(p) ? [names.get(p)!] : []));
             db.close();
-            resolve({ disk: named((session?.pages ?? []).map((p) => p.id)), sending: named((session?.sending ?? []).flatMap((s) => s.pageIds)) });
+            resolve({
+              disk: named((session?.pages ?? []).map((p) => p.id)),
+              sending: named((session?.sending ?? []).flatMap((s) => s.pageIds)),
+            });
           };
           tx.onerror = () => reject(tx.error);
         };
@@ -226,7 +261,10 @@ async function holdings(page: Page, origin: string): Promise<Holdings> {
   );
   const slugs = new Map(pupils.map((p) => [p.studentId, p.slug]));
   const server = new Map<string, { pages: number; papers: number }>();
-  for (const paper of await serverGet<{ studentId: string; images: unknown[] }[]>(page, `/gradewise?assessmentId=${assessment}`)) {
+  for (const paper of await serverGet<{ studentId: string; images: unknown[] }[]>(
+    page,
+    `/gradewise?assessmentId=${assessment}`,
+  )) {
     const slug = slugs.get(paper.studentId) ?? paper.studentId;
     const held = server.get(slug) ?? { pages: 0, papers: 0 };
     server.set(slug, { pages: held.pages + paper.images.length, papers: held.papers + 1 });
@@ -300,13 +338,15 @@ it('loses no page and uploads no paper twice when the browser is killed at 50 po
 
       const now = await holdings(chrome.page, server.origin);
       const names = new Set(now.disk);
-      if (names.size !== now.disk.length) failures.push(`round ${round}: a page is twice in the stack on disk: ${now.disk.join(' ')}`);
+      if (names.size !== now.disk.length)
+        failures.push(`round ${round}: a page is twice in the stack on disk: ${now.disk.join(' ')}`);
       for (const { slug } of pupils) {
         const mine = now.disk.filter((n) => slugOf(n) === slug);
         const firm = mine.filter((n) => !now.sending.has(n)).length;
         const up = now.server.get(slug) ?? { pages: 0, papers: 0 };
         if (up.papers > 1) failures.push(`round ${round}: ${slug} has ${up.papers} papers on the server`);
-        if (up.pages + firm > pagesPerPaper) failures.push(`round ${round}: ${slug} has ${up.pages} pages on the server and ${firm} on disk`);
+        if (up.pages + firm > pagesPerPaper)
+          failures.push(`round ${round}: ${slug} has ${up.pages} pages on the server and ${firm} on disk`);
         if (previous && now.unassigned === previous.unassigned && accounted(now, slug) < accounted(previous, slug)) {
           failures.push(`round ${round}: ${slug} had ${accounted(previous, slug)} pages, now ${accounted(now, slug)}`);
         }
@@ -321,14 +361,18 @@ it('loses no page and uploads no paper twice when the browser is killed at 50 po
       }
       previous = now;
       await chrome.page.goto(`${server.origin}/`);
-      const done = added === batches.length && now.disk.length === 0 && pupils.every((p) => now.server.get(p.slug)?.pages === pagesPerPaper);
+      const done =
+        added === batches.length &&
+        now.disk.length === 0 &&
+        pupils.every((p) => now.server.get(p.slug)?.pages === pagesPerPaper);
       if (done) break;
     }
     console.log(`kills: ${JSON.stringify(kills)}, batches handed over again: ${handedAgain}`);
     expect(failures).toEqual([]);
     expect(previous?.disk).toEqual([]);
     expect(previous?.unassigned).toBe(0);
-    for (const { slug } of pupils) expect(previous?.server.get(slug), slug).toEqual({ pages: pagesPerPaper, papers: 1 });
+    for (const { slug } of pupils)
+      expect(previous?.server.get(slug), slug).toEqual({ pages: pagesPerPaper, papers: 1 });
     expect(kills.adding + kills.requests + kills.answers + kills.idle).toBeGreaterThanOrEqual(50);
     expect(kills.requests + kills.answers).toBeGreaterThanOrEqual(10);
   } finally {

@@ -21,7 +21,6 @@ import {
 vi.setConfig({ hookTimeout: 120_000 });
 const session = sharedLakesideSession();
 
-
 async function pagesOf(paper: string, numbers: number[]): Promise<PageFile[]> {
   const files: PageFile[] = [];
   for (const n of numbers) files.push(await drawnPage(session.server.origin, paper, n));
@@ -74,7 +73,10 @@ it('moves a dragged page to another paper, and the cut stays there as the stack 
   await openClassAssessment(page, /^S6 PCB A/, 'Chemistry Mock Exam');
   await turnOnAuto(page);
   // Two short papers, so neither goes up on its own: Aline's first three pages and Eric's first four.
-  await addPages(page, [...(await pagesOf('chemistry-mock-aline-uwase', [1, 2, 3])), ...(await pagesOf('chemistry-mock-eric-habimana', [1, 2, 3, 4]))]);
+  await addPages(page, [
+    ...(await pagesOf('chemistry-mock-aline-uwase', [1, 2, 3])),
+    ...(await pagesOf('chemistry-mock-eric-habimana', [1, 2, 3, 4])),
+  ]);
   const aline = paperOf(page, 'Aline Uwase');
   const eric = paperOf(page, 'Eric Habimana');
   await aline.getByText('3 of 6 pages').waitFor({ timeout: 120_000 });
@@ -82,26 +84,39 @@ it('moves a dragged page to another paper, and the cut stays there as the stack 
 
   // Eric's first sheet, which the cutting took as the start of his paper, dragged past the end of Aline's.
   const alineLast = (await thumbnails(aline).last().boundingBox())!;
-  await drag(page, thumbnails(eric).first(), { x: alineLast.x + alineLast.width * 2.5, y: alineLast.y + alineLast.height / 2 });
+  await drag(page, thumbnails(eric).first(), {
+    x: alineLast.x + alineLast.width * 2.5,
+    y: alineLast.y + alineLast.height / 2,
+  });
   await aline.getByText('4 of 6 pages').waitFor();
   await eric.getByText('3 of 6 pages').waitFor();
 
   // Settled, the cut is where the teacher put it, though the page looks like a first page; Eric keeps his paper.
   // Both papers are still short: Aline's waits to be checked; Eric's new first page carries his name from the move, the teacher's word.
-  await stackStatus(page).getByText('1 student ready · 1 paper needs checking', { exact: true }).waitFor({ timeout: 60_000 });
+  await stackStatus(page)
+    .getByText('1 student ready · 1 paper needs checking', { exact: true })
+    .waitFor({ timeout: 60_000 });
   expect(await thumbnails(aline).count()).toBe(4);
   expect(await thumbnails(eric).count()).toBe(3);
-  await expect.poll(() => storedStarts(page, 'asm_chemistry_s6a'), { timeout: 30_000 }).toEqual([true, false, false, false, true, false, false]);
+  await expect
+    .poll(() => storedStarts(page, 'asm_chemistry_s6a'), { timeout: 30_000 })
+    .toEqual([true, false, false, false, true, false, false]);
 
   await page.reload();
   await page.getByRole('list', { name: 'Students' }).waitFor();
   await turnOnAuto(page);
   await paperOf(page, 'Aline Uwase').getByText('4 of 6 pages').waitFor({ timeout: 60_000 });
   await paperOf(page, 'Eric Habimana').getByText('3 of 6 pages').waitFor();
-  await stackStatus(page).getByText('1 student ready · 1 paper needs checking', { exact: true }).waitFor({ timeout: 60_000 });
+  await stackStatus(page)
+    .getByText('1 student ready · 1 paper needs checking', { exact: true })
+    .waitFor({ timeout: 60_000 });
   expect(await thumbnails(paperOf(page, 'Aline Uwase')).count()).toBe(4);
   expect(await thumbnails(paperOf(page, 'Eric Habimana')).count()).toBe(3);
-  expect(await assigning(page).getByRole('group', { name: /^Paper/ }).count()).toBe(2);
+  expect(
+    await assigning(page)
+      .getByRole('group', { name: /^Paper/ })
+      .count(),
+  ).toBe(2);
 }, 300_000);
 
 it('starts the stack again only once the paper nobody was given is kept online', async () => {
@@ -112,11 +127,18 @@ it('starts the stack again only once the paper nobody was given is kept online',
 
   // The server cannot be reached for keeping papers, so the unnamed paper stays in the stack.
   const keeps = (url: URL) => url.pathname === '/gradewise/unassigned';
-  await page.route(keeps, (route) => (route.request().method() === 'POST' ? route.abort('connectionrefused') : route.continue()));
+  await page.route(keeps, (route) =>
+    route.request().method() === 'POST' ? route.abort('connectionrefused') : route.continue(),
+  );
   // Three of Aline's four pages, which wait for the fourth, and a paper without a name.
-  await addPages(page, [...(await pagesOf('physics-quiz-aline-uwase', [1, 2, 3])), ...(await pagesOf('physics-quiz-unnamed', [1, 2, 3, 4]))]);
+  await addPages(page, [
+    ...(await pagesOf('physics-quiz-aline-uwase', [1, 2, 3])),
+    ...(await pagesOf('physics-quiz-unnamed', [1, 2, 3, 4])),
+  ]);
   await paperOf(page, 'Aline Uwase').getByText('3 of 4 pages').waitFor({ timeout: 120_000 });
-  await stackStatus(page).getByText('0 students ready · 1 paper unassigned · 1 paper needs checking').waitFor({ timeout: 120_000 });
+  await stackStatus(page)
+    .getByText('0 students ready · 1 paper unassigned · 1 paper needs checking')
+    .waitFor({ timeout: 120_000 });
 
   await page.getByRole('button', { name: 'Start this stack again' }).click();
   const dialog = page.getByRole('dialog', { name: 'Start this stack again?' });
@@ -135,7 +157,11 @@ it('starts the stack again only once the paper nobody was given is kept online',
     )
     .waitFor({ timeout: 30_000 });
   await page.getByText('7 pages scanned.', { exact: false }).waitFor();
-  expect(await assigning(page).getByRole('group', { name: /^Paper/ }).count()).toBe(2);
+  expect(
+    await assigning(page)
+      .getByRole('group', { name: /^Paper/ })
+      .count(),
+  ).toBe(2);
   expect(await serverGet<unknown[]>(page, '/gradewise/unassigned?assessmentId=asm_quiz_s6a')).toEqual([]);
 
   // Reachable again: the unnamed paper goes to Unassigned papers and the stack is cleared.
@@ -144,7 +170,11 @@ it('starts the stack again only once the paper nobody was given is kept online',
   await dialog.waitFor({ state: 'detached', timeout: 30_000 });
   await page.getByText('Scan a stack of papers').waitFor();
   const unassigned = page.getByRole('region', { name: 'Unassigned papers' });
-  await expect.poll(() => unassigned.getByRole('list', { name: 'Unassigned papers' }).getByRole('listitem').count(), { timeout: 30_000 }).toBe(1);
+  await expect
+    .poll(() => unassigned.getByRole('list', { name: 'Unassigned papers' }).getByRole('listitem').count(), {
+      timeout: 30_000,
+    })
+    .toBe(1);
   const kept = await serverGet<{ images: unknown[] }[]>(page, '/gradewise/unassigned?assessmentId=asm_quiz_s6a');
   expect(kept.map((p) => p.images.length)).toEqual([4]);
 }, 300_000);

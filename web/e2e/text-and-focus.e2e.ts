@@ -35,7 +35,8 @@ it('rings the pupil row that the keyboard reaches, inside the list', async () =>
     const focused = document.activeElement as HTMLElement;
     const style = getComputedStyle(focused);
     let scroller = focused.parentElement;
-    while (scroller && !['auto', 'scroll', 'hidden'].includes(getComputedStyle(scroller).overflowX)) scroller = scroller.parentElement;
+    while (scroller && !['auto', 'scroll', 'hidden'].includes(getComputedStyle(scroller).overflowX))
+      scroller = scroller.parentElement;
     const box = focused.getBoundingClientRect();
     const clip = (scroller ?? document.documentElement).getBoundingClientRect();
     const reach = Number.parseFloat(style.outlineWidth) + Number.parseFloat(style.outlineOffset);
@@ -60,7 +61,9 @@ it('keeps a paper’s results in view and the client in place whatever its feedb
   const away = 'http://127.0.0.1:9/notes';
   await first
     .getByRole('textbox', { name: /^Feedback for question / })
-    .fill(`Huge $\\rule{400em}{400em}$ box. [Run](javascript:location.reload()) it, [sign in](/login) again, read [the notes](${away}).`);
+    .fill(
+      `Huge $\\rule{400em}{400em}$ box. [Run](javascript:location.reload()) it, [sign in](/login) again, read [the notes](${away}).`,
+    );
   await first.getByRole('button', { name: 'Save feedback' }).click();
   const feedback = first.locator('.gw-formatted').filter({ hasText: 'box.' });
   await feedback.waitFor();
@@ -82,7 +85,10 @@ it('keeps a paper’s results in view and the client in place whatever its feedb
 
   // A web address opens beside the client, which stays as it was.
   await page.context().route(away, (route) => route.fulfill({ contentType: 'text/html', body: '<p>Notes</p>' }));
-  const [opened] = await Promise.all([page.waitForEvent('popup'), feedback.getByRole('link', { name: 'the notes' }).click()]);
+  const [opened] = await Promise.all([
+    page.waitForEvent('popup'),
+    feedback.getByRole('link', { name: 'the notes' }).click(),
+  ]);
   expect(opened.url()).toBe(away);
   expect(await opened.evaluate(() => window.opener)).toBeNull();
   await opened.close();

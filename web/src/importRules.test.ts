@@ -22,7 +22,16 @@ function sourceTree(dir: string): SourceFile[] {
 
 describe('import flow', () => {
   it('finds every form of import and re-export', () => {
-    expect(importSpecifiers(fixtures.forms.join('\n')).sort()).toEqual(['../b/b', './a', './cd', './e', './f', './g.css', './h', 'react']);
+    expect(importSpecifiers(fixtures.forms.join('\n')).sort()).toEqual([
+      '../b/b',
+      './a',
+      './cd',
+      './e',
+      './f',
+      './g.css',
+      './h',
+      'react',
+    ]);
   });
 
   it('names each import against the flow', () => {

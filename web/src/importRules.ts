@@ -15,7 +15,18 @@ export interface SourceFile {
 
 export type Layer = 'app' | 'feature' | 'shared';
 
-const features = new Set(['assessments', 'marking', 'capture', 'automark', 'stack', 'review', 'unassigned', 'insights', 'print', 'update']);
+const features = new Set([
+  'assessments',
+  'marking',
+  'capture',
+  'automark',
+  'stack',
+  'review',
+  'unassigned',
+  'insights',
+  'print',
+  'update',
+]);
 
 /** The layers beneath the features, lowest first; api and native stand side by side and do not import each other. */
 const sharedOrder: Record<string, number> = { lib: 0, domain: 1, api: 2, native: 2, ui: 3, ops: 4 };
@@ -80,7 +91,8 @@ function verdict(from: string, to: string): string | null {
   if (toLayer === 'app') return `${fromLayer} -> app`;
   if (fromLayer === 'feature' && toLayer === 'feature') return 'feature -> feature';
   if (fromLayer === 'shared' && toLayer === 'feature') return 'shared -> feature';
-  if (fromLayer === 'shared' && toLayer === 'shared' && sharedOrder[to]! >= sharedOrder[from]!) return `${from} -> ${to}, up the layer order`;
+  if (fromLayer === 'shared' && toLayer === 'shared' && sharedOrder[to]! >= sharedOrder[from]!)
+    return `${from} -> ${to}, up the layer order`;
   return null;
 }
 

@@ -5,5 +5,6 @@
  * The client's modules are fetched side by side when it starts.
  */
 const start = () => import('./start');
-if (document.documentElement.dataset.earlySignIn === 'shown') requestAnimationFrame(() => setTimeout(() => void start(), 0));
+if (document.documentElement.dataset.earlySignIn === 'shown')
+  requestAnimationFrame(() => setTimeout(() => void start(), 0));
 else void start();

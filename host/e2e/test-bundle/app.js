@@ -30,13 +30,17 @@ document.body.prepend(header);
 
 await probe('bridge', () => bridge && { platform: bridge.platform, app: bridge.app });
 await probe('greet', () => bridge.invoke('greet', { name: 'Ann' }));
-await probe('hostile', async () => (await bridge.invoke('greet', { name: HOSTILE })) === `Hello, ${HOSTILE}! Gradewise is wired up.`);
+await probe(
+  'hostile',
+  async () => (await bridge.invoke('greet', { name: HOSTILE })) === `Hello, ${HOSTILE}! Gradewise is wired up.`,
+);
 await probe('unknown', () => bridge.invoke('GREET', { name: 'Ann' }));
 await probe('badArgs', () => bridge.invoke('greet', {}));
 await probe('untokened', () =>
   window.webkit.messageHandlers.gradewise
     .postMessage(JSON.stringify({ kind: 'invoke', command: 'greet', args: { name: 'Eve' } }))
-    .then((reply) => JSON.parse(reply)));
+    .then((reply) => JSON.parse(reply)),
+);
 await probe('windowOp', () => bridge.window.isMaximized());
 await probe('csp', async () => (await fetch(location.href)).headers.get('content-security-policy'));
 await probe('scriptType', async () => (await fetch('/app.js')).headers.get('content-type'));
@@ -47,9 +51,16 @@ await probe('localStorage', () => {
   localStorage.setItem('gradewise.e2e', 'kept');
   return localStorage.getItem('gradewise.e2e');
 });
-await probe('indexedDB', () => new Promise((resolve, reject) => {
-  const request = indexedDB.open('gradewise-e2e');
-  request.onsuccess = () => { request.result.close(); resolve(true); };
-  request.onerror = () => reject(request.error);
-}));
+await probe(
+  'indexedDB',
+  () =>
+    new Promise((resolve, reject) => {
+      const request = indexedDB.open('gradewise-e2e');
+      request.onsuccess = () => {
+        request.result.close();
+        resolve(true);
+      };
+      request.onerror = () => reject(request.error);
+    }),
+);
 log('done', true);

@@ -13,7 +13,12 @@ async function step(name, run) {
 }
 
 const job = (printer) => ({
-  printer, copies: 0, landscape: false, margins: [20, 14, 16, 30], grayscale: false, title: 'Marked Papers — 7B',
+  printer,
+  copies: 0,
+  landscape: false,
+  margins: [20, 14, 16, 30],
+  grayscale: false,
+  title: 'Marked Papers — 7B',
 });
 
 await step('dialog', () => bridge.invoke('print_page', { job: job('office'), dialog: true }));

@@ -7,9 +7,11 @@ const bridge = window.__GRADEWISE__;
 const received = [];
 const channel = new bridge.Channel();
 channel.onmessage = (message) => {
-  received.push(message.kind === 'page'
-    ? { kind: 'page', jpeg: message.data.startsWith('/9j/'), keys: Object.keys(message) }
-    : { kind: message.kind, message: message.message });
+  received.push(
+    message.kind === 'page'
+      ? { kind: 'page', jpeg: message.data.startsWith('/9j/'), keys: Object.keys(message) }
+      : { kind: message.kind, message: message.message },
+  );
 };
 
 try {

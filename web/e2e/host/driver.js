@@ -37,7 +37,10 @@ async function markLive(row) {
   );
   log(`live view showed ${[...seen].sort((a, b) => a - b).join(', ')} marked questions`);
   // The pupil's row keeps its element while the list re-sorts; a marked paper shows "Marked" or its score.
-  await until('the pupil\'s row to show the paper marked', () => row.isConnected && /Marked|\d+\/\d+/.test(row.textContent) && !/Draft|Marking/.test(row.textContent));
+  await until(
+    "the pupil's row to show the paper marked",
+    () => row.isConnected && /Marked|\d+\/\d+/.test(row.textContent) && !/Draft|Marking/.test(row.textContent),
+  );
   log('the paper is marked');
 }
 

@@ -17,7 +17,8 @@ export async function until(what, probe, ms = 30_000) {
 }
 
 export const all = (selector, root = document) => [...root.querySelectorAll(selector)];
-export const withText = (selector, pattern, root = document) => all(selector, root).find((e) => pattern.test(e.textContent.trim()));
+export const withText = (selector, pattern, root = document) =>
+  all(selector, root).find((e) => pattern.test(e.textContent.trim()));
 export const labelled = (label) => document.querySelector(`[aria-label="${label}"]`);
 
 // React reads what a person types from input events, not from the value alone.

@@ -17,7 +17,8 @@
 // "e2e: <step>" lines on the console, then "e2e: PASS" or "e2e: FAIL <reason>".
 import { all, field, labelled, log, openPhysics, signIn, sleep, type, until, withText } from './page.js';
 
-const panelTitled = (heading) => until(`the ${heading} panel`, () => all('[role=dialog]').find((d) => withText('h2', new RegExp(`^${heading}$`), d)));
+const panelTitled = (heading) =>
+  until(`the ${heading} panel`, () => all('[role=dialog]').find((d) => withText('h2', new RegExp(`^${heading}$`), d)));
 
 /**
  * Opens the menu behind `target` and picks `item`. A menu opened while the
@@ -25,21 +26,26 @@ const panelTitled = (heading) => until(`the ${heading} panel`, () => all('[role=
  * so it is opened again until the item shows.
  */
 async function pick(what, target, item) {
-  const found = await until(`${item} in ${what}`, async () => {
-    const button = target();
-    if (!button || button.disabled) return null;
-    button.click();
-    for (let i = 0; i < 20; i++) {
-      const entry = withText('[role=menuitem]', new RegExp(item));
-      if (entry) return entry;
-      await sleep(100);
-    }
-    return null;
-  }, 60_000);
+  const found = await until(
+    `${item} in ${what}`,
+    async () => {
+      const button = target();
+      if (!button || button.disabled) return null;
+      button.click();
+      for (let i = 0; i < 20; i++) {
+        const entry = withText('[role=menuitem]', new RegExp(item));
+        if (entry) return entry;
+        await sleep(100);
+      }
+      return null;
+    },
+    60_000,
+  );
   found.click();
 }
 
-const fromClassMenu = (item) => pick("the pupil list's print menu", () => all('button[aria-label="Print"]').find((b) => !b.disabled), item);
+const fromClassMenu = (item) =>
+  pick("the pupil list's print menu", () => all('button[aria-label="Print"]').find((b) => !b.disabled), item);
 
 const enabledButton = (panel, pattern) => {
   const found = all('button', panel).find((b) => pattern.test(b.textContent.trim()));
@@ -52,17 +58,22 @@ async function printAndWait(panel, button, label, done = 'Sent') {
   (await until(`${button.source} to be ready`, () => enabledButton(panel, button), 60_000)).click();
   const row = await until(
     `the row ${label} to say ${done}`,
-    () => all('li', panel).find((li) => (li.getAttribute('aria-label') ?? '').startsWith(label) && li.textContent.includes(done)),
+    () =>
+      all('li', panel).find(
+        (li) => (li.getAttribute('aria-label') ?? '').startsWith(label) && li.textContent.includes(done),
+      ),
     120_000,
   );
   log(`printed: ${row.textContent}`);
 }
 
 async function close(panel) {
-  (await until('the close button', () => {
-    const button = panel.querySelector('button[aria-label="Close"]');
-    return button && !button.disabled && button;
-  })).click();
+  (
+    await until('the close button', () => {
+      const button = panel.querySelector('button[aria-label="Close"]');
+      return button && !button.disabled && button;
+    })
+  ).click();
   await until('the panel to close', () => !panel.isConnected || !document.body.contains(panel));
 }
 
@@ -90,8 +101,16 @@ async function close(panel) {
     await close(panel);
 
     // 3. One pupil's result report, and 4. one page's marks saved as a PDF, from her paper.
-    (await until("Aline Uwase's row", () => all('[data-testid=student-name]').find((n) => n.textContent === 'Aline Uwase'))).click();
-    await pick("her paper's print menu", () => all('button').find((b) => b.textContent.trim() === 'Print' && !b.getAttribute('aria-label')), 'Print Results$');
+    (
+      await until("Aline Uwase's row", () =>
+        all('[data-testid=student-name]').find((n) => n.textContent === 'Aline Uwase'),
+      )
+    ).click();
+    await pick(
+      "her paper's print menu",
+      () => all('button').find((b) => b.textContent.trim() === 'Print' && !b.getAttribute('aria-label')),
+      'Print Results$',
+    );
     panel = await panelTitled('Result');
     await printAndWait(panel, /^Print$/, '#1 · Result · Aline Uwase');
     await close(panel);
@@ -123,8 +142,12 @@ async function close(panel) {
 
     // 6. The class insights report.
     (await until('the Insights button', () => all('button').find((b) => b.textContent.trim() === 'Insights'))).click();
-    const named = (d) => d.getAttribute('aria-label') ?? document.getElementById(d.getAttribute('aria-labelledby') ?? '')?.textContent.trim();
-    const insights = await until('the insights dialog', () => all('[role=dialog]').find((d) => named(d) === 'Class insights'));
+    const named = (d) =>
+      d.getAttribute('aria-label') ??
+      document.getElementById(d.getAttribute('aria-labelledby') ?? '')?.textContent.trim();
+    const insights = await until('the insights dialog', () =>
+      all('[role=dialog]').find((d) => named(d) === 'Class insights'),
+    );
     (await until('Export', () => enabledButton(insights, /^Export$/), 60_000)).click();
     panel = await panelTitled('Class Insights');
     await printAndWait(panel, /^Print$/, '#1 · Class insights');

@@ -16,7 +16,9 @@ import { all, field, labelled, log, openPhysics, signIn, until, withText } from 
 
 async function openResultsPanel() {
   await openPhysics();
-  (await until("the pupil list's print menu", () => all('button[aria-label="Print"]').find((b) => !b.disabled))).click();
+  (
+    await until("the pupil list's print menu", () => all('button[aria-label="Print"]').find((b) => !b.disabled))
+  ).click();
   (await until('Print Results…', () => withText('[role=menuitem]', /Print Results…/))).click();
   const panel = await until('the print panel', () => all('[role=dialog]').find((d) => withText('h2', /^Results$/, d)));
   await until('office chosen', () => withText('button', /office/, panel));
@@ -46,7 +48,11 @@ const rowWith = (title, text) => {
     const panel = await openResultsPanel();
 
     await print(panel);
-    const first = await until('the first job followed in the queue', () => rowWith('#1 · Results table', 'Paused'), 60_000);
+    const first = await until(
+      'the first job followed in the queue',
+      () => rowWith('#1 · Results table', 'Paused'),
+      60_000,
+    );
     log(`followed: ${first.textContent}`);
     const other = await until("mwangi's job", () => rowWith('Staff rota', 'From mwangi'));
     if (other.querySelector('button')) throw new Error("mwangi's job has a button");
@@ -59,11 +65,17 @@ const rowWith = (title, text) => {
     await print(panel);
     await until('the second job followed in the queue', () => rowWith('#2 · Results table', 'Paused'), 60_000);
     log('held');
-    const sent = await until('the released job to leave the queue', () => rowWith('#2 · Results table', 'Sent'), 60_000);
+    const sent = await until(
+      'the released job to leave the queue',
+      () => rowWith('#2 · Results table', 'Sent'),
+      60_000,
+    );
     log(`left the queue: ${sent.textContent}`);
     log('PASS');
   } catch (error) {
     const rows = all('li').map((li) => `[${li.getAttribute('aria-label')}: ${li.textContent}]`);
-    log(`FAIL ${error instanceof Error ? error.message : String(error)}; the queue shows ${rows.join(' ') || 'no rows'}`);
+    log(
+      `FAIL ${error instanceof Error ? error.message : String(error)}; the queue shows ${rows.join(' ') || 'no rows'}`,
+    );
   }
 })();

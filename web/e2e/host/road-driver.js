@@ -53,7 +53,9 @@ async function watchScanFolder() {
   await until('the scanner menu', () => labelled('Scanners'));
   const watch = await until('the folder switch', () => field('Take new scans from the folder'));
   if (!watch.checked) watch.click();
-  await until('the folder watch line', () => withText('p', /^New scans there go into this stack\. Taken files move to its Imported folder\.$/));
+  await until('the folder watch line', () =>
+    withText('p', /^New scans there go into this stack\. Taken files move to its Imported folder\.$/),
+  );
   labelled('Scanner settings').click();
   await until('the menu to close', () => !labelled('Scanners'));
   await until('the watching dot', () => labelled('Watching the scan folder'));
@@ -68,7 +70,12 @@ function watchPapers() {
     for (const row of all('[role=group][aria-label^="Paper"]', step)) named.add(row.getAttribute('aria-label'));
   };
   const observer = new MutationObserver(look);
-  observer.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['aria-label'] });
+  observer.observe(document.body, {
+    subtree: true,
+    childList: true,
+    attributes: true,
+    attributeFilter: ['aria-label'],
+  });
   return { named, stop: () => observer.disconnect() };
 }
 
@@ -84,9 +91,17 @@ async function serverPapers() {
 async function takeStack() {
   const papers = watchPapers();
   log('watching');
-  await until('the first batch from the scan folder', () => notice(/^5 pages taken from the scan folder\.$/), 2 * minute);
+  await until(
+    'the first batch from the scan folder',
+    () => notice(/^5 pages taken from the scan folder\.$/),
+    2 * minute,
+  );
   log('first batch taken');
-  await until('the second batch from the scan folder', () => notice(/^4 pages taken from the scan folder\.$/), 2 * minute);
+  await until(
+    'the second batch from the scan folder',
+    () => notice(/^4 pages taken from the scan folder\.$/),
+    2 * minute,
+  );
   log('second batch taken');
   // Complete papers go up on their own and leave the stack for the Results step.
   for (const name of pupils) await until(`${name}'s paper in the results`, () => resultRow(name), 4 * minute);
@@ -110,7 +125,10 @@ async function takeStack() {
 
 async function markEveryone() {
   // The stack's own Mark, not the pupil list's, which counts the same drafts.
-  const mark = await until('the Mark 3 button', () => region('Assigning') && withText('button', /^Mark 3$/, region('Assigning')));
+  const mark = await until(
+    'the Mark 3 button',
+    () => region('Assigning') && withText('button', /^Mark 3$/, region('Assigning')),
+  );
   if (mark.disabled) throw new Error('Mark 3 is disabled');
   mark.click();
   await until('marking to start', () => notice(/^Marking started for 3 students\.$/), 2 * minute);
@@ -133,7 +151,11 @@ async function openFromResults(name) {
     },
     3 * minute,
   );
-  log(liveQuestions > 0 ? `${name}'s live view showed ${liveQuestions} marked questions` : `${name}'s paper was marked before its live view showed`);
+  log(
+    liveQuestions > 0
+      ? `${name}'s live view showed ${liveQuestions} marked questions`
+      : `${name}'s paper was marked before its live view showed`,
+  );
   log(`${name}'s paper is marked: ${score}`);
   (await until('the way back to Auto', () => withText('button', /^Auto$/))).click();
   await until('the Results step', () => region('Results'));
@@ -146,7 +168,8 @@ async function everyoneMarked() {
   }
   const papers = await serverPapers();
   const unfinished = papers.filter((p) => p.status !== 'graded' && p.status !== 'applied');
-  if (papers.length !== 3 || unfinished.length > 0) throw new Error(`the server's papers: ${papers.map((p) => `${p.studentId} ${p.status}`).join(', ')}`);
+  if (papers.length !== 3 || unfinished.length > 0)
+    throw new Error(`the server's papers: ${papers.map((p) => `${p.studentId} ${p.status}`).join(', ')}`);
 }
 
 (async () => {

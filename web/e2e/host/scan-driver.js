@@ -43,7 +43,9 @@ async function closeMenu() {
 
 async function chooseHostScanner() {
   const list = await openMenu();
-  const device = await until('a scanner from the host', () => all('button', list).find((b) => !/Demo feeder/.test(b.textContent)));
+  const device = await until('a scanner from the host', () =>
+    all('button', list).find((b) => !/Demo feeder/.test(b.textContent)),
+  );
   device.click();
   await until('the scanner to be chosen', () => device.getAttribute('aria-pressed') === 'true');
   log(`chose ${device.textContent.trim()}`);
@@ -96,7 +98,9 @@ async function scanFromTestScanner() {
   if (counts.size < 2) {
     await openMenu();
     const status = labelled('Scan status')?.textContent.trim();
-    throw new Error(`the button counted ${[...counts].join(', ') || 'no'} pages while scanning; the status line reads "${status}"`);
+    throw new Error(
+      `the button counted ${[...counts].join(', ') || 'no'} pages while scanning; the status line reads "${status}"`,
+    );
   }
   log(`the button counted ${[...counts].sort((a, b) => a - b).join(', ')} pages while scanning`);
   await openMenu();
@@ -105,11 +109,17 @@ async function scanFromTestScanner() {
   if (!scanned) throw new Error(`the status line reads "${status.textContent.trim()}"`);
   log(`status: ${status.textContent.trim()}`);
   await closeMenu();
-  const images = await until('the scanned pages on the server', async () => {
-    const list = await paperImages('stu_tom_okello');
-    return list.length === Number(scanned[1]) && list;
-  }, 60_000);
-  await until('the pages in the paper view', () => withText('[data-testid=page-position]', new RegExp(`of ${images.length}$`)));
+  const images = await until(
+    'the scanned pages on the server',
+    async () => {
+      const list = await paperImages('stu_tom_okello');
+      return list.length === Number(scanned[1]) && list;
+    },
+    60_000,
+  );
+  await until('the pages in the paper view', () =>
+    withText('[data-testid=page-position]', new RegExp(`of ${images.length}$`)),
+  );
   log(`${images.length} scanned pages saved to Tom Okello's paper`);
 }
 
@@ -125,10 +135,14 @@ async function bookletFromScanFolder() {
   await closeMenu();
   await until('the watching dot', () => labelled('Watching the scan folder'));
   log('watching');
-  const images = await until('four pages on the server', async () => {
-    const list = await paperImages('stu_ruth_achieng');
-    return list.length >= 4 && list;
-  }, 60_000);
+  const images = await until(
+    'four pages on the server',
+    async () => {
+      const list = await paperImages('stu_ruth_achieng');
+      return list.length >= 4 && list;
+    },
+    60_000,
+  );
   const colours = [];
   for (const image of images) colours.push(await middleColour(image.url));
   // The front side is drawn red | green, the back blue | yellow: pages 1-4 of the folded sheet.

@@ -28,12 +28,54 @@ describe('request URLs', () => {
   it.each([
     ['trailing slashes on the base', 'https://api.test///', '/me', undefined, undefined, 'https://api.test/me'],
     ['empty base gives a relative path', '  ', '/me', undefined, undefined, '/me'],
-    ['path parameters are encoded', 'https://api.test', '/assessments/{id}/work-groups/{workGroupId}', { id: 'a/b', workGroupId: 'g 1' }, undefined, 'https://api.test/assessments/a%2Fb/work-groups/g%201'],
-    ['null, missing and empty arrays are left out', 'https://api.test', '/classes', undefined, { a: null, b: undefined, c: [], limit: 100 }, 'https://api.test/classes?limit=100'],
-    ['nothing left gives no question mark', 'https://api.test', '/classes', undefined, { a: null }, 'https://api.test/classes'],
-    ['arrays repeat their name, in order', 'https://api.test', '/x', undefined, { tag: ['a', 'b&c'], z: 1 }, 'https://api.test/x?tag=a&tag=b%26c&z=1'],
-    ['objects give name[member]', 'https://api.test', '/x', undefined, { filter: { status: 'graded', skip: null } }, 'https://api.test/x?filter[status]=graded'],
-    ['values are URL-encoded', 'https://api.test', '/x', undefined, { q: 'Maths & Science ü', ok: false }, 'https://api.test/x?q=Maths%20%26%20Science%20%C3%BC&ok=false'],
+    [
+      'path parameters are encoded',
+      'https://api.test',
+      '/assessments/{id}/work-groups/{workGroupId}',
+      { id: 'a/b', workGroupId: 'g 1' },
+      undefined,
+      'https://api.test/assessments/a%2Fb/work-groups/g%201',
+    ],
+    [
+      'null, missing and empty arrays are left out',
+      'https://api.test',
+      '/classes',
+      undefined,
+      { a: null, b: undefined, c: [], limit: 100 },
+      'https://api.test/classes?limit=100',
+    ],
+    [
+      'nothing left gives no question mark',
+      'https://api.test',
+      '/classes',
+      undefined,
+      { a: null },
+      'https://api.test/classes',
+    ],
+    [
+      'arrays repeat their name, in order',
+      'https://api.test',
+      '/x',
+      undefined,
+      { tag: ['a', 'b&c'], z: 1 },
+      'https://api.test/x?tag=a&tag=b%26c&z=1',
+    ],
+    [
+      'objects give name[member]',
+      'https://api.test',
+      '/x',
+      undefined,
+      { filter: { status: 'graded', skip: null } },
+      'https://api.test/x?filter[status]=graded',
+    ],
+    [
+      'values are URL-encoded',
+      'https://api.test',
+      '/x',
+      undefined,
+      { q: 'Maths & Science ü', ok: false },
+      'https://api.test/x?q=Maths%20%26%20Science%20%C3%BC&ok=false',
+    ],
   ])('%s', (_name, base, path, params, query, expected) => {
     expect(buildUrl(base, path, params, query)).toBe(expected);
   });
@@ -60,7 +102,12 @@ describe('request headers and bodies', () => {
   it('carries token, school, JSON body, extra headers and credentials', async () => {
     const { seen, fetch } = stub(() => json({}));
     const client = new ApiClient({ baseUrl: 'https://api.test', token: 't1', schoolId: 's1', fetch });
-    await client.call({ method: 'POST', path: '/gradewise/start-batch', body: { ids: ['p1'] }, ...client.withOptions({ headers: { 'x-extra': '1' } }) });
+    await client.call({
+      method: 'POST',
+      path: '/gradewise/start-batch',
+      body: { ids: ['p1'] },
+      ...client.withOptions({ headers: { 'x-extra': '1' } }),
+    });
     const { init } = seen[0]!;
     expect(init.headers).toEqual({
       'Content-Type': 'application/json',
@@ -77,9 +124,16 @@ describe('request headers and bodies', () => {
     const { seen, fetch } = stub(() => json({}));
     const client = new ApiClient({ baseUrl: 'https://api.test', schoolId: 'sch_now', fetch });
     const signal = new AbortController().signal;
-    await client.call({ method: 'GET', path: '/me', ...forSchool('sch_before', { signal, headers: { 'x-extra': '1' } }) });
+    await client.call({
+      method: 'GET',
+      path: '/me',
+      ...forSchool('sch_before', { signal, headers: { 'x-extra': '1' } }),
+    });
     await client.call({ method: 'GET', path: '/me', ...forSchool(null) });
-    expect(seen.map((s) => (s.init.headers as Record<string, string>)['x-school-id'])).toEqual(['sch_before', 'sch_now']);
+    expect(seen.map((s) => (s.init.headers as Record<string, string>)['x-school-id'])).toEqual([
+      'sch_before',
+      'sch_now',
+    ]);
     expect((seen[0]!.init.headers as Record<string, string>)['x-extra']).toBe('1');
     expect(seen[0]!.init.signal).toBe(signal);
   });
@@ -105,12 +159,20 @@ describe('answer reading', () => {
 
   it.each([
     ['an object holding only data yields data', () => json({ data: { id: 1 } }), { id: 1 }],
-    ['data with meta yields the whole page', () => json({ data: [1], meta: { total: 1 } }), { data: [1], meta: { total: 1 } }],
+    [
+      'data with meta yields the whole page',
+      () => json({ data: [1], meta: { total: 1 } }),
+      { data: [1], meta: { total: 1 } },
+    ],
     ['a bare object stays as it is', () => json({ id: 2 }), { id: 2 }],
     ['an array stays as it is', () => json([1, 2]), [1, 2]],
     ['204 yields nothing', () => new Response(null, { status: 204 }), undefined],
     ['an empty 200 yields nothing', () => new Response('', { status: 200 }), undefined],
-    ['content-length 0 yields nothing', () => new Response('', { status: 200, headers: { 'content-length': '0' } }), undefined],
+    [
+      'content-length 0 yields nothing',
+      () => new Response('', { status: 200, headers: { 'content-length': '0' } }),
+      undefined,
+    ],
   ])('%s', async (_name, response, expected) => {
     await expect(read(response)).resolves.toEqual(expected);
   });
@@ -129,9 +191,18 @@ describe('answer reading', () => {
     [503, 'Something went wrong on our side. Please try again in a moment.'],
   ])('status %i without a recognised body says "%s"', async (status, message) => {
     for (const body of ['plain text failure', JSON.stringify({ message: 'no type or code' }), '']) {
-      const error = await read(() => new Response(body, { status, headers: { 'x-request-id': 'req-h' } })).catch((e: unknown) => e);
+      const error = await read(() => new Response(body, { status, headers: { 'x-request-id': 'req-h' } })).catch(
+        (e: unknown) => e,
+      );
       expect(error).toBeInstanceOf(BrightfoldApiError);
-      expect(error).toMatchObject({ status, type: 'internal', code: 'unknown', message, requestId: 'req-h', fields: {} });
+      expect(error).toMatchObject({
+        status,
+        type: 'internal',
+        code: 'unknown',
+        message,
+        requestId: 'req-h',
+        fields: {},
+      });
     }
   });
 
@@ -145,7 +216,9 @@ describe('answer reading', () => {
       param: 'adjustment',
       details: { max: 10 },
     };
-    const error = (await read(() => json(body, { status: 400, headers: { 'x-request-id': 'req-h' } })).catch((e: unknown) => e)) as BrightfoldApiError;
+    const error = (await read(() => json(body, { status: 400, headers: { 'x-request-id': 'req-h' } })).catch(
+      (e: unknown) => e,
+    )) as BrightfoldApiError;
     expect(error).toMatchObject({ status: 400, ...body });
     expect(error.response?.status).toBe(400);
     expect(fieldErrors(error)).toEqual(body.fields);
@@ -153,7 +226,10 @@ describe('answer reading', () => {
   });
 
   it('reports a network failure as status 0 and an abort as the abort error itself', async () => {
-    const failing = new ApiClient({ baseUrl: 'https://api.test', fetch: () => Promise.reject(new TypeError('Failed to fetch')) });
+    const failing = new ApiClient({
+      baseUrl: 'https://api.test',
+      fetch: () => Promise.reject(new TypeError('Failed to fetch')),
+    });
     await expect(failing.call({ method: 'GET', path: '/me' })).rejects.toMatchObject({
       status: 0,
       type: 'network',
@@ -183,7 +259,8 @@ describe('answer reading', () => {
     const client = new ApiClient({ baseUrl: 'https://api.test', fetch });
     const refused = vi.fn();
     const stop = client.onSessionRefused(refused);
-    for (let i = 0; i < 3; i++) await expect(client.call({ method: 'GET', path: '/me' })).rejects.toBeInstanceOf(BrightfoldApiError);
+    for (let i = 0; i < 3; i++)
+      await expect(client.call({ method: 'GET', path: '/me' })).rejects.toBeInstanceOf(BrightfoldApiError);
     expect(refused).toHaveBeenCalledTimes(1);
     stop();
     await expect(client.call({ method: 'GET', path: '/me' })).rejects.toMatchObject({ status: 401 });
@@ -213,8 +290,15 @@ describe('auth client', () => {
 
   it('stores a set-auth-token, also when a token is already held, and sends the bearer', async () => {
     let token: string | null = 'old';
-    const { seen, fetch } = stub(() => json({ user: { id: 'u1' }, session: {} }, { headers: { 'set-auth-token': 'new' } }));
-    const auth = createAuthClient({ baseUrl: 'https://api.test', getToken: () => token, onToken: (t) => (token = t), fetch });
+    const { seen, fetch } = stub(() =>
+      json({ user: { id: 'u1' }, session: {} }, { headers: { 'set-auth-token': 'new' } }),
+    );
+    const auth = createAuthClient({
+      baseUrl: 'https://api.test',
+      getToken: () => token,
+      onToken: (t) => (token = t),
+      fetch,
+    });
     const result = await auth.getSession();
     expect(result.data?.user.id).toBe('u1');
     expect(token).toBe('new');
@@ -229,7 +313,11 @@ describe('auth client', () => {
       baseUrl: 'https://api.test',
       getToken: () => null,
       onToken,
-      fetch: async () => json({ message: 'Invalid email or password', code: 'INVALID' }, { status: 401, headers: { 'set-auth-token': 'x' } }),
+      fetch: async () =>
+        json(
+          { message: 'Invalid email or password', code: 'INVALID' },
+          { status: 401, headers: { 'set-auth-token': 'x' } },
+        ),
     });
     await expect(refusing.signInEmail('a@b.c', 'x')).resolves.toEqual({
       data: null,
@@ -237,13 +325,23 @@ describe('auth client', () => {
     });
     expect(onToken).not.toHaveBeenCalled();
 
-    const dead = createAuthClient({ baseUrl: 'https://api.test', getToken: () => null, onToken, fetch: () => Promise.reject(new TypeError('offline')) });
+    const dead = createAuthClient({
+      baseUrl: 'https://api.test',
+      getToken: () => null,
+      onToken,
+      fetch: () => Promise.reject(new TypeError('offline')),
+    });
     await expect(dead.signInGuest('teacher')).rejects.toThrow('offline');
   });
 
   it('reads guest roles, an absent list meaning none', async () => {
     const answers = [json({ roles: ['teacher', 'pupil'] }), json({}), new Response('null')];
-    const auth = createAuthClient({ baseUrl: 'https://api.test', getToken: () => null, onToken: () => {}, fetch: async () => answers.shift()! });
+    const auth = createAuthClient({
+      baseUrl: 'https://api.test',
+      getToken: () => null,
+      onToken: () => {},
+      fetch: async () => answers.shift()!,
+    });
     expect((await auth.guestRoles()).data).toEqual(['teacher', 'pupil']);
     expect((await auth.guestRoles()).data).toEqual([]);
     expect((await auth.guestRoles()).data).toEqual([]);
@@ -279,7 +377,12 @@ describe('base URL and job-service routing', () => {
     const signal = new AbortController().signal;
     await routed('https://api.jobs.example/runs', { method: 'POST', headers: { a: '1' }, body: '{}', signal });
     await routed(new URL('https://api.test/me'));
-    expect(native).toHaveBeenCalledWith('https://api.jobs.example/runs', { method: 'POST', headers: { a: '1' }, body: '{}', signal });
+    expect(native).toHaveBeenCalledWith('https://api.jobs.example/runs', {
+      method: 'POST',
+      headers: { a: '1' },
+      body: '{}',
+      signal,
+    });
     expect(browser).toHaveBeenCalledWith('https://api.test/me', {});
   });
 });

@@ -8,8 +8,7 @@ const statusMessages: ReadonlyArray<[(status: number) => boolean, string]> = [
   [(s) => s >= 500, 'Something went wrong on our side. Please try again in a moment.'],
 ];
 
-export const networkMessage =
-  "Couldn't reach the brightfold server. Check your internet connection and try again.";
+export const networkMessage = "Couldn't reach the brightfold server. Check your internet connection and try again.";
 
 export function messageForStatus(status: number): string {
   if (status === 0) return networkMessage;

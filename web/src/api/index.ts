@@ -11,7 +11,10 @@ export const sessionTokenKey = 'gradewise.session-token';
  * whatever port that runs on; inside the desktop shell (app protocol) it uses
  * the profile's API origin.
  */
-export function resolveApiBaseUrl(location: { protocol: string; origin: string } | undefined, apiOrigin: string): string {
+export function resolveApiBaseUrl(
+  location: { protocol: string; origin: string } | undefined,
+  apiOrigin: string,
+): string {
   if (location && (location.protocol === 'http:' || location.protocol === 'https:')) return location.origin;
   return apiOrigin;
 }

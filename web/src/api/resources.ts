@@ -127,7 +127,12 @@ export function createResources(client: ApiClient) {
     academic: {
       years: {
         list: (o?: CallOptions): Promise<Paged<AcademicYear>> =>
-          read(pagedSchema(academicYearSchema), { method: 'GET', path: '/academic/years', query: { limit: 100 }, ...o }),
+          read(pagedSchema(academicYearSchema), {
+            method: 'GET',
+            path: '/academic/years',
+            query: { limit: 100 },
+            ...o,
+          }),
         terms: {
           list: (yearId: string, programId: string | null | undefined, o?: CallOptions): Promise<Paged<AcademicTerm>> =>
             read(pagedSchema(academicTermSchema), {
@@ -146,7 +151,12 @@ export function createResources(client: ApiClient) {
     },
     classes: {
       list: (academicYearId: string | null | undefined, o?: CallOptions): Promise<Paged<SchoolClass>> =>
-        read(pagedSchema(classSchema), { method: 'GET', path: '/classes', query: { academicYearId, limit: 100 }, ...o }),
+        read(pagedSchema(classSchema), {
+          method: 'GET',
+          path: '/classes',
+          query: { academicYearId, limit: 100 },
+          ...o,
+        }),
     },
     assessments: {
       list: (query: AssessmentListQuery, o?: CallOptions): Promise<Paged<Assessment>> =>
@@ -171,21 +181,39 @@ export function createResources(client: ApiClient) {
       createForClasses: (
         body: AssessmentFieldsIn & { classIds: string[]; ids: string[]; groupId: string },
         o?: CallOptions,
-      ): Promise<Assessment[]> => read(z.array(assessmentSchema), { method: 'POST', path: '/assessments/group', body, ...o }),
+      ): Promise<Assessment[]> =>
+        read(z.array(assessmentSchema), { method: 'POST', path: '/assessments/group', body, ...o }),
       update: (id: string, changes: AssessmentChanges, o?: CallOptions): Promise<Assessment> =>
         read(assessmentSchema, { method: 'PATCH', path: '/assessments/{id}', params: { id }, body: changes, ...o }),
-      delete: (id: string, o?: CallOptions) => send({ method: 'DELETE', path: '/assessments/{id}', params: { id }, ...o }),
+      delete: (id: string, o?: CallOptions) =>
+        send({ method: 'DELETE', path: '/assessments/{id}', params: { id }, ...o }),
       addClasses: (id: string, classIds: string[], o?: CallOptions): Promise<Assessment> =>
-        read(assessmentSchema, { method: 'POST', path: '/assessments/{id}/classes', params: { id }, body: { classIds }, ...o }),
+        read(assessmentSchema, {
+          method: 'POST',
+          path: '/assessments/{id}/classes',
+          params: { id },
+          body: { classIds },
+          ...o,
+        }),
       progress: (ids: string[], o?: CallOptions): Promise<AssessmentProgress[]> =>
-        read(listOf(progressSchema), { method: 'GET', path: '/assessments/progress', query: { ids: joinIds(ids) }, ...o }),
+        read(listOf(progressSchema), {
+          method: 'GET',
+          path: '/assessments/progress',
+          query: { ids: joinIds(ids) },
+          ...o,
+        }),
       scores: {
         list: (id: string, o?: CallOptions): Promise<AssessmentScores> =>
           read(scoresSchema, { method: 'GET', path: '/assessments/{id}/scores', params: { id }, ...o }),
       },
       workGroups: {
         list: (id: string, o?: CallOptions): Promise<WorkGroup[]> =>
-          read(z.array(workGroupSchema), { method: 'GET', path: '/assessments/{id}/work-groups', params: { id }, ...o }),
+          read(z.array(workGroupSchema), {
+            method: 'GET',
+            path: '/assessments/{id}/work-groups',
+            params: { id },
+            ...o,
+          }),
         create: (id: string, studentIds: string[], o?: CallOptions): Promise<WorkGroup> =>
           read(workGroupSchema, {
             method: 'POST',
@@ -215,7 +243,12 @@ export function createResources(client: ApiClient) {
             ...o,
           }),
         remove: (id: string, workGroupId: string, o?: CallOptions) =>
-          send({ method: 'DELETE', path: '/assessments/{id}/work-groups/{workGroupId}', params: { id, workGroupId }, ...o }),
+          send({
+            method: 'DELETE',
+            path: '/assessments/{id}/work-groups/{workGroupId}',
+            params: { id, workGroupId },
+            ...o,
+          }),
         adjust: (id: string, workGroupId: string, studentId: string, body: MemberAdjustment, o?: CallOptions) =>
           send({
             method: 'PUT',
@@ -228,18 +261,26 @@ export function createResources(client: ApiClient) {
     },
     gradewise: {
       list: async (query: { assessmentId?: string; limit?: number }, o?: CallOptions): Promise<Submission[]> => {
-        const answer = await read(submissionListSchema, { method: 'GET', path: '/gradewise', query: { ...query }, ...o });
+        const answer = await read(submissionListSchema, {
+          method: 'GET',
+          path: '/gradewise',
+          query: { ...query },
+          ...o,
+        });
         return Array.isArray(answer) ? answer : answer.data;
       },
       create: (body: NewPaper, o?: CallOptions): Promise<{ submission: Submission }> =>
         read(createdPaperSchema, { method: 'POST', path: '/gradewise', body, ...o }),
       images: (id: string, images: UploadImage[], o?: CallOptions) =>
         send({ method: 'POST', path: '/gradewise/{id}/images', params: { id }, body: { images }, ...o }),
-      start: (id: string, o?: CallOptions) => send({ method: 'POST', path: '/gradewise/{id}/start', params: { id }, ...o }),
+      start: (id: string, o?: CallOptions) =>
+        send({ method: 'POST', path: '/gradewise/{id}/start', params: { id }, ...o }),
       startBatch: (ids: string[], o?: CallOptions): Promise<{ items: unknown[] }> =>
         read(startedSchema, { method: 'POST', path: '/gradewise/start-batch', body: { ids }, ...o }),
-      cancel: (id: string, o?: CallOptions) => send({ method: 'POST', path: '/gradewise/{id}/cancel', params: { id }, ...o }),
-      remark: (id: string, o?: CallOptions) => send({ method: 'POST', path: '/gradewise/{id}/remark', params: { id }, ...o }),
+      cancel: (id: string, o?: CallOptions) =>
+        send({ method: 'POST', path: '/gradewise/{id}/cancel', params: { id }, ...o }),
+      remark: (id: string, o?: CallOptions) =>
+        send({ method: 'POST', path: '/gradewise/{id}/remark', params: { id }, ...o }),
       realtime: (id: string, o?: CallOptions): Promise<RealtimeHandle> =>
         read(realtimeHandleSchema, { method: 'GET', path: '/gradewise/{id}/realtime', params: { id }, ...o }),
       identify: (body: IdentifyRequest, o?: CallOptions): Promise<Identified> =>
@@ -247,31 +288,68 @@ export function createResources(client: ApiClient) {
       revise: (id: string, patch: RevisePatch, o?: CallOptions): Promise<Submission> =>
         read(submissionSchema, { method: 'PATCH', path: '/gradewise/{id}', params: { id }, body: patch, ...o }),
       reposition: (id: string, page: number, o?: CallOptions): Promise<Submission> =>
-        read(submissionSchema, { method: 'POST', path: '/gradewise/{id}/positions', params: { id }, body: { page }, ...o }),
+        read(submissionSchema, {
+          method: 'POST',
+          path: '/gradewise/{id}/positions',
+          params: { id },
+          body: { page },
+          ...o,
+        }),
       apply: (id: string, body: { comment?: string }, o?: CallOptions) =>
         send({ method: 'POST', path: '/gradewise/{id}/apply', params: { id }, body, ...o }),
       removeImages: (id: string, imageIds: string[], o?: CallOptions) =>
         send({ method: 'DELETE', path: '/gradewise/{id}/images', params: { id }, body: { imageIds }, ...o }),
-      remove: (id: string, o?: CallOptions) => send({ method: 'DELETE', path: '/gradewise/{id}', params: { id }, ...o }),
+      remove: (id: string, o?: CallOptions) =>
+        send({ method: 'DELETE', path: '/gradewise/{id}', params: { id }, ...o }),
       unassigned: (assessmentId: string, o?: CallOptions): Promise<UnassignedPaper[]> =>
-        read(listOf(unassignedPaperSchema), { method: 'GET', path: '/gradewise/unassigned', query: { assessmentId }, ...o }),
+        read(listOf(unassignedPaperSchema), {
+          method: 'GET',
+          path: '/gradewise/unassigned',
+          query: { assessmentId },
+          ...o,
+        }),
       keepUnassigned: (body: KeepUnassignedRequest, o?: CallOptions): Promise<UnassignedPaper> =>
         read(unassignedPaperSchema, { method: 'POST', path: '/gradewise/unassigned', body, ...o }),
       /** With `unmarkedOnly` the server refuses a pupil who already has a marked paper. */
-      assignUnassigned: (paperId: string, body: { studentId: string; unmarkedOnly?: true }, o?: CallOptions): Promise<Submission> =>
-        read(submissionSchema, { method: 'POST', path: '/gradewise/unassigned/{id}/assign', params: { id: paperId }, body, ...o }),
+      assignUnassigned: (
+        paperId: string,
+        body: { studentId: string; unmarkedOnly?: true },
+        o?: CallOptions,
+      ): Promise<Submission> =>
+        read(submissionSchema, {
+          method: 'POST',
+          path: '/gradewise/unassigned/{id}/assign',
+          params: { id: paperId },
+          body,
+          ...o,
+        }),
       /** The pupil the server reads the paper as, or null. */
       locateUnassigned: async (paperId: string, o?: CallOptions): Promise<string | null> => {
-        const found = await read(locatedSchema, { method: 'POST', path: '/gradewise/unassigned/{id}/locate', params: { id: paperId }, ...o });
+        const found = await read(locatedSchema, {
+          method: 'POST',
+          path: '/gradewise/unassigned/{id}/locate',
+          params: { id: paperId },
+          ...o,
+        });
         return found?.studentId ?? null;
       },
       removeUnassigned: (paperId: string, o?: CallOptions) =>
         send({ method: 'DELETE', path: '/gradewise/unassigned/{id}', params: { id: paperId }, ...o }),
       insights: (assessmentId: string, o?: CallOptions): Promise<Insights> =>
-        read(insightsSchema, { method: 'GET', path: '/gradewise/insights/{assessmentId}', params: { assessmentId }, ...o }),
+        read(insightsSchema, {
+          method: 'GET',
+          path: '/gradewise/insights/{assessmentId}',
+          params: { assessmentId },
+          ...o,
+        }),
       /** Asks for the class analysis; the answer is the insights with the analysis under way. */
       generateInsights: (assessmentId: string, o?: CallOptions): Promise<Insights> =>
-        read(insightsSchema, { method: 'POST', path: '/gradewise/insights/{assessmentId}', params: { assessmentId }, ...o }),
+        read(insightsSchema, {
+          method: 'POST',
+          path: '/gradewise/insights/{assessmentId}',
+          params: { assessmentId },
+          ...o,
+        }),
     },
   };
 }

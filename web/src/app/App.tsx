@@ -17,7 +17,11 @@ export function App() {
   const scheme = useTheme();
   return (
     <MantineProvider theme={mantineTheme} forceColorScheme={scheme}>
-      <PersistQueryClientProvider client={queryClient} persistOptions={options} onSuccess={() => refreshRestored(queryClient)}>
+      <PersistQueryClientProvider
+        client={queryClient}
+        persistOptions={options}
+        onSuccess={() => refreshRestored(queryClient)}
+      >
         <Suspense fallback={null}>
           <Notifications
             position={platform.mobile ? 'top-center' : 'bottom-right'}

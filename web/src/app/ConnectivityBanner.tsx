@@ -13,7 +13,14 @@ export function ConnectivityBanner() {
   return (
     <div
       role="status"
-      style={{ position: 'fixed', bottom: 16, left: '50%', transform: 'translateX(-50%)', zIndex: 300, pointerEvents: 'none' }}
+      style={{
+        position: 'fixed',
+        bottom: 16,
+        left: '50%',
+        transform: 'translateX(-50%)',
+        zIndex: 300,
+        pointerEvents: 'none',
+      }}
     >
       {text && (
         <Paper shadow="md" px="md" py={6} radius="xl" bg={state === 'offline' ? 'dark.6' : 'green.7'}>

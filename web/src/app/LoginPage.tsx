@@ -1,16 +1,5 @@
 /** The sign-in page. */
-import {
-  Alert,
-  Button,
-  Divider,
-  Group,
-  PasswordInput,
-  Stack,
-  Text,
-  TextInput,
-  Title,
-  Tooltip,
-} from '@mantine/core';
+import { Alert, Button, Divider, Group, PasswordInput, Stack, Text, TextInput, Title, Tooltip } from '@mantine/core';
 import { IconChecks, IconScan, IconSparkles } from '@tabler/icons-react';
 import { useQuery } from '@tanstack/react-query';
 import { createLazyRoute, useNavigate } from '@tanstack/react-router';
@@ -132,7 +121,8 @@ function LoginPage() {
     removeEarlySignIn();
     if (!early) return;
     const focus = early.focus;
-    const field = focus?.field === 'password' ? passwordInput.current : focus?.field === 'email' ? emailInput.current : null;
+    const field =
+      focus?.field === 'password' ? passwordInput.current : focus?.field === 'email' ? emailInput.current : null;
     field?.focus();
     if (focus?.selection) field?.setSelectionRange(...focus.selection);
     if (early.submitted) form.current?.requestSubmit();
@@ -204,7 +194,13 @@ function LoginPage() {
               <Divider label="or explore the demo school" labelPosition="center" />
               <Group gap="sm">
                 {offered.map((g) => (
-                  <Button key={g.role} className={classes.guest} variant="default" disabled={busy !== null} onClick={() => void guest(g.role)}>
+                  <Button
+                    key={g.role}
+                    className={classes.guest}
+                    variant="default"
+                    disabled={busy !== null}
+                    onClick={() => void guest(g.role)}
+                  >
                     {busy === g.role ? 'Signing in…' : g.label}
                   </Button>
                 ))}

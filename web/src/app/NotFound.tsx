@@ -8,7 +8,17 @@ import { DragRegion, WindowControls } from '../ui/WindowControls';
 export function NotFound() {
   return (
     <Stack role="main" align="center" justify="center" gap="sm" p="lg" mih="100dvh" pos="relative">
-      <DragRegion style={{ position: 'absolute', top: 0, left: 0, right: 0, height: 40, display: 'flex', justifyContent: 'flex-end' }}>
+      <DragRegion
+        style={{
+          position: 'absolute',
+          top: 0,
+          left: 0,
+          right: 0,
+          height: 40,
+          display: 'flex',
+          justifyContent: 'flex-end',
+        }}
+      >
         {drawsWindowControls && <WindowControls />}
       </DragRegion>
       <Title order={2}>Page not found</Title>
@@ -21,4 +31,3 @@ export function NotFound() {
     </Stack>
   );
 }
-

@@ -117,7 +117,8 @@ function useCloseAssessmentOnSchoolChange() {
     () =>
       useSchoolStore.subscribe((state, previous) => {
         if (!previous.schoolId || !state.schoolId || state.schoolId === previous.schoolId) return;
-        if (router.state.matches.some((m) => m.routeId === assessmentRouteId)) void router.navigate({ to: '/', replace: true });
+        if (router.state.matches.some((m) => m.routeId === assessmentRouteId))
+          void router.navigate({ to: '/', replace: true });
       }),
     [router],
   );
@@ -129,7 +130,10 @@ function useSignInWhenSessionEnds() {
   const client = useQueryClient();
   useEffect(
     () =>
-      watchSession(client, () => void router.navigate({ to: '/login', search: { redirect: router.state.location.href } })),
+      watchSession(
+        client,
+        () => void router.navigate({ to: '/login', search: { redirect: router.state.location.href } }),
+      ),
     [client, router],
   );
 }

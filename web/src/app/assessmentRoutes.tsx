@@ -7,7 +7,13 @@
  */
 import { createLazyRoute } from '@tanstack/react-router';
 import { AssessmentBrowser } from '../assessments/AssessmentBrowser';
-import { AssessmentPage, type ClassPrintSlotProps, type PaperSlotProps, type ToolsSlotProps, type UnassignedSlotProps } from '../assessments/AssessmentPage';
+import {
+  AssessmentPage,
+  type ClassPrintSlotProps,
+  type PaperSlotProps,
+  type ToolsSlotProps,
+  type UnassignedSlotProps,
+} from '../assessments/AssessmentPage';
 import { useAssessment } from '../assessments/queries';
 import { InsightsButton, type InsightsReport } from '../insights/InsightsDialog';
 import { PrintedInsights } from '../insights/PrintedInsights';
@@ -25,7 +31,9 @@ import { paperCapture } from './paperCapture';
 import { PaperPageMarks } from './paperMarks';
 
 export const homeLazyRoute = createLazyRoute('/signed-in/')({ component: Home });
-export const assessmentLazyRoute = createLazyRoute('/signed-in/assessments/$assessmentId')({ component: AssessmentRoute });
+export const assessmentLazyRoute = createLazyRoute('/signed-in/assessments/$assessmentId')({
+  component: AssessmentRoute,
+});
 
 function Home() {
   return <AssessmentBrowser account={<AccountButton />} />;
@@ -104,7 +112,7 @@ export function OpenPaper({ stackId, autoOn, onAuto, ...props }: PaperSlotProps 
     [],
   );
   const request = useMemo(
-    () => printing && ({ kind: 'paper', ...printing, row, roster, assessmentName, maxScore, totalStyle }) as const,
+    () => printing && ({ kind: 'paper', ...printing, row, roster, assessmentName, maxScore, totalStyle } as const),
     [printing, row, roster, assessmentName, maxScore, totalStyle],
   );
   const session = useSessionView(stackId)?.session;

@@ -136,10 +136,21 @@ export function AutoView(props: AutoSlotProps) {
       {restart}
       {compact && (
         <>
-          <Button variant="default" leftSection={<IconCamera size={16} />} disabled={disabled} onClick={() => setCamera(true)}>
+          <Button
+            variant="default"
+            leftSection={<IconCamera size={16} />}
+            disabled={disabled}
+            onClick={() => setCamera(true)}
+          >
             {' Camera'}
           </Button>
-          <PhotoDialog opened={camera} title={photographStack} fullScreen onClose={() => setCamera(false)} onAdd={(files) => void add(files)} />
+          <PhotoDialog
+            opened={camera}
+            title={photographStack}
+            fullScreen
+            onClose={() => setCamera(false)}
+            onAdd={(files) => void add(files)}
+          />
         </>
       )}
       <ScanButton

@@ -62,7 +62,9 @@ describe('the early sign-in form', () => {
     expect(earlyScript).toContain(`stored('${sessionTokenKey}')`);
     expect(earlyScript).toContain(`stored('${themeKey}')`);
     const head = /<head>([\s\S]*)<\/head>/.exec(indexHtml)![1]!;
-    expect(head.search(/<script|<link rel="stylesheet"/)).toBe(head.indexOf('<script src="/early-sign-in.js"></script>'));
+    expect(head.search(/<script|<link rel="stylesheet"/)).toBe(
+      head.indexOf('<script src="/early-sign-in.js"></script>'),
+    );
   });
 
   it('sends nothing by itself: its form never navigates and its fields have no names', () => {

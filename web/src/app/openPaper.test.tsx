@@ -55,10 +55,13 @@ function paperView(status: 'graded' | 'applied') {
 // opened from its results must stay open through that, or the job it is
 // sending is lost with it.
 it.each<[string, () => void]>([
-  ['the result report, from the results', () => {
-    fireEvent.click(screen.getByRole('button', { name: 'Print' }));
-    fireEvent.click(screen.getByRole('menuitem', { name: 'Print Results' }));
-  }],
+  [
+    'the result report, from the results',
+    () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Print' }));
+      fireEvent.click(screen.getByRole('menuitem', { name: 'Print Results' }));
+    },
+  ],
   ["one page's marks, from the page", () => fireEvent.click(screen.getByRole('button', { name: 'Page 2 markers' }))],
 ])('the print panel on %s stays open when the paper changes, and shows it as it is now', async (_name, open) => {
   const view = render(paperView('graded'));

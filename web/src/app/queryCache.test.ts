@@ -1,11 +1,23 @@
 import { QueryClient, type Query, useQuery } from '@tanstack/react-query';
-import { PersistQueryClientProvider, persistQueryClientRestore, persistQueryClientSave } from '@tanstack/react-query-persist-client';
+import {
+  PersistQueryClientProvider,
+  persistQueryClientRestore,
+  persistQueryClientSave,
+} from '@tanstack/react-query-persist-client';
 import { render, screen, waitFor } from '@testing-library/react';
 import { createElement } from 'react';
 import { del, get, set } from 'idb-keyval';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { bundleVersion } from '../lib/profile';
-import { cacheMaxAge, createPersister, createQueryClient, persistOptions, persistedCacheKey, refreshRestored, shouldPersistQuery } from './queryCache';
+import {
+  cacheMaxAge,
+  createPersister,
+  createQueryClient,
+  persistOptions,
+  persistedCacheKey,
+  refreshRestored,
+  shouldPersistQuery,
+} from './queryCache';
 
 const q = (queryKey: unknown[], status: 'success' | 'error' | 'pending' = 'success') =>
   ({ queryKey, state: { status } }) as unknown as Pick<Query, 'queryKey' | 'state'>;

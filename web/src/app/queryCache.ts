@@ -41,7 +41,10 @@ export function shouldPersistQuery(query: Pick<Query, 'queryKey' | 'state'>): bo
 const persistedRecordSchema = z.looseObject({
   buster: z.string(),
   timestamp: z.optional(z.number()),
-  clientState: z.looseObject({ queries: z.array(z.looseObject({ queryKey: z.array(z.unknown()) })), mutations: z.array(z.unknown()) }),
+  clientState: z.looseObject({
+    queries: z.array(z.looseObject({ queryKey: z.array(z.unknown()) })),
+    mutations: z.array(z.unknown()),
+  }),
 });
 
 /** Checks a stored record; one that does not check out throws, and the restore then deletes it. */

@@ -35,7 +35,12 @@ export function useSessionView(assessmentId: string): SessionView | undefined {
  * Attaches the opened assessment's session to its workspace once the rows
  * are loaded, and again whenever what the pipeline needs of them changes.
  */
-export function useAttachSession(a: Assessment, rows: readonly RosterRow[], copies: readonly string[], ready: boolean): void {
+export function useAttachSession(
+  a: Assessment,
+  rows: readonly RosterRow[],
+  copies: readonly string[],
+  ready: boolean,
+): void {
   const store = scanSessions();
   // Rows are rebuilt on every render; only a change of what the pipeline reads attaches again.
   const rowsKey = JSON.stringify(sessionRows(rows));

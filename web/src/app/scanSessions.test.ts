@@ -4,7 +4,13 @@ import { createScannerStore } from '../capture/scanner';
 import type { RosterRow } from '../domain/roster';
 import { pumpOnEvents, scanningInto, sessionRow, templateOf } from './scanSessions';
 
-const entry = (studentId: string, firstName: string | null) => ({ studentId, firstName, lastName: 'Doe', marks: null, comment: null });
+const entry = (studentId: string, firstName: string | null) => ({
+  studentId,
+  firstName,
+  lastName: 'Doe',
+  marks: null,
+  comment: null,
+});
 const submission = (fields: Partial<Submission>): Submission => ({
   id: 'sub_1',
   assessmentId: 'copy_b',
@@ -27,13 +33,28 @@ const row = (fields: Partial<RosterRow>): RosterRow => ({
 
 describe('roster rows as the stack needs them', () => {
   it.each([
-    ['a pupil without a paper', row({}), { studentId: 'stu_ann', name: 'Ann', workGroupId: null, memberIds: [], assessmentId: 'copy_b', paper: null }],
+    [
+      'a pupil without a paper',
+      row({}),
+      { studentId: 'stu_ann', name: 'Ann', workGroupId: null, memberIds: [], assessmentId: 'copy_b', paper: null },
+    ],
     [
       'a pupil whose paper was marked, on the copy of their class',
       row({ submission: submission({ status: 'applied', source: 'pdf' }) }),
-      { studentId: 'stu_ann', name: 'Ann', workGroupId: null, memberIds: [], assessmentId: 'copy_b', paper: { id: 'sub_1', status: 'applied', source: 'pdf' } },
+      {
+        studentId: 'stu_ann',
+        name: 'Ann',
+        workGroupId: null,
+        memberIds: [],
+        assessmentId: 'copy_b',
+        paper: { id: 'sub_1', status: 'applied', source: 'pdf' },
+      },
     ],
-    ['a pupil with no first name has no name to report', row({ entry: entry('stu_x', '  ') }), { studentId: 'stu_x', name: null, workGroupId: null, memberIds: [], assessmentId: 'copy_b', paper: null }],
+    [
+      'a pupil with no first name has no name to report',
+      row({ entry: entry('stu_x', '  ') }),
+      { studentId: 'stu_x', name: null, workGroupId: null, memberIds: [], assessmentId: 'copy_b', paper: null },
+    ],
     [
       'a work group is filed under its representative and named after the group',
       row({
@@ -46,7 +67,14 @@ describe('roster rows as the stack needs them', () => {
         },
         submission: submission({ studentId: 'stu_ben', workGroupId: 'wg_1', status: 'draft', source: undefined }),
       }),
-      { studentId: 'stu_ben', name: 'Team Newton', workGroupId: 'wg_1', memberIds: ['stu_ann', 'stu_ben'], assessmentId: 'copy_b', paper: { id: 'sub_1', status: 'draft', source: null } },
+      {
+        studentId: 'stu_ben',
+        name: 'Team Newton',
+        workGroupId: 'wg_1',
+        memberIds: ['stu_ann', 'stu_ben'],
+        assessmentId: 'copy_b',
+        paper: { id: 'sub_1', status: 'draft', source: null },
+      },
     ],
   ])('%s', (_, given, expected) => {
     expect(sessionRow(given)).toEqual(expected);

@@ -45,7 +45,10 @@ describe('sign-out', () => {
   });
 
   it('stops when the server cannot be reached, leaving the user signed in', async () => {
-    vi.stubGlobal('fetch', vi.fn(async () => Promise.reject(new TypeError('Failed to fetch'))));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => Promise.reject(new TypeError('Failed to fetch'))),
+    );
     const navigate = vi.fn();
     await expect(signOut(navigate)).rejects.toThrow();
     expect(navigate).not.toHaveBeenCalled();
@@ -57,18 +60,38 @@ describe('sign-out', () => {
 
 describe('sign-in outcomes', () => {
   it.each([
-    ['server message', () => answer(401, { message: 'Invalid email or password.', code: 'X' }), 'Invalid email or password.', 'Invalid email or password.'],
-    ['refusal without a message', () => answer(500, {}), 'Sign in failed. Check your credentials.', "Guest sign-in isn't available right now."],
-    ['no answer', () => Promise.reject(new TypeError('offline')), "Couldn't sign in. Check your connection and try again.", "Guest sign-in isn't available right now."],
+    [
+      'server message',
+      () => answer(401, { message: 'Invalid email or password.', code: 'X' }),
+      'Invalid email or password.',
+      'Invalid email or password.',
+    ],
+    [
+      'refusal without a message',
+      () => answer(500, {}),
+      'Sign in failed. Check your credentials.',
+      "Guest sign-in isn't available right now.",
+    ],
+    [
+      'no answer',
+      () => Promise.reject(new TypeError('offline')),
+      "Couldn't sign in. Check your connection and try again.",
+      "Guest sign-in isn't available right now.",
+    ],
   ])('%s', async (_name, reply, emailMessage, guestMessage) => {
-    vi.stubGlobal('fetch', vi.fn(async () => reply()));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => reply()),
+    );
     expect(await signInWithEmail(' a@b.test ', 'pw')).toEqual({ ok: false, message: emailMessage });
     expect(await signInAsGuest('teacher')).toEqual({ ok: false, message: guestMessage });
     expect(queryClient.getQueryData(['me', 's1'])).toBeDefined();
   });
 
   it('stores the new token, trims the e-mail and clears the cache on success', async () => {
-    const fetch = vi.fn(async (_url: string, _init: RequestInit) => answer(200, { user: {} }, { 'set-auth-token': 'tok-2' }));
+    const fetch = vi.fn(async (_url: string, _init: RequestInit) =>
+      answer(200, { user: {} }, { 'set-auth-token': 'tok-2' }),
+    );
     vi.stubGlobal('fetch', fetch);
     expect(await signInWithEmail(' a@b.test ', ' pw ')).toEqual({ ok: true });
     expect(JSON.parse(fetch.mock.calls[0]![1].body as string)).toEqual({ email: 'a@b.test', password: ' pw ' });
@@ -83,12 +106,21 @@ describe('the session at a route entry', () => {
   it.each([
     ['a user', () => answer(200, { user, session: {} }), true, { kind: 'user', user }, true],
     ['a refused token', () => answer(401, { message: 'no' }), true, { kind: 'none' }, true],
-    ['no answer with a stored token', () => Promise.reject(new TypeError('Failed to fetch')), true, { kind: 'unreachable' }, false],
+    [
+      'no answer with a stored token',
+      () => Promise.reject(new TypeError('Failed to fetch')),
+      true,
+      { kind: 'unreachable' },
+      false,
+    ],
     ['no answer and no token', () => Promise.reject(new TypeError('Failed to fetch')), false, { kind: 'none' }, false],
   ])('%s', async (_name, reply, tokenStored, expected, online) => {
     if (!tokenStored) localStorage.removeItem(tokenKey);
     onlineManager.setOnline(!online);
-    vi.stubGlobal('fetch', vi.fn(async () => reply()));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => reply()),
+    );
     const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
     expect(await sessionAtEntry(client)).toEqual(expected);
     // The session read is a connectivity check: it runs while offline and its outcome sets the online state.
@@ -132,18 +164,21 @@ describe('the session after the start', () => {
   it.each([
     ['finds the user', { user, session: {} }, false],
     ['finds the token refused', null, true],
-  ])('after a start without a connection, is read again when the connection returns, and %s', async (_name, later, signsIn) => {
-    sessionReads(['unreachable', later]);
-    const signedOut = vi.fn();
-    stops.push(watchSession(client, signedOut));
-    const observer = observeSession();
-    await vi.waitFor(() => expect(observer.getCurrentResult().status).toBe('error'));
-    expect(onlineManager.isOnline()).toBe(false);
-    onlineManager.setOnline(true);
-    await vi.waitFor(() => expect(observer.getCurrentResult().status).toBe('success'));
-    expect(observer.getCurrentResult().data?.user ?? null).toEqual(signsIn ? null : user);
-    expect(signedOut).toHaveBeenCalledTimes(signsIn ? 1 : 0);
-  });
+  ])(
+    'after a start without a connection, is read again when the connection returns, and %s',
+    async (_name, later, signsIn) => {
+      sessionReads(['unreachable', later]);
+      const signedOut = vi.fn();
+      stops.push(watchSession(client, signedOut));
+      const observer = observeSession();
+      await vi.waitFor(() => expect(observer.getCurrentResult().status).toBe('error'));
+      expect(onlineManager.isOnline()).toBe(false);
+      onlineManager.setOnline(true);
+      await vi.waitFor(() => expect(observer.getCurrentResult().status).toBe('success'));
+      expect(observer.getCurrentResult().data?.user ?? null).toEqual(signsIn ? null : user);
+      expect(signedOut).toHaveBeenCalledTimes(signsIn ? 1 : 0);
+    },
+  );
 
   const sessionRead = () =>
     new Promise<void>((resolve) =>
@@ -157,20 +192,30 @@ describe('the session after the start', () => {
   it.each<[string, () => Promise<unknown>, number, object | null, boolean, boolean]>([
     ['a read refused, the token revoked', () => api.assessments.list({}), 401, null, true, true],
     ['a change refused, the token revoked', () => api.assessments.delete('asm_1'), 401, null, true, true],
-    ['a read refused while the server still knows the session', () => api.assessments.list({}), 401, { user, session: {} }, true, false],
+    [
+      'a read refused while the server still knows the session',
+      () => api.assessments.list({}),
+      401,
+      { user, session: {} },
+      true,
+      false,
+    ],
     ['a read failing for another reason', () => api.assessments.list({}), 500, null, false, false],
-  ])('%s: reads the session again only after a refusal, and sends to sign-in only when it has no user', async (_name, call, status, later, rereads, signsIn) => {
-    const fetch = sessionReads([{ user, session: {} }, later], status);
-    const observer = observeSession();
-    await vi.waitFor(() => expect(observer.getCurrentResult().data?.user).toEqual(user));
-    const signedOut = vi.fn();
-    stops.push(watchSession(client, signedOut));
-    const reread = sessionRead();
-    await expect(call()).rejects.toMatchObject({ status });
-    // The refusal has the session read at once.
-    expect(client.isFetching({ queryKey: ['session'] })).toBe(rereads ? 1 : 0);
-    if (rereads) await reread;
-    expect(fetch.mock.calls.filter(([url]) => String(url).endsWith('/get-session'))).toHaveLength(rereads ? 2 : 1);
-    expect(signedOut).toHaveBeenCalledTimes(signsIn ? 1 : 0);
-  });
+  ])(
+    '%s: reads the session again only after a refusal, and sends to sign-in only when it has no user',
+    async (_name, call, status, later, rereads, signsIn) => {
+      const fetch = sessionReads([{ user, session: {} }, later], status);
+      const observer = observeSession();
+      await vi.waitFor(() => expect(observer.getCurrentResult().data?.user).toEqual(user));
+      const signedOut = vi.fn();
+      stops.push(watchSession(client, signedOut));
+      const reread = sessionRead();
+      await expect(call()).rejects.toMatchObject({ status });
+      // The refusal has the session read at once.
+      expect(client.isFetching({ queryKey: ['session'] })).toBe(rereads ? 1 : 0);
+      if (rereads) await reread;
+      expect(fetch.mock.calls.filter(([url]) => String(url).endsWith('/get-session'))).toHaveLength(rereads ? 2 : 1);
+      expect(signedOut).toHaveBeenCalledTimes(signsIn ? 1 : 0);
+    },
+  );
 });

@@ -56,7 +56,8 @@ export function watchSession(client: QueryClient, signedOut: () => void): () => 
     () => void client.refetchQueries({ queryKey: keys.session(), exact: true }, { cancelRefetch: false }),
   );
   const stopReads = client.getQueryCache().subscribe((event) => {
-    if (event.type !== 'updated' || event.query.queryKey[0] !== keys.session()[0] || event.action.type !== 'success') return;
+    if (event.type !== 'updated' || event.query.queryKey[0] !== keys.session()[0] || event.action.type !== 'success')
+      return;
     if (!(event.query.state.data as Session | undefined)?.user) signedOut();
   });
   return () => {
@@ -110,7 +111,11 @@ export const knownGuestRoles = [
 
 export type SignInOutcome = { ok: true } | { ok: false; message: string };
 
-async function signInWith(call: () => Promise<AuthResult<unknown>>, refused: string, unreachable: string): Promise<SignInOutcome> {
+async function signInWith(
+  call: () => Promise<AuthResult<unknown>>,
+  refused: string,
+  unreachable: string,
+): Promise<SignInOutcome> {
   let result: AuthResult<unknown>;
   try {
     result = await call();

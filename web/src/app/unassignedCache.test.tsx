@@ -17,7 +17,11 @@ afterEach(() => {
 
 it('shows a paper the scan session keeps on a copy at once, beside the papers of the other copy', async () => {
   useSchoolStore.setState({ schoolId: 'sch_1' });
-  const read = vi.spyOn(api.gradewise, 'unassigned').mockImplementation(async (copyId) => (copyId === 'copy_b' ? [kept('b1', { assessmentId: 'copy_b', readName: 'Older' })] : []));
+  const read = vi
+    .spyOn(api.gradewise, 'unassigned')
+    .mockImplementation(async (copyId) =>
+      copyId === 'copy_b' ? [kept('b1', { assessmentId: 'copy_b', readName: 'Older' })] : [],
+    );
   const client = new QueryClient({ defaultOptions: { queries: { retry: false, staleTime: 60_000 } } });
   client.setQueryData(meQuery('sch_1').queryKey, { schools: [{ id: 'sch_1', name: 'Lakeside', role: 'teacher' }] });
   render(
@@ -32,7 +36,11 @@ it('shows a paper the scan session keeps on a copy at once, beside the papers of
   await screen.findByText('Read as “Older”');
   const reads = read.mock.calls.length;
 
-  act(() => querySessionCache(client, () => 'sch_1').unassignedKept(kept('a1', { createdAt: '2026-03-03T09:00:00Z', readName: 'Newer' })));
+  act(() =>
+    querySessionCache(client, () => 'sch_1').unassignedKept(
+      kept('a1', { createdAt: '2026-03-03T09:00:00Z', readName: 'Newer' }),
+    ),
+  );
 
   await screen.findByText('Read as “Newer”');
   const rows = within(screen.getByRole('list', { name: 'Unassigned papers' })).getAllByRole('listitem');

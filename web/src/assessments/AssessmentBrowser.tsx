@@ -1,5 +1,19 @@
 /** The assessment browser: filters, the list read 30 at a time as it scrolls, and the create button. */
-import { Button, Group, Loader, Paper, RingProgress, Select, Skeleton, Stack, Text, TextInput, Title, Tooltip, UnstyledButton } from '@mantine/core';
+import {
+  Button,
+  Group,
+  Loader,
+  Paper,
+  RingProgress,
+  Select,
+  Skeleton,
+  Stack,
+  Text,
+  TextInput,
+  Title,
+  Tooltip,
+  UnstyledButton,
+} from '@mantine/core';
 import { useDebouncedValue, useIntersection } from '@mantine/hooks';
 import { IconChevronDown, IconPlus, IconSearch } from '@tabler/icons-react';
 import { useQueryClient } from '@tanstack/react-query';
@@ -30,14 +44,16 @@ export function AssessmentBrowser({ account }: { account: ReactNode }) {
   const shownClasses = classId ? structure.classes.filter((c) => c.id === classId) : structure.classes;
   const subjectNames = useMemo(() => {
     const names = new Set<string>();
-    for (const c of shownClasses) for (const s of classSubjects(c, structure.programs, structure.assignments)) names.add(s.name);
+    for (const c of shownClasses)
+      for (const s of classSubjects(c, structure.programs, structure.assignments)) names.add(s.name);
     return [...names].sort((a, b) => a.localeCompare(b));
   }, [shownClasses, structure.programs, structure.assignments]);
   const subjectIds = useMemo(() => {
     if (!subjectName) return [];
     const ids = new Set<string>();
     for (const c of shownClasses)
-      for (const s of classSubjects(c, structure.programs, structure.assignments)) if (s.name === subjectName) ids.add(s.id);
+      for (const s of classSubjects(c, structure.programs, structure.assignments))
+        if (s.name === subjectName) ids.add(s.id);
     return [...ids].sort();
   }, [subjectName, shownClasses, structure.programs, structure.assignments]);
 
@@ -75,12 +91,21 @@ export function AssessmentBrowser({ account }: { account: ReactNode }) {
   const cannotCreate = structure.creatable.length === 0;
   const createButton = (
     <Tooltip label="None of your classes use a marks scheme" disabled={!cannotCreate}>
-      <Button leftSection={<IconPlus size={16} />} disabled={cannotCreate} fullWidth={compact} onClick={() => setCreating(true)}>
+      <Button
+        leftSection={<IconPlus size={16} />}
+        disabled={cannotCreate}
+        fullWidth={compact}
+        onClick={() => setCreating(true)}
+      >
         {' Create assessment'}
       </Button>
     </Tooltip>
   );
-  const classOptions = structure.classes.map((c) => ({ value: c.id, label: c.name, hint: classHint(c, structure.programs) }));
+  const classOptions = structure.classes.map((c) => ({
+    value: c.id,
+    label: c.name,
+    hint: classHint(c, structure.programs),
+  }));
   const searchField = (
     <TextInput
       leftSection={<IconSearch size={16} />}
@@ -129,7 +154,13 @@ export function AssessmentBrowser({ account }: { account: ReactNode }) {
       ) : (
         <Stack gap="xs" style={{ opacity: list.isPlaceholderData ? 0.5 : 1 }} aria-label="Assessment list" role="list">
           {rows.map((row) => (
-            <BrowserRow key={row.lead.id} lead={row.lead} copies={row.copies} showClasses={!classId} showSubject={!subjectName} />
+            <BrowserRow
+              key={row.lead.id}
+              lead={row.lead}
+              copies={row.copies}
+              showClasses={!classId}
+              showSubject={!subjectName}
+            />
           ))}
           <div ref={endRef} />
           {list.isFetchingNextPage && <Loader size="sm" mx="auto" />}
@@ -152,7 +183,11 @@ export function AssessmentBrowser({ account }: { account: ReactNode }) {
           {account}
         </Group>
         <Group grow gap="sm">
-          <SheetButton caption="Class" value={structure.classes.find((c) => c.id === classId)?.name ?? 'All classes'} onClick={() => setSheet('class')} />
+          <SheetButton
+            caption="Class"
+            value={structure.classes.find((c) => c.id === classId)?.name ?? 'All classes'}
+            onClick={() => setSheet('class')}
+          />
           <SheetButton caption="Subject" value={subjectName ?? 'All subjects'} onClick={() => setSheet('subject')} />
         </Group>
         {searchField}
@@ -187,7 +222,10 @@ export function AssessmentBrowser({ account }: { account: ReactNode }) {
       <Group gap="sm">
         <Select
           aria-label="Class"
-          data={[{ value: '', label: 'All classes' }, ...classOptions.map((c) => ({ value: c.value, label: c.hint ? `${c.label} · ${c.hint}` : c.label }))]}
+          data={[
+            { value: '', label: 'All classes' },
+            ...classOptions.map((c) => ({ value: c.value, label: c.hint ? `${c.label} · ${c.hint}` : c.label })),
+          ]}
           value={classId ?? ''}
           onChange={(v) => setClassId(v || null)}
           allowDeselect={false}
@@ -262,7 +300,13 @@ function BrowserRow(props: { lead: Assessment; copies: Assessment[]; showClasses
     lead.expectedPaper ? `${lead.expectedPaper.pageCount}-page paper` : null,
   ].filter(Boolean);
   const state =
-    grading > 0 ? `${grading} marking…` : waiting > 0 ? `${waiting} queued` : total > 0 && marked === total ? 'Done' : 'marked';
+    grading > 0
+      ? `${grading} marking…`
+      : waiting > 0
+        ? `${waiting} queued`
+        : total > 0 && marked === total
+          ? 'Done'
+          : 'marked';
   const readAhead = () => {
     void client.prefetchQuery({
       queryKey: keys.one(schoolId, lead.id),
@@ -292,7 +336,9 @@ function BrowserRow(props: { lead: Assessment; copies: Assessment[]; showClasses
         <RingProgress
           size={40}
           thickness={4}
-          sections={[{ value: total > 0 ? (marked / total) * 100 : 0, color: total > 0 && marked === total ? 'teal' : 'indigo' }]}
+          sections={[
+            { value: total > 0 ? (marked / total) * 100 : 0, color: total > 0 && marked === total ? 'teal' : 'indigo' },
+          ]}
         />
         <div style={{ flex: 1, minWidth: 0 }}>
           <Text fw={600} truncate>

@@ -12,7 +12,17 @@ import { GroupSizeStepper } from '../ui/GroupSizeStepper';
 import { createAssessment } from './createAssessment';
 import { DateField } from './DateField';
 import { type SavedGuide, SavedGuideLink } from './EditSavedGuide';
-import { type FormErrors, createBody, defaultTerm, digitsOnly, formErrors, guideError, localDate, pagesFromText, sizeText } from './formRules';
+import {
+  type FormErrors,
+  createBody,
+  defaultTerm,
+  digitsOnly,
+  formErrors,
+  guideError,
+  localDate,
+  pagesFromText,
+  sizeText,
+} from './formRules';
 import { useStructure, useTerms } from './queries';
 import { type CreatableSubject, createDefaults } from './structure';
 
@@ -91,7 +101,8 @@ export function AssessmentFields(props: FieldsProps) {
   const termList = useMemo(() => terms.data?.data ?? [], [terms.data]);
   const { set } = form;
   useEffect(() => {
-    if (v.termId === null && termList.length > 0) set({ termId: defaultTerm(termList, localDate(new Date()))?.id ?? null });
+    if (v.termId === null && termList.length > 0)
+      set({ termId: defaultTerm(termList, localDate(new Date()))?.id ?? null });
   }, [v.termId, termList, set]);
 
   const changeSubject = (key: string | null) => {
@@ -112,14 +123,29 @@ export function AssessmentFields(props: FieldsProps) {
 
   return (
     <>
-      <TextInput label="Name" placeholder="e.g. Mid-term test" value={v.name} onChange={(e) => form.set({ name: e.currentTarget.value })} onKeyDown={onEnter} error={errors.name} />
-      <TextInput label="Out of" inputMode="numeric" value={v.outOf} onChange={(e) => form.set({ outOf: digitsOnly(e.currentTarget.value) })} onKeyDown={onEnter} error={errors.outOf} />
+      <TextInput
+        label="Name"
+        placeholder="e.g. Mid-term test"
+        value={v.name}
+        onChange={(e) => form.set({ name: e.currentTarget.value })}
+        onKeyDown={onEnter}
+        error={errors.name}
+      />
+      <TextInput
+        label="Out of"
+        inputMode="numeric"
+        value={v.outOf}
+        onChange={(e) => form.set({ outOf: digitsOnly(e.currentTarget.value) })}
+        onKeyDown={onEnter}
+        error={errors.outOf}
+      />
       {subjects.length > 1 && (
         <Select
           label="Subject"
           data={subjects.map((s) => ({
             value: s.key,
-            label: (sharedNames.get(s.name) ?? 0) > 1 ? `${s.name} (${s.classes.map((c) => c.name).join(', ')})` : s.name,
+            label:
+              (sharedNames.get(s.name) ?? 0) > 1 ? `${s.name} (${s.classes.map((c) => c.name).join(', ')})` : s.name,
           }))}
           value={v.subjectKey}
           onChange={changeSubject}
@@ -164,7 +190,12 @@ export function AssessmentFields(props: FieldsProps) {
           allowDeselect={false}
         />
       )}
-      <DateField date={form.values.date} onDate={(date) => form.set({ date })} error={errors.date} onKeyDown={onEnter} />
+      <DateField
+        date={form.values.date}
+        onDate={(date) => form.set({ date })}
+        error={errors.date}
+        onKeyDown={onEnter}
+      />
       {props.marks && <WorkModeField {...props} />}
       {props.marks && <PagesField form={form} />}
       {props.marks && <GuideField form={form} savedGuide={props.savedGuide} />}
@@ -186,7 +217,11 @@ function WorkModeField({ form, workModeNote, individualLockNote, offerSplit }: F
   const v = form.values;
   return (
     <>
-      <Radio.Group label="Who hands in a paper" value={v.workMode} onChange={(mode) => form.set({ workMode: mode as FieldValues['workMode'] })}>
+      <Radio.Group
+        label="Who hands in a paper"
+        value={v.workMode}
+        onChange={(mode) => form.set({ workMode: mode as FieldValues['workMode'] })}
+      >
         <Group mt={4}>
           <Radio value="individual" label="Each student" disabled={individualLockNote !== null} />
           <Radio value="group" label="Each group" />
@@ -203,7 +238,10 @@ function WorkModeField({ form, workModeNote, individualLockNote, offerSplit }: F
         </Text>
       )}
       {offerSplit && (
-        <Radio.Group value={v.groupChoice} onChange={(choice) => form.set({ groupChoice: choice as FieldValues['groupChoice'] })}>
+        <Radio.Group
+          value={v.groupChoice}
+          onChange={(choice) => form.set({ groupChoice: choice as FieldValues['groupChoice'] })}
+        >
           <Stack gap={4}>
             <Group gap="xs">
               <Radio value="split" label="Put the class in groups of" />
@@ -229,7 +267,11 @@ function PagesField({ form }: { form: FieldState }) {
   const pages = form.values.pages;
   return (
     <Group gap="xs" align="end">
-      <Button variant="default" aria-label="One page fewer" onClick={() => form.set({ pages: pages === null || pages <= 1 ? null : pages - 1 })}>
+      <Button
+        variant="default"
+        aria-label="One page fewer"
+        onClick={() => form.set({ pages: pages === null || pages <= 1 ? null : pages - 1 })}
+      >
         −
       </Button>
       <TextInput
@@ -239,7 +281,11 @@ function PagesField({ form }: { form: FieldState }) {
         value={pages === null ? '' : String(pages)}
         onChange={(e) => form.set({ pages: pagesFromText(e.currentTarget.value) })}
       />
-      <Button variant="default" aria-label="One page more" onClick={() => form.set({ pages: Math.min(40, (pages ?? 0) + 1) })}>
+      <Button
+        variant="default"
+        aria-label="One page more"
+        onClick={() => form.set({ pages: Math.min(40, (pages ?? 0) + 1) })}
+      >
         +
       </Button>
     </Group>
@@ -282,7 +328,12 @@ function GuideField({ form, savedGuide }: { form: FieldState; savedGuide: SavedG
           <Text size="sm">
             {guide.name} · {sizeText(guide.size)}
           </Text>
-          <Button size="xs" variant="subtle" aria-label="Remove marking guide" onClick={() => form.set({ guide: null })}>
+          <Button
+            size="xs"
+            variant="subtle"
+            aria-label="Remove marking guide"
+            onClick={() => form.set({ guide: null })}
+          >
             Remove
           </Button>
         </Group>
@@ -291,7 +342,12 @@ function GuideField({ form, savedGuide }: { form: FieldState; savedGuide: SavedG
           <Text size="sm">{saved.fileName}</Text>
           <SavedGuideLink guide={saved} />
           <FilePick form={form} label="Replace" />
-          <Button size="xs" variant="subtle" aria-label="Remove marking guide" onClick={() => form.set({ savedGuideKept: false })}>
+          <Button
+            size="xs"
+            variant="subtle"
+            aria-label="Remove marking guide"
+            onClick={() => form.set({ savedGuideKept: false })}
+          >
             Remove
           </Button>
         </Group>
@@ -365,7 +421,9 @@ function CreateForm({ onClose, filterClassId, filterSubjectName }: CreateProps) 
     setAttempted(true);
     if (Object.keys(errors).length > 0 || v.guideMessage || !subject || !v.termId) return;
     setSubmitting(true);
-    const guide = v.guide ? { data: await readDataUrl(v.guide), contentType: v.guide.type, fileName: v.guide.name } : null;
+    const guide = v.guide
+      ? { data: await readDataUrl(v.guide), contentType: v.guide.type, fileName: v.guide.name }
+      : null;
     const body = createBody({ ...v, subjectId: subject.subjectId, termId: v.termId, guide });
     const classes = subject.classes.filter((c) => v.classIds.includes(c.id)).map((c) => ({ id: c.id, name: c.name }));
     onClose();

@@ -11,8 +11,15 @@ import { SetForMoreClasses } from './HeaderActions';
 import type { useCopiesData } from './queries';
 import type { RosterPaper, ScoreEntry } from '../domain/roster';
 
-
-export function AssessmentHeader({ assessment: a, saving, data }: { assessment: Assessment; saving: boolean; data: ReturnType<typeof useCopiesData> }) {
+export function AssessmentHeader({
+  assessment: a,
+  saving,
+  data,
+}: {
+  assessment: Assessment;
+  saving: boolean;
+  data: ReturnType<typeof useCopiesData>;
+}) {
   const [editing, setEditing] = useState(false);
   const group = a.workMode === 'group';
   const detail = [
@@ -95,7 +102,12 @@ function HeaderClasses({ assessment: a }: { assessment: Assessment }) {
   );
 }
 
-function GroupLine(props: { assessmentId: string; groups: WorkGroup[]; entries: ScoreEntry[]; submissions: RosterPaper[] }) {
+function GroupLine(props: {
+  assessmentId: string;
+  groups: WorkGroup[];
+  entries: ScoreEntry[];
+  submissions: RosterPaper[];
+}) {
   const [open, setOpen] = useState(false);
   const grouped = new Set(props.groups.flatMap((g) => g.members.map((m) => m.studentId)));
   const line = groupLine(props.groups.length, props.entries.filter((e) => !grouped.has(e.studentId)).length);
@@ -113,4 +125,3 @@ function GroupLine(props: { assessmentId: string; groups: WorkGroup[]; entries: 
     </>
   );
 }
-

@@ -5,8 +5,17 @@ import type { Assessment, AssessmentScores, Submission, WorkGroup } from '../api
 import { AssessmentPage, type PaperSlotProps } from './AssessmentPage';
 import { renderScreen, stubSchool } from './testScreen';
 
-const entry = (studentId: string, firstName: string) => ({ studentId, firstName, lastName: 'Doe', marks: null, comment: null });
-const scores: AssessmentScores = { assessment: { id: 'asm_1', name: 'Forces quiz', maxScore: 20 }, entries: [entry('stu_ann', 'Ann'), entry('stu_ben', 'Ben')] };
+const entry = (studentId: string, firstName: string) => ({
+  studentId,
+  firstName,
+  lastName: 'Doe',
+  marks: null,
+  comment: null,
+});
+const scores: AssessmentScores = {
+  assessment: { id: 'asm_1', name: 'Forces quiz', maxScore: 20 },
+  entries: [entry('stu_ann', 'Ann'), entry('stu_ben', 'Ben')],
+};
 const paper = (fields: Partial<Submission>): Submission => ({
   id: 'sub_1',
   assessmentId: 'asm_1',
@@ -27,7 +36,13 @@ const assessment = (workMode: 'individual' | 'group'): Assessment => ({
 const team: WorkGroup = {
   id: 'wg_1',
   name: 'Team Newton',
-  members: ['stu_ann', 'stu_ben'].map((studentId) => ({ studentId, firstName: '', lastName: '', adjustment: null, adjustmentReason: null })),
+  members: ['stu_ann', 'stu_ben'].map((studentId) => ({
+    studentId,
+    firstName: '',
+    lastName: '',
+    adjustment: null,
+    adjustmentReason: null,
+  })),
 };
 
 beforeEach(stubSchool);
@@ -51,26 +66,39 @@ describe('a pupil list whose reads fail', () => {
       'Marking is down for upkeep.',
       ['Ann Doe', 'Ben Doe'],
     ],
-    ['the work groups, with the fallback', 'group', 'groups', new Error('offline'), "Couldn't load students.", ['Team Newton']],
-  ] as const)('%s: no rows from the list that did not load, and Try again reads it', async (_, workMode, failing, error, text, rows) => {
-    vi.spyOn(api.assessments, 'get').mockResolvedValue(assessment(workMode));
-    vi.spyOn(api.assessments.scores, 'list').mockResolvedValue(scores);
-    const submissions = vi.spyOn(api.gradewise, 'list').mockResolvedValue([paper({ workGroupId: workMode === 'group' ? 'wg_1' : undefined })]);
-    const groups = vi.spyOn(api.assessments.workGroups, 'list').mockResolvedValue([team]);
-    (failing === 'submissions' ? submissions : groups).mockRejectedValueOnce(error);
+    [
+      'the work groups, with the fallback',
+      'group',
+      'groups',
+      new Error('offline'),
+      "Couldn't load students.",
+      ['Team Newton'],
+    ],
+  ] as const)(
+    '%s: no rows from the list that did not load, and Try again reads it',
+    async (_, workMode, failing, error, text, rows) => {
+      vi.spyOn(api.assessments, 'get').mockResolvedValue(assessment(workMode));
+      vi.spyOn(api.assessments.scores, 'list').mockResolvedValue(scores);
+      const submissions = vi
+        .spyOn(api.gradewise, 'list')
+        .mockResolvedValue([paper({ workGroupId: workMode === 'group' ? 'wg_1' : undefined })]);
+      const groups = vi.spyOn(api.assessments.workGroups, 'list').mockResolvedValue([team]);
+      (failing === 'submissions' ? submissions : groups).mockRejectedValueOnce(error);
 
-    renderScreen(() => <AssessmentPage assessmentId="asm_1" account={null} paper={() => null} auto={() => null} />);
+      renderScreen(() => <AssessmentPage assessmentId="asm_1" account={null} paper={() => null} auto={() => null} />);
 
-    await screen.findByText(text, undefined, { timeout: 20_000 });
-    expect(screen.queryByRole('list', { name: 'Students' })).toBeNull();
-    expect(screen.queryByText('Not marked')).toBeNull();
+      await screen.findByText(text, undefined, { timeout: 20_000 });
+      expect(screen.queryByRole('list', { name: 'Students' })).toBeNull();
+      expect(screen.queryByText('Not marked')).toBeNull();
 
-    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
-    expect(await rowTexts()).toEqual(rows);
-    expect(screen.queryByText(text)).toBeNull();
-    // The paper that failed to load, or the group's paper, shows on its row.
-    within(screen.getByText(rows[0]).closest<HTMLElement>('[role="listitem"]')!).getByText('Marked');
-  }, 60_000);
+      fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+      expect(await rowTexts()).toEqual(rows);
+      expect(screen.queryByText(text)).toBeNull();
+      // The paper that failed to load, or the group's paper, shows on its row.
+      within(screen.getByText(rows[0]).closest<HTMLElement>('[role="listitem"]')!).getByText('Marked');
+    },
+    60_000,
+  );
 });
 
 describe('the work area', () => {
@@ -87,12 +115,15 @@ describe('the work area', () => {
           lastPaper = props;
           return <div data-testid="paper">{`${props.row.entry.firstName}${props.autoOn ? ' over Auto' : ''}`}</div>;
         }}
-        auto={(props) => <div data-testid="auto">{`Auto over ${props.rows.length} rows${props.ready ? ', ready' : ''}`}</div>}
+        auto={(props) => (
+          <div data-testid="auto">{`Auto over ${props.rows.length} rows${props.ready ? ', ready' : ''}`}</div>
+        )}
       />
     ));
     await rowTexts();
     const auto = screen.getByRole('switch', { name: 'Auto' });
-    const openAnn = () => fireEvent.click(screen.getAllByTestId('student-name').find((n) => n.textContent === 'Ann Doe')!);
+    const openAnn = () =>
+      fireEvent.click(screen.getAllByTestId('student-name').find((n) => n.textContent === 'Ann Doe')!);
 
     openAnn();
     expect(screen.getByTestId('paper').textContent).toBe('Ann');
@@ -142,7 +173,9 @@ describe('the ways into Auto', () => {
 
   it('the class overview asks whose the unassigned papers are and opens Auto', async () => {
     const counted = open(2);
-    fireEvent.click(await screen.findByRole('button', { name: '2 unassigned papers — say whose they are' }, { timeout: 20_000 }));
+    fireEvent.click(
+      await screen.findByRole('button', { name: '2 unassigned papers — say whose they are' }, { timeout: 20_000 }),
+    );
     expect(autoOn()).toBe(true);
     screen.getByTestId('auto');
     expect(counted.at(-1)).toEqual(['asm_1']);
@@ -150,7 +183,13 @@ describe('the ways into Auto', () => {
 
   it('the class overview without unassigned papers still offers Auto', async () => {
     open(0);
-    fireEvent.click(await screen.findByRole('button', { name: 'Or turn on Auto to mark everyone from one stack' }, { timeout: 20_000 }));
+    fireEvent.click(
+      await screen.findByRole(
+        'button',
+        { name: 'Or turn on Auto to mark everyone from one stack' },
+        { timeout: 20_000 },
+      ),
+    );
     expect(autoOn()).toBe(true);
     expect(screen.queryByRole('button', { name: /unassigned/ })).toBeNull();
   }, 60_000);
@@ -158,7 +197,9 @@ describe('the ways into Auto', () => {
   it('the compact assessment page points to Auto until it is on', async () => {
     vi.spyOn(window, 'innerWidth', 'get').mockReturnValue(400);
     open(1);
-    fireEvent.click(await screen.findByRole('button', { name: '1 unassigned paper — assign it in Auto' }, { timeout: 20_000 }));
+    fireEvent.click(
+      await screen.findByRole('button', { name: '1 unassigned paper — assign it in Auto' }, { timeout: 20_000 }),
+    );
     expect(autoOn()).toBe(true);
     await screen.findByTestId('auto');
     expect(screen.queryByRole('button', { name: '1 unassigned paper — assign it in Auto' })).toBeNull();

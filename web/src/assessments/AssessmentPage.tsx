@@ -104,7 +104,15 @@ export interface AssessmentPageProps {
   unassigned?: (props: UnassignedSlotProps) => ReactNode;
 }
 
-export function AssessmentPage({ assessmentId, account, paper, tools, classPrint, auto, unassigned }: AssessmentPageProps) {
+export function AssessmentPage({
+  assessmentId,
+  account,
+  paper,
+  tools,
+  classPrint,
+  auto,
+  unassigned,
+}: AssessmentPageProps) {
   const assessment = useAssessment(assessmentId);
   const saving = useCreation((s) => s.states[assessmentId] === 'saving');
   const { schoolId } = useSchools();
@@ -124,10 +132,31 @@ export function AssessmentPage({ assessmentId, account, paper, tools, classPrint
     return <Loader m="xl" />;
   }
   // Another school's pupils start from a closed, unfiltered list.
-  return <Workspace key={schoolId ?? ''} assessment={a} saving={saving} account={account} paper={paper} tools={tools} classPrint={classPrint} auto={auto} unassigned={unassigned} />;
+  return (
+    <Workspace
+      key={schoolId ?? ''}
+      assessment={a}
+      saving={saving}
+      account={account}
+      paper={paper}
+      tools={tools}
+      classPrint={classPrint}
+      auto={auto}
+      unassigned={unassigned}
+    />
+  );
 }
 
-function Workspace({ assessment: a, saving, account, paper, tools, classPrint, auto, unassigned }: { assessment: Assessment; saving: boolean } & Omit<AssessmentPageProps, 'assessmentId'>) {
+function Workspace({
+  assessment: a,
+  saving,
+  account,
+  paper,
+  tools,
+  classPrint,
+  auto,
+  unassigned,
+}: { assessment: Assessment; saving: boolean } & Omit<AssessmentPageProps, 'assessmentId'>) {
   const compact = useCompact();
   const navigate = useNavigate();
   const { copies, ids, data, maxScore, rows, listState, retry } = useWorkspace(a, saving);
@@ -160,8 +189,19 @@ function Workspace({ assessment: a, saving, account, paper, tools, classPrint, a
       onView={setView}
       selection={selection}
       onSelection={setSelection}
-      tools={tools?.({ copies: copies.map((c) => ({ assessmentId: c.id, className: c.className })), assessmentName: a.name, onOpenPupil: openPupil })}
-      printMenu={classPrint?.({ rows, assessmentId: a.id, assessmentName: a.name, maxScore, totalStyle: a.totalStyle, selected: selection })}
+      tools={tools?.({
+        copies: copies.map((c) => ({ assessmentId: c.id, className: c.className })),
+        assessmentName: a.name,
+        onOpenPupil: openPupil,
+      })}
+      printMenu={classPrint?.({
+        rows,
+        assessmentId: a.id,
+        assessmentName: a.name,
+        maxScore,
+        totalStyle: a.totalStyle,
+        selected: selection,
+      })}
     />
   );
   const showAuto = () => {
@@ -175,7 +215,13 @@ function Workspace({ assessment: a, saving, account, paper, tools, classPrint, a
       saving,
       children: (count) =>
         count > 0 && (
-          <Button variant="light" color="orange" leftSection={<IconInbox size={16} />} onClick={showAuto} style={{ alignSelf: where === 'compact' ? 'flex-start' : 'center' }}>
+          <Button
+            variant="light"
+            color="orange"
+            leftSection={<IconInbox size={16} />}
+            onClick={showAuto}
+            style={{ alignSelf: where === 'compact' ? 'flex-start' : 'center' }}
+          >
             {unassignedLine(count, where)}
           </Button>
         ),
@@ -203,7 +249,12 @@ function Workspace({ assessment: a, saving, account, paper, tools, classPrint, a
     });
   const autoSwitch = (
     <Tooltip label="Scan the whole class in one stack and let Gradewise group the pages per student">
-      <Switch label="Auto" checked={autoOn} onChange={(e) => switchAuto(e.currentTarget.checked)} style={{ alignSelf: 'flex-start' }} />
+      <Switch
+        label="Auto"
+        checked={autoOn}
+        onChange={(e) => switchAuto(e.currentTarget.checked)}
+        style={{ alignSelf: 'flex-start' }}
+      />
     </Tooltip>
   );
 
@@ -229,7 +280,12 @@ function Workspace({ assessment: a, saving, account, paper, tools, classPrint, a
               <Group justify="space-between" wrap="nowrap">
                 <BackButton label={autoOn ? 'Auto' : 'Students'} onClick={() => openRow(null)} />
                 {!autoOn && (
-                  <Button variant="light" rightSection={<IconChevronRight size={16} />} disabled={!onNext} onClick={onNext ?? undefined}>
+                  <Button
+                    variant="light"
+                    rightSection={<IconChevronRight size={16} />}
+                    disabled={!onNext}
+                    onClick={onNext ?? undefined}
+                  >
                     Next student
                   </Button>
                 )}
@@ -246,7 +302,12 @@ function Workspace({ assessment: a, saving, account, paper, tools, classPrint, a
     <div className={classes.page}>
       <div className={classes.column}>
         <Stack gap="md" p="md">
-          <Button variant="subtle" leftSection={<IconArrowLeft size={16} />} onClick={backToBrowser} style={{ alignSelf: 'flex-start' }}>
+          <Button
+            variant="subtle"
+            leftSection={<IconArrowLeft size={16} />}
+            onClick={backToBrowser}
+            style={{ alignSelf: 'flex-start' }}
+          >
             {' Assessments'}
           </Button>
           {autoSwitch}
@@ -260,7 +321,13 @@ function Workspace({ assessment: a, saving, account, paper, tools, classPrint, a
         ) : autoOn ? (
           autoView()
         ) : listState.kind === 'ready' ? (
-          <ClassOverview rows={rows} assessmentName={a.name} onOpen={openRow} unassigned={intoAuto('overview')} onAuto={showAuto} />
+          <ClassOverview
+            rows={rows}
+            assessmentName={a.name}
+            onOpen={openRow}
+            unassigned={intoAuto('overview')}
+            onAuto={showAuto}
+          />
         ) : listState.kind === 'loading' ? (
           <Loader m="xl" />
         ) : null}
@@ -301,7 +368,13 @@ function TopOnChange({ openKey, children }: { openKey: string | null; children: 
 
 function BackButton({ label, onClick }: { label: string; onClick: () => void }) {
   return (
-    <Button variant="subtle" px="xs" leftSection={<IconChevronLeft size={18} />} onClick={onClick} style={{ alignSelf: 'flex-start' }}>
+    <Button
+      variant="subtle"
+      px="xs"
+      leftSection={<IconChevronLeft size={18} />}
+      onClick={onClick}
+      style={{ alignSelf: 'flex-start' }}
+    >
       {label}
     </Button>
   );

@@ -29,7 +29,13 @@ export function SummaryBar(props: {
           <Group justify="space-between">
             <Text size="sm">{`${papersText(retry.length)} failed or stopped`}</Text>
             <Tooltip label="Mark these papers again">
-              <Button size="xs" variant="light" leftSection={<IconRefresh size={14} />} disabled={props.busy} onClick={() => props.onStart(retry)}>
+              <Button
+                size="xs"
+                variant="light"
+                leftSection={<IconRefresh size={14} />}
+                disabled={props.busy}
+                onClick={() => props.onStart(retry)}
+              >
                 {` Retry ${retry.length}`}
               </Button>
             </Tooltip>
@@ -38,7 +44,14 @@ export function SummaryBar(props: {
         {grading.length > 0 && (
           <Group justify="space-between">
             <Text size="sm">{`${papersText(grading.length)} marking now`}</Text>
-            <Button size="xs" color="red" variant="light" leftSection={<IconPlayerStop size={14} />} disabled={props.busy} onClick={() => props.onStop(grading)}>
+            <Button
+              size="xs"
+              color="red"
+              variant="light"
+              leftSection={<IconPlayerStop size={14} />}
+              disabled={props.busy}
+              onClick={() => props.onStop(grading)}
+            >
               {' Stop'}
             </Button>
           </Group>
@@ -50,7 +63,14 @@ export function SummaryBar(props: {
                 ? "1 paper queued: the AI service is at capacity, and it'll be marked automatically"
                 : `${waiting.length} papers queued: the AI service is at capacity, and they'll be marked automatically`}
             </Text>
-            <Button size="xs" color="red" variant="light" leftSection={<IconPlayerStop size={14} />} disabled={props.busy} onClick={() => props.onStop(waiting)}>
+            <Button
+              size="xs"
+              color="red"
+              variant="light"
+              leftSection={<IconPlayerStop size={14} />}
+              disabled={props.busy}
+              onClick={() => props.onStop(waiting)}
+            >
               {' Stop'}
             </Button>
           </Group>
@@ -68,7 +88,8 @@ export function SelectionBar(props: {
   onMark: (rows: RosterRow[]) => void;
 }) {
   const actions = selectionActions(props.rows, props.selection);
-  const pick = (filter: (r: RosterRow) => boolean) => props.setSelection(new Set(props.rows.filter(filter).map(rowKey)));
+  const pick = (filter: (r: RosterRow) => boolean) =>
+    props.setSelection(new Set(props.rows.filter(filter).map(rowKey)));
   return (
     <Paper withBorder p="xs" aria-label="Selection">
       <Stack gap={4}>
@@ -95,7 +116,11 @@ export function SelectionBar(props: {
               </Button>
             </Tooltip>
           )}
-          <Button size="xs" disabled={props.busy || actions.mark.length === 0} onClick={() => props.onMark(actions.mark)}>
+          <Button
+            size="xs"
+            disabled={props.busy || actions.mark.length === 0}
+            onClick={() => props.onMark(actions.mark)}
+          >
             {actions.mark.length > 0 ? `Mark ${actions.mark.length}` : 'Mark'}
           </Button>
           <Button size="xs" variant="default" onClick={() => props.setSelection(null)}>
@@ -104,7 +129,9 @@ export function SelectionBar(props: {
         </Group>
         {actions.noPaper > 0 && (
           <Text size="xs" c="dimmed">
-            {actions.noPaper === 1 ? '1 student has no paper yet — scan theirs first.' : `${actions.noPaper} students have no paper yet — scan theirs first.`}
+            {actions.noPaper === 1
+              ? '1 student has no paper yet — scan theirs first.'
+              : `${actions.noPaper} students have no paper yet — scan theirs first.`}
           </Text>
         )}
       </Stack>

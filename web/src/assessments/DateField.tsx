@@ -44,7 +44,12 @@ export function DateField({
       error={error}
       rightSection={
         <>
-          <ActionIcon variant="subtle" color="gray" aria-label="Choose the date from a calendar" onClick={() => picker.current?.showPicker?.()}>
+          <ActionIcon
+            variant="subtle"
+            color="gray"
+            aria-label="Choose the date from a calendar"
+            onClick={() => picker.current?.showPicker?.()}
+          >
             <IconCalendar size={16} />
           </ActionIcon>
           <input

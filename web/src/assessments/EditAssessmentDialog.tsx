@@ -87,13 +87,21 @@ function EditForm({ assessment: a, onClose }: Props) {
   const [saving, setSaving] = useState(false);
 
   const progress = useProgresses(copies.map((c) => c.assessmentId));
-  const groupPapers = useQueries({ queries: copies.map((c) => submissionsQuery(schoolId, c.assessmentId, originalMode === 'group')) });
-  const locked = individualLocked(originalMode, groupPapers.flatMap((q) => q.data ?? []));
+  const groupPapers = useQueries({
+    queries: copies.map((c) => submissionsQuery(schoolId, c.assessmentId, originalMode === 'group')),
+  });
+  const locked = individualLocked(
+    originalMode,
+    groupPapers.flatMap((q) => q.data ?? []),
+  );
 
   const removed = removedCopies(a, v.classIds);
   const others = remainingOthers(a, v.classIds);
   // Marked pupils of the copies that would go, from their progress records.
-  const markedInRemoved = removed.reduce((sum, c) => sum + (progress.find((p) => p?.assessmentId === c.assessmentId)?.marked ?? 0), 0);
+  const markedInRemoved = removed.reduce(
+    (sum, c) => sum + (progress.find((p) => p?.assessmentId === c.assessmentId)?.marked ?? 0),
+    0,
+  );
   const guideChanged = v.guide !== null || (!!a.markingGuide && !v.savedGuideKept);
   const notesChanged = v.notes.trim() !== (a.markingNotes ?? '').trim();
   const removedNames = removed.map((c) => c.className);
@@ -117,7 +125,8 @@ function EditForm({ assessment: a, onClose }: Props) {
     onClose();
     if (Object.keys(changes).length === 0) return;
     // The removed copy's page has nothing to go back to.
-    const open = (id: string) => void navigate({ to: '/assessments/$assessmentId', params: { assessmentId: id }, replace: true });
+    const open = (id: string) =>
+      void navigate({ to: '/assessments/$assessmentId', params: { assessmentId: id }, replace: true });
     const openedRemoved = removed.some((c) => c.assessmentId === a.id);
     if (openedRemoved && others[0]) open(others[0].assessmentId);
     const saved = await updateAssessment(client, {
@@ -126,7 +135,10 @@ function EditForm({ assessment: a, onClose }: Props) {
       changes,
       otherIds: others.map((c) => c.assessmentId),
       removedIds: removed.map((c) => c.assessmentId),
-      names: { subjectName: subject.name, categoryName: subject.categories.find((c) => c.key === v.categoryKey)?.name ?? null },
+      names: {
+        subjectName: subject.name,
+        categoryName: subject.categories.find((c) => c.key === v.categoryKey)?.name ?? null,
+      },
       onSaved: (record) => {
         if (openedRemoved && !others[0]) open(record.id);
       },

@@ -19,7 +19,9 @@ afterEach(() => {
 });
 
 async function nameField() {
-  renderScreen(() => <GroupsDialog opened onClose={() => {}} assessmentId="asm_1" groups={[team]} entries={entries} submissions={[]} />);
+  renderScreen(() => (
+    <GroupsDialog opened onClose={() => {}} assessmentId="asm_1" groups={[team]} entries={entries} submissions={[]} />
+  ));
   return (await screen.findByRole('textbox', { name: 'Group name' })) as HTMLInputElement;
 }
 
@@ -39,7 +41,12 @@ describe('renaming a group', () => {
   });
 
   it('puts the saved name back when the server refuses one, and does not send it again', async () => {
-    const refused = new BrightfoldApiError({ status: 422, type: 'invalid_request', code: 'taken', message: 'Another group has that name.' });
+    const refused = new BrightfoldApiError({
+      status: 422,
+      type: 'invalid_request',
+      code: 'taken',
+      message: 'Another group has that name.',
+    });
     const update = vi.spyOn(api.assessments.workGroups, 'update').mockRejectedValue(refused);
     const field = await nameField();
     fireEvent.change(field, { target: { value: 'Team Curie' } });

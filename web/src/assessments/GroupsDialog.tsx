@@ -1,5 +1,17 @@
 /** The "Groups" dialog of group work: automatic split, and forming, renaming, changing and removing groups. */
-import { ActionIcon, Button, Group, Modal, Paper, SegmentedControl, Select, Stack, Text, TextInput, Tooltip } from '@mantine/core';
+import {
+  ActionIcon,
+  Button,
+  Group,
+  Modal,
+  Paper,
+  SegmentedControl,
+  Select,
+  Stack,
+  Text,
+  TextInput,
+  Tooltip,
+} from '@mantine/core';
 import { modals } from '@mantine/modals';
 import { notifications } from '@mantine/notifications';
 import { IconPlus, IconTrash, IconX } from '@tabler/icons-react';
@@ -36,13 +48,21 @@ export function GroupsDialog(props: Props) {
   const [order, setOrder] = useState<'random' | 'alphabetical'>('random');
   const grouped = new Set(props.groups.flatMap((g) => g.members.map((m) => m.studentId)));
   const loose = props.entries.filter((e) => !grouped.has(e.studentId));
-  const looseWithoutPaper = loose.filter((e) => !props.submissions.some((s) => s.studentId === e.studentId && !s.workGroupId));
+  const looseWithoutPaper = loose.filter(
+    (e) => !props.submissions.some((s) => s.studentId === e.studentId && !s.workGroupId),
+  );
   const groupPaper = (g: WorkGroup) => props.submissions.find((s) => s.workGroupId === g.id) ?? null;
-  const ownPaper = (studentId: string) => props.submissions.find((s) => s.studentId === studentId && !s.workGroupId) ?? null;
-  const nameOf = (id: string) => personName(props.entries.find((e) => e.studentId === id) ?? { firstName: '', lastName: '' });
+  const ownPaper = (studentId: string) =>
+    props.submissions.find((s) => s.studentId === studentId && !s.workGroupId) ?? null;
+  const nameOf = (id: string) =>
+    personName(props.entries.find((e) => e.studentId === id) ?? { firstName: '', lastName: '' });
 
   /** Sends one change and says how it went; answers whether the server took it. */
-  const change = async <T,>(run: () => Promise<T>, success: (answer: T) => string, failure: string): Promise<boolean> => {
+  const change = async <T,>(
+    run: () => Promise<T>,
+    success: (answer: T) => string,
+    failure: string,
+  ): Promise<boolean> => {
     try {
       const answer = await run();
       notifications.show({ color: 'green', message: success(answer) });
@@ -51,12 +71,17 @@ export function GroupsDialog(props: Props) {
       notifications.show({ color: 'red', message: messageWithFallback(error, failure) });
       return false;
     } finally {
-      for (const key of [keys.workGroups, keys.submissions, keys.scores]) void reread(client, { queryKey: key(schoolId, props.assessmentId) });
+      for (const key of [keys.workGroups, keys.submissions, keys.scores])
+        void reread(client, { queryKey: key(schoolId, props.assessmentId) });
     }
   };
   const id = props.assessmentId;
   const saveMembers = (g: WorkGroup, body: Parameters<typeof api.assessments.workGroups.update>[2]) =>
-    change(() => api.assessments.workGroups.update(id, g.id, body), () => `${g.name} saved.`, "Couldn't save the group.");
+    change(
+      () => api.assessments.workGroups.update(id, g.id, body),
+      () => `${g.name} saved.`,
+      "Couldn't save the group.",
+    );
 
   const addMember = (g: WorkGroup, studentId: string) => {
     const studentIds = membersWith(g.members, studentId);
@@ -71,12 +96,19 @@ export function GroupsDialog(props: Props) {
       title: "Which paper is the group's?",
       children: (
         <Stack>
-          <Text size="sm">A group hands in one paper. The other is removed, and its marks give way to the group's.</Text>
+          <Text size="sm">
+            A group hands in one paper. The other is removed, and its marks give way to the group's.
+          </Text>
           {[
             { paper: theirs, label: "The group's paper" },
             { paper: own, label: `${nameOf(studentId)}'s paper` },
           ].map(({ paper, label }) => (
-            <Button key={paper.id} variant="default" onClick={() => choose(paper.id)} rightSection={<StatusBadge status={paper.status} />}>
+            <Button
+              key={paper.id}
+              variant="default"
+              onClick={() => choose(paper.id)}
+              rightSection={<StatusBadge status={paper.status} />}
+            >
               {label} · {pagesText(paper)}
             </Button>
           ))}
@@ -96,7 +128,10 @@ export function GroupsDialog(props: Props) {
       title: `Take ${nameOf(studentId)} out of ${g.name}?`,
       children: (
         <Stack>
-          <Text size="sm">The group's paper is in the gradebook. Keep the score it gave them, or clear it so they can be marked on their own.</Text>
+          <Text size="sm">
+            The group's paper is in the gradebook. Keep the score it gave them, or clear it so they can be marked on
+            their own.
+          </Text>
           <Group justify="flex-end">
             <Button variant="default" onClick={() => modals.closeAll()}>
               Cancel
@@ -116,8 +151,8 @@ export function GroupsDialog(props: Props) {
     <Modal opened={props.opened} onClose={props.onClose} title="Groups" size="lg">
       <Stack gap="sm">
         <Text size="sm" c="dimmed">
-          Students who hand in one paper together. Gradewise marks the paper once and every member gets its marks — you can still adjust one
-          member's mark from the group's paper.
+          Students who hand in one paper together. Gradewise marks the paper once and every member gets its marks — you
+          can still adjust one member's mark from the group's paper.
         </Text>
         {looseWithoutPaper.length >= 2 && (
           <Paper withBorder p="sm">
@@ -153,7 +188,16 @@ export function GroupsDialog(props: Props) {
           return (
             <Paper key={g.id} withBorder p="sm">
               <Group gap="xs">
-                <GroupName group={g} onSave={(name) => change(() => api.assessments.workGroups.update(id, g.id, { name }), () => `${name} saved.`, "Couldn't save the group.")} />
+                <GroupName
+                  group={g}
+                  onSave={(name) =>
+                    change(
+                      () => api.assessments.workGroups.update(id, g.id, { name }),
+                      () => `${name} saved.`,
+                      "Couldn't save the group.",
+                    )
+                  }
+                />
                 {paper && <StatusBadge status={paper.status} error={paper.error} />}
                 {!paper && (
                   <Tooltip label="Remove this group">
@@ -161,7 +205,13 @@ export function GroupsDialog(props: Props) {
                       variant="subtle"
                       color="red"
                       aria-label={`Remove ${g.name}`}
-                      onClick={() => void change(() => api.assessments.workGroups.remove(id, g.id), () => 'Group removed.', "Couldn't remove the group.")}
+                      onClick={() =>
+                        void change(
+                          () => api.assessments.workGroups.remove(id, g.id),
+                          () => 'Group removed.',
+                          "Couldn't remove the group.",
+                        )
+                      }
                     >
                       <IconTrash size={16} />
                     </ActionIcon>
@@ -176,8 +226,16 @@ export function GroupsDialog(props: Props) {
                     <Paper key={m.studentId} withBorder px={6} py={2}>
                       <Group gap={4}>
                         <Text size="sm">{name}</Text>
-                        <Tooltip label={allowed ? 'Take out of the group' : 'A group with a paper keeps at least one student'}>
-                          <ActionIcon size="xs" variant="subtle" aria-label={`Take ${name} out of ${g.name}`} disabled={!allowed} onClick={() => takeOut(g, m.studentId)}>
+                        <Tooltip
+                          label={allowed ? 'Take out of the group' : 'A group with a paper keeps at least one student'}
+                        >
+                          <ActionIcon
+                            size="xs"
+                            variant="subtle"
+                            aria-label={`Take ${name} out of ${g.name}`}
+                            disabled={!allowed}
+                            onClick={() => takeOut(g, m.studentId)}
+                          >
                             <IconX size={12} />
                           </ActionIcon>
                         </Tooltip>
@@ -228,7 +286,8 @@ export function GroupsDialog(props: Props) {
         )}
         {props.groups.length === 0 && (
           <Text size="xs" c="dimmed">
-            No groups yet? Turn on Auto and scan all the papers together — Gradewise reads the names on each group's first page and offers them as a group.
+            No groups yet? Turn on Auto and scan all the papers together — Gradewise reads the names on each group's
+            first page and offers them as a group.
           </Text>
         )}
         <Group justify="flex-end">

@@ -23,7 +23,9 @@ export function SetForMoreClasses({ assessment }: { assessment: Assessment }) {
   const [chosen, setChosen] = useState<string[]>([]);
   const [saving, setSaving] = useState(false);
   const sitting = new Set((assessment.classes ?? []).map((c) => c.classId).concat(assessment.classId));
-  const subject = structure.creatable.find((s) => s.subjectId === assessment.subjectId && s.classes.some((c) => sitting.has(c.id)));
+  const subject = structure.creatable.find(
+    (s) => s.subjectId === assessment.subjectId && s.classes.some((c) => sitting.has(c.id)),
+  );
   const candidates = (subject?.classes ?? []).filter((c) => !sitting.has(c.id));
   if (candidates.length === 0) return null;
   const add = async () => {
@@ -32,7 +34,10 @@ export function SetForMoreClasses({ assessment }: { assessment: Assessment }) {
       const updated = await api.assessments.addClasses(assessment.id, chosen);
       client.setQueryData(keys.one(schoolId, assessment.id), updated);
       for (const c of updated.classes ?? []) void reread(client, { queryKey: keys.one(schoolId, c.assessmentId) });
-      notifications.show({ color: 'green', message: chosen.length === 1 ? 'Class added.' : `${chosen.length} classes added.` });
+      notifications.show({
+        color: 'green',
+        message: chosen.length === 1 ? 'Class added.' : `${chosen.length} classes added.`,
+      });
       setOpen(false);
       setChosen([]);
       await resetLists(client, schoolId);

@@ -69,7 +69,12 @@ export function StudentList(props: StudentListProps) {
         <Group gap="xs" wrap="nowrap">
           {selection === null && (
             <Tooltip label="Select students to mark or print together">
-              <Button size="xs" variant="default" leftSection={<IconChecklist size={14} />} onClick={() => props.onSelection(new Set())}>
+              <Button
+                size="xs"
+                variant="default"
+                leftSection={<IconChecklist size={14} />}
+                onClick={() => props.onSelection(new Set())}
+              >
                 {' Select'}
               </Button>
             </Tooltip>
@@ -113,7 +118,11 @@ export function StudentList(props: StudentListProps) {
           onChange={(e) => props.onView({ ...view, search: e.currentTarget.value })}
         />
         <Tooltip label="Change sort order">
-          <Button variant="subtle" leftSection={<IconArrowsSort size={14} />} onClick={() => props.onView({ ...view, sort: nextSort[view.sort] })}>
+          <Button
+            variant="subtle"
+            leftSection={<IconArrowsSort size={14} />}
+            onClick={() => props.onView({ ...view, sort: nextSort[view.sort] })}
+          >
             {sortLabels[view.sort]}
           </Button>
         </Tooltip>
@@ -253,4 +262,3 @@ function StudentRow(props: {
     </Paper>
   );
 }
-

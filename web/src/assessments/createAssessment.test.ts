@@ -16,7 +16,10 @@ const listKey = [...keys.lists('s1'), { q: '' }];
 const elsewhere: Assessment = { id: 'asm_other', classId: 'cls_a', name: 'Older quiz', maxScore: 10 };
 
 /** A create of two copies; `opened` answers which assessment is open, given those the create opened. */
-function request(opened: (opens: string[]) => string | null): { request: CreateRequest; close: ReturnType<typeof vi.fn> } {
+function request(opened: (opens: string[]) => string | null): {
+  request: CreateRequest;
+  close: ReturnType<typeof vi.fn>;
+} {
   const opens: string[] = [];
   const close = vi.fn();
   return {
@@ -47,7 +50,12 @@ describe('a create the server refuses', () => {
     const client = new QueryClient();
     client.setQueryData(listKey, { pages: [{ data: [elsewhere], meta: { total: 1 } }], pageParams: [0] });
     const show = vi.spyOn(notifications, 'show').mockReturnValue('');
-    const refused = new BrightfoldApiError({ status: 422, type: 'invalid_request', code: 'bad', message: 'That term is closed.' });
+    const refused = new BrightfoldApiError({
+      status: 422,
+      type: 'invalid_request',
+      code: 'bad',
+      message: 'That term is closed.',
+    });
     const send = vi.spyOn(api.assessments, 'createForClasses').mockRejectedValue(refused);
     const { request: req, close } = request(opened);
 

@@ -72,7 +72,10 @@ export async function createAssessment(client: QueryClient, request: CreateReque
       return { ...data, pages: [{ ...first!, data: [...shown, ...first!.data] }, ...rest] };
     },
     // Only the previews leave: lists read again meanwhile keep what the server sent.
-    (data) => ({ ...data, pages: data.pages.map((page) => ({ ...page, data: page.data.filter((a) => !previewIds.has(a.id)) })) }),
+    (data) => ({
+      ...data,
+      pages: data.pages.map((page) => ({ ...page, data: page.data.filter((a) => !previewIds.has(a.id)) })),
+    }),
   );
   for (const p of previews) client.setQueryData(keys.one(schoolId, p.id), p);
   request.open(ids[0]!);
@@ -103,13 +106,25 @@ export async function createAssessment(client: QueryClient, request: CreateReque
   });
 
   if (body.workMode === 'group' && request.split) {
-    await splitCopies(client, schoolId, created.map((a) => a.id), request.split.size);
+    await splitCopies(
+      client,
+      schoolId,
+      created.map((a) => a.id),
+      request.split.size,
+    );
   }
 }
 
 /** Puts every class of new group work into random groups of the chosen size, then reads their groups again. */
-export async function splitCopies(client: QueryClient, schoolId: string | null, ids: readonly string[], size: number): Promise<void> {
-  const outcomes = await Promise.allSettled(ids.map((id) => api.assessments.workGroups.autoSplit(id, { size, order: 'random' })));
+export async function splitCopies(
+  client: QueryClient,
+  schoolId: string | null,
+  ids: readonly string[],
+  size: number,
+): Promise<void> {
+  const outcomes = await Promise.allSettled(
+    ids.map((id) => api.assessments.workGroups.autoSplit(id, { size, order: 'random' })),
+  );
   const failure = outcomes.find((o): o is PromiseRejectedResult => o.status === 'rejected');
   if (failure) {
     notifications.show({

@@ -36,7 +36,13 @@ describe('creating for several classes', () => {
       ['asm_b', 'cb'],
       ['asm_a', 'ca'],
     ]);
-    expect(previews[0]).toMatchObject({ markingGuide: null, expectedPaper: null, gradingType: 'marks', groupId: 'asg_1', maxScore: 20 });
+    expect(previews[0]).toMatchObject({
+      markingGuide: null,
+      expectedPaper: null,
+      gradingType: 'marks',
+      groupId: 'asg_1',
+      maxScore: 20,
+    });
     expect(previews[0]!.classes!.map((c) => c.className)).toEqual(['S6 A', 'S6 B']);
   });
 

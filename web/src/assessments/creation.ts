@@ -70,7 +70,8 @@ export function buildPreviews(input: PreviewInput): Assessment[] {
 /** Whether an assessment belongs in a cached list read with these filters. */
 export function passesFilters(a: Assessment, filters: Partial<ListFilters>): boolean {
   if (filters.classId && a.classId !== filters.classId) return false;
-  if (filters.subjectIds && filters.subjectIds.length > 0 && !filters.subjectIds.includes(a.subjectId ?? '')) return false;
+  if (filters.subjectIds && filters.subjectIds.length > 0 && !filters.subjectIds.includes(a.subjectId ?? ''))
+    return false;
   const q = (filters.q ?? '').trim().toLowerCase();
   return q === '' || a.name.toLowerCase().includes(q);
 }

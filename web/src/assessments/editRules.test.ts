@@ -58,7 +58,11 @@ describe('the patch holds only what changed', () => {
     ['a name padded with spaces', { name: '  Paper 1 ' }, {}],
     ['a new name and maximum', { name: ' Paper 2 ', outOf: '60' }, { name: 'Paper 2', maxScore: 60 }],
     ['an unticked class', { classIds: ['cls_a', 'cls_b'] }, { classIds: ['cls_a', 'cls_b'] }],
-    ['a class swapped for another', { classIds: ['cls_a', 'cls_b', 'cls_d'] }, { classIds: ['cls_a', 'cls_b', 'cls_d'] }],
+    [
+      'a class swapped for another',
+      { classIds: ['cls_a', 'cls_b', 'cls_d'] },
+      { classIds: ['cls_a', 'cls_b', 'cls_d'] },
+    ],
     ['category set to none', { categoryKey: null }, { categoryKey: null }],
     ['date cleared', { date: '' }, { administeredOn: null }],
     ['instructions emptied', { notes: '   ' }, { markingNotes: null }],
@@ -75,7 +79,16 @@ describe('the patch holds only what changed', () => {
 
   it('leaves the marking fields alone for assessments not marked with marks', () => {
     const descriptors = { ...physics, gradingType: 'descriptors' };
-    expect(editPatch(descriptors, { ...unchanged, name: 'X', notes: '', pages: null, workMode: 'group', guide: { kind: 'removed' } })).toEqual({ name: 'X' });
+    expect(
+      editPatch(descriptors, {
+        ...unchanged,
+        name: 'X',
+        notes: '',
+        pages: null,
+        workMode: 'group',
+        guide: { kind: 'removed' },
+      }),
+    ).toEqual({ name: 'X' });
   });
 
   it('counts a single copy without a class list as its own class', () => {
@@ -86,10 +99,22 @@ describe('the patch holds only what changed', () => {
 
 describe('notes about removed classes', () => {
   it.each([
-    [['S6 B'], 2, "S6 B's copy is deleted when you save — with 2 marked students. Their scores leave the gradebook and report cards."],
-    [['S6 B'], 1, "S6 B's copy is deleted when you save — with 1 marked student. Their scores leave the gradebook and report cards."],
+    [
+      ['S6 B'],
+      2,
+      "S6 B's copy is deleted when you save — with 2 marked students. Their scores leave the gradebook and report cards.",
+    ],
+    [
+      ['S6 B'],
+      1,
+      "S6 B's copy is deleted when you save — with 1 marked student. Their scores leave the gradebook and report cards.",
+    ],
     [['S6 B'], 0, "S6 B's copy is deleted when you save."],
-    [['S6 B', 'S5'], 3, "S6 B and S5' copies are deleted when you save — with 3 marked students. Their scores leave the gradebook and report cards."],
+    [
+      ['S6 B', 'S5'],
+      3,
+      "S6 B and S5' copies are deleted when you save — with 3 marked students. Their scores leave the gradebook and report cards.",
+    ],
     [['S6 A', 'S6 B', 'S5'], 0, "S6 A, S6 B and S5' copies are deleted when you save."],
     [[], 4, null],
   ])('%j with %i marked', (names, marked, note) => {
@@ -155,8 +180,22 @@ describe('subjects offered when editing', () => {
   const option = (id: string, name: string) => ({ id, name, hint: null });
   // The teacher no longer teaches Physics in S5, yet the S5 copy stays on offer; S6 C could share it.
   const creatable: CreatableSubject[] = [
-    { key: 'prg:sub_phy', programId: 'prg', subjectId: 'sub_phy', name: 'Physics', classes: [option('cls_a', 'S6 A'), option('cls_d', 'S6 C')], categories: [{ key: 'exam', name: 'Exam' }] },
-    { key: 'prg:sub_bio', programId: 'prg', subjectId: 'sub_bio', name: 'Biology', classes: [option('cls_c', 'S5')], categories: [] },
+    {
+      key: 'prg:sub_phy',
+      programId: 'prg',
+      subjectId: 'sub_phy',
+      name: 'Physics',
+      classes: [option('cls_a', 'S6 A'), option('cls_d', 'S6 C')],
+      categories: [{ key: 'exam', name: 'Exam' }],
+    },
+    {
+      key: 'prg:sub_bio',
+      programId: 'prg',
+      subjectId: 'sub_bio',
+      name: 'Biology',
+      classes: [option('cls_c', 'S5')],
+      categories: [],
+    },
   ];
 
   it('offers its own subject with its classes and the classes that could share it, then the others', () => {

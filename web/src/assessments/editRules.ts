@@ -10,7 +10,10 @@ import { type CreatableSubject, classHint } from './structure';
 export type WorkMode = 'individual' | 'group';
 
 /** The marking guide as the form leaves it: untouched, removed, or a new file read as a data URL. */
-export type GuideChoice = { kind: 'kept' } | { kind: 'removed' } | { kind: 'new'; file: { data: string; contentType: string; fileName: string } };
+export type GuideChoice =
+  | { kind: 'kept' }
+  | { kind: 'removed' }
+  | { kind: 'new'; file: { data: string; contentType: string; fileName: string } };
 
 export interface EditValues {
   name: string;
@@ -53,7 +56,13 @@ export function editPatch(a: Assessment, v: EditValues): AssessmentChanges {
   if (maxScore !== a.maxScore) patch.maxScore = maxScore;
   if (v.subjectId !== (a.subjectId ?? '')) patch.subjectId = v.subjectId;
   if (v.termId !== null && v.termId !== (a.termId ?? null)) patch.termId = v.termId;
-  if (!sameSet(v.classIds, copiesOf(a).map((c) => c.classId))) patch.classIds = [...v.classIds];
+  if (
+    !sameSet(
+      v.classIds,
+      copiesOf(a).map((c) => c.classId),
+    )
+  )
+    patch.classIds = [...v.classIds];
   if (v.categoryKey !== (a.categoryKey ?? null)) patch.categoryKey = v.categoryKey;
   const date = v.date === '' ? null : v.date;
   if (date !== (a.administeredOn ?? null)) patch.administeredOn = date;
@@ -62,7 +71,8 @@ export function editPatch(a: Assessment, v: EditValues): AssessmentChanges {
   if (v.guide.kind === 'new') patch.markingGuide = v.guide.file;
   const notes = v.notes.trim();
   if (notes !== (a.markingNotes ?? '').trim()) patch.markingNotes = notes === '' ? null : notes;
-  if (v.pages !== (a.expectedPaper?.pageCount ?? null)) patch.expectedPaper = v.pages === null ? null : { pageCount: v.pages };
+  if (v.pages !== (a.expectedPaper?.pageCount ?? null))
+    patch.expectedPaper = v.pages === null ? null : { pageCount: v.pages };
   if (v.workMode !== (a.workMode ?? 'individual')) patch.workMode = v.workMode;
   return patch;
 }
@@ -135,8 +145,13 @@ export function editSubjects(
     classes: [...own, ...sharing].sort((x, y) => x.name.localeCompare(y.name)),
     categories:
       listed?.categories ??
-      (programs.find((p) => p.id === programId)?.blueprint?.gradingScheme?.categories ?? []).map((c) => ({ key: c.key, name: c.name })),
+      (programs.find((p) => p.id === programId)?.blueprint?.gradingScheme?.categories ?? []).map((c) => ({
+        key: c.key,
+        name: c.name,
+      })),
   };
-  const subjects = isMarks(a) ? [current, ...creatable.filter((s) => s.key !== key)].sort((x, y) => x.name.localeCompare(y.name)) : [current];
+  const subjects = isMarks(a)
+    ? [current, ...creatable.filter((s) => s.key !== key)].sort((x, y) => x.name.localeCompare(y.name))
+    : [current];
   return { subjects, currentKey: key };
 }

@@ -1,5 +1,17 @@
 import { describe, expect, it } from 'vitest';
-import { type CreateValues, createBody, defaultTerm, digitsOnly, formErrors, guideError, nameError, outOfError, pagesFromText, sizeText, stepPages } from './formRules';
+import {
+  type CreateValues,
+  createBody,
+  defaultTerm,
+  digitsOnly,
+  formErrors,
+  guideError,
+  nameError,
+  outOfError,
+  pagesFromText,
+  sizeText,
+  stepPages,
+} from './formRules';
 
 describe('out of', () => {
   it.each([
@@ -59,8 +71,12 @@ describe('the other fields', () => {
 
   it('marking guides must be a PDF or photo of at most 10 MB', () => {
     expect(guideError({ type: 'application/pdf', size: 10 * 1024 * 1024 })).toBeNull();
-    expect(guideError({ type: 'text/plain', size: 10 })).toBe('The marking guide must be a PDF or a JPG, PNG or WebP photo.');
-    expect(guideError({ type: 'image/png', size: 10 * 1024 * 1024 + 1 })).toBe('The marking guide must be 10 MB or smaller.');
+    expect(guideError({ type: 'text/plain', size: 10 })).toBe(
+      'The marking guide must be a PDF or a JPG, PNG or WebP photo.',
+    );
+    expect(guideError({ type: 'image/png', size: 10 * 1024 * 1024 + 1 })).toBe(
+      'The marking guide must be 10 MB or smaller.',
+    );
   });
 
   it('sizes read in KB below 1 MB, else MB with one decimal', () => {
@@ -109,7 +125,11 @@ describe('the body of a new assessment', () => {
         workMode: 'group',
         categoryKey: 'quiz',
         administeredOn: '2026-03-02',
-        markingGuide: { data: 'data:application/pdf;base64,JVBE', contentType: 'application/pdf', fileName: 'guide.pdf' },
+        markingGuide: {
+          data: 'data:application/pdf;base64,JVBE',
+          contentType: 'application/pdf',
+          fileName: 'guide.pdf',
+        },
         markingNotes: 'Half marks for working.',
         expectedPaper: { pageCount: 3 },
       },

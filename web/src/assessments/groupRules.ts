@@ -24,5 +24,9 @@ export const canTakeOut = (memberCount: number, hasPaper: boolean): boolean => !
 type Members = readonly { studentId: string }[];
 
 /** The member list a group's save sends: the whole list, with one pupil added or taken out. */
-export const membersWith = (members: Members, studentId: string): string[] => [...members.map((m) => m.studentId), studentId];
-export const membersWithout = (members: Members, studentId: string): string[] => members.map((m) => m.studentId).filter((m) => m !== studentId);
+export const membersWith = (members: Members, studentId: string): string[] => [
+  ...members.map((m) => m.studentId),
+  studentId,
+];
+export const membersWithout = (members: Members, studentId: string): string[] =>
+  members.map((m) => m.studentId).filter((m) => m !== studentId);

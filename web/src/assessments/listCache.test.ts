@@ -12,9 +12,14 @@ describe('optimistic list changes', () => {
     const key = [...keys.lists('s1'), { q: '' }];
     client.setQueryData(key, { pages: [{ data: [a('x'), a('y')], meta: { total: 2 } }], pageParams: [0] });
     const undo = await changeLists(client, 's1', (item) => (item.id === 'x' ? null : item));
-    expect((client.getQueryData(key) as { pages: { data: Assessment[] }[] }).pages[0]!.data.map((i) => i.id)).toEqual(['y']);
+    expect((client.getQueryData(key) as { pages: { data: Assessment[] }[] }).pages[0]!.data.map((i) => i.id)).toEqual([
+      'y',
+    ]);
     undo();
-    expect((client.getQueryData(key) as { pages: { data: Assessment[] }[] }).pages[0]!.data.map((i) => i.id)).toEqual(['x', 'y']);
+    expect((client.getQueryData(key) as { pages: { data: Assessment[] }[] }).pages[0]!.data.map((i) => i.id)).toEqual([
+      'x',
+      'y',
+    ]);
   });
 });
 
@@ -30,7 +35,11 @@ describe('texts', () => {
 
   it('says which classes keep their copies', () => {
     expect(deleteQuestion('Quiz', 'S6 A', []).body).toBe('Its scores leave the gradebook and report cards.');
-    expect(deleteQuestion('Quiz', 'S6 A', ['S6 B']).body).toBe('It goes from S6 A only — S6 B keeps theirs. Its scores leave the gradebook and report cards.');
-    expect(deleteQuestion('Quiz', 'S6 A', ['S6 B', 'S5']).body).toBe('It goes from S6 A only — S6 B and S5 keep theirs. Its scores leave the gradebook and report cards.');
+    expect(deleteQuestion('Quiz', 'S6 A', ['S6 B']).body).toBe(
+      'It goes from S6 A only — S6 B keeps theirs. Its scores leave the gradebook and report cards.',
+    );
+    expect(deleteQuestion('Quiz', 'S6 A', ['S6 B', 'S5']).body).toBe(
+      'It goes from S6 A only — S6 B and S5 keep theirs. Its scores leave the gradebook and report cards.',
+    );
   });
 });

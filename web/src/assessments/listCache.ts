@@ -25,7 +25,8 @@ export async function changeRecords(
   change: (a: Assessment) => Assessment,
 ): Promise<() => void> {
   const undos: (() => void)[] = [];
-  for (const id of ids) undos.push(await changeCached<Assessment>(client, { queryKey: keys.one(schoolId, id) }, change));
+  for (const id of ids)
+    undos.push(await changeCached<Assessment>(client, { queryKey: keys.one(schoolId, id) }, change));
   return () => {
     for (const undo of undos) undo();
   };
@@ -37,8 +38,14 @@ export function englishList(names: readonly string[]): string {
   return `${names.slice(0, -1).join(', ')} and ${names.at(-1)}`;
 }
 
-export function deleteQuestion(name: string, className: string, others: readonly string[]): { title: string; body: string } {
+export function deleteQuestion(
+  name: string,
+  className: string,
+  others: readonly string[],
+): { title: string; body: string } {
   const otherText =
-    others.length === 0 ? '' : `It goes from ${className} only — ${englishList(others)} ${others.length === 1 ? 'keeps' : 'keep'} theirs. `;
+    others.length === 0
+      ? ''
+      : `It goes from ${className} only — ${englishList(others)} ${others.length === 1 ? 'keeps' : 'keep'} theirs. `;
   return { title: `Delete ${name}?`, body: `${otherText}Its scores leave the gradebook and report cards.` };
 }

@@ -23,18 +23,56 @@ describe('class overview', () => {
   });
 
   it('counts every queued row, even one the gradebook already has a mark for', () => {
-    expect(of({ first: 'A', status: 'waiting' }, { first: 'B', status: 'waiting', gradebook: 3 }).chips).toEqual(['2 queued (AI at capacity)']);
+    expect(of({ first: 'A', status: 'waiting' }, { first: 'B', status: 'waiting', gradebook: 3 }).chips).toEqual([
+      '2 queued (AI at capacity)',
+    ]);
   });
 
   it.each<[string, RowFields[], unknown]>([
-    ['the first unmarked row by name that is not queued', [{ first: 'Zed', last: 'A' }, { first: 'Amy', last: 'B', status: 'waiting' }, { first: 'Bo', last: 'C', status: 'failed' }], 'mark Zed'],
-    ['one queued paper', [{ first: 'A', status: 'waiting' }, { first: 'B', status: 'graded' }], '1 paper is queued and will be marked once the AI service has capacity.'],
-    ['several queued papers', [{ first: 'A', status: 'waiting' }, { first: 'B', status: 'waiting' }], '2 papers are queued and will be marked once the AI service has capacity.'],
-    ['everyone marked', [{ first: 'A', status: 'applied' }, { first: 'B', gradebook: 1 }], 'done'],
+    [
+      'the first unmarked row by name that is not queued',
+      [
+        { first: 'Zed', last: 'A' },
+        { first: 'Amy', last: 'B', status: 'waiting' },
+        { first: 'Bo', last: 'C', status: 'failed' },
+      ],
+      'mark Zed',
+    ],
+    [
+      'one queued paper',
+      [
+        { first: 'A', status: 'waiting' },
+        { first: 'B', status: 'graded' },
+      ],
+      '1 paper is queued and will be marked once the AI service has capacity.',
+    ],
+    [
+      'several queued papers',
+      [
+        { first: 'A', status: 'waiting' },
+        { first: 'B', status: 'waiting' },
+      ],
+      '2 papers are queued and will be marked once the AI service has capacity.',
+    ],
+    [
+      'everyone marked',
+      [
+        { first: 'A', status: 'applied' },
+        { first: 'B', gradebook: 1 },
+      ],
+      'done',
+    ],
     ['no rows at all', [], null],
   ])('next step: %s', (_label, rows, expected) => {
     const { next } = of(...rows);
-    const shown = next === null ? null : next.kind === 'mark' ? `mark ${next.row.entry.firstName}` : next.kind === 'queued' ? next.text : next.kind;
+    const shown =
+      next === null
+        ? null
+        : next.kind === 'mark'
+          ? `mark ${next.row.entry.firstName}`
+          : next.kind === 'queued'
+            ? next.text
+            : next.kind;
     expect(shown).toBe(expected);
   });
 });

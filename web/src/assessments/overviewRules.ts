@@ -29,7 +29,10 @@ export function classOverview(rows: readonly RosterRow[]): Overview {
   const next: Overview['next'] = first
     ? { kind: 'mark', row: first }
     : queued > 0
-      ? { kind: 'queued', text: `${papersText(queued)} ${queued === 1 ? 'is' : 'are'} queued and will be marked once the AI service has capacity.` }
+      ? {
+          kind: 'queued',
+          text: `${papersText(queued)} ${queued === 1 ? 'is' : 'are'} queued and will be marked once the AI service has capacity.`,
+        }
       : rows.length > 0
         ? { kind: 'done' }
         : null;
@@ -41,6 +44,7 @@ export function classOverview(rows: readonly RosterRow[]): Overview {
  * whose they are, the compact assessment page says where to do it.
  */
 export function unassignedLine(n: number, where: 'overview' | 'compact'): string {
-  if (where === 'overview') return n === 1 ? '1 unassigned paper — say whose it is' : `${n} unassigned papers — say whose they are`;
+  if (where === 'overview')
+    return n === 1 ? '1 unassigned paper — say whose it is' : `${n} unassigned papers — say whose they are`;
   return n === 1 ? '1 unassigned paper — assign it in Auto' : `${n} unassigned papers — assign them in Auto`;
 }

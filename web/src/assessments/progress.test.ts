@@ -16,7 +16,9 @@ describe('progress batching', () => {
   afterEach(() => vi.useRealTimers());
 
   it('gathers forty rows into one request and answers each, unknown ids as zeros', async () => {
-    const read = vi.fn(async (ids: string[], _school: string) => ids.filter((id) => id !== 'a7').map((id) => record(id)));
+    const read = vi.fn(async (ids: string[], _school: string) =>
+      ids.filter((id) => id !== 'a7').map((id) => record(id)),
+    );
     const progress = createProgressBatcher(read);
     const answers = Array.from({ length: 40 }, (_, i) => progress('s1', `a${i}`));
     const again = progress('s1', 'a0');
@@ -39,10 +41,12 @@ describe('progress batching', () => {
         }),
     );
     const progress = createProgressBatcher(read);
-    const answers = Array.from({ length: 250 }, (_, i) => progress('s1', `a${i}`).then(
-      (r) => r.marked,
-      () => 'failed',
-    ));
+    const answers = Array.from({ length: 250 }, (_, i) =>
+      progress('s1', `a${i}`).then(
+        (r) => r.marked,
+        () => 'failed',
+      ),
+    );
     await vi.advanceTimersByTimeAsync(10);
     expect(read.mock.calls.map(([ids]) => ids.length)).toEqual([100, 100, 50]);
     for (const go of release) go();
@@ -59,17 +63,25 @@ describe('progress batching', () => {
     await vi.advanceTimersByTimeAsync(10);
     void progress('s1', 'y');
     await vi.advanceTimersByTimeAsync(10);
-    expect(read.mock.calls).toEqual([[['x'], 's1'], [['y'], 's1']]);
+    expect(read.mock.calls).toEqual([
+      [['x'], 's1'],
+      [['y'], 's1'],
+    ]);
   });
 
   it('reads the ids of each school with that school, also when the school changes within the window', async () => {
     // Each school's server knows only its own assessments.
     const known: Record<string, string[]> = { old: ['a1', 'a2'], new: ['b1'] };
-    const read = vi.fn(async (ids: string[], school: string) => ids.filter((id) => known[school]!.includes(id)).map((id) => record(id, 2)));
+    const read = vi.fn(async (ids: string[], school: string) =>
+      ids.filter((id) => known[school]!.includes(id)).map((id) => record(id, 2)),
+    );
     const progress = createProgressBatcher(read);
     const asked = [progress('old', 'a1'), progress('old', 'a2'), progress('new', 'b1')];
     await vi.advanceTimersByTimeAsync(10);
-    expect(read.mock.calls).toEqual([[['a1', 'a2'], 'old'], [['b1'], 'new']]);
+    expect(read.mock.calls).toEqual([
+      [['a1', 'a2'], 'old'],
+      [['b1'], 'new'],
+    ]);
     expect((await Promise.all(asked)).map((r) => r.marked)).toEqual([2, 2, 2]);
   });
 });

@@ -105,7 +105,11 @@ export function useAssessmentList(filters: ListFilters) {
 }
 
 /** Any cached copy of an assessment from the lists, shown while its own record loads. */
-function cachedFromLists(client: ReturnType<typeof useQueryClient>, schoolId: string | null, id: string): Assessment | undefined {
+function cachedFromLists(
+  client: ReturnType<typeof useQueryClient>,
+  schoolId: string | null,
+  id: string,
+): Assessment | undefined {
   for (const [, data] of client.getQueriesData<{ pages: Paged<Assessment>[] }>({ queryKey: keys.lists(schoolId) })) {
     for (const page of data?.pages ?? []) {
       const found = page.data.find((a) => a.id === id);
@@ -137,7 +141,8 @@ export const scoresQuery = (schoolId: string | null, id: string, enabled = true)
 
 export const submissionsQuery = (schoolId: string | null, id: string, enabled = true) => ({
   queryKey: keys.submissions(schoolId, id),
-  queryFn: ({ signal }: { signal: AbortSignal }) => api.gradewise.list({ assessmentId: id }, forSchool(schoolId, { signal })),
+  queryFn: ({ signal }: { signal: AbortSignal }) =>
+    api.gradewise.list({ assessmentId: id }, forSchool(schoolId, { signal })),
   enabled: schoolId !== null && enabled,
   retry: false,
   refetchInterval: (q: { state: { data: Submission[] | undefined; status: string } }) =>
@@ -146,7 +151,8 @@ export const submissionsQuery = (schoolId: string | null, id: string, enabled = 
 
 export const workGroupsQuery = (schoolId: string | null, id: string, enabled = true) => ({
   queryKey: keys.workGroups(schoolId, id),
-  queryFn: ({ signal }: { signal: AbortSignal }) => api.assessments.workGroups.list(id, forSchool(schoolId, { signal })),
+  queryFn: ({ signal }: { signal: AbortSignal }) =>
+    api.assessments.workGroups.list(id, forSchool(schoolId, { signal })),
   enabled: schoolId !== null && enabled,
   retry: false,
 });

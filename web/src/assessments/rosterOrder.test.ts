@@ -27,7 +27,14 @@ describe('sorting', () => {
       { first: 'Group 10' },
       { first: 'Group 9' },
     ].map(testRow);
-    expect(names(sortRows(rows, 'name'))).toEqual(['Group 9', 'Group 10', 'Pupil 2', 'Pupil 10', 'amy adams', 'Zoe Adams']);
+    expect(names(sortRows(rows, 'name'))).toEqual([
+      'Group 9',
+      'Group 10',
+      'Pupil 2',
+      'Pupil 10',
+      'amy adams',
+      'Zoe Adams',
+    ]);
   });
 
   const scored = [

@@ -22,7 +22,10 @@ export function recordedScore(r: RosterRow): number | null {
 }
 
 export function compareByName(a: RosterRow, b: RosterRow): number {
-  return collator.compare(a.entry.lastName ?? '', b.entry.lastName ?? '') || collator.compare(a.entry.firstName ?? '', b.entry.firstName ?? '');
+  return (
+    collator.compare(a.entry.lastName ?? '', b.entry.lastName ?? '') ||
+    collator.compare(a.entry.firstName ?? '', b.entry.firstName ?? '')
+  );
 }
 
 export function sortRows(rows: readonly RosterRow[], order: SortOrder): RosterRow[] {

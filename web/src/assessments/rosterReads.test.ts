@@ -15,11 +15,23 @@ const scores = (...names: string[]): AssessmentScores => ({
   assessment: { id: 'a', name: 'Quiz', maxScore: 10 },
   entries: names.map((n) => ({ studentId: n, firstName: n, lastName: '', marks: null, comment: null })),
 });
-const graded = (studentId: string): RosterPaper => ({ id: `p_${studentId}`, assessmentId: 'a', studentId, status: 'graded', updatedAt: '' });
+const graded = (studentId: string): RosterPaper => ({
+  id: `p_${studentId}`,
+  assessmentId: 'a',
+  studentId,
+  status: 'graded',
+  updatedAt: '',
+});
 const pair: WorkGroup = {
   id: 'g1',
   name: 'Pair',
-  members: ['Ann', 'Ben'].map((studentId) => ({ studentId, firstName: '', lastName: '', adjustment: null, adjustmentReason: null })),
+  members: ['Ann', 'Ben'].map((studentId) => ({
+    studentId,
+    firstName: '',
+    lastName: '',
+    adjustment: null,
+    adjustmentReason: null,
+  })),
 };
 const copy = (id: string, reads: Partial<CopyReads>): CopyReads => ({
   assessmentId: id,
@@ -35,14 +47,44 @@ describe('the pupil list from its reads', () => {
   it.each([
     ['all loaded', [copy('A', {})], 'individual', 'ready', ['Ann', 'Ben']],
     ['papers still loading', [copy('A', { submissions: pending })], 'individual', 'loading', []],
-    ['papers failed, with the server’s message', [copy('A', { submissions: failed(down) })], 'individual', 'Down for upkeep.', []],
-    ['scores failed, with the fallback', [copy('A', { scores: failed(new Error('x')) })], 'individual', "Couldn't load students.", []],
-    ['groups not needed for individual work', [copy('A', { workGroups: failed(down) })], 'individual', 'ready', ['Ann', 'Ben']],
+    [
+      'papers failed, with the server’s message',
+      [copy('A', { submissions: failed(down) })],
+      'individual',
+      'Down for upkeep.',
+      [],
+    ],
+    [
+      'scores failed, with the fallback',
+      [copy('A', { scores: failed(new Error('x')) })],
+      'individual',
+      "Couldn't load students.",
+      [],
+    ],
+    [
+      'groups not needed for individual work',
+      [copy('A', { workGroups: failed(down) })],
+      'individual',
+      'ready',
+      ['Ann', 'Ben'],
+    ],
     ['groups still loading', [copy('A', {})], 'group', 'loading', []],
     ['groups failed', [copy('A', { workGroups: failed(down) })], 'group', 'Down for upkeep.', []],
     ['groups loaded', [copy('A', { workGroups: loaded([pair]) })], 'group', 'ready', ['Pair']],
-    ['a failed re-read keeps the rows of the earlier answer', [copy('A', { submissions: stale([graded('Ann')], down) })], 'individual', 'Down for upkeep.', ['Ann', 'Ben']],
-    ['one copy of two failed', [copy('A', {}), copy('B', { submissions: failed(down) })], 'individual', 'Down for upkeep.', ['Ann', 'Ben']],
+    [
+      'a failed re-read keeps the rows of the earlier answer',
+      [copy('A', { submissions: stale([graded('Ann')], down) })],
+      'individual',
+      'Down for upkeep.',
+      ['Ann', 'Ben'],
+    ],
+    [
+      'one copy of two failed',
+      [copy('A', {}), copy('B', { submissions: failed(down) })],
+      'individual',
+      'Down for upkeep.',
+      ['Ann', 'Ben'],
+    ],
   ] as const)('%s', (_, copies, workMode, state, names) => {
     const { rows, state: listState } = rosterOf(copies, workMode, false);
     expect(listState.kind === 'error' ? listState.message : listState.kind).toBe(state);

@@ -30,7 +30,11 @@ export function rosterOf(
   workMode: 'individual' | 'group',
   saving: boolean,
 ): { rows: RosterRow[]; state: ListState } {
-  const needed = (c: CopyReads): Read<unknown>[] => [c.scores, c.submissions, ...(workMode === 'group' ? [c.workGroups] : [])];
+  const needed = (c: CopyReads): Read<unknown>[] => [
+    c.scores,
+    c.submissions,
+    ...(workMode === 'group' ? [c.workGroups] : []),
+  ];
   // A later read that failed keeps its earlier answer; rows from that answer
   // keep an open pupil open, while the list itself says the read failed.
   const rows = copies.flatMap((c) =>
@@ -48,7 +52,9 @@ export function rosterOf(
       : [],
   );
   const failed = copies.flatMap(needed).find((r) => r.isError);
-  if (failed) return { rows, state: { kind: 'error', message: messageWithFallback(failed.error, "Couldn't load students.") } };
-  if (saving || copies.some((c) => needed(c).some((r) => r.data === undefined))) return { rows, state: { kind: 'loading' } };
+  if (failed)
+    return { rows, state: { kind: 'error', message: messageWithFallback(failed.error, "Couldn't load students.") } };
+  if (saving || copies.some((c) => needed(c).some((r) => r.data === undefined)))
+    return { rows, state: { kind: 'loading' } };
   return { rows, state: { kind: 'ready' } };
 }

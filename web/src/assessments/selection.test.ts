@@ -13,7 +13,16 @@ const row = (id: string, status: SubmissionStatus | null): RosterRow => ({
   className: 'S6',
 });
 
-const rows = [row('d', 'draft'), row('f', 'failed'), row('c', 'cancelled'), row('g', 'graded'), row('ap', 'applied'), row('m', 'grading'), row('w', 'waiting'), row('n', null)];
+const rows = [
+  row('d', 'draft'),
+  row('f', 'failed'),
+  row('c', 'cancelled'),
+  row('g', 'graded'),
+  row('ap', 'applied'),
+  row('m', 'grading'),
+  row('w', 'waiting'),
+  row('n', null),
+];
 
 describe('batch targets', () => {
   it('sorts the papers into the summary bar lines', () => {

@@ -19,7 +19,11 @@ const programs: Program[] = [
   {
     id: 'letters',
     name: 'Letters',
-    blueprint: { levels: [], subjects: [{ id: 'lit', name: 'Literature', levelIds: [] }], gradingScheme: { type: 'comments', categories: [] } },
+    blueprint: {
+      levels: [],
+      subjects: [{ id: 'lit', name: 'Literature', levelIds: [] }],
+      gradingScheme: { type: 'comments', categories: [] },
+    },
   },
 ];
 const classes: SchoolClass[] = [
@@ -41,9 +45,10 @@ describe('creatable subjects', () => {
   it('keeps only the assigned subjects when the assignments are scoped', () => {
     const scoped = { scoped: true, classes: [{ classId: 'a', subjectIds: ['phy'] }] };
     expect(classSubjects(classes[1]!, programs, scoped).map((s) => s.id)).toEqual(['phy']);
-    expect(creatableSubjects(classes, programs, scoped).map((s) => `${s.name}:${s.classes.length}`)).toEqual(['Physics:1']);
+    expect(creatableSubjects(classes, programs, scoped).map((s) => `${s.name}:${s.classes.length}`)).toEqual([
+      'Physics:1',
+    ]);
   });
-
 });
 
 describe('create form defaults', () => {
@@ -57,7 +62,11 @@ describe('create form defaults', () => {
       gradingScheme: { type: 'marks', categories: [] },
     },
   };
-  const subjects = creatableSubjects([...classes, { id: 'm', name: 'M1', programId: 'math', levelId: null }], [...programs, maths], undefined);
+  const subjects = creatableSubjects(
+    [...classes, { id: 'm', name: 'M1', programId: 'math', levelId: null }],
+    [...programs, maths],
+    undefined,
+  );
 
   it.each([
     // class filter, subject filter, subject, preselected classes

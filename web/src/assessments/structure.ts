@@ -22,7 +22,11 @@ export interface CreatableSubject {
 
 type Subject = NonNullable<Program['blueprint']>['subjects'][number];
 
-export function classSubjects(cls: SchoolClass, programs: readonly Program[], assignments: MyAssignments | undefined): Subject[] {
+export function classSubjects(
+  cls: SchoolClass,
+  programs: readonly Program[],
+  assignments: MyAssignments | undefined,
+): Subject[] {
   const program = programs.find((p) => p.id === cls.programId);
   const assigned = assignments?.classes.find((c) => c.classId === cls.id)?.subjectIds ?? [];
   return (program?.blueprint?.subjects ?? []).filter(

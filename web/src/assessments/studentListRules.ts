@@ -9,10 +9,15 @@ export function tabCounts(rows: readonly RosterRow[]): Record<Tab, number> {
   return { all: rows.length, marked, unmarked: rows.length - marked };
 }
 
-export function visibleRows(rows: readonly RosterRow[], view: { tab: Tab; search: string; sort: SortOrder }): RosterRow[] {
+export function visibleRows(
+  rows: readonly RosterRow[],
+  view: { tab: Tab; search: string; sort: SortOrder },
+): RosterRow[] {
   const needle = view.search.trim().toLowerCase();
   const kept = rows.filter(
-    (r) => (view.tab === 'all' || r.marked === (view.tab === 'marked')) && (needle === '' || rowSearchText(r).includes(needle)),
+    (r) =>
+      (view.tab === 'all' || r.marked === (view.tab === 'marked')) &&
+      (needle === '' || rowSearchText(r).includes(needle)),
   );
   return sortRows(kept, view.sort);
 }

@@ -21,7 +21,10 @@ const empty = { data: [], meta: { total: 0 } };
 export function stubSchool() {
   vi.spyOn(notifications, 'show').mockReturnValue('');
   vi.spyOn(api.me, 'get').mockResolvedValue({ schools: [{ id: schoolId, name: 'Lakeside', role: 'teacher' }] });
-  vi.spyOn(api.academic.years, 'list').mockResolvedValue({ data: [{ id: 'yr_1', name: '2026', isCurrent: true }], meta: { total: 1 } });
+  vi.spyOn(api.academic.years, 'list').mockResolvedValue({
+    data: [{ id: 'yr_1', name: '2026', isCurrent: true }],
+    meta: { total: 1 },
+  });
   vi.spyOn(api.classes, 'list').mockResolvedValue(empty);
   vi.spyOn(api.programs, 'list').mockResolvedValue(empty);
   vi.spyOn(api.me, 'assignments').mockResolvedValue({ scoped: false, classes: [] });

@@ -60,7 +60,9 @@ describe('the update', () => {
       otherIds: ['asm_b'],
       removedIds: ['asm_c'],
     });
-    await vi.waitFor(() => expect(update).toHaveBeenCalledWith('asm_a', { name: 'Paper 2', classIds: ['cls_a', 'cls_b'] }));
+    await vi.waitFor(() =>
+      expect(update).toHaveBeenCalledWith('asm_a', { name: 'Paper 2', classIds: ['cls_a', 'cls_b'] }),
+    );
     expect(shown(client)).toEqual(['asm_a:Paper 2', 'asm_b:Paper 2', 'asm_x:Other']);
     expect(client.getQueryData<Assessment>(keys.one('s1', 'asm_a'))?.name).toBe('Paper 2');
 
@@ -78,13 +80,26 @@ describe('the update', () => {
     const { client, show } = setUp();
     const before = lists(client);
     vi.spyOn(api.assessments, 'update').mockRejectedValue(
-      new BrightfoldApiError({ status: 409, type: 'conflict', code: 'group_has_paper', message: 'Groups have handed in papers, so it stays group work.' }),
+      new BrightfoldApiError({
+        status: 409,
+        type: 'conflict',
+        code: 'group_has_paper',
+        message: 'Groups have handed in papers, so it stays group work.',
+      }),
     );
-    const saved = await updateAssessment(client, { schoolId: 's1', assessment: a, changes: { workMode: 'individual', name: 'X' }, otherIds: ['asm_b'], removedIds: ['asm_c'] });
+    const saved = await updateAssessment(client, {
+      schoolId: 's1',
+      assessment: a,
+      changes: { workMode: 'individual', name: 'X' },
+      otherIds: ['asm_b'],
+      removedIds: ['asm_c'],
+    });
     expect(saved).toBeNull();
     expect(lists(client)).toEqual(before);
     expect(client.getQueryData(keys.one('s1', 'asm_a'))).toEqual(a);
-    expect(show).toHaveBeenCalledWith(expect.objectContaining({ message: 'Groups have handed in papers, so it stays group work.' }));
+    expect(show).toHaveBeenCalledWith(
+      expect.objectContaining({ message: 'Groups have handed in papers, so it stays group work.' }),
+    );
   });
 
   it('falls back to its own failure text and re-reads work groups after a work-mode change', async () => {
@@ -95,8 +110,14 @@ describe('the update', () => {
 
     const refetch = vi.spyOn(client, 'invalidateQueries');
     vi.spyOn(api.assessments, 'update').mockResolvedValueOnce({ ...a, workMode: 'group' });
-    await updateAssessment(client, { schoolId: 's1', assessment: a, changes: { workMode: 'group' }, otherIds: ['asm_b', 'asm_c'] });
-    for (const id of ['asm_a', 'asm_b', 'asm_c']) expect(refetch).toHaveBeenCalledWith({ queryKey: keys.workGroups('s1', id) });
+    await updateAssessment(client, {
+      schoolId: 's1',
+      assessment: a,
+      changes: { workMode: 'group' },
+      otherIds: ['asm_b', 'asm_c'],
+    });
+    for (const id of ['asm_a', 'asm_b', 'asm_c'])
+      expect(refetch).toHaveBeenCalledWith({ queryKey: keys.workGroups('s1', id) });
     expect(show).toHaveBeenLastCalledWith(expect.objectContaining({ message: 'This is group work now.' }));
   });
 });
@@ -104,19 +125,36 @@ describe('the update', () => {
 describe('the change as the cache shows it', () => {
   const names = { subjectName: 'Chemistry', categoryName: 'Test' };
   it.each<[string, AssessmentChanges, boolean, Partial<Assessment>]>([
-    ['the category name goes with the category', { categoryKey: null }, true, { categoryKey: null, categoryName: null }],
+    [
+      'the category name goes with the category',
+      { categoryKey: null },
+      true,
+      { categoryKey: null, categoryName: null },
+    ],
     ['a new category brings its name', { categoryKey: 'test' }, true, { categoryKey: 'test', categoryName: 'Test' }],
-    ['a new subject brings its name', { subjectId: 'sub_chem' }, true, { subjectId: 'sub_chem', subjectName: 'Chemistry' }],
+    [
+      'a new subject brings its name',
+      { subjectId: 'sub_chem' },
+      true,
+      { subjectId: 'sub_chem', subjectName: 'Chemistry' },
+    ],
     ['emptied instructions become null', { markingNotes: '' }, true, { markingNotes: null }],
     ['the opened copy takes the date', { administeredOn: null }, true, { administeredOn: null }],
-    ['other copies keep their date', { administeredOn: null, name: 'New' }, false, { administeredOn: '2026-03-05', name: 'New' }],
+    [
+      'other copies keep their date',
+      { administeredOn: null, name: 'New' },
+      false,
+      { administeredOn: '2026-03-05', name: 'New' },
+    ],
   ])('%s', (_, changes, opened, expected) => {
     const copyOf = opened ? a : b;
     expect(applyChanges(copyOf, changes, names, { opened, removedIds: [] })).toMatchObject(expected);
   });
 
   it('takes removed copies out of the class list', () => {
-    expect(applyChanges(a, { classIds: ['cls_a'] }, {}, { opened: true, removedIds: ['asm_b', 'asm_c'] }).classes).toEqual([classes[0]]);
+    expect(
+      applyChanges(a, { classIds: ['cls_a'] }, {}, { opened: true, removedIds: ['asm_b', 'asm_c'] }).classes,
+    ).toEqual([classes[0]]);
   });
 });
 

@@ -21,7 +21,15 @@ export function applyChanges(
   names: DerivedNames,
   options: { opened: boolean; removedIds: readonly string[] },
 ): Assessment {
-  const { classIds: _classIds, markingGuide, markingNotes, expectedPaper, administeredOn, categoryKey, ...plain } = changes;
+  const {
+    classIds: _classIds,
+    markingGuide,
+    markingNotes,
+    expectedPaper,
+    administeredOn,
+    categoryKey,
+    ...plain
+  } = changes;
   const next: Assessment = { ...a, ...plain };
   if (changes.subjectId !== undefined && names.subjectName !== undefined) next.subjectName = names.subjectName;
   if (categoryKey !== undefined) {
@@ -29,10 +37,12 @@ export function applyChanges(
     next.categoryName = categoryKey === null ? null : (names.categoryName ?? a.categoryName ?? null);
   }
   if (administeredOn !== undefined && options.opened) next.administeredOn = administeredOn;
-  if (markingNotes !== undefined) next.markingNotes = markingNotes === null || markingNotes.trim() === '' ? null : markingNotes;
+  if (markingNotes !== undefined)
+    next.markingNotes = markingNotes === null || markingNotes.trim() === '' ? null : markingNotes;
   if (markingGuide === null) next.markingGuide = null;
   if (expectedPaper !== undefined) next.expectedPaper = expectedPaper;
-  if (options.removedIds.length > 0 && a.classes) next.classes = a.classes.filter((c) => !options.removedIds.includes(c.assessmentId));
+  if (options.removedIds.length > 0 && a.classes)
+    next.classes = a.classes.filter((c) => !options.removedIds.includes(c.assessmentId));
   return next;
 }
 
@@ -50,9 +60,13 @@ const only = (changes: AssessmentChanges, key: keyof AssessmentChanges) => {
 export function updateNotice(changes: AssessmentChanges): UpdateNotice {
   if (only(changes, 'totalStyle')) return { success: null, failure: "Couldn't change the TOTAL on the papers." };
   const failure = "Couldn't save the assessment.";
-  if (only(changes, 'markingNotes')) return { success: changes.markingNotes ? 'Marking notes saved.' : 'Marking notes removed.', failure };
+  if (only(changes, 'markingNotes'))
+    return { success: changes.markingNotes ? 'Marking notes saved.' : 'Marking notes removed.', failure };
   if (only(changes, 'workMode')) {
-    return { success: changes.workMode === 'group' ? 'This is group work now.' : 'This is individual work now.', failure };
+    return {
+      success: changes.workMode === 'group' ? 'This is group work now.' : 'This is individual work now.',
+      failure,
+    };
   }
   return { success: 'Assessment updated.', failure };
 }

@@ -9,7 +9,8 @@ import { rosterOf } from './rosterReads';
 
 export function copiesOf(a: Assessment): { id: string; className: string }[] {
   const own = a.classes?.find((c) => c.assessmentId === a.id)?.className ?? '';
-  if (a.workMode !== 'group' && a.classes && a.classes.length > 1) return a.classes.map((c) => ({ id: c.assessmentId, className: c.className }));
+  if (a.workMode !== 'group' && a.classes && a.classes.length > 1)
+    return a.classes.map((c) => ({ id: c.assessmentId, className: c.className }));
   return [{ id: a.id, className: own }];
 }
 

@@ -26,7 +26,12 @@ function withStart(page: PageRecord, start: boolean | undefined): PageRecord {
  * start. Pages that stop being a paper's first page forget a reading that
  * was only wanted for a first page.
  */
-export function repin(pages: readonly PageRecord[], paper: PaperTemplate | null, lastTouched: number, pinNext: boolean): PageRecord[] {
+export function repin(
+  pages: readonly PageRecord[],
+  paper: PaperTemplate | null,
+  lastTouched: number,
+  pinNext: boolean,
+): PageRecord[] {
   if (!paper) return [...pages];
   const starts = paperStarts(pages, paper);
   const pinned = pages.map((page, i) => {
@@ -52,7 +57,12 @@ export interface Move {
  * The stack after moving a page into another group (or elsewhere in its own),
  * already re-pinned; null when nothing changes.
  */
-export function movePage(pages: readonly PageRecord[], paper: PaperTemplate | null, groups: readonly Group[], move: Move): PageRecord[] | null {
+export function movePage(
+  pages: readonly PageRecord[],
+  paper: PaperTemplate | null,
+  groups: readonly Group[],
+  move: Move,
+): PageRecord[] | null {
   const source = groups.find((g) => g.pageIds.includes(move.pageId));
   const target = groups.find((g) => g.key === move.toKey);
   if (!source || !target) return null;
@@ -90,7 +100,12 @@ export function movePage(pages: readonly PageRecord[], paper: PaperTemplate | nu
       const first = ids[0];
       if (first !== undefined && first !== g.pageIds[0]) {
         const p = page(first);
-        change(first, g.studentId ? { ...p, overrideStudentId: g.studentId } : { ...p, overrideStudentId: null, result: null, identity: 'idle' });
+        change(
+          first,
+          g.studentId
+            ? { ...p, overrideStudentId: g.studentId }
+            : { ...p, overrideStudentId: null, result: null, identity: 'idle' },
+        );
       }
     }
   } else {
@@ -111,7 +126,10 @@ export function movePage(pages: readonly PageRecord[], paper: PaperTemplate | nu
   }
 
   const grouped = new Set(groups.flatMap((g) => g.pageIds));
-  const order = [...groups.flatMap((g) => lists.get(g.key)!), ...pages.filter((p) => !grouped.has(p.id)).map((p) => p.id)];
+  const order = [
+    ...groups.flatMap((g) => lists.get(g.key)!),
+    ...pages.filter((p) => !grouped.has(p.id)).map((p) => p.id),
+  ];
   const next = order.map(page);
   const involved = new Set([...lists.get(source.key)!, ...lists.get(target.key)!]);
   let last = -1;

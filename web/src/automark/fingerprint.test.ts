@@ -109,7 +109,9 @@ describe('stored form', () => {
 
   it('reads bytes above 127 as negative', () => {
     const third = fingerprintLength / 3;
-    const fp = decodeFingerprint(bytes([...new Array(third).fill(1), ...new Array(third).fill(0), ...new Array(third).fill(-1)]))!;
+    const fp = decodeFingerprint(
+      bytes([...new Array(third).fill(1), ...new Array(third).fill(0), ...new Array(third).fill(-1)]),
+    )!;
     // Signed, the values are 1, 0, -1 with mean 0; read unsigned (255) the middle third would not be zero.
     expect(fp[0]).toBeCloseTo(1 / Math.sqrt(2 * third), 12);
     expect(fp[third]).toBeCloseTo(0, 12);

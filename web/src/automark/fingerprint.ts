@@ -51,7 +51,8 @@ function centreAndNormalise(values: Fingerprint): Fingerprint {
 
 /** From the 816 cell averages of grey values (255 is blank paper), row by row. */
 export function fingerprintFromGray(gray: ArrayLike<number>): Fingerprint {
-  if (gray.length !== fingerprintLength) throw new Error(`Expected ${fingerprintLength} gray values, got ${gray.length}`);
+  if (gray.length !== fingerprintLength)
+    throw new Error(`Expected ${fingerprintLength} gray values, got ${gray.length}`);
   const values = new Float64Array(fingerprintLength);
   // Ink, not paper, carries the layout: dark cells get the large values.
   for (let i = 0; i < fingerprintLength; i++) values[i] = 255 - gray[i]!;
@@ -62,7 +63,13 @@ export function fingerprintFromGray(gray: ArrayLike<number>): Fingerprint {
  * Area-weighted resampling of a grey plane; for a shrink by two it is the 2 x 2
  * average, and it stands in for a canvas's high-quality smoothing.
  */
-function resample(plane: Float32Array<ArrayBuffer>, width: number, height: number, toWidth: number, toHeight: number): Float32Array<ArrayBuffer> {
+function resample(
+  plane: Float32Array<ArrayBuffer>,
+  width: number,
+  height: number,
+  toWidth: number,
+  toHeight: number,
+): Float32Array<ArrayBuffer> {
   if (width === toWidth && height === toHeight) return plane;
   const across = new Float32Array(toWidth * height);
   const xs = overlapWeights(width, toWidth);

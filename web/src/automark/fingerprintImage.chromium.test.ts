@@ -39,7 +39,10 @@ beforeAll(async () => {
       minify: false,
       lib: {
         entry: Object.fromEntries(
-          ['fingerprint', 'fingerprintImage', 'fingerprintWorker'].map((name) => [name, join(webDir, `src/automark/${name}.ts`)]),
+          ['fingerprint', 'fingerprintImage', 'fingerprintWorker'].map((name) => [
+            name,
+            join(webDir, `src/automark/${name}.ts`),
+          ]),
         ),
         formats: ['es'],
       },
@@ -63,7 +66,14 @@ beforeAll(async () => {
   browser = await chromium.launch({
     executablePath: process.env.GRADEWISE_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+    ],
   });
   tab = await openPage();
 }, 120_000);
@@ -96,8 +106,8 @@ async function openPage(before?: () => void): Promise<Page> {
     const jpeg = (c: OffscreenCanvas) => c.convertToBlob({ type: 'image/jpeg', quality: 0.92 });
     // An APP1 Exif segment holding only Orientation = 6 (turn 90 degrees clockwise to show).
     const exif = new Uint8Array([
-      0xff, 0xe1, 0x00, 0x22, 0x45, 0x78, 0x69, 0x66, 0x00, 0x00, 0x4d, 0x4d, 0x00, 0x2a, 0x00, 0x00, 0x00, 0x08,
-      0x00, 0x01, 0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0xff, 0xe1, 0x00, 0x22, 0x45, 0x78, 0x69, 0x66, 0x00, 0x00, 0x4d, 0x4d, 0x00, 0x2a, 0x00, 0x00, 0x00, 0x08, 0x00,
+      0x01, 0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     ]);
     const plain = await jpeg(turned);
     const body = new Uint8Array(await plain.arrayBuffer());
@@ -126,7 +136,11 @@ describe('fingerprints in Chromium', { timeout: 60_000 }, () => {
       const full = new OffscreenCanvas(bitmap.width, bitmap.height);
       const ctx = full.getContext('2d')!;
       ctx.drawImage(bitmap, 0, 0);
-      const pure = w.pure.fingerprintFromPixels(ctx.getImageData(0, 0, bitmap.width, bitmap.height).data, bitmap.width, bitmap.height);
+      const pure = w.pure.fingerprintFromPixels(
+        ctx.getImageData(0, 0, bitmap.width, bitmap.height).data,
+        bitmap.width,
+        bitmap.height,
+      );
       const onScript = await w.image.fingerprintImage(blob, w.image.documentCanvas);
       return {
         road: w.client.fingerprintRoad(),

@@ -33,7 +33,14 @@ export function planCrop(region: IdentityRegion, width: number, height: number):
   const h = bottom - top;
   if (!(w >= minCropSide && h >= minCropSide)) return null;
   const scale = Math.min(1, maxCropWidth / w);
-  return { x: left, y: top, width: w, height: h, outWidth: Math.max(1, Math.round(w * scale)), outHeight: Math.max(1, Math.round(h * scale)) };
+  return {
+    x: left,
+    y: top,
+    width: w,
+    height: h,
+    outWidth: Math.max(1, Math.round(w * scale)),
+    outHeight: Math.max(1, Math.round(h * scale)),
+  };
 }
 
 /** The crop in upload form, through the browser's decoder and canvas; null when it cannot be made. */

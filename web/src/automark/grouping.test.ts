@@ -12,7 +12,14 @@ import { answer, row } from './testSession';
  */
 function stack(text: string): PageRecord[] {
   return text.split(' ').map((token, i): PageRecord => {
-    const page: PageRecord = { id: `p${i + 1}`, source: `s${i + 1}`, url: `s${i + 1}`, identity: 'done', result: null, overrideStudentId: null };
+    const page: PageRecord = {
+      id: `p${i + 1}`,
+      source: `s${i + 1}`,
+      url: `s${i + 1}`,
+      identity: 'done',
+      result: null,
+      overrideStudentId: null,
+    };
     const who = token.replace(/[!~.=]/g, '');
     if (token === '-') return { ...page, identity: 'pending' };
     if (token === '?') return { ...page, result: answer(null, { confidence: 0 }) };
@@ -26,7 +33,8 @@ function stack(text: string): PageRecord[] {
   });
 }
 
-const brief = (groups: Group[]) => groups.map((g) => `${g.key}:${g.pageIds.join(',')}${g.merged ? '+' : ''}${g.identifying ? '…' : ''}`);
+const brief = (groups: Group[]) =>
+  groups.map((g) => `${g.key}:${g.pageIds.join(',')}${g.merged ? '+' : ''}${g.identifying ? '…' : ''}`);
 
 describe('grouping without a template', () => {
   it.each([
@@ -57,9 +65,33 @@ describe('grouping with a template', () => {
     firsts.map((first, i) => ({ first, end: firsts[i + 1] ?? firsts[firsts.length - 1]! + 2, firstPageFound: true }));
 
   it.each([
-    ['a sure answer names the paper even with nothing read', 'a~ ? b! ?', 2, [['a', 0.9], ['b', 0.9]]],
-    ['a low-confidence answer names nobody but is suggested', 'a. ? b! ?', 2, [[null, null], ['b', 0.9]]],
-    ['the teacher’s name counts fully', '=c ? b! ?', 2, [['c', 1], ['b', 0.9]]],
+    [
+      'a sure answer names the paper even with nothing read',
+      'a~ ? b! ?',
+      2,
+      [
+        ['a', 0.9],
+        ['b', 0.9],
+      ],
+    ],
+    [
+      'a low-confidence answer names nobody but is suggested',
+      'a. ? b! ?',
+      2,
+      [
+        [null, null],
+        ['b', 0.9],
+      ],
+    ],
+    [
+      'the teacher’s name counts fully',
+      '=c ? b! ?',
+      2,
+      [
+        ['c', 1],
+        ['b', 0.9],
+      ],
+    ],
   ] as const)('%s', (_, text, settled, expected) => {
     const groups = groupsWithTemplate(stack(text), paper, cuts(0, 2), settled, new Set());
     expect(groups.map((g) => [g.studentId, g.confidence])).toEqual(expected);
@@ -99,7 +131,11 @@ describe('a group cover page', () => {
 
   it.each([
     ['pupils in no group: its pages are nobody’s, apart from the pupil before', loose, ['c:p1', 'unassigned-p2:p2,p3']],
-    ['pupils spread over another group: still nobody’s', [row('a', { workGroupId: 'wg', memberIds: ['a', 'c'] }), row('b')], ['c:p1', 'unassigned-p2:p2,p3']],
+    [
+      'pupils spread over another group: still nobody’s',
+      [row('a', { workGroupId: 'wg', memberIds: ['a', 'c'] }), row('b')],
+      ['c:p1', 'unassigned-p2:p2,p3'],
+    ],
     ['pupils who are one group: the group’s', [row('c'), group], ['c:p1', 'a:p2,p3']],
   ])('without a template, %s', (_, rows, expected) => {
     expect(brief(groupsWithoutTemplate(covered('c! ? ?'), rows))).toEqual(expected);
@@ -130,7 +166,9 @@ describe('the open group', () => {
   ])('%s', (_, text, scanning, expected) => {
     const pages = stack(text);
     const groups = groupsWithoutTemplate(pages);
-    expect(openGroupKey(groups, { hasTemplate: false, scanning, arrival: arrival(pages.map((p) => p.id)) })).toBe(expected);
+    expect(openGroupKey(groups, { hasTemplate: false, scanning, arrival: arrival(pages.map((p) => p.id)) })).toBe(
+      expected,
+    );
   });
 
   it('with a template nothing is held open', () => {
@@ -140,10 +178,26 @@ describe('the open group', () => {
 });
 
 describe('readiness', () => {
-  const group = (extra: Partial<Group> = {}): Group => ({ key: 'a', studentId: 'a', pageIds: ['p1'], confidence: 1, merged: false, identifying: false, ...extra });
+  const group = (extra: Partial<Group> = {}): Group => ({
+    key: 'a',
+    studentId: 'a',
+    pageIds: ['p1'],
+    confidence: 1,
+    merged: false,
+    identifying: false,
+    ...extra,
+  });
   const session = { ...emptySession(), deselected: new Set(['d']), remark: new Set(['r']) };
   const paper = (extra: Partial<NonNullable<Group['paper']>> = {}) => ({
-    paper: { expectedPages: 1, firstPageFound: true, duplicate: false, alreadySent: false, suggestedStudentId: null, teacherNamed: false, ...extra },
+    paper: {
+      expectedPages: 1,
+      firstPageFound: true,
+      duplicate: false,
+      alreadySent: false,
+      suggestedStudentId: null,
+      teacherNamed: false,
+      ...extra,
+    },
   });
   it.each([
     ['reading', group({ identifying: true }), null],
@@ -164,17 +218,39 @@ describe('readiness', () => {
 });
 
 describe('upload jobs', () => {
-  const template = (pages: number): Group['paper'] => ({ expectedPages: pages, firstPageFound: true, duplicate: false, alreadySent: false, suggestedStudentId: null, teacherNamed: false });
-  const ctx = (groups: Group[], early: boolean, rows = [row('a', { paper: { id: 'old', status: 'draft', source: 'online' } })]) => ({
+  const template = (pages: number): Group['paper'] => ({
+    expectedPages: pages,
+    firstPageFound: true,
+    duplicate: false,
+    alreadySent: false,
+    suggestedStudentId: null,
+    teacherNamed: false,
+  });
+  const ctx = (
+    groups: Group[],
+    early: boolean,
+    rows = [row('a', { paper: { id: 'old', status: 'draft', source: 'online' } })],
+  ) => ({
     assessmentId: 'asm',
-    session: { ...emptySession(), sent: [{ studentId: 'a', submissionId: 'sent-1', urls: [], pageIds: ['p0'], draft: true }] },
+    session: {
+      ...emptySession(),
+      sent: [{ studentId: 'a', submissionId: 'sent-1', urls: [], pageIds: ['p0'], draft: true }],
+    },
     groups,
     openKey: null,
     rows,
     busy: (id: string) => id === 'busy',
     early,
   });
-  const g = (pageIds: string[], paper?: Group['paper']): Group => ({ key: 'a', studentId: 'a', pageIds, confidence: 1, merged: false, identifying: false, ...(paper ? { paper } : {}) });
+  const g = (pageIds: string[], paper?: Group['paper']): Group => ({
+    key: 'a',
+    studentId: 'a',
+    pageIds,
+    confidence: 1,
+    merged: false,
+    identifying: false,
+    ...(paper ? { paper } : {}),
+  });
 
   it('a paper with the wrong page count goes up only once the teacher has given it to its pupil, and then only with Mark', () => {
     const short = [g(['p1'], template(2))];
@@ -188,7 +264,9 @@ describe('upload jobs', () => {
   it('adds to the last sent paper unless the row holds a scanned paper; pages already sent are left out', () => {
     const [job] = uploadJobs(ctx([g(['p0', 'p1'])], false));
     expect(job).toMatchObject({ target: 'sent-1', pageIds: ['p1'], copy: 'copy-1' });
-    const [onRow] = uploadJobs(ctx([g(['p1'])], false, [row('a', { paper: { id: 'scanned', status: 'draft', source: 'images' } })]));
+    const [onRow] = uploadJobs(
+      ctx([g(['p1'])], false, [row('a', { paper: { id: 'scanned', status: 'draft', source: 'images' } })]),
+    );
     expect(onRow!.target).toBe('scanned');
   });
 

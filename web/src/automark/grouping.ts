@@ -66,7 +66,14 @@ export function groupsWithoutTemplate(pages: readonly PageRecord[], rows: readon
   const byStudent = new Map<string, Group>();
   for (const run of runs) {
     if (!run.studentId) {
-      groups.push({ key: `unassigned-${run.pageIds[0]}`, studentId: null, pageIds: run.pageIds, confidence: null, merged: false, identifying: false });
+      groups.push({
+        key: `unassigned-${run.pageIds[0]}`,
+        studentId: null,
+        pageIds: run.pageIds,
+        confidence: null,
+        merged: false,
+        identifying: false,
+      });
       continue;
     }
     const earlier = byStudent.get(run.studentId);
@@ -76,14 +83,28 @@ export function groupsWithoutTemplate(pages: readonly PageRecord[], rows: readon
       earlier.confidence = Math.max(earlier.confidence ?? 0, run.confidence ?? 0);
       continue;
     }
-    const group: Group = { key: run.studentId, studentId: run.studentId, pageIds: [...run.pageIds], confidence: run.confidence, merged: false, identifying: false };
+    const group: Group = {
+      key: run.studentId,
+      studentId: run.studentId,
+      pageIds: [...run.pageIds],
+      confidence: run.confidence,
+      merged: false,
+      identifying: false,
+    };
     byStudent.set(run.studentId, group);
     groups.push(group);
   }
   const order = new Map(pages.map((p, i) => [p.id, i]));
   for (const group of byStudent.values()) if (group.merged) group.pageIds.sort((a, b) => order.get(a)! - order.get(b)!);
   if (unread >= 0) {
-    groups.push({ key: identifyingKey, studentId: null, pageIds: pages.slice(unread).map((p) => p.id), confidence: null, merged: false, identifying: true });
+    groups.push({
+      key: identifyingKey,
+      studentId: null,
+      pageIds: pages.slice(unread).map((p) => p.id),
+      confidence: null,
+      merged: false,
+      identifying: true,
+    });
   }
   return groups;
 }
@@ -110,7 +131,8 @@ export function groupsWithTemplate(
       pageIds: pages.slice(cut.first, cut.end).map((p) => p.id),
       confidence: first.overrideStudentId ? 1 : answer ? answer.confidence : null,
       merged: false,
-      identifying: index >= settled || (!first.overrideStudentId && (first.identity === 'idle' || first.identity === 'pending')),
+      identifying:
+        index >= settled || (!first.overrideStudentId && (first.identity === 'idle' || first.identity === 'pending')),
       paper: {
         expectedPages: paper.pageCount,
         firstPageFound: cut.firstPageFound,
@@ -181,7 +203,8 @@ export function unowned(group: Group, rows: readonly SessionRow[]): boolean {
   return !group.studentId || !rowFor(rows, group.studentId) || group.paper?.duplicate === true;
 }
 
-export type Readiness = 'reading' | 'unassigned' | 'duplicate' | 'checking' | 'deselected' | 'grading' | 'marked' | 'ready';
+export type Readiness =
+  'reading' | 'unassigned' | 'duplicate' | 'checking' | 'deselected' | 'grading' | 'marked' | 'ready';
 
 /**
  * `row` is the roster row of the group's pupil: a pupil the roster does not
@@ -191,7 +214,11 @@ export type Readiness = 'reading' | 'unassigned' | 'duplicate' | 'checking' | 'd
  * it): marked as it stands it would give two pupils wrong marks, so it waits
  * to be checked unless the teacher gave it to its pupil themselves.
  */
-export function readiness(group: Group, row: SessionRow | null, session: Pick<ScanSession, 'deselected' | 'remark'>): Readiness {
+export function readiness(
+  group: Group,
+  row: SessionRow | null,
+  session: Pick<ScanSession, 'deselected' | 'remark'>,
+): Readiness {
   if (group.identifying) return 'reading';
   if (!group.studentId || !row) return 'unassigned';
   if (group.paper?.duplicate) return 'duplicate';
@@ -241,7 +268,8 @@ export function uploadJobs(ctx: JobContext): UploadJob[] {
     const sentPages = new Set(studentSent.flatMap((s) => s.pageIds));
     const pageIds = group.pageIds.filter((id) => !sentPages.has(id));
     if (pageIds.length === 0) continue;
-    const target = row.paper?.source === 'images' ? row.paper.id : (studentSent[studentSent.length - 1]?.submissionId ?? null);
+    const target =
+      row.paper?.source === 'images' ? row.paper.id : (studentSent[studentSent.length - 1]?.submissionId ?? null);
     jobs.push({ studentId: group.studentId, row, pageIds, target, copy: row.assessmentId || ctx.assessmentId });
   }
   return jobs;

@@ -1,6 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import type { PaperTemplate } from './paperTemplate';
-import { answer, attach, eventually, harness, mark, name, row, serverError, settle, sources, urls } from './testSession';
+import {
+  answer,
+  attach,
+  eventually,
+  harness,
+  mark,
+  name,
+  row,
+  serverError,
+  settle,
+  sources,
+  urls,
+} from './testSession';
 
 describe('the Mark run', () => {
   it('uploads what is ready, reports each failed paper, and starts the rest in one request', async () => {
@@ -68,7 +80,12 @@ describe('the Mark run', () => {
     await eventually(() => h.server.created.length === 1);
     await mark(h, 'A');
     expect(h.server.kept.map((k) => k.images.length)).toEqual([20, 20, 5]);
-    expect(h.server.kept[0]).toMatchObject({ assessmentId: 'A', readName: 'Sam', readCode: null, suggestedStudentId: null });
+    expect(h.server.kept[0]).toMatchObject({
+      assessmentId: 'A',
+      readName: 'Sam',
+      readCode: null,
+      suggestedStudentId: null,
+    });
     expect(h.notices.map((n) => n.message)).toEqual([
       'Marking started for 1 student.',
       '1 unassigned paper kept for later — assign it under Unassigned papers.',
@@ -123,6 +140,8 @@ describe('what Mark counts is what it sends', () => {
     await settle();
     h.notices.length = 0;
     await mark(h, 'A');
-    expect(h.notices).toEqual([{ kind: 'error', message: "A's paper couldn't be uploaded. Disk full. Select it again to retry." }]);
+    expect(h.notices).toEqual([
+      { kind: 'error', message: "A's paper couldn't be uploaded. Disk full. Select it again to retry." },
+    ]);
   });
 });

@@ -40,7 +40,10 @@ export class MarkRun {
           if (outcome.ok) uploaded.add(outcome.submissionId);
           else {
             uploadsFailed = true;
-            ctx.notice('error', text.uploadFailed(jobs[i]!.row.name, messageWithFallback(outcome.error, text.somethingWentWrong)));
+            ctx.notice(
+              'error',
+              text.uploadFailed(jobs[i]!.row.name, messageWithFallback(outcome.error, text.somethingWentWrong)),
+            );
           }
         });
         ctx.pump();
@@ -66,12 +69,19 @@ export class MarkRun {
     return new Promise((resolve) => this.ctx.clock.setTimeout(resolve, ms));
   }
 
-  private async startAndKeep(id: string, uploaded: ReadonlySet<string>, started: string[], uploadsFailed: boolean): Promise<void> {
+  private async startAndKeep(
+    id: string,
+    uploaded: ReadonlySet<string>,
+    started: string[],
+    uploadsFailed: boolean,
+  ): Promise<void> {
     const { ctx } = this;
     let batchStarted = false;
     try {
       const s = ctx.sessions.get(id)!;
-      const ids = [...new Set(s.sent.filter((e) => e.draft && !s.deselected.has(e.studentId)).map((e) => e.submissionId))];
+      const ids = [
+        ...new Set(s.sent.filter((e) => e.draft && !s.deselected.has(e.studentId)).map((e) => e.submissionId)),
+      ];
       if (ids.length === 0) {
         // Each failed upload has said so already; "assign the unassigned papers" would send the teacher the wrong way.
         if (!uploadsFailed) ctx.notice('error', text.nothingToMark);

@@ -47,7 +47,10 @@ export class PageIntake {
     if (items.length === 0) return Promise.resolve();
     const upright = this.ctx.deps.upright;
     if (!upright) {
-      this.append(assessmentId, items.map((source) => ({ source, upright: false })));
+      this.append(
+        assessmentId,
+        items.map((source) => ({ source, upright: false })),
+      );
       return Promise.resolve();
     }
     const generation = this.generations.get(assessmentId) ?? 0;

@@ -19,7 +19,9 @@ describe('writing sessions', () => {
     // New pages exist nowhere else, so they do not wait.
     void h.store.addFiles('A', [file('f1'), file('f2')]);
     await settle();
-    expect(transactions.mock.calls.map(([stores, mode]) => [stores, mode])).toEqual([[[sessionsStore, pagesStore], 'readwrite']]);
+    expect(transactions.mock.calls.map(([stores, mode]) => [stores, mode])).toEqual([
+      [[sessionsStore, pagesStore], 'readwrite'],
+    ]);
     expect(written()).toEqual(['file', 'file', 'record']);
 
     transactions.mockClear();
@@ -43,7 +45,11 @@ describe('writing sessions', () => {
     await h.clock.advance(writeDelayMs);
     await settle();
     expect([...(await db.readFiles('A')).keys()].sort()).toEqual(['p2', 'p3']);
-    expect((await db.readSessions())[0]).toMatchObject({ assessmentId: 'A', remark: ['a', 'b'], pages: [{ id: 'p2', url: null }, { id: 'p3' }] });
+    expect((await db.readSessions())[0]).toMatchObject({
+      assessmentId: 'A',
+      remark: ['a', 'b'],
+      pages: [{ id: 'p2', url: null }, { id: 'p3' }],
+    });
   });
 
   it('forgets a session on disk once it has neither pages nor sent papers', async () => {
@@ -68,7 +74,10 @@ describe('restoring sessions', () => {
     const now = h.clock.now();
     await seed(db, [
       [record('old', now - expiryMs - 1, [page('o1')]), ['o1']],
-      [record('A', now - 24 * 3_600_000, [page('a1'), page('a2'), page('sample', 'https://x/s.jpg'), page('lost')]), ['a1', 'a2']],
+      [
+        record('A', now - 24 * 3_600_000, [page('a1'), page('a2'), page('sample', 'https://x/s.jpg'), page('lost')]),
+        ['a1', 'a2'],
+      ],
     ]);
     await h.store.restore();
 
@@ -84,7 +93,11 @@ describe('restoring sessions', () => {
     h.store.attach('A', { paper: null, rows: [], copies: [], name: 'Unit 3 test' });
     h.store.attach('A', { paper: null, rows: [], copies: [], name: 'Unit 3 test' });
     expect(h.notices).toEqual([
-      { kind: 'info', message: 'Picked up where you left off on Unit 3 test — 2 pages from last time, going up as each paper is ready.' },
+      {
+        kind: 'info',
+        message:
+          'Picked up where you left off on Unit 3 test — 2 pages from last time, going up as each paper is ready.',
+      },
     ]);
   });
 
@@ -109,7 +122,17 @@ describe('restoring sessions', () => {
     const { db } = await openDb();
     const h = persisted(db);
     const flagged = (id: string, start: boolean) => ({ ...page(id), start });
-    await seed(db, [[record('A', h.clock.now() - 1000, [flagged('a1', true), flagged('a2', false), flagged('a3', false), flagged('b1', true)]), ['a1', 'a2', 'a3', 'b1']]]);
+    await seed(db, [
+      [
+        record('A', h.clock.now() - 1000, [
+          flagged('a1', true),
+          flagged('a2', false),
+          flagged('a3', false),
+          flagged('b1', true),
+        ]),
+        ['a1', 'a2', 'a3', 'b1'],
+      ],
+    ]);
     await h.store.restore();
     h.online.value = false;
     const starts = () => h.store.session('A')!.pages.map((p) => p.start ?? null);

@@ -61,7 +61,12 @@ export class Persistence {
     const keep = s && (s.pages.length > 0 || s.sent.length > 0);
     try {
       const sending = this.ctx.journal.entries(id);
-      await db.write({ assessmentId: id, record: keep ? storedRecord(id, s, this.ctx.clock.now(), sending) : null, files, replaced });
+      await db.write({
+        assessmentId: id,
+        record: keep ? storedRecord(id, s, this.ctx.clock.now(), sending) : null,
+        files,
+        replaced,
+      });
       this.written.set(id, files);
     } catch {
       // The session stays in memory; the next change writes it again.

@@ -3,7 +3,20 @@ import { pumpScheduler } from './pump';
 import type { Fingerprint } from './fingerprint';
 import type { PaperTemplate } from './paperTemplate';
 import { holdMs } from './workInFlight';
-import { type Deferred, answer, attach, eventually, harness, name, row, serverError, settle, sources, urls, waiting } from './testSession';
+import {
+  type Deferred,
+  answer,
+  attach,
+  eventually,
+  harness,
+  name,
+  row,
+  serverError,
+  settle,
+  sources,
+  urls,
+  waiting,
+} from './testSession';
 
 describe('the session pump', () => {
   it('runs fingerprints, name reading, early uploads and auto-keep in that order', async () => {
@@ -14,7 +27,9 @@ describe('the session pump', () => {
     void h.store.addFiles('D', ['d1']);
     h.online.value = true;
     h.store.pump();
-    await eventually(() => h.store.session('D')!.pages[0]!.identity === 'done' && h.store.session('C')!.pages[0]!.identity === 'done');
+    await eventually(
+      () => h.store.session('D')!.pages[0]!.identity === 'done' && h.store.session('C')!.pages[0]!.identity === 'done',
+    );
 
     h.online.value = false;
     void h.store.addFiles('B', ['b1']);
@@ -58,7 +73,10 @@ describe('the session pump', () => {
       }
       await settle();
       const open = (list: object[]) => list.filter((d) => !('done' in d)).length;
-      most = { fingerprints: Math.max(most.fingerprints, open(fingerprints)), readings: Math.max(most.readings, open(h.server.hold.identify)) };
+      most = {
+        fingerprints: Math.max(most.fingerprints, open(fingerprints)),
+        readings: Math.max(most.readings, open(h.server.hold.identify)),
+      };
       finished++;
     }
     expect(most).toEqual({ fingerprints: 2, readings: 4 });
@@ -69,7 +87,11 @@ describe('the session pump', () => {
 });
 
 describe('name reading', () => {
-  const withRegion: PaperTemplate = { pageCount: 1, template: [null], region: { x: 0.1, y: 0.05, width: 0.5, height: 0.1 } };
+  const withRegion: PaperTemplate = {
+    pageCount: 1,
+    template: [null],
+    region: { x: 0.1, y: 0.05, width: 0.5, height: 0.1 },
+  };
 
   it('reads only settled papers, with a crop of the name when the template knows where it is', async () => {
     const h = harness();
@@ -145,7 +167,9 @@ describe('early uploads', () => {
     await settle();
     expect(h.server.created.map((c) => ('studentId' in c ? c.studentId : null))).toEqual(['a', 'b']);
     expect(sources(h.store.session('A')!.pages)).toEqual(['b1']);
-    expect(h.store.session('A')!.sent).toMatchObject([{ studentId: 'a', submissionId: 'sub-1', pageIds: ['p1', 'p2'], draft: true }]);
+    expect(h.store.session('A')!.sent).toMatchObject([
+      { studentId: 'a', submissionId: 'sub-1', pageIds: ['p1', 'p2'], draft: true },
+    ]);
     expect(h.notices).toEqual([]);
 
     h.store.pump();
@@ -170,7 +194,8 @@ describe('auto-keep', () => {
     await eventually(() => h.server.kept.length === 1);
     await settle();
     expect(h.server.kept[0]!.images).toHaveLength(3);
-    const failure = "1 unassigned paper couldn't be kept online — it's still here on this device. Storage is down. Trying again in a minute.";
+    const failure =
+      "1 unassigned paper couldn't be kept online — it's still here on this device. Storage is down. Trying again in a minute.";
     expect(h.notices).toEqual([{ kind: 'error', message: failure }]);
 
     await h.clock.advance(holdMs);

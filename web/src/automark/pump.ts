@@ -59,7 +59,8 @@ export class PumpSteps {
     if (!s.paper?.template.some((t) => t != null)) return;
     for (const page of s.pages) {
       if (!ctx.work.hasRoom('fingerprints')) return;
-      if (page.fingerprint !== undefined || ctx.work.isRunning('fingerprints', page.id) || ctx.work.inRecheck(page.id)) continue;
+      if (page.fingerprint !== undefined || ctx.work.isRunning('fingerprints', page.id) || ctx.work.inRecheck(page.id))
+        continue;
       ctx.work.begin('fingerprints', page.id);
       const { source } = page;
       void ctx.deps
@@ -93,14 +94,17 @@ export class PumpSteps {
         if (index < cut.settled && first.identity === 'idle') wanted.add(first.id);
       });
       if (wanted.size > 0) {
-        ctx.sessions.updatePages(id, (pages) => pages.map((p) => (wanted.has(p.id) ? { ...p, identity: 'pending' } : p)));
+        ctx.sessions.updatePages(id, (pages) =>
+          pages.map((p) => (wanted.has(p.id) ? { ...p, identity: 'pending' } : p)),
+        );
         s = ctx.sessions.get(id)!;
       }
     }
     if (!ctx.deps.online()) return;
     for (const page of s.pages) {
       if (!ctx.work.hasRoom('identify')) return;
-      if (page.identity !== 'pending' || ctx.work.isRunning('identify', page.id) || ctx.work.inRecheck(page.id)) continue;
+      if (page.identity !== 'pending' || ctx.work.isRunning('identify', page.id) || ctx.work.inRecheck(page.id))
+        continue;
       this.identify(id, page, s.paper?.region);
     }
   }
@@ -134,7 +138,12 @@ export class PumpSteps {
   }
 
   /** Applies a reading unless the page changed meanwhile; answers whether it was applied. */
-  private answered(id: string, pageId: string, source: PageSource, answer: Pick<PageRecord, 'identity' | 'result'>): boolean {
+  private answered(
+    id: string,
+    pageId: string,
+    source: PageSource,
+    answer: Pick<PageRecord, 'identity' | 'result'>,
+  ): boolean {
     let applied = false;
     this.ctx.sessions.updatePages(id, (pages, s) =>
       withPage(pages, pageId, source, (p) => {
@@ -160,7 +169,8 @@ export class PumpSteps {
   private autoKeep(id: string): void {
     const { ctx } = this;
     const s = ctx.sessions.get(id)!;
-    if (!ctx.deps.online() || !ctx.deps.activeSchool() || !this.attachedThisRun(id) || s.markAllPhase !== 'idle') return;
+    if (!ctx.deps.online() || !ctx.deps.activeSchool() || !this.attachedThisRun(id) || s.markAllPhase !== 'idle')
+      return;
     const inputs = ctx.inputs(id);
     const groups = groupsOf(s, inputs);
     const open = openKeyOf(s, groups, inputs, true);
@@ -169,7 +179,8 @@ export class PumpSteps {
       if (g.identifying || g.key === open || (g.studentId && !g.paper?.duplicate)) return false;
       if (g.pageIds.length > keepChunk) return false;
       const first = byId.get(g.pageIds[0]!)!;
-      if (first.identity !== 'done' || first.overrideStudentId || (first.result?.proposedMembers?.length ?? 0) >= 2) return false;
+      if (first.identity !== 'done' || first.overrideStudentId || (first.result?.proposedMembers?.length ?? 0) >= 2)
+        return false;
       return !ctx.work.onHold(keepHold(id, g)) && !g.pageIds.some(ctx.work.busy);
     });
     if (candidates.length === 0) return;

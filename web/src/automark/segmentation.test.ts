@@ -2,9 +2,16 @@ import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { type Fingerprint, encodeFingerprint, fingerprintLength, similarity } from './fingerprint';
 import { type PaperTemplate, paperTemplate } from './paperTemplate';
-import { type Paper, type StackPage, cutStack, pinChanges, segment, settledCount, similarityTable } from './segmentation';
+import {
+  type Paper,
+  type StackPage,
+  cutStack,
+  pinChanges,
+  segment,
+  settledCount,
+  similarityTable,
+} from './segmentation';
 import { seededRandom as random } from '../lib/seededRandom';
-
 
 function normalise(v: Fingerprint): Fingerprint {
   let mean = 0;
@@ -37,7 +44,9 @@ function scanOf(paper: PaperTemplate, k: number, next: () => number): Fingerprin
 /** Pages by template page index; 'x' is an unreadable page, '?' one not fingerprinted yet. */
 function stack(paper: PaperTemplate, layout: (number | 'x' | '?')[], seed = 7): StackPage[] {
   const next = random(seed);
-  return layout.map((k) => (k === 'x' ? { fingerprint: null } : k === '?' ? {} : { fingerprint: scanOf(paper, k, next) }));
+  return layout.map((k) =>
+    k === 'x' ? { fingerprint: null } : k === '?' ? {} : { fingerprint: scanOf(paper, k, next) },
+  );
 }
 
 const runs = (papers: readonly Paper[]) => papers.map((p) => [p.first, p.end]);
@@ -47,15 +56,106 @@ describe('segmentation', () => {
   const three = makeTemplate(3);
 
   it.each([
-    ['alternating pages are cut in twos', two, [0, 1, 0, 1, 0, 1, 0, 1], {}, [[0, 2], [2, 4], [4, 6], [6, 8]]],
-    ['a first page where page 2 was expected starts a paper', two, [0, 1, 0, 0, 1, 0, 1], {}, [[0, 2], [2, 3], [3, 5], [5, 7]]],
-    ['a teacher-flagged page starts a paper', two, [0, 1, 0, 1, 0, 1], { 3: true }, [[0, 2], [2, 3], [3, 4], [4, 6]]],
-    ['a page flagged as no start joins the paper before', two, [0, 1, 0, 1, 0, 1], { 2: false }, [[0, 4], [4, 6]]],
-    ['an unreadable page is placed by the transitions', three, [0, 'x', 2, 0, 1, 2, 0, 1, 'x'], {}, [[0, 3], [3, 6], [6, 9]]],
-    ['a stack starting mid-paper', three, [1, 2, 0, 1, 2], {}, [[0, 2], [2, 5]]],
-    ['a missing page', three, [0, 1, 2, 0, 2, 0, 1, 2], {}, [[0, 3], [3, 5], [5, 8]]],
-    ['a sheet fed twice mid-stack stays with its paper; the next cuts do not move', three, [0, 1, 2, 1, 2, 0, 1, 2, 0, 1, 2], {}, [[0, 5], [5, 8], [8, 11]]],
-    ['a one-page template makes every page a paper', makeTemplate(1), [0, 0, 0], {}, [[0, 1], [1, 2], [2, 3]]],
+    [
+      'alternating pages are cut in twos',
+      two,
+      [0, 1, 0, 1, 0, 1, 0, 1],
+      {},
+      [
+        [0, 2],
+        [2, 4],
+        [4, 6],
+        [6, 8],
+      ],
+    ],
+    [
+      'a first page where page 2 was expected starts a paper',
+      two,
+      [0, 1, 0, 0, 1, 0, 1],
+      {},
+      [
+        [0, 2],
+        [2, 3],
+        [3, 5],
+        [5, 7],
+      ],
+    ],
+    [
+      'a teacher-flagged page starts a paper',
+      two,
+      [0, 1, 0, 1, 0, 1],
+      { 3: true },
+      [
+        [0, 2],
+        [2, 3],
+        [3, 4],
+        [4, 6],
+      ],
+    ],
+    [
+      'a page flagged as no start joins the paper before',
+      two,
+      [0, 1, 0, 1, 0, 1],
+      { 2: false },
+      [
+        [0, 4],
+        [4, 6],
+      ],
+    ],
+    [
+      'an unreadable page is placed by the transitions',
+      three,
+      [0, 'x', 2, 0, 1, 2, 0, 1, 'x'],
+      {},
+      [
+        [0, 3],
+        [3, 6],
+        [6, 9],
+      ],
+    ],
+    [
+      'a stack starting mid-paper',
+      three,
+      [1, 2, 0, 1, 2],
+      {},
+      [
+        [0, 2],
+        [2, 5],
+      ],
+    ],
+    [
+      'a missing page',
+      three,
+      [0, 1, 2, 0, 2, 0, 1, 2],
+      {},
+      [
+        [0, 3],
+        [3, 5],
+        [5, 8],
+      ],
+    ],
+    [
+      'a sheet fed twice mid-stack stays with its paper; the next cuts do not move',
+      three,
+      [0, 1, 2, 1, 2, 0, 1, 2, 0, 1, 2],
+      {},
+      [
+        [0, 5],
+        [5, 8],
+        [8, 11],
+      ],
+    ],
+    [
+      'a one-page template makes every page a paper',
+      makeTemplate(1),
+      [0, 0, 0],
+      {},
+      [
+        [0, 1],
+        [1, 2],
+        [2, 3],
+      ],
+    ],
   ] as const)('%s', (_name, paper, layout, flags, expected) => {
     const pages = stack(paper, [...layout]);
     for (const [at, start] of Object.entries(flags)) pages[Number(at)]!.start = start;
@@ -155,7 +255,10 @@ describe('template from the expected paper', () => {
     ['holding 815 bytes', 'v1:' + btoa(atob(stored[0]!.slice(3)).slice(1))],
     ['missing', undefined],
   ])('a first page %s gives no calibration, null firstPageFound and first-page scores of 0', (_name, first) => {
-    const paper = paperTemplate({ pageCount: 3, pages: [{ fingerprint: first }, { fingerprint: stored[1] }, { fingerprint: stored[2] }] })!;
+    const paper = paperTemplate({
+      pageCount: 3,
+      pages: [{ fingerprint: first }, { fingerprint: stored[1] }, { fingerprint: stored[2] }],
+    })!;
     expect(paper.template[0]).toBeNull();
     const pages = stack(good, [0, 1, 2, 0, 1, 2]);
     const result = segment(pages, paper);
@@ -169,7 +272,10 @@ describe('template from the expected paper', () => {
   });
 
   it('a bad later page contributes no similarity', () => {
-    const paper = paperTemplate({ pageCount: 3, pages: [{ fingerprint: stored[0] }, { fingerprint: 'v1:AAAA' }, { fingerprint: stored[2] }] })!;
+    const paper = paperTemplate({
+      pageCount: 3,
+      pages: [{ fingerprint: stored[0] }, { fingerprint: 'v1:AAAA' }, { fingerprint: stored[2] }],
+    })!;
     expect(paper.template.map((t) => t === null)).toEqual([false, true, false]);
     const table = similarityTable(stack(good, [0]), paper);
     expect(Number.isNaN(table[1])).toBe(true);
@@ -183,7 +289,11 @@ describe('template from the expected paper', () => {
   });
 
   it('keeps one entry per page and a well-formed identity region', () => {
-    const paper = paperTemplate({ pageCount: 4, pages: [{ fingerprint: stored[0] }], identityRegion: { x: 0.1, y: 0.05, width: 0.5, height: 0.1 } });
+    const paper = paperTemplate({
+      pageCount: 4,
+      pages: [{ fingerprint: stored[0] }],
+      identityRegion: { x: 0.1, y: 0.05, width: 0.5, height: 0.1 },
+    });
     expect(paper?.template).toHaveLength(4);
     expect(paper?.region).toEqual({ x: 0.1, y: 0.05, width: 0.5, height: 0.1 });
     expect(paperTemplate({ pageCount: 1, identityRegion: { x: '0.1' } })?.region).toBeUndefined();
@@ -321,10 +431,7 @@ describe('segmentation properties', () => {
   }
 
   it('keeps the same papers once the pins are written into the pages', () => {
-    fc.assert(
-      fc.property(input, fc.boolean(), expectPinsKeepThePapers),
-      { numRuns: 200 },
-    );
+    fc.assert(fc.property(input, fc.boolean(), expectPinsKeepThePapers), { numRuns: 200 });
   });
 
   // Without a first-page print every page scores 0, so two cuts whose steps are the same

@@ -222,7 +222,11 @@ export function segment(pages: readonly StackPage[], paper: PaperTemplate): Segm
     const last = papers[papers.length - 1];
     if (last) last.end = p;
     const s0 = sims[p * n]!;
-    papers.push({ first: p, end: pages.length, firstPageFound: calibration && !Number.isNaN(s0) ? s0 >= calibration.threshold : null });
+    papers.push({
+      first: p,
+      end: pages.length,
+      firstPageFound: calibration && !Number.isNaN(s0) ? s0 >= calibration.threshold : null,
+    });
   }
   return { papers, calibration };
 }
@@ -233,7 +237,12 @@ export interface StackActivity {
 }
 
 /** How many leading papers no further page can change. */
-export function settledCount(pages: readonly StackPage[], paper: PaperTemplate, papers: readonly Paper[], activity: StackActivity): number {
+export function settledCount(
+  pages: readonly StackPage[],
+  paper: PaperTemplate,
+  papers: readonly Paper[],
+  activity: StackActivity,
+): number {
   const templateHasFingerprints = paper.template.some((t) => t != null);
   const firstWithout = templateHasFingerprints ? pages.findIndex((page) => page.fingerprint === undefined) : -1;
   if (!activity.scanning && firstWithout < 0) return papers.length;

@@ -46,16 +46,19 @@ describe('a crash while pages are going up', () => {
     { kind: 'images', reached: false, creates: 0, appends: 2, keeps: 0 },
     { kind: 'keep', reached: true, creates: 0, appends: 0, keeps: 1 },
     { kind: 'keep', reached: false, creates: 0, appends: 0, keeps: 2 },
-  ] as const)('$kind, the server took it: $reached — the pages go up once', async ({ kind, reached, creates, appends, keeps }) => {
-    const { server, session } = await crashWhileSending(kind, reached);
-    expect([server.created.length, server.added.length, server.kept.length]).toEqual([creates, appends, keeps]);
-    expect(session.pages).toEqual([]);
-    if (kind === 'keep') expect(server.keptPapers.map((p) => p.images.length)).toEqual([2]);
-    else {
-      expect(server.held.map((p) => p.images)).toEqual([kind === 'images' ? 4 : 2]);
-      expect(session.sent).toMatchObject([{ studentId: 'a', submissionId: server.held[0]!.id, draft: true }]);
-    }
-  });
+  ] as const)(
+    '$kind, the server took it: $reached — the pages go up once',
+    async ({ kind, reached, creates, appends, keeps }) => {
+      const { server, session } = await crashWhileSending(kind, reached);
+      expect([server.created.length, server.added.length, server.kept.length]).toEqual([creates, appends, keeps]);
+      expect(session.pages).toEqual([]);
+      if (kind === 'keep') expect(server.keptPapers.map((p) => p.images.length)).toEqual([2]);
+      else {
+        expect(server.held.map((p) => p.images)).toEqual([kind === 'images' ? 4 : 2]);
+        expect(session.sent).toMatchObject([{ studentId: 'a', submissionId: server.held[0]!.id, draft: true }]);
+      }
+    },
+  );
 
   it('holds the pages while the server cannot be asked, and asks again a minute later', async () => {
     const { db } = await openDb();
@@ -87,7 +90,8 @@ describe('a crash while pages are going up', () => {
 });
 
 describe('the send journal alone', () => {
-  const pages = (...ids: string[]) => ids.map((id): PageRecord => ({ id, source: id, url: id, identity: 'done', result: null, overrideStudentId: null }));
+  const pages = (...ids: string[]) =>
+    ids.map((id): PageRecord => ({ id, source: id, url: id, identity: 'done', result: null, overrideStudentId: null }));
   const paperSend = (extra: Partial<Extract<Sending, { kind: 'paper' }>> = {}): Sending => ({
     kind: 'paper',
     pageIds: ['p1', 'p2'],
@@ -131,22 +135,59 @@ describe('the send journal alone', () => {
       pages: () => pages('p1', 'p2', 'p3'),
       writeNow: async (id) => void outcome.push(`write:${id}`),
       scheduleWrite: (id) => outcome.push(`later:${id}`),
-      sent: (_, studentId, submissionId, taken) => outcome.push(`sent:${studentId}:${submissionId}:${taken.map((p) => p.id).join(',')}`),
+      sent: (_, studentId, submissionId, taken) =>
+        outcome.push(`sent:${studentId}:${submissionId}:${taken.map((p) => p.id).join(',')}`),
       kept: (_, taken) => outcome.push(`kept:${taken.map((p) => p.id).join(',')}`),
       pump: () => {},
     });
     return { j, clock, outcome };
   }
 
-  const paper = (id: string, owner: Partial<ServerPaper>, images: number): ServerPaper => ({ id, studentId: null, workGroupId: null, images, ...owner });
+  const paper = (id: string, owner: Partial<ServerPaper>, images: number): ServerPaper => ({
+    id,
+    studentId: null,
+    workGroupId: null,
+    images,
+    ...owner,
+  });
 
   it.each<[string, Sending, Parameters<typeof journal>[0], string | null]>([
-    ['a new paper of the pupil', paperSend(), { papers: [paper('sub-old', { studentId: 'a' }, 3), paper('sub-7', { studentId: 'a' }, 2)] }, 'sent:a:sub-7:p1,p2'],
-    ['only papers that were there before', paperSend(), { papers: [paper('sub-old', { studentId: 'a' }, 3), paper('sub-8', { studentId: 'b' }, 2)] }, null],
-    ['a new paper of the work group', paperSend({ workGroupId: 'wg' }), { papers: [paper('sub-7', { studentId: 'a' }, 2), paper('sub-9', { workGroupId: 'wg' }, 2)] }, 'sent:a:sub-9:p1,p2'],
-    ['the pages added to the target', paperSend({ target: 'sub-old', imagesBefore: 3 }), { papers: [paper('sub-old', { studentId: 'a' }, 5)] }, 'sent:a:sub-old:p1,p2'],
-    ['the target without the pages', paperSend({ target: 'sub-old', imagesBefore: 3 }), { papers: [paper('sub-old', { studentId: 'a' }, 4)] }, null],
-    ['a new unassigned paper of the same size', keepSend, { unassigned: [unassigned('un-old', 2), unassigned('un-2', 2)] }, 'kept:p1,p2'],
+    [
+      'a new paper of the pupil',
+      paperSend(),
+      { papers: [paper('sub-old', { studentId: 'a' }, 3), paper('sub-7', { studentId: 'a' }, 2)] },
+      'sent:a:sub-7:p1,p2',
+    ],
+    [
+      'only papers that were there before',
+      paperSend(),
+      { papers: [paper('sub-old', { studentId: 'a' }, 3), paper('sub-8', { studentId: 'b' }, 2)] },
+      null,
+    ],
+    [
+      'a new paper of the work group',
+      paperSend({ workGroupId: 'wg' }),
+      { papers: [paper('sub-7', { studentId: 'a' }, 2), paper('sub-9', { workGroupId: 'wg' }, 2)] },
+      'sent:a:sub-9:p1,p2',
+    ],
+    [
+      'the pages added to the target',
+      paperSend({ target: 'sub-old', imagesBefore: 3 }),
+      { papers: [paper('sub-old', { studentId: 'a' }, 5)] },
+      'sent:a:sub-old:p1,p2',
+    ],
+    [
+      'the target without the pages',
+      paperSend({ target: 'sub-old', imagesBefore: 3 }),
+      { papers: [paper('sub-old', { studentId: 'a' }, 4)] },
+      null,
+    ],
+    [
+      'a new unassigned paper of the same size',
+      keepSend,
+      { unassigned: [unassigned('un-old', 2), unassigned('un-2', 2)] },
+      'kept:p1,p2',
+    ],
     ['a new unassigned paper of another size', keepSend, { unassigned: [unassigned('un-3', 1)] }, null],
   ])('settling when the server holds %s', async (_, send, server, taken) => {
     const { j, outcome } = journal(server);
@@ -182,7 +223,10 @@ describe('the send journal alone', () => {
   });
 
   it('asks again a minute after the server could not be asked', async () => {
-    const server: Parameters<typeof journal>[0] = { fail: serverError('Down.'), papers: [paper('sub-7', { studentId: 'a' }, 2)] };
+    const server: Parameters<typeof journal>[0] = {
+      fail: serverError('Down.'),
+      papers: [paper('sub-7', { studentId: 'a' }, 2)],
+    };
     const { j, clock, outcome } = journal(server);
     j.restore('A', [paperSend()], new Set(['p1']));
     await j.settle();

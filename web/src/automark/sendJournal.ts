@@ -51,11 +51,21 @@ export class SendJournal {
    * What an upload hands over and what the server held before; null when
    * nothing survives a restart anyway. `sent` is read once the disk is known.
    */
-  async paperSend(job: UploadJob, pages: readonly PageRecord[], sent: () => readonly SentEntry[]): Promise<Sending | null> {
+  async paperSend(
+    job: UploadJob,
+    pages: readonly PageRecord[],
+    sent: () => readonly SentEntry[],
+  ): Promise<Sending | null> {
     if (!(await this.deps.persisted())) return null;
-    const known = [job.row.paper?.id, ...sent().filter((e) => e.studentId === job.studentId).map((e) => e.submissionId)];
+    const known = [
+      job.row.paper?.id,
+      ...sent()
+        .filter((e) => e.studentId === job.studentId)
+        .map((e) => e.submissionId),
+    ];
     let imagesBefore = 0;
-    if (job.target) imagesBefore = (await this.deps.server.papers(job.copy)).find((p) => p.id === job.target)?.images ?? 0;
+    if (job.target)
+      imagesBefore = (await this.deps.server.papers(job.copy)).find((p) => p.id === job.target)?.images ?? 0;
     return {
       kind: 'paper',
       pageIds: pages.map((p) => p.id),
@@ -100,7 +110,8 @@ export class SendJournal {
 
   /** The page belongs to a send still written down: it may not go again yet. */
   holds = (pageId: string): boolean => {
-    for (const sends of this.sending.values()) for (const send of sends.values()) if (send.pageIds.includes(pageId)) return true;
+    for (const sends of this.sending.values())
+      for (const send of sends.values()) if (send.pageIds.includes(pageId)) return true;
     return false;
   };
 
@@ -126,7 +137,8 @@ export class SendJournal {
    * asked again a minute later.
    */
   async settle(): Promise<void> {
-    if (this.settling || !this.deps.online() || !this.deps.activeSchool() || this.deps.clock.now() < this.settleAfter) return;
+    if (this.settling || !this.deps.online() || !this.deps.activeSchool() || this.deps.clock.now() < this.settleAfter)
+      return;
     this.settling = true;
     try {
       for (const key of [...this.unsettled]) {
@@ -154,12 +166,15 @@ export class SendJournal {
     const ids = new Set(send.pageIds);
     const pages = () => this.deps.pages(id).filter((p) => ids.has(p.id));
     if (send.kind === 'keep') {
-      const kept = (await this.deps.server.unassigned(id)).find((p) => !send.known.includes(p.id) && p.images.length === send.pageIds.length);
+      const kept = (await this.deps.server.unassigned(id)).find(
+        (p) => !send.known.includes(p.id) && p.images.length === send.pageIds.length,
+      );
       if (kept) this.deps.kept(id, pages());
       return;
     }
     const papers = await this.deps.server.papers(send.copy);
-    const owns = (p: ServerPaper) => (send.workGroupId ? p.workGroupId === send.workGroupId : p.studentId === send.studentId);
+    const owns = (p: ServerPaper) =>
+      send.workGroupId ? p.workGroupId === send.workGroupId : p.studentId === send.studentId;
     const took = send.target
       ? papers.find((p) => p.id === send.target && p.images >= send.imagesBefore + send.pageIds.length)
       : papers.find((p) => owns(p) && !send.known.includes(p.id));

@@ -51,7 +51,10 @@ export function apiSessionServer(api: Resources): SessionServer {
 export function querySessionCache(client: QueryClient, schoolId: () => string | null): SessionCache {
   return {
     unassignedKept(paper) {
-      client.setQueryData<unknown[]>(keys.unassigned(schoolId(), paper.assessmentId), (list) => [...(list ?? []), paper]);
+      client.setQueryData<unknown[]>(keys.unassigned(schoolId(), paper.assessmentId), (list) => [
+        ...(list ?? []),
+        paper,
+      ]);
     },
     rereadUnassigned(assessmentId) {
       void reread(client, { queryKey: keys.unassigned(schoolId(), assessmentId) });

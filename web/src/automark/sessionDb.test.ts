@@ -2,7 +2,16 @@ import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { type Fingerprint, fingerprintLength } from './fingerprint';
 import { type PageRecord, type ScanSession, emptySession } from './session';
-import { AutomarkDb, type Sending, dbName, pagesStore, sessionFromRecord, sessionsStore, storedRecord, storedSessionSchema } from './sessionDb';
+import {
+  AutomarkDb,
+  type Sending,
+  dbName,
+  pagesStore,
+  sessionFromRecord,
+  sessionsStore,
+  storedRecord,
+  storedSessionSchema,
+} from './sessionDb';
 import { writeDelayMs } from './persistence';
 import { answer, file, harness, openDb, seed, storedPage as page, storedSession as record } from './testSession';
 
@@ -32,7 +41,9 @@ describe('the database version', () => {
       const req = factory.open(dbName, 1);
       req.onupgradeneeded = () => {
         req.result.createObjectStore(sessionsStore, { keyPath: 'id' }).put({ id: 'A', stack: ['x'] });
-        req.result.createObjectStore(pagesStore, { keyPath: 'id' }).put({ id: 'f1', assessmentId: 'A', file: file('f1') });
+        req.result
+          .createObjectStore(pagesStore, { keyPath: 'id' })
+          .put({ id: 'f1', assessmentId: 'A', file: file('f1') });
       };
       req.onsuccess = () => resolve(req.result);
     });
@@ -41,12 +52,20 @@ describe('the database version', () => {
     const { db } = await openDb(factory);
     expect(await db.readSessions()).toEqual([]);
     expect([...(await db.readFiles('A')).keys()]).toEqual(['f1']);
-    await db.write({ assessmentId: 'A', record: { assessmentId: 'A', savedAt: 1, pages: [], remark: [], deselected: [], sent: [] }, files: new Map() });
+    await db.write({
+      assessmentId: 'A',
+      record: { assessmentId: 'A', savedAt: 1, pages: [], remark: [], deselected: [], sent: [] },
+      files: new Map(),
+    });
     expect((await db.readSessions()).map((r) => r.assessmentId)).toEqual(['A']);
   });
 
   it('a database that cannot be opened leaves the sessions in memory', async () => {
-    const broken = { open: () => { throw new Error('denied'); } } as unknown as IDBFactory;
+    const broken = {
+      open: () => {
+        throw new Error('denied');
+      },
+    } as unknown as IDBFactory;
     expect(await AutomarkDb.open(broken)).toBeNull();
     const h = harness({ db: AutomarkDb.open(broken) });
     await h.store.restore();
@@ -67,18 +86,50 @@ describe('the record codec', () => {
     overrideStudentId: null,
     ...extra,
   });
-  const urlPage = (id: string): PageRecord => ({ id, source: `https://x/${id}.jpg`, url: `https://x/${id}.jpg`, identity: 'pending', result: null, overrideStudentId: null });
-  const sessionOf = (pages: PageRecord[], extra: Partial<ScanSession> = {}): ScanSession => ({ ...emptySession(), pages, ...extra });
+  const urlPage = (id: string): PageRecord => ({
+    id,
+    source: `https://x/${id}.jpg`,
+    url: `https://x/${id}.jpg`,
+    identity: 'pending',
+    result: null,
+    overrideStudentId: null,
+  });
+  const sessionOf = (pages: PageRecord[], extra: Partial<ScanSession> = {}): ScanSession => ({
+    ...emptySession(),
+    pages,
+    ...extra,
+  });
 
   it.each<[string, PageRecord, Record<string, unknown>]>([
-    ['a file page', filePage('f'), { id: 'f', url: null, identity: 'done', result: answer('a'), overrideStudentId: null }],
-    ['a sample page', urlPage('s'), { id: 's', url: 'https://x/s.jpg', identity: 'pending', result: null, overrideStudentId: null }],
+    [
+      'a file page',
+      filePage('f'),
+      { id: 'f', url: null, identity: 'done', result: answer('a'), overrideStudentId: null },
+    ],
+    [
+      'a sample page',
+      urlPage('s'),
+      { id: 's', url: 'https://x/s.jpg', identity: 'pending', result: null, overrideStudentId: null },
+    ],
     [
       'a page with every optional field',
       filePage('f', { fingerprint: fp, start: false, uprightCheck: 2, overrideStudentId: 'b' }),
-      { id: 'f', url: null, identity: 'done', result: answer('a'), overrideStudentId: 'b', fingerprint: fp, start: false, uprightCheck: 2 },
+      {
+        id: 'f',
+        url: null,
+        identity: 'done',
+        result: answer('a'),
+        overrideStudentId: 'b',
+        fingerprint: fp,
+        start: false,
+        uprightCheck: 2,
+      },
     ],
-    ['a page whose image could not be read', filePage('f', { fingerprint: null }), { id: 'f', url: null, identity: 'done', result: answer('a'), overrideStudentId: null, fingerprint: null }],
+    [
+      'a page whose image could not be read',
+      filePage('f', { fingerprint: null }),
+      { id: 'f', url: null, identity: 'done', result: answer('a'), overrideStudentId: null, fingerprint: null },
+    ],
   ])('writes %s with only the fields it has, in a record the schema takes', (_, page, stored) => {
     const record = storedRecord('A', sessionOf([page]), 5);
     expect(record.pages).toEqual([stored]);
@@ -113,7 +164,13 @@ describe('the record codec', () => {
     ['a file page without its file is gone', [filePage('f1'), filePage('lost')], ['f1'], ['f1']],
   ])('reads back: %s', async (_, pages, stored, back) => {
     const files = new Map(stored.map((id) => [id, file(id)] as const));
-    const record = storedRecord('A', sessionOf(pages, { sent: [{ studentId: 'a', submissionId: 'sub-1', urls: ['blob:x'], pageIds: ['x'], draft: true }] }), 5);
+    const record = storedRecord(
+      'A',
+      sessionOf(pages, {
+        sent: [{ studentId: 'a', submissionId: 'sub-1', urls: ['blob:x'], pageIds: ['x'], draft: true }],
+      }),
+      5,
+    );
     const restored = sessionFromRecord(record, files, (f) => `blob:new-${(f as Blob & { name: string }).name}`);
     expect(restored.pages.map((p) => p.id)).toEqual(back);
     for (const p of restored.pages) {

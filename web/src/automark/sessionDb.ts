@@ -20,7 +20,11 @@ export const pagesStore = 'pages';
 const byAssessment = 'assessmentId';
 
 const blobLike = z.custom<Blob>(
-  (v) => typeof v === 'object' && v !== null && typeof (v as Blob).arrayBuffer === 'function' && typeof (v as Blob).size === 'number',
+  (v) =>
+    typeof v === 'object' &&
+    v !== null &&
+    typeof (v as Blob).arrayBuffer === 'function' &&
+    typeof (v as Blob).size === 'number',
 );
 const storedFingerprint = z.custom<ArrayLike<number>>(
   (v) => ArrayBuffer.isView(v) && (v as unknown as ArrayLike<number>).length === fingerprintLength,
@@ -88,7 +92,12 @@ export type StoredSession = z.infer<typeof storedSessionSchema>;
 export type StoredPage = StoredSession['pages'][number];
 
 /** The record of a session as written; fields a page does not have are left out. */
-export function storedRecord(assessmentId: string, s: ScanSession, savedAt: number, sending: readonly Sending[] = []): StoredSession {
+export function storedRecord(
+  assessmentId: string,
+  s: ScanSession,
+  savedAt: number,
+  sending: readonly Sending[] = [],
+): StoredSession {
   return {
     assessmentId,
     savedAt,
@@ -104,7 +113,12 @@ export function storedRecord(assessmentId: string, s: ScanSession, savedAt: numb
     })),
     remark: [...s.remark],
     deselected: [...s.deselected],
-    sent: s.sent.map((e) => ({ studentId: e.studentId, submissionId: e.submissionId, pageIds: e.pageIds, ...(e.draft ? { draft: true as const } : {}) })),
+    sent: s.sent.map((e) => ({
+      studentId: e.studentId,
+      submissionId: e.submissionId,
+      pageIds: e.pageIds,
+      ...(e.draft ? { draft: true as const } : {}),
+    })),
     ...(sending.length > 0 ? { sending: [...sending] } : {}),
   };
 }
@@ -134,7 +148,13 @@ export function sessionFromRecord(
     pages,
     remark: new Set(record.remark),
     deselected: new Set(record.deselected),
-    sent: record.sent.map((e) => ({ studentId: e.studentId, submissionId: e.submissionId, pageIds: e.pageIds, urls: [], draft: e.draft === true })),
+    sent: record.sent.map((e) => ({
+      studentId: e.studentId,
+      submissionId: e.submissionId,
+      pageIds: e.pageIds,
+      urls: [],
+      draft: e.draft === true,
+    })),
   };
 }
 
@@ -192,7 +212,10 @@ export class AutomarkDb {
   }
 
   /** Every transaction goes through here: the body's requests, then the commit. */
-  private async transact<T>(mode: IDBTransactionMode, body: (stores: { sessions: IDBObjectStore; pages: IDBObjectStore }) => Promise<T>): Promise<T> {
+  private async transact<T>(
+    mode: IDBTransactionMode,
+    body: (stores: { sessions: IDBObjectStore; pages: IDBObjectStore }) => Promise<T>,
+  ): Promise<T> {
     const tx = this.db.transaction([sessionsStore, pagesStore], mode);
     const done = new Promise<void>((resolve, reject) => {
       tx.oncomplete = () => resolve();
@@ -231,7 +254,8 @@ export class AutomarkDb {
       const files = new Map<string, Blob>();
       for (const value of all) {
         const record = value as Partial<StoredFile>;
-        if (typeof record.id === 'string' && blobLike.safeParse(record.file).success) files.set(record.id, record.file!);
+        if (typeof record.id === 'string' && blobLike.safeParse(record.file).success)
+          files.set(record.id, record.file!);
       }
       return files;
     });
@@ -241,7 +265,8 @@ export class AutomarkDb {
   write({ assessmentId, record, files, replaced }: SessionWrite): Promise<void> {
     return this.transact('readwrite', async ({ sessions, pages }) => {
       const stored = new Set((await request(pages.index(byAssessment).getAllKeys(assessmentId))).map(String));
-      for (const [id, file] of files) if (!stored.has(id) || replaced?.has(id)) pages.put({ id, assessmentId, file } satisfies StoredFile);
+      for (const [id, file] of files)
+        if (!stored.has(id) || replaced?.has(id)) pages.put({ id, assessmentId, file } satisfies StoredFile);
       for (const id of stored) if (!files.has(id)) pages.delete(id);
       if (record) sessions.put(record);
       else sessions.delete(assessmentId);

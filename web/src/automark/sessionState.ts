@@ -50,7 +50,12 @@ export class Sessions {
 }
 
 /** Changes one page when it still has the source an answer was computed from. */
-export function withPage(pages: PageRecord[], pageId: string, source: PageSource, change: (page: PageRecord) => PageRecord): PageRecord[] {
+export function withPage(
+  pages: PageRecord[],
+  pageId: string,
+  source: PageSource,
+  change: (page: PageRecord) => PageRecord,
+): PageRecord[] {
   const page = pages.find((p) => p.id === pageId);
   if (!page || page.source !== source) return pages;
   return pages.map((p) => (p === page ? change(p) : p));

@@ -37,7 +37,11 @@ describe('papers with a template', () => {
     h.store.assign('A', 'p1', null);
     await settle();
     const [group] = h.store.view('A')!.groups;
-    expect([group!.studentId, group!.paper!.suggestedStudentId, h.store.view('A')!.readiness.get(group!.key)]).toEqual([null, null, 'unassigned']);
+    expect([group!.studentId, group!.paper!.suggestedStudentId, h.store.view('A')!.readiness.get(group!.key)]).toEqual([
+      null,
+      null,
+      'unassigned',
+    ]);
     expect(h.store.session('A')!.pages[0]!.result).toMatchObject({ studentId: null, extractedName: 'Name of a' });
   });
 
@@ -100,11 +104,19 @@ describe('papers started outside the stack', () => {
     ]);
     const paper = (id: string, status: SubmissionStatus) => ({ paper: { id, status, source: 'images' } });
     // c's pages went onto a paper that reads marked from before: it is still to be marked from this stack.
-    attach(h, 'A', [row('a', paper('sub-1', 'draft')), row('b', paper('sub-2', 'draft')), row('c', paper('sub-3', 'graded'))]);
+    attach(h, 'A', [
+      row('a', paper('sub-1', 'draft')),
+      row('b', paper('sub-2', 'draft')),
+      row('c', paper('sub-3', 'graded')),
+    ]);
     expect(h.store.view('A')!.markCount).toBe(3);
 
     // The pupil list's Mark started a and b; the marker finished a before the roster was read again.
-    attach(h, 'A', [row('a', paper('sub-1', 'graded')), row('b', paper('sub-2', 'waiting')), row('c', paper('sub-3', 'graded'))]);
+    attach(h, 'A', [
+      row('a', paper('sub-1', 'graded')),
+      row('b', paper('sub-2', 'waiting')),
+      row('c', paper('sub-3', 'graded')),
+    ]);
     expect(sent()).toEqual([
       ['a', 'sub-1', false],
       ['b', 'sub-2', false],
@@ -121,7 +133,9 @@ describe('starting the stack again', () => {
     const h = harness({ activeSchool: () => null });
     name(h, { a1: 'a' });
     attach(h, 'A', [row('a')]);
-    h.server.failKeeps = serverError("Couldn't reach the brightfold server. Check your internet connection and try again.");
+    h.server.failKeeps = serverError(
+      "Couldn't reach the brightfold server. Check your internet connection and try again.",
+    );
     void h.store.addFiles('A', ['x1', 'x2', 'a1']);
     await settle();
     const notices = h.notices.length;

@@ -170,7 +170,8 @@ export class SessionStore {
   /** Every change reaches disk 700 ms later and runs the pump; a new sent paper has the roster read again. */
   private changed(id: string, before: ScanSession, after: ScanSession): void {
     const attachment = this.attachments.get(id);
-    if (after.sent.length !== before.sent.length && attachment) this.deps.cache.rereadSubmissions([id, ...attachment.copies]);
+    if (after.sent.length !== before.sent.length && attachment)
+      this.deps.cache.rereadSubmissions([id, ...attachment.copies]);
     this.persistence.scheduleWrite(id);
     this.pump();
   }
@@ -209,11 +210,15 @@ export class SessionStore {
     for (const { paper } of rows) {
       if (!paper || !drafts.has(paper.id)) continue;
       if (paper.status === 'draft') this.seenAsDraft.add(paper.id);
-      else if (paper.status === 'waiting' || paper.status === 'grading' || this.seenAsDraft.has(paper.id)) started.add(paper.id);
+      else if (paper.status === 'waiting' || paper.status === 'grading' || this.seenAsDraft.has(paper.id))
+        started.add(paper.id);
     }
     if (started.size === 0) return;
     for (const paperId of started) this.seenAsDraft.delete(paperId);
-    this.sessions.update(id, (s) => ({ ...s, sent: s.sent.map((e) => (e.draft && started.has(e.submissionId) ? { ...e, draft: false } : e)) }));
+    this.sessions.update(id, (s) => ({
+      ...s,
+      sent: s.sent.map((e) => (e.draft && started.has(e.submissionId) ? { ...e, draft: false } : e)),
+    }));
   }
 
   private announceRestored(id: string): void {
@@ -312,7 +317,10 @@ export class SessionStore {
     const s = this.session(assessmentId);
     if (!s) return null;
     const rows = this.rows(assessmentId);
-    const outcome = await this.uploads.keep(assessmentId, this.groupsOf(assessmentId, s).filter((g) => unowned(g, rows)));
+    const outcome = await this.uploads.keep(
+      assessmentId,
+      this.groupsOf(assessmentId, s).filter((g) => unowned(g, rows)),
+    );
     if (outcome.failed > 0) return text.stackNotCleared(text.keepFailure(outcome.failed, outcome.message));
     this.clearStack(assessmentId);
     return null;

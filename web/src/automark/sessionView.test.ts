@@ -25,7 +25,11 @@ const inputs = (extra: Partial<ViewInputs> = {}): ViewInputs => ({
   arrival,
   ...extra,
 });
-const session = (pages: PageRecord[], extra: Partial<ScanSession> = {}): ScanSession => ({ ...emptySession(), pages, ...extra });
+const session = (pages: PageRecord[], extra: Partial<ScanSession> = {}): ScanSession => ({
+  ...emptySession(),
+  pages,
+  ...extra,
+});
 
 describe('the stage of a session', () => {
   it.each<[string, ScanSession, Partial<ViewInputs>, Stage]>([
@@ -65,7 +69,13 @@ describe('the view cache', () => {
     const first = view('A', s, inputs({ rows }));
     expect(view('A', s, inputs({ rows }))).toBe(first);
     expect(view('B', s, inputs({ rows }))).not.toBe(first);
-    for (const changed of [{ rows: [row('a')] }, { scanning: true }, { preparing: true }, { uprightRecheck: true }, { arrival: new Map() }]) {
+    for (const changed of [
+      { rows: [row('a')] },
+      { scanning: true },
+      { preparing: true },
+      { uprightRecheck: true },
+      { arrival: new Map() },
+    ]) {
       const before = view('A', s, inputs({ rows }));
       expect(view('A', s, inputs({ rows, ...changed }))).not.toBe(before);
     }

@@ -46,17 +46,35 @@ export interface ViewInputs {
 const stackScanning = (inputs: ViewInputs) => inputs.scanning || inputs.preparing;
 
 export function cutOf(s: ScanSession, inputs: ViewInputs): CutStack | null {
-  return s.paper ? cutStack(s.pages, s.paper, { scanning: stackScanning(inputs), uprightRecheck: inputs.uprightRecheck }) : null;
+  return s.paper
+    ? cutStack(s.pages, s.paper, { scanning: stackScanning(inputs), uprightRecheck: inputs.uprightRecheck })
+    : null;
 }
 
 export function groupsOf(s: ScanSession, inputs: ViewInputs, cut: CutStack | null = cutOf(s, inputs)): Group[] {
   if (!s.paper || !cut) return groupsWithoutTemplate(s.pages, inputs.rows);
-  return groupsWithTemplate(s.pages, s.paper, cut.papers, cut.settled, new Set(s.sent.map((e) => e.studentId)), inputs.rows);
+  return groupsWithTemplate(
+    s.pages,
+    s.paper,
+    cut.papers,
+    cut.settled,
+    new Set(s.sent.map((e) => e.studentId)),
+    inputs.rows,
+  );
 }
 
 /** The open group; `background` (early uploads, auto-keep) also keeps it open while a scan runs. */
-export function openKeyOf(s: ScanSession, groups: readonly Group[], inputs: ViewInputs, background: boolean): string | null {
-  return openGroupKey(groups, { hasTemplate: s.paper !== null, scanning: background && inputs.scanning, arrival: inputs.arrival });
+export function openKeyOf(
+  s: ScanSession,
+  groups: readonly Group[],
+  inputs: ViewInputs,
+  background: boolean,
+): string | null {
+  return openGroupKey(groups, {
+    hasTemplate: s.paper !== null,
+    scanning: background && inputs.scanning,
+    arrival: inputs.arrival,
+  });
 }
 
 export function stageOf(s: ScanSession, cut: CutStack | null, groups: readonly Group[], inputs: ViewInputs): Stage {
@@ -69,7 +87,9 @@ export function stageOf(s: ScanSession, cut: CutStack | null, groups: readonly G
 export function sessionView(s: ScanSession, inputs: ViewInputs): SessionView {
   const cut = cutOf(s, inputs);
   const groups = groupsOf(s, inputs, cut);
-  const ready = new Map(groups.map((g) => [g.key, readiness(g, g.studentId ? rowFor(inputs.rows, g.studentId) : null, s)]));
+  const ready = new Map(
+    groups.map((g) => [g.key, readiness(g, g.studentId ? rowFor(inputs.rows, g.studentId) : null, s)]),
+  );
   const readyCount = [...ready.values()].filter((r) => r === 'ready').length;
   const drafts = s.sent.filter((e) => e.draft && !s.deselected.has(e.studentId)).length;
   return {

@@ -41,7 +41,12 @@ export class StackEdits {
     return true;
   }
 
-  private groupAround(id: string, s: ScanSession, pageId: string, withPrevious: boolean): { groups: Group[]; concerned: Group[] } {
+  private groupAround(
+    id: string,
+    s: ScanSession,
+    pageId: string,
+    withPrevious: boolean,
+  ): { groups: Group[]; concerned: Group[] } {
     const groups = groupsOf(s, this.ctx.inputs(id));
     const at = groups.findIndex((g) => g.pageIds.includes(pageId));
     const concerned = at < 0 ? [] : withPrevious && at > 0 ? [groups[at - 1]!, groups[at]!] : [groups[at]!];
@@ -81,13 +86,22 @@ export class StackEdits {
     if (this.refusedWhileUploading(s, concerned)) return;
     this.ctx.sessions.updatePages(assessmentId, (pages, session) => {
       const edited = pages.map((p) => (p.id === pageId ? edit(p) : p));
-      return repin(edited, session.paper, edited.findIndex((p) => p.id === pageId), false);
+      return repin(
+        edited,
+        session.paper,
+        edited.findIndex((p) => p.id === pageId),
+        false,
+      );
     });
   }
 
   /** A new paper (with a template) or a new pupil (without) starts at this page. */
   startHere(assessmentId: string, pageId: string, studentId?: string): void {
-    this.cutAt(assessmentId, pageId, (p) => ({ ...p, start: true, ...(studentId ? { overrideStudentId: studentId } : {}) }));
+    this.cutAt(assessmentId, pageId, (p) => ({
+      ...p,
+      start: true,
+      ...(studentId ? { overrideStudentId: studentId } : {}),
+    }));
   }
 
   /** This page joins the paper before it. */
@@ -101,21 +115,31 @@ export class StackEdits {
       const index = pages.findIndex((p) => p.id === pageId);
       if (index < 0) return pages;
       const page = pages[index]!;
-      const pin = studentId !== null && s.paper !== null && page.start === undefined && paperStarts(pages, s.paper).has(index);
+      const pin =
+        studentId !== null && s.paper !== null && page.start === undefined && paperStarts(pages, s.paper).has(index);
       // Taking the name away means the pupil read on the page is wrong too; the name as read stays for the unassigned paper.
-      const unread = studentId === null && s.paper !== null && page.result?.studentId ? { result: { ...page.result, studentId: null } } : {};
-      return pages.map((p) => (p.id === pageId ? { ...p, overrideStudentId: studentId, ...unread, ...(pin ? { start: true } : {}) } : p));
+      const unread =
+        studentId === null && s.paper !== null && page.result?.studentId
+          ? { result: { ...page.result, studentId: null } }
+          : {};
+      return pages.map((p) =>
+        p.id === pageId ? { ...p, overrideStudentId: studentId, ...unread, ...(pin ? { start: true } : {}) } : p,
+      );
     });
   }
 
   retryPage(assessmentId: string, pageId: string): void {
-    this.ctx.sessions.updatePages(assessmentId, (pages) => pages.map((p) => (p.id === pageId ? { ...p, identity: 'pending' } : p)));
+    this.ctx.sessions.updatePages(assessmentId, (pages) =>
+      pages.map((p) => (p.id === pageId ? { ...p, identity: 'pending' } : p)),
+    );
   }
 
   retryFailed(assessmentId: string): void {
     this.rearmIdentifyError();
     this.ctx.sessions.updatePages(assessmentId, (pages) =>
-      pages.some((p) => p.identity === 'failed') ? pages.map((p) => (p.identity === 'failed' ? { ...p, identity: 'pending' } : p)) : pages,
+      pages.some((p) => p.identity === 'failed')
+        ? pages.map((p) => (p.identity === 'failed' ? { ...p, identity: 'pending' } : p))
+        : pages,
     );
   }
 
@@ -145,7 +169,10 @@ export class StackEdits {
     this.ctx.sessions.update(assessmentId, (s) => {
       const at = s.sent.findIndex((e) => e.submissionId === paper.submissionId);
       if (at < 0) return { ...s, sent: [...s.sent, { ...paper, pageIds: [], draft: false }] };
-      return { ...s, sent: s.sent.map((e, i) => (i === at ? { ...e, urls: [...e.urls, ...paper.urls], draft: false } : e)) };
+      return {
+        ...s,
+        sent: s.sent.map((e, i) => (i === at ? { ...e, urls: [...e.urls, ...paper.urls], draft: false } : e)),
+      };
     });
   }
 }

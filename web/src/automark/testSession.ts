@@ -11,7 +11,14 @@ import type { SessionRow } from './grouping';
 import type { PaperTemplate } from './paperTemplate';
 import type { IdentifyResult, PageRecord, PageSource } from './session';
 import { AutomarkDb, type StoredSession } from './sessionDb';
-import type { CreateRequest, KeepRequest, NoticeKind, ServerPaper, SessionServer, UnassignedPaper } from './sessionServer';
+import type {
+  CreateRequest,
+  KeepRequest,
+  NoticeKind,
+  ServerPaper,
+  SessionServer,
+  UnassignedPaper,
+} from './sessionServer';
 import { type Clock, SessionStore, type SessionStoreDeps } from './sessionStore';
 
 export class ManualClock implements Clock {
@@ -80,7 +87,8 @@ export function waiting<T>(): { calls: Deferred<T>[]; call: () => Promise<T> } {
   };
 }
 
-export const serverError = (message: string) => new BrightfoldApiError({ status: 500, type: 'api', code: 'boom', message });
+export const serverError = (message: string) =>
+  new BrightfoldApiError({ status: 500, type: 'api', code: 'boom', message });
 
 export const answer = (studentId: string | null, extra: Partial<IdentifyResult> = {}): IdentifyResult => ({
   studentId,
@@ -133,7 +141,10 @@ export class FakeServer implements SessionServer {
     const failure = this.failUploads.get(owner);
     if (failure) throw failure;
     const id = `sub-${++this.made}`;
-    const owners = 'studentId' in body ? { studentId: body.studentId, workGroupId: null } : { studentId: null, workGroupId: body.workGroupId };
+    const owners =
+      'studentId' in body
+        ? { studentId: body.studentId, workGroupId: null }
+        : { studentId: null, workGroupId: body.workGroupId };
     this.held.push({ id, ...owners, images: body.images.length });
     return id;
   }
@@ -152,8 +163,20 @@ export class FakeServer implements SessionServer {
     await this.gate('keep');
     if (this.failKeeps) throw this.failKeeps;
     const { assessmentId, readName, readCode, suggestedStudentId } = body;
-    const images = body.images.map((_, i) => ({ id: `img-${this.kept.length}-${i}`, url: `/files/${this.kept.length}-${i}`, order: i + 1 }));
-    const paper = { id: `un-${this.kept.length}`, assessmentId, images, readName, readCode, suggestedStudentId, createdAt: '2026-03-02T10:00:00Z' };
+    const images = body.images.map((_, i) => ({
+      id: `img-${this.kept.length}-${i}`,
+      url: `/files/${this.kept.length}-${i}`,
+      order: i + 1,
+    }));
+    const paper = {
+      id: `un-${this.kept.length}`,
+      assessmentId,
+      images,
+      readName,
+      readCode,
+      suggestedStudentId,
+      createdAt: '2026-03-02T10:00:00Z',
+    };
     this.keptPapers.push(paper);
     return paper;
   }
@@ -199,7 +222,8 @@ export function harness(extra: Partial<SessionStoreDeps> = {}): Harness {
   const rereads: string[] = [];
   const revoked: string[] = [];
   let ids = 0;
-  const name = (source: PageSource) => (typeof source === 'string' ? source : ((source as Blob & { name?: string }).name ?? 'file'));
+  const name = (source: PageSource) =>
+    typeof source === 'string' ? source : ((source as Blob & { name?: string }).name ?? 'file');
   const store = new SessionStore({
     server,
     cache: {
@@ -231,7 +255,8 @@ export function harness(extra: Partial<SessionStoreDeps> = {}): Harness {
 }
 
 /** The stack as source names, for comparing with a table. */
-export const sources = (pages: readonly PageRecord[]) => pages.map((p) => (typeof p.source === 'string' ? p.source : 'file'));
+export const sources = (pages: readonly PageRecord[]) =>
+  pages.map((p) => (typeof p.source === 'string' ? p.source : 'file'));
 
 /** Waits, a task at a time, until the check holds. */
 export async function eventually(check: () => boolean, rounds = 200): Promise<void> {
@@ -262,7 +287,8 @@ export const attach = (h: Harness, id: string, rows = [row('a'), row('b')], pape
 // ---- sessions on disk ----------------------------------------------------------
 
 // jsdom's Blob does not survive IndexedDB's structured clone; Node's does.
-export const file = (name: string) => Object.assign(new NodeBlob([name], { type: 'image/jpeg' }), { name }) as unknown as Blob;
+export const file = (name: string) =>
+  Object.assign(new NodeBlob([name], { type: 'image/jpeg' }), { name }) as unknown as Blob;
 
 export async function openDb(factory = new IDBFactory()) {
   const db = await AutomarkDb.open(factory);

@@ -29,7 +29,11 @@ export interface KeepOutcome {
  * Pages that went to the server leave the stack. With a template the
  * current cuts are pinned first, so the papers that stay keep their pages.
  */
-export function takeOut(pages: readonly PageRecord[], paper: PaperTemplate | null, gone: ReadonlySet<string>): PageRecord[] {
+export function takeOut(
+  pages: readonly PageRecord[],
+  paper: PaperTemplate | null,
+  gone: ReadonlySet<string>,
+): PageRecord[] {
   let kept = [...pages];
   if (paper) {
     const starts = paperStarts(kept, paper);
@@ -77,7 +81,10 @@ export class Uploads {
       const s = ctx.sessions.get(id)!;
       const pages = job.pageIds.flatMap((pid) => s.pages.filter((p) => p.id === pid));
       const images = await Promise.all(pages.map((p) => ctx.deps.prepare(p.source)));
-      const send = await ctx.journal.note(id, await ctx.journal.paperSend(job, pages, () => ctx.sessions.get(id)!.sent));
+      const send = await ctx.journal.note(
+        id,
+        await ctx.journal.paperSend(job, pages, () => ctx.sessions.get(id)!.sent),
+      );
       let submissionId = job.target;
       try {
         if (submissionId) await ctx.deps.server.addImages(submissionId, images);
@@ -215,7 +222,13 @@ export class Uploads {
 
   private keepTurn<T>(id: string, run: () => Promise<T>): Promise<T> {
     const turn = (this.keepTurns.get(id) ?? Promise.resolve()).then(run);
-    this.keepTurns.set(id, turn.then(() => {}, () => {}));
+    this.keepTurns.set(
+      id,
+      turn.then(
+        () => {},
+        () => {},
+      ),
+    );
     return turn;
   }
 }

@@ -61,7 +61,13 @@ describe('the upright re-check after a restore', () => {
     const h = persisted(db, { upright });
     h.online.value = false;
     const ids = Array.from({ length: 21 }, (_, i) => `f${i}`);
-    const pages = ids.map((id) => ({ id, url: null, identity: 'idle' as const, result: null, overrideStudentId: null }));
+    const pages = ids.map((id) => ({
+      id,
+      url: null,
+      identity: 'idle' as const,
+      result: null,
+      overrideStudentId: null,
+    }));
     await db.write({
       assessmentId: 'A',
       record: { assessmentId: 'A', savedAt: h.clock.now(), pages, remark: [], deselected: [], sent: [] },

@@ -26,13 +26,17 @@ export function turnedPage(page: PageRecord, file: Blob, hasTemplate: boolean, u
 export async function uprightRecheck(ctx: SessionContext): Promise<void> {
   const upright = ctx.deps.upright;
   if (!upright) return;
-  const due = ctx.sessions
-    .ids()
-    .flatMap((id) => ctx.sessions.get(id)!.pages.filter((p) => isFile(p.source) && (p.uprightCheck ?? 0) < 2).map((page) => ({ id, page })));
+  const due = ctx.sessions.ids().flatMap((id) =>
+    ctx.sessions
+      .get(id)!
+      .pages.filter((p) => isFile(p.source) && (p.uprightCheck ?? 0) < 2)
+      .map((page) => ({ id, page })),
+  );
   if (due.length === 0) return;
   for (const { page } of due) ctx.work.recheck(page.id);
   const total = due.length;
-  const show = (kind: 'loading' | 'success' | 'error', message: string) => ctx.deps.notices.show({ kind, message, slot: uprightSlot });
+  const show = (kind: 'loading' | 'success' | 'error', message: string) =>
+    ctx.deps.notices.show({ kind, message, slot: uprightSlot });
   show('loading', text.uprightChecking(total));
   let done = 0;
   let turned = 0;
@@ -45,7 +49,9 @@ export async function uprightRecheck(ctx: SessionContext): Promise<void> {
         const file = await upright(page.source as Blob);
         if (file) turned++;
         ctx.sessions.updatePages(id, (pages, s) =>
-          withPage(pages, page.id, page.source, (p) => (file ? turnedPage(p, file, s.paper !== null, ctx.urls) : { ...p, uprightCheck: 2 })),
+          withPage(pages, page.id, page.source, (p) =>
+            file ? turnedPage(p, file, s.paper !== null, ctx.urls) : { ...p, uprightCheck: 2 },
+          ),
         );
       } catch {
         failed++;

@@ -5,7 +5,11 @@ import { WorkInFlight, holdMs, limits } from './workInFlight';
 function work(journal: string[] = []) {
   const clock = new ManualClock();
   let wakes = 0;
-  const w = new WorkInFlight(clock, (p) => journal.includes(p), () => wakes++);
+  const w = new WorkInFlight(
+    clock,
+    (p) => journal.includes(p),
+    () => wakes++,
+  );
   return { w, clock, wakes: () => wakes };
 }
 
@@ -14,7 +18,12 @@ describe('is this page busy?', () => {
     ['going up', (w: WorkInFlight) => w.goUp(['p']), true, true],
     ['in the upright re-check', (w: WorkInFlight) => w.recheck('p'), false, true],
     ['of an unsettled send', () => {}, false, true],
-    ['gone up and re-checked', (w: WorkInFlight) => (w.goUp(['p']), w.wentUp(['p']), w.recheck('p'), w.rechecked('p')), false, false],
+    [
+      'gone up and re-checked',
+      (w: WorkInFlight) => (w.goUp(['p']), w.wentUp(['p']), w.recheck('p'), w.rechecked('p')),
+      false,
+      false,
+    ],
     ['being read', (w: WorkInFlight) => w.begin('identify', 'p'), false, false],
   ] as const)('%s: upload guard %s, busy %s', (what, start, guarded, busy) => {
     const { w } = work(what === 'of an unsettled send' ? ['p'] : []);

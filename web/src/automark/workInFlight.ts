@@ -59,7 +59,8 @@ export class WorkInFlight {
   }
 
   /** Not to be uploaded or kept now: going up, in the re-check, or of a send not settled yet. */
-  busy = (pageId: string): boolean => this.goingUp.has(pageId) || this.rechecking.has(pageId) || this.journalHolds(pageId);
+  busy = (pageId: string): boolean =>
+    this.goingUp.has(pageId) || this.rechecking.has(pageId) || this.journalHolds(pageId);
 
   hasRoom(kind: LimitedWork): boolean {
     return this.running[kind].size < limits[kind];

@@ -45,15 +45,25 @@ export function CornerEditor(props: CornerEditorProps) {
   const dragging = useRef<number | null>(null);
   const { width, height } = photo;
 
-  const place = (index: number, x: number, y: number) => setCorners((c) => moveCorner(c, index, clampToPhoto(x, y, width, height)));
+  const place = (index: number, x: number, y: number) =>
+    setCorners((c) => moveCorner(c, index, clampToPhoto(x, y, width, height)));
   const onMove = (e: PointerEvent) => {
     const rect = area.current?.getBoundingClientRect();
     if (dragging.current === null || !rect || rect.width === 0 || rect.height === 0) return;
-    place(dragging.current, ((e.clientX - rect.left) / rect.width) * width, ((e.clientY - rect.top) / rect.height) * height);
+    place(
+      dragging.current,
+      ((e.clientX - rect.left) / rect.width) * width,
+      ((e.clientY - rect.top) / rect.height) * height,
+    );
   };
   const onKey = (index: number) => (e: KeyboardEvent) => {
     const step = Math.max(width, height) / 100;
-    const moves: Record<string, [number, number]> = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] };
+    const moves: Record<string, [number, number]> = {
+      ArrowLeft: [-step, 0],
+      ArrowRight: [step, 0],
+      ArrowUp: [0, -step],
+      ArrowDown: [0, step],
+    };
     const move = moves[e.key];
     if (!move) return;
     e.preventDefault();
@@ -71,11 +81,28 @@ export function CornerEditor(props: CornerEditorProps) {
         onPointerUp={() => (dragging.current = null)}
         onPointerCancel={() => (dragging.current = null)}
         // Never taller than 60 % of the screen, and never stretched: handles sit at percentages of the photo.
-        style={{ position: 'relative', width: `min(100%, calc(60vh * ${width / height}))`, aspectRatio: `${width} / ${height}`, margin: '0 auto', touchAction: 'none' }}
+        style={{
+          position: 'relative',
+          width: `min(100%, calc(60vh * ${width / height}))`,
+          aspectRatio: `${width} / ${height}`,
+          margin: '0 auto',
+          touchAction: 'none',
+        }}
       >
         <CanvasView canvas={photo} />
-        <svg viewBox={`0 0 ${width} ${height}`} preserveAspectRatio="none" style={{ position: 'absolute', inset: 0, width: '100%', height: '100%' }} aria-hidden>
-          <polygon points={outline} fill="rgba(34, 139, 230, 0.15)" stroke="#228be6" strokeWidth={2} vectorEffect="non-scaling-stroke" />
+        <svg
+          viewBox={`0 0 ${width} ${height}`}
+          preserveAspectRatio="none"
+          style={{ position: 'absolute', inset: 0, width: '100%', height: '100%' }}
+          aria-hidden
+        >
+          <polygon
+            points={outline}
+            fill="rgba(34, 139, 230, 0.15)"
+            stroke="#228be6"
+            strokeWidth={2}
+            vectorEffect="non-scaling-stroke"
+          />
         </svg>
         {corners.map((p, i) => (
           <button
@@ -106,10 +133,21 @@ export function CornerEditor(props: CornerEditorProps) {
       </Box>
       <Group justify="space-between" gap="xs">
         <Group gap="xs">
-          <Button variant="subtle" color="red" leftSection={<IconTrash size={16} />} onClick={props.onRemove} disabled={working}>
+          <Button
+            variant="subtle"
+            color="red"
+            leftSection={<IconTrash size={16} />}
+            onClick={props.onRemove}
+            disabled={working}
+          >
             {' Remove'}
           </Button>
-          <Button variant="subtle" leftSection={<IconArrowsMaximize size={16} />} onClick={() => setCorners(photoCorners(photo))} disabled={working}>
+          <Button
+            variant="subtle"
+            leftSection={<IconArrowsMaximize size={16} />}
+            onClick={() => setCorners(photoCorners(photo))}
+            disabled={working}
+          >
             {' Whole photo'}
           </Button>
         </Group>
@@ -117,7 +155,11 @@ export function CornerEditor(props: CornerEditorProps) {
           <Button variant="default" onClick={props.onCancel} disabled={working}>
             Cancel
           </Button>
-          <Button leftSection={working ? <Loader size={14} /> : <IconCheck size={16} />} onClick={() => props.onApply(corners)} disabled={working}>
+          <Button
+            leftSection={working ? <Loader size={14} /> : <IconCheck size={16} />}
+            onClick={() => props.onApply(corners)}
+            disabled={working}
+          >
             {' Apply'}
           </Button>
         </Group>

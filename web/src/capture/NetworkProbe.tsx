@@ -46,7 +46,13 @@ export function NetworkProbe() {
                 }
               }}
             />
-            <Button size="xs" variant="default" disabled={host === null || checking} loading={checking} onClick={() => void check()}>
+            <Button
+              size="xs"
+              variant="default"
+              disabled={host === null || checking}
+              loading={checking}
+              onClick={() => void check()}
+            >
               {' Check'}
             </Button>
           </Group>

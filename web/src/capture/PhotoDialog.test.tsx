@@ -54,10 +54,14 @@ describe('the photo dialog', () => {
     });
     expect(screen.getByLabelText('Starting the camera')).toBeTruthy();
     camera.refuse();
-    expect(await screen.findByText('Take each page with your camera — Gradewise crops and flattens it for you.')).toBeTruthy();
+    expect(
+      await screen.findByText('Take each page with your camera — Gradewise crops and flattens it for you.'),
+    ).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Take a photo' })).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Choose from photos' })).toBeTruthy();
-    expect((screen.getByRole('button', { name: 'Take a photo of each page' }) as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByRole('button', { name: 'Take a photo of each page' }) as HTMLButtonElement).disabled).toBe(
+      true,
+    );
   });
 
   it('opens the camera picker for "Take the photo" when there is no live camera', async () => {
@@ -92,10 +96,22 @@ describe('the photo dialog', () => {
 
 describe('dragging a corner', () => {
   it.each([
-    [[50, 60], [50, 60]],
-    [[-10, 60], [0, 60]],
-    [[900, -5], [800, 0]],
-    [[810, 700], [800, 600]],
+    [
+      [50, 60],
+      [50, 60],
+    ],
+    [
+      [-10, 60],
+      [0, 60],
+    ],
+    [
+      [900, -5],
+      [800, 0],
+    ],
+    [
+      [810, 700],
+      [800, 600],
+    ],
   ])('%j stays inside an 800 × 600 photo as %j', ([x, y], expected) => {
     const p = clampToPhoto(x!, y!, 800, 600);
     expect([p.x, p.y]).toEqual(expected);

@@ -5,7 +5,19 @@
  * by hand, and handed over together. Closing it any other way drops the
  * shots and releases the camera.
  */
-import { Alert, Box, Button, FileButton, Group, Loader, Modal, ScrollArea, Stack, Text, UnstyledButton } from '@mantine/core';
+import {
+  Alert,
+  Box,
+  Button,
+  FileButton,
+  Group,
+  Loader,
+  Modal,
+  ScrollArea,
+  Stack,
+  Text,
+  UnstyledButton,
+} from '@mantine/core';
 import { IconCamera, IconPhoto } from '@tabler/icons-react';
 import { type RefObject, useEffect, useRef, useState } from 'react';
 import { CornerEditor } from './CornerEditor';
@@ -159,11 +171,27 @@ function PhotoDialogBody(props: { onAdd: (files: File[]) => void; onClose: () =>
       ) : (
         <>
           <Box
-            style={{ position: 'relative', background: 'var(--mantine-color-dark-7)', borderRadius: 8, overflow: 'hidden', minHeight: 240 }}
+            style={{
+              position: 'relative',
+              background: 'var(--mantine-color-dark-7)',
+              borderRadius: 8,
+              overflow: 'hidden',
+              minHeight: 240,
+            }}
             aria-label="Camera"
           >
             {/* Kept mounted so the stream has somewhere to go the moment the camera answers. */}
-            <video ref={video} muted playsInline style={{ width: '100%', display: camera === 'live' ? 'block' : 'none', maxHeight: '55vh', objectFit: 'contain' }} />
+            <video
+              ref={video}
+              muted
+              playsInline
+              style={{
+                width: '100%',
+                display: camera === 'live' ? 'block' : 'none',
+                maxHeight: '55vh',
+                objectFit: 'contain',
+              }}
+            />
             {camera === 'starting' && (
               <Stack align="center" justify="center" style={{ position: 'absolute', inset: 0 }}>
                 <Loader color="gray" aria-label="Starting the camera" />
@@ -173,7 +201,16 @@ function PhotoDialogBody(props: { onAdd: (files: File[]) => void; onClose: () =>
               <>
                 <Box
                   aria-hidden
-                  style={{ position: 'absolute', top: '8%', bottom: '14%', left: '50%', aspectRatio: '210 / 297', transform: 'translateX(-50%)', border: '2px dashed rgba(255,255,255,0.85)', borderRadius: 6 }}
+                  style={{
+                    position: 'absolute',
+                    top: '8%',
+                    bottom: '14%',
+                    left: '50%',
+                    aspectRatio: '210 / 297',
+                    transform: 'translateX(-50%)',
+                    border: '2px dashed rgba(255,255,255,0.85)',
+                    borderRadius: 6,
+                  }}
                 />
                 <Text size="sm" c="white" ta="center" style={{ position: 'absolute', bottom: 8, left: 0, right: 0 }}>
                   Fit one page inside the frame, flat and well lit
@@ -226,7 +263,12 @@ function PhotoDialogBody(props: { onAdd: (files: File[]) => void; onClose: () =>
                 key={shot.id}
                 aria-label={`Page ${i + 1} — adjust`}
                 onClick={() => setEditing(shot.id)}
-                style={{ flex: 'none', position: 'relative', border: '1px solid var(--mantine-color-default-border)', borderRadius: 4 }}
+                style={{
+                  flex: 'none',
+                  position: 'relative',
+                  border: '1px solid var(--mantine-color-default-border)',
+                  borderRadius: 4,
+                }}
               >
                 <img src={shot.url} alt="" style={{ width: 64, height: 90, objectFit: 'cover', display: 'block' }} />
                 <Text size="xs" fw={700} style={{ position: 'absolute', top: 2, left: 4 }}>

@@ -57,7 +57,8 @@ function show(svc: CaptureServices, props: Partial<ScanButtonProps> = {}, client
 
 const openMenu = () => fireEvent.click(screen.getByRole('button', { name: 'Scanner settings' }));
 const scanButton = () => screen.getByRole('button', { name: /^Scan(ning)?(…| ·|$)/ });
-const deviceButton = (name: string) => within(screen.getByRole('group', { name: 'Scanners' })).getByRole('button', { name });
+const deviceButton = (name: string) =>
+  within(screen.getByRole('group', { name: 'Scanners' })).getByRole('button', { name });
 
 afterEach(() => {
   cleanup();
@@ -89,11 +90,16 @@ describe('scanner menu', () => {
     openMenu();
     await waitFor(() => expect(deviceButton('Test scanner')).toBeTruthy());
     expect(deviceButton(chosen).getAttribute('aria-pressed')).toBe('true');
-    await waitFor(() => expect(svc.store.getState().deviceId).toBe(chosen === 'Demo feeder' ? 'demo-feeder' : 'sane:test'));
+    await waitFor(() =>
+      expect(svc.store.getState().deviceId).toBe(chosen === 'Demo feeder' ? 'demo-feeder' : 'sane:test'),
+    );
   });
 
   it('says when the list cannot be read, keeps the stored scanner rather than the feeder, and reads again on refresh', async () => {
-    const listScanners = vi.fn<() => Promise<Device[]>>().mockRejectedValueOnce(new Error('no sane')).mockResolvedValue([{ id: 'sane:test', name: 'Test scanner' }]);
+    const listScanners = vi
+      .fn<() => Promise<Device[]>>()
+      .mockRejectedValueOnce(new Error('no sane'))
+      .mockResolvedValue([{ id: 'sane:test', name: 'Test scanner' }]);
     const svc = services({ platform: linuxShell, listScanners }, { deviceId: 'sane:test' });
     const receiver = show(svc, stack);
     expect(await screen.findByRole('button', { name: 'Scan' })).toBeTruthy();
@@ -129,7 +135,9 @@ describe('scanner menu', () => {
     show(svc);
     openMenu();
     expect(await screen.findByText('A4 · Colour · 300 DPI')).toBeTruthy();
-    expect(screen.getByText('Align the sheet with the A4 guide on the glass, or fit the feeder guides to the paper.')).toBeTruthy();
+    expect(
+      screen.getByText('Align the sheet with the A4 guide on the glass, or fit the feeder guides to the paper.'),
+    ).toBeTruthy();
     fireEvent.click(screen.getByRole('switch', { name: 'Booklet (A3 folded into A4)' }));
     fireEvent.click(screen.getByRole('switch', { name: 'Fast scan (grayscale)' }));
     expect(screen.getByText('A3 booklet · Both sides · Grayscale · 200 DPI')).toBeTruthy();
@@ -169,11 +177,18 @@ describe('the Scan button', () => {
     act(() => send({ kind: 'page', page: new Blob(['a']) }));
     act(() => send({ kind: 'page', page: new Blob(['b']) }));
     expect(scanButton().textContent).toBe('Scanning · 2');
-    expect((screen.getByRole('switch', { name: 'Booklet (A3 folded into A4)' }) as HTMLInputElement).disabled).toBe(true);
+    expect((screen.getByRole('switch', { name: 'Booklet (A3 folded into A4)' }) as HTMLInputElement).disabled).toBe(
+      true,
+    );
     expect((screen.getByRole('button', { name: 'Refresh scanners' }) as HTMLButtonElement).disabled).toBe(true);
     await act(async () => finish(2));
-    await waitFor(() => expect(screen.getByRole('status', { name: 'Scan status' }).textContent).toBe('Scanned 2 pages'));
-    expect(receiver.mock.calls.flatMap((c) => c[0]).map((i) => ('file' in i ? i.file.name : i.url))).toEqual(['scan-42-1.jpg', 'scan-42-2.jpg']);
+    await waitFor(() =>
+      expect(screen.getByRole('status', { name: 'Scan status' }).textContent).toBe('Scanned 2 pages'),
+    );
+    expect(receiver.mock.calls.flatMap((c) => c[0]).map((i) => ('file' in i ? i.file.name : i.url))).toEqual([
+      'scan-42-1.jpg',
+      'scan-42-2.jpg',
+    ]);
     cleanup();
     show(svc, { disabled: true });
     expect((screen.getByRole('button', { name: 'Scan' }) as HTMLButtonElement).disabled).toBe(true);
@@ -236,13 +251,19 @@ describe('the scanner menu closes', () => {
 describe('scan folder', () => {
   it('chooses a folder, watches it and takes its files into the pupil’s paper', async () => {
     const takeFromFolder = vi.fn(async () => [new File(['x'], 'copier-001.jpg', { type: 'image/jpeg' })]);
-    takeFromFolder.mockResolvedValueOnce([new File(['x'], 'copier-001.jpg', { type: 'image/jpeg' })]).mockResolvedValue([]);
+    takeFromFolder
+      .mockResolvedValueOnce([new File(['x'], 'copier-001.jpg', { type: 'image/jpeg' })])
+      .mockResolvedValue([]);
     const svc = services({ platform: linuxShell, pickFolder: vi.fn(async () => '/home/t/Scans'), takeFromFolder });
     const receiver = show(svc);
     openMenu();
     fireEvent.click(await screen.findByRole('button', { name: 'Use the folder your copier scans to…' }));
-    expect(await screen.findByText("New scans there go into Aline Uwase's paper. Taken files move to its Imported folder.")).toBeTruthy();
-    expect((screen.getByRole('switch', { name: 'Take new scans from the folder' }) as HTMLInputElement).checked).toBe(true);
+    expect(
+      await screen.findByText("New scans there go into Aline Uwase's paper. Taken files move to its Imported folder."),
+    ).toBeTruthy();
+    expect((screen.getByRole('switch', { name: 'Take new scans from the folder' }) as HTMLInputElement).checked).toBe(
+      true,
+    );
     await waitFor(() => expect(receiver).toHaveBeenCalled());
     expect(takeFromFolder).toHaveBeenCalledWith('/home/t/Scans');
     expect(svc.folderNotice).toHaveBeenCalledWith('1 page taken from the scan folder.');
@@ -261,11 +282,16 @@ describe('scan folder', () => {
   });
 
   it('says when the folder cannot be opened', async () => {
-    const svc = services({ platform: linuxShell, pickFolder: vi.fn(async () => Promise.reject(new Error('no dialog'))) });
+    const svc = services({
+      platform: linuxShell,
+      pickFolder: vi.fn(async () => Promise.reject(new Error('no dialog'))),
+    });
     show(svc);
     openMenu();
     fireEvent.click(await screen.findByRole('button', { name: 'Use the folder your copier scans to…' }));
-    expect((await screen.findByRole('alert')).textContent).toBe("Couldn't open that folder. Choose another folder and try again.");
+    expect((await screen.findByRole('alert')).textContent).toBe(
+      "Couldn't open that folder. Choose another folder and try again.",
+    );
     expect(svc.store.getState().folder).toBeNull();
   });
 });
@@ -274,7 +300,11 @@ describe('network probe', () => {
   it.each([
     ['open ports', async () => [80, 9100], '192.168.1.40 is on the network (web setup, printing).'],
     ['nothing open', async () => [], 'Nothing answered at 192.168.1.40.'],
-    ['a failed probe', async () => Promise.reject(new Error('x')), "Couldn't check that address. Check it's typed correctly, then try again."],
+    [
+      'a failed probe',
+      async () => Promise.reject(new Error('x')),
+      "Couldn't check that address. Check it's typed correctly, then try again.",
+    ],
   ])('checks the trimmed address on Enter: %s', async (_name, probe, text) => {
     const svc = services({ platform: linuxShell, probe: vi.fn(probe) });
     show(svc);

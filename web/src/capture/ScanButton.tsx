@@ -75,7 +75,12 @@ export function ScanButton(props: ScanButtonProps) {
   // The latest receiver, without restarting the folder watch on every render: new files go to the open view.
   const latest = useRef(props);
   latest.current = props;
-  const feed: FeedContext = { apiBase: services.apiBase, demoSchool: props.demoSchool, assessmentName: props.assessmentName, pupilName: props.pupilName };
+  const feed: FeedContext = {
+    apiBase: services.apiBase,
+    demoSchool: props.demoSchool,
+    assessmentName: props.assessmentName,
+    pupilName: props.pupilName,
+  };
 
   const disabled = props.disabled === true || state.scanning;
   const finding = paths.nativeScanners && hostList.isPending && hostList.isFetching;
@@ -120,7 +125,8 @@ export function ScanButton(props: ScanButtonProps) {
       .then((device) => (device ? scanWith(device) : setMenuOpen(true)))
       .finally(() => setWaiting(false));
   };
-  const tooltip = chosen !== null ? scanButtonTooltip(chosen.name) : finding ? scannerListFinding : scanButtonTooltip(null);
+  const tooltip =
+    chosen !== null ? scanButtonTooltip(chosen.name) : finding ? scannerListFinding : scanButtonTooltip(null);
 
   return (
     <Group gap={4} wrap="nowrap">
@@ -131,12 +137,24 @@ export function ScanButton(props: ScanButtonProps) {
       </Tooltip>
       {state.watching && state.folder !== null && paths.scanFolder && !props.demoSchool && !state.scanning && (
         <Tooltip label="Watching the scan folder">
-          <Box w={8} h={8} bg="green.6" style={{ borderRadius: '50%' }} aria-label="Watching the scan folder" role="img" />
+          <Box
+            w={8}
+            h={8}
+            bg="green.6"
+            style={{ borderRadius: '50%' }}
+            aria-label="Watching the scan folder"
+            role="img"
+          />
         </Tooltip>
       )}
       <Popover position="bottom-end" shadow="md" withinPortal opened={menuOpen} onChange={setMenuOpen}>
         <Popover.Target>
-          <ActionIcon variant="default" size="lg" aria-label="Scanner settings" onClick={() => setMenuOpen((open) => !open)}>
+          <ActionIcon
+            variant="default"
+            size="lg"
+            aria-label="Scanner settings"
+            onClick={() => setMenuOpen((open) => !open)}
+          >
             <IconChevronDown size={16} />
           </ActionIcon>
         </Popover.Target>

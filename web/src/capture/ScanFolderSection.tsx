@@ -40,7 +40,13 @@ export function ScanFolderSection(props: { target: string; showProbe: boolean })
             onChange={(e) => services.store.getState().setWatching(e.currentTarget.checked)}
           />
           <Group gap={4} wrap="nowrap" style={{ minWidth: 0 }}>
-            <Button size="compact-xs" variant="subtle" title={folder} onClick={() => void pick()} style={{ minWidth: 0 }}>
+            <Button
+              size="compact-xs"
+              variant="subtle"
+              title={folder}
+              onClick={() => void pick()}
+              style={{ minWidth: 0 }}
+            >
               <Text size="xs" truncate>
                 {folder}
               </Text>

@@ -69,7 +69,13 @@ function Switches() {
       <Text size="xs" c="dimmed">
         {settingsHint(booklet)}
       </Text>
-      <Switch size="xs" label="Booklet (A3 folded into A4)" checked={booklet} disabled={scanning} onChange={(e) => set('booklet', e.currentTarget.checked)} />
+      <Switch
+        size="xs"
+        label="Booklet (A3 folded into A4)"
+        checked={booklet}
+        disabled={scanning}
+        onChange={(e) => set('booklet', e.currentTarget.checked)}
+      />
       <Switch
         size="xs"
         label="Both sides"
@@ -77,7 +83,13 @@ function Switches() {
         disabled={scanning || booklet}
         onChange={(e) => set('duplex', e.currentTarget.checked)}
       />
-      <Switch size="xs" label="Fast scan (grayscale)" checked={fast} disabled={scanning} onChange={(e) => set('fast', e.currentTarget.checked)} />
+      <Switch
+        size="xs"
+        label="Fast scan (grayscale)"
+        checked={fast}
+        disabled={scanning}
+        onChange={(e) => set('fast', e.currentTarget.checked)}
+      />
     </Stack>
   );
 }
@@ -97,7 +109,13 @@ export function ScannerMenu(props: ScannerMenuProps) {
         </Text>
         {paths.nativeScanners && (
           <Tooltip label="Refresh scanners">
-            <ActionIcon variant="subtle" size="sm" aria-label="Refresh scanners" disabled={scanning} onClick={list.refresh}>
+            <ActionIcon
+              variant="subtle"
+              size="sm"
+              aria-label="Refresh scanners"
+              disabled={scanning}
+              onClick={list.refresh}
+            >
               {list.refreshing ? <Loader size={12} /> : <IconRefresh size={14} />}
             </ActionIcon>
           </Tooltip>
@@ -114,7 +132,9 @@ export function ScannerMenu(props: ScannerMenuProps) {
             style={{ borderRadius: 4 }}
           >
             <Group gap={6} wrap="nowrap">
-              <span style={{ width: 14, display: 'inline-flex' }}>{device.id === list.chosen?.id && <IconCheck size={14} aria-hidden />}</span>
+              <span style={{ width: 14, display: 'inline-flex' }}>
+                {device.id === list.chosen?.id && <IconCheck size={14} aria-hidden />}
+              </span>
               <Text size="sm">{device.name}</Text>
             </Group>
           </UnstyledButton>

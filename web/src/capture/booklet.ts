@@ -48,7 +48,12 @@ export function cutSide(width: number, height: number, face: Face): [HalfCut, Ha
   const top = Math.round(height / 2);
   const turn: Turn = face === 'front' ? -90 : 90;
   const upper: HalfCut = { crop: { x: 0, y: 0, width, height: top }, turn, width: top, height: width };
-  const lower: HalfCut = { crop: { x: 0, y: top, width, height: height - top }, turn, width: height - top, height: width };
+  const lower: HalfCut = {
+    crop: { x: 0, y: top, width, height: height - top },
+    turn,
+    width: height - top,
+    height: width,
+  };
   return face === 'front' ? [upper, lower] : [lower, upper];
 }
 
@@ -66,9 +71,7 @@ export type SideInput<S> =
 
 /** What leaves the splitter: a half to cut from its side, a side passed on whole, or a URL page. */
 export type SplitPage<S> =
-  | { kind: 'half'; source: S; name: string; cut: HalfCut }
-  | { kind: 'whole'; source: S }
-  | { kind: 'url'; url: string };
+  { kind: 'half'; source: S; name: string; cut: HalfCut } | { kind: 'whole'; source: S } | { kind: 'url'; url: string };
 
 type Half<S> = Extract<SplitPage<S>, { kind: 'half' }>;
 
@@ -81,7 +84,9 @@ export class BookletSplitter<S> {
     if (input.kind === 'uncuttable') return [...this.flush(), { kind: 'whole', source: input.source }];
     const face: Face = this.held ? 'back' : 'front';
     const cuts = cutSide(input.width, input.height, face);
-    const halves = cuts.map((cut, i): Half<S> => ({ kind: 'half', source: input.source, name: halfName(input.name, i as 0 | 1), cut })) as [Half<S>, Half<S>];
+    const halves = cuts.map(
+      (cut, i): Half<S> => ({ kind: 'half', source: input.source, name: halfName(input.name, i as 0 | 1), cut }),
+    ) as [Half<S>, Half<S>];
     if (!this.held) {
       this.held = halves;
       return [];
@@ -123,7 +128,9 @@ export function orderedSplitter<F extends { name: string }>(deps: {
       const size = deps.measure(file).catch(() => null);
       return chain(async () => {
         const measured = await size;
-        const input: SideInput<F> = measured ? { kind: 'side', source: file, name: file.name, ...measured } : { kind: 'uncuttable', source: file };
+        const input: SideInput<F> = measured
+          ? { kind: 'side', source: file, name: file.name, ...measured }
+          : { kind: 'uncuttable', source: file };
         await deps.deliver(splitter.push(input));
       });
     },

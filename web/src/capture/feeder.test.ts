@@ -21,7 +21,11 @@ describe('sample feeder', () => {
       pauseMs: 460,
       sheet: { sheet: 1, sheets: 6, side: 'front', page: 1, pages: 12 },
     });
-    expect(steps[7]).toMatchObject({ url: `${api}/demo/gradewise-papers/p2-alan-turing/page_02.jpg`, status: 'Sheet 4 of 6 — back', pauseMs: 300 });
+    expect(steps[7]).toMatchObject({
+      url: `${api}/demo/gradewise-papers/p2-alan-turing/page_02.jpg`,
+      status: 'Sheet 4 of 6 — back',
+      pauseMs: 300,
+    });
   });
 
   it('feeds only the pupil’s own demo papers in their view', () => {
@@ -41,7 +45,9 @@ describe('sample feeder', () => {
       'Scanned Alan Turing — page 1',
     ]);
     expect(samplePaperKey('Turing  Alan')).toBe('alan-turing');
-    expect(sampleFeed(api, papers, 'Turing Alan')).toEqual([{ url: `${api}/demo/gradewise-papers/alan-turing/page_01.jpg`, status: 'Scanned page 1', pauseMs: 320 }]);
+    expect(sampleFeed(api, papers, 'Turing Alan')).toEqual([
+      { url: `${api}/demo/gradewise-papers/alan-turing/page_01.jpg`, status: 'Scanned page 1', pauseMs: 320 },
+    ]);
     expect(sampleFeed(api, papers, 'Grace Hopper')).toHaveLength(3);
   });
 

@@ -21,7 +21,9 @@ export const demoStackMissing = 'The demo scanner has no papers for this assessm
 export const sampleFeederNote = 'The first Senior 6 PCB exam paper, in page order.';
 export const demoScannerNote = 'Simulates a feeder scanning both sides.';
 export const demoStackNote = (papers: number) =>
-  papers === 0 ? 'No papers are loaded for this assessment.' : `${counted(papers, 'paper', 'papers')} of 3 sheets are loaded, in no particular order.`;
+  papers === 0
+    ? 'No papers are loaded for this assessment.'
+    : `${counted(papers, 'paper', 'papers')} of 3 sheets are loaded, in no particular order.`;
 
 const demoPagesPerPaper = 6;
 const pauseAfterFront = 460;
@@ -78,14 +80,21 @@ export function demoFeed(apiBase: string, stack: readonly string[], pupilName: s
 }
 
 /** The sample papers (name and page count); in a pupil's view the one named after the pupil, when there is one. */
-export function sampleFeed(apiBase: string, papers: readonly { name: string; pages: number }[], pupilName: string | null): FeedStep[] {
+export function sampleFeed(
+  apiBase: string,
+  papers: readonly { name: string; pages: number }[],
+  pupilName: string | null,
+): FeedStep[] {
   const own = pupilName === null ? undefined : papers.find((p) => p.name === samplePaperKey(pupilName));
   const fed = own ? [own] : papers;
   return fed.flatMap((paper) =>
-    Array.from({ length: paper.pages }, (_, i): FeedStep => ({
-      url: demoPageUrl(apiBase, paper.name, i + 1),
-      status: fed.length > 1 ? `Scanned ${paperTitle(paper.name)} — page ${i + 1}` : `Scanned page ${i + 1}`,
-      pauseMs: samplePause,
-    })),
+    Array.from(
+      { length: paper.pages },
+      (_, i): FeedStep => ({
+        url: demoPageUrl(apiBase, paper.name, i + 1),
+        status: fed.length > 1 ? `Scanned ${paperTitle(paper.name)} — page ${i + 1}` : `Scanned page ${i + 1}`,
+        pauseMs: samplePause,
+      }),
+    ),
   );
 }

@@ -17,10 +17,50 @@ function pixel(image: { data: Uint8ClampedArray; width: number }, x: number, y: 
 
 describe('flattening', () => {
   it.each([
-    ['an upright page is portrait', quad([[10, 10], [110, 12], [108, 150], [12, 148]]), 1240, 1754],
-    ['a page on its side is landscape', quad([[10, 10], [150, 12], [148, 110], [12, 108]]), 1754, 1240],
-    ['a square counts as portrait', quad([[0, 0], [100, 0], [100, 100], [0, 100]]), 1240, 1754],
-    ['a trapezium is judged by its mean edge lengths', quad([[40, 0], [60, 0], [100, 90], [0, 90]]), 1240, 1754],
+    [
+      'an upright page is portrait',
+      quad([
+        [10, 10],
+        [110, 12],
+        [108, 150],
+        [12, 148],
+      ]),
+      1240,
+      1754,
+    ],
+    [
+      'a page on its side is landscape',
+      quad([
+        [10, 10],
+        [150, 12],
+        [148, 110],
+        [12, 108],
+      ]),
+      1754,
+      1240,
+    ],
+    [
+      'a square counts as portrait',
+      quad([
+        [0, 0],
+        [100, 0],
+        [100, 100],
+        [0, 100],
+      ]),
+      1240,
+      1754,
+    ],
+    [
+      'a trapezium is judged by its mean edge lengths',
+      quad([
+        [40, 0],
+        [60, 0],
+        [100, 90],
+        [0, 90],
+      ]),
+      1240,
+      1754,
+    ],
     ['a turned landscape page stays landscape', turnedRectangle(500, 500, 300, 200, 30), 1754, 1240],
   ])('A4 at 150 dpi: %s', (_name, corners, width, height) => {
     expect(flatSize(corners)).toEqual({ width, height });
@@ -30,7 +70,13 @@ describe('flattening', () => {
     const photo = chart(1240, 1754);
     const out = flatten(photo, wholePhoto(1240, 1754));
     expect([out.width, out.height]).toEqual([1240, 1754]);
-    for (const [x, y] of [[0, 0], [17, 933], [620, 877], [1239, 1753], [1001, 12]] as const) {
+    for (const [x, y] of [
+      [0, 0],
+      [17, 933],
+      [620, 877],
+      [1239, 1753],
+      [1001, 12],
+    ] as const) {
       expect(pixel(out, x, y), `(${x}, ${y})`).toEqual(pixel(photo, x, y));
     }
   });
@@ -38,8 +84,21 @@ describe('flattening', () => {
   it('cuts out and enlarges a rectangle inside a larger photo', () => {
     // The page is the 620 × 877 block at (300, 200): each output pixel is half a photo pixel.
     const photo = chart(1400, 1200);
-    const out = flatten(photo, quad([[300, 200], [920, 200], [920, 1077], [300, 1077]]));
-    for (const [x, y] of [[0, 0], [401, 999], [1239, 1753], [800, 80]] as const) {
+    const out = flatten(
+      photo,
+      quad([
+        [300, 200],
+        [920, 200],
+        [920, 1077],
+        [300, 1077],
+      ]),
+    );
+    for (const [x, y] of [
+      [0, 0],
+      [401, 999],
+      [1239, 1753],
+      [800, 80],
+    ] as const) {
       // The output pixel's centre lands between photo pixels; its colour is their blend.
       const sx = 300 + (x + 0.5) / 2 - 0.5;
       const sy = 200 + (y + 0.5) / 2 - 0.5;
@@ -52,14 +111,23 @@ describe('flattening', () => {
 
   it('clamps samples at the photo’s edges', () => {
     const photo = paint(blankImage(4, 4), (x) => (x < 2 ? [0, 0, 0] : [200, 200, 200]));
-    const out = flatten(photo, quad([[-50, -50], [54, -50], [54, 54], [-50, 54]]));
+    const out = flatten(
+      photo,
+      quad([
+        [-50, -50],
+        [54, -50],
+        [54, 54],
+        [-50, 54],
+      ]),
+    );
     expect(pixel(out, 0, 0)).toEqual([0, 0, 0, 255]);
     expect(pixel(out, 1239, 1753)).toEqual([200, 200, 200, 255]);
   });
 
   it('maps the unit square’s corners onto the page corners', () => {
     // One corner per quadrant of a 2400 px photo, so no three corners fall in a line.
-    const corner = (x0: number, y0: number) => fc.tuple(fc.integer({ min: x0, max: x0 + 1000 }), fc.integer({ min: y0, max: y0 + 1000 }));
+    const corner = (x0: number, y0: number) =>
+      fc.tuple(fc.integer({ min: x0, max: x0 + 1000 }), fc.integer({ min: y0, max: y0 + 1000 }));
     fc.assert(
       fc.property(fc.tuple(corner(0, 0), corner(1400, 0), corner(1400, 1400), corner(0, 1400)), (points) => {
         const corners = quad(points);

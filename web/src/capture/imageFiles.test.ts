@@ -8,7 +8,8 @@ const tiff = (pages: GreyPage[]) => makeTiff(pages).buffer;
 /** The real TIFF decoder; a JPEG is described by its size and first pixel, since the test has no canvas. */
 const codec: ImageCodec = {
   openTiff: browserImageCodec.openTiff,
-  jpeg: async (page) => new Blob([`${page.width}x${page.height} grey ${page.rgba[0]} alpha ${page.rgba[3]}`], { type: 'image/jpeg' }),
+  jpeg: async (page) =>
+    new Blob([`${page.width}x${page.height} grey ${page.rgba[0]} alpha ${page.rgba[3]}`], { type: 'image/jpeg' }),
   reencode: async (file) => {
     const text = await file.text();
     if (text !== 'BM pixels') throw new Error('not a bitmap');
@@ -52,7 +53,12 @@ describe('copier files the server does not take as they are', () => {
     const scan = tiff([1, 2, 3].map((grey) => ({ width: 2, height: 2, grey })));
     const pages = await expandFiles([file('stack.tiff', scan, '')], notices, noPdf, codec);
     expect(pages).toHaveLength(3);
-    expect(log).toEqual(['Reading stack.tiff — page 1 of 3', 'Reading stack.tiff — page 2 of 3', 'Reading stack.tiff — page 3 of 3', 'done']);
+    expect(log).toEqual([
+      'Reading stack.tiff — page 1 of 3',
+      'Reading stack.tiff — page 2 of 3',
+      'Reading stack.tiff — page 3 of 3',
+      'done',
+    ]);
   });
 
   it('re-encodes a BMP as a JPEG page', async () => {
@@ -75,6 +81,8 @@ describe('copier files the server does not take as they are', () => {
   });
 
   it('puts see-through pixels on white paper, since JPEG has no transparency', () => {
-    expect([...onWhite(new Uint8Array([0, 0, 0, 0, 10, 20, 30, 255, 0, 0, 0, 128]))]).toEqual([255, 255, 255, 255, 10, 20, 30, 255, 127, 127, 127, 255]);
+    expect([...onWhite(new Uint8Array([0, 0, 0, 0, 10, 20, 30, 255, 0, 0, 0, 128]))]).toEqual([
+      255, 255, 255, 255, 10, 20, 30, 255, 127, 127, 127, 255,
+    ]);
   });
 });

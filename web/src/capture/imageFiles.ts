@@ -45,8 +45,11 @@ const newSubfileTypeTag = 't254';
 function dataInside(ifd: Record<string, unknown>, size: number): boolean {
   const offsets = ifd['t273'] ?? ifd['t324'];
   const counts = ifd['t279'] ?? ifd['t325'];
-  if (!Array.isArray(offsets) || !Array.isArray(counts) || offsets.length === 0 || offsets.length !== counts.length) return false;
-  return offsets.every((offset, i) => typeof offset === 'number' && typeof counts[i] === 'number' && offset + counts[i] <= size);
+  if (!Array.isArray(offsets) || !Array.isArray(counts) || offsets.length === 0 || offsets.length !== counts.length)
+    return false;
+  return offsets.every(
+    (offset, i) => typeof offset === 'number' && typeof counts[i] === 'number' && offset + counts[i] <= size,
+  );
 }
 
 type Utif = typeof import('utif2');
@@ -56,7 +59,11 @@ const loadUtif = () => (utif ??= import('utif2').then((m) => ((m as { default?: 
 
 function canvasJpeg(canvas: HTMLCanvasElement): Promise<Blob> {
   return new Promise((resolve, reject) =>
-    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('no jpeg encoder'))), 'image/jpeg', pdfJpegQuality),
+    canvas.toBlob(
+      (blob) => (blob ? resolve(blob) : reject(new Error('no jpeg encoder'))),
+      'image/jpeg',
+      pdfJpegQuality,
+    ),
   );
 }
 
@@ -130,7 +137,11 @@ let readings = 0;
  * ends the whole file, as for a PDF: a paper silently missing a page would be
  * marked as if it were complete.
  */
-export async function expandTiff(file: File, notices: ConvertNotices, codec: ImageCodec = browserImageCodec): Promise<File[] | null> {
+export async function expandTiff(
+  file: File,
+  notices: ConvertNotices,
+  codec: ImageCodec = browserImageCodec,
+): Promise<File[] | null> {
   const noticeId = `gradewise-tiff-${++readings}`;
   let shown = false;
   try {
@@ -155,7 +166,11 @@ export async function expandTiff(file: File, notices: ConvertNotices, codec: Ima
 }
 
 /** A BMP (or another format the server refuses) as one JPEG page, or null when it cannot be decoded. */
-export async function reencodeImage(file: File, notices: ConvertNotices, codec: ImageCodec = browserImageCodec): Promise<File | null> {
+export async function reencodeImage(
+  file: File,
+  notices: ConvertNotices,
+  codec: ImageCodec = browserImageCodec,
+): Promise<File | null> {
   try {
     return new File([await codec.reencode(file)], convertedName(file.name), { type: 'image/jpeg' });
   } catch {

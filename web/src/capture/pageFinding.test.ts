@@ -6,7 +6,10 @@ import { paint, sheetPhoto, solid, turnedRectangle } from './testImages';
 function expectNear(found: Corners, truth: Corners, tolerance: number) {
   found.forEach((p, i) => {
     const t = truth[i]!;
-    expect(Math.hypot(p.x - t.x, p.y - t.y), `corner ${i}: found (${p.x}, ${p.y}), truth (${t.x}, ${t.y})`).toBeLessThanOrEqual(tolerance);
+    expect(
+      Math.hypot(p.x - t.x, p.y - t.y),
+      `corner ${i}: found (${p.x}, ${p.y}), truth (${t.x}, ${t.y})`,
+    ).toBeLessThanOrEqual(tolerance);
   });
 }
 
@@ -29,7 +32,10 @@ describe('finding the page', () => {
   it.each([
     ['a white photo (the region covers it all)', () => solid(400, 300, [250, 250, 250])],
     ['a dark photo with a small bright patch', () => sheetPhoto(360, 270, turnedRectangle(100, 100, 60, 80, 5))],
-    ['a bright region covering more than 97 %', () => paint(blankImage(360, 270), (x, y) => (x < 3 && y < 20 ? [0, 0, 0] : [240, 240, 240]))],
+    [
+      'a bright region covering more than 97 %',
+      () => paint(blankImage(360, 270), (x, y) => (x < 3 && y < 20 ? [0, 0, 0] : [240, 240, 240])),
+    ],
   ])('keeps the photo’s own corners for %s', (_name, photo) => {
     const image = photo();
     expect(findPage(image)).toEqual(wholePhoto(image.width, image.height));
@@ -37,7 +43,13 @@ describe('finding the page', () => {
 
   it('takes the largest region when it covers just over 15 %', () => {
     // 360 × 270 = 97 200 px; a 121 × 121 square is 15.06 %, a 120 × 120 one 14.8 %.
-    const square = (side: number) => sheetPhoto(360, 270, [photoPoint(50, 50), photoPoint(50 + side, 50), photoPoint(50 + side, 50 + side), photoPoint(50, 50 + side)]);
+    const square = (side: number) =>
+      sheetPhoto(360, 270, [
+        photoPoint(50, 50),
+        photoPoint(50 + side, 50),
+        photoPoint(50 + side, 50 + side),
+        photoPoint(50, 50 + side),
+      ]);
     expect(findPage(square(121))).not.toEqual(wholePhoto(360, 270));
     expect(findPage(square(120))).toEqual(wholePhoto(360, 270));
   });
@@ -56,12 +68,7 @@ describe('detection pieces', () => {
 
   it('groups 4-connected pixels only: diagonal neighbours are separate regions', () => {
     // prettier-ignore
-    const mask = Uint8Array.from([
-      1, 1, 0, 0,
-      1, 1, 0, 0,
-      0, 0, 1, 1,
-      0, 0, 1, 0,
-    ]);
+    const mask = Uint8Array.from([1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0]);
     const { region, size } = largestRegion(mask, 4);
     expect(size).toBe(4);
     expect([...region]).toEqual([1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]);

@@ -101,7 +101,8 @@ export function largestRegion(mask: Uint8Array, width: number): { region: Uint8A
       if (x > 0 && mask[p - 1] && !labels[p - 1]) (labels[p - 1] = label), (stack[top++] = p - 1);
       if (x < width - 1 && mask[p + 1] && !labels[p + 1]) (labels[p + 1] = label), (stack[top++] = p + 1);
       if (p >= width && mask[p - width] && !labels[p - width]) (labels[p - width] = label), (stack[top++] = p - width);
-      if (p + width < mask.length && mask[p + width] && !labels[p + width]) (labels[p + width] = label), (stack[top++] = p + width);
+      if (p + width < mask.length && mask[p + width] && !labels[p + width])
+        (labels[p + width] = label), (stack[top++] = p + width);
     }
     if (size > bestSize) {
       bestSize = size;

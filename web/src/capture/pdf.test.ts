@@ -37,7 +37,16 @@ const image = (name: string) => new File(['jpeg'], name, { type: 'image/jpeg' })
 describe('expanding chosen files', () => {
   it('keeps images, expands PDFs in place and drops other files', async () => {
     const { notices } = recorder();
-    const pages = await expandFiles([image('a.jpg'), pdf('Unit 3.PDF', 'pages:2', ''), new File(['x'], 'notes.txt', { type: 'text/plain' }), image('b.png')], notices, fakeReader);
+    const pages = await expandFiles(
+      [
+        image('a.jpg'),
+        pdf('Unit 3.PDF', 'pages:2', ''),
+        new File(['x'], 'notes.txt', { type: 'text/plain' }),
+        image('b.png'),
+      ],
+      notices,
+      fakeReader,
+    );
     expect(pages.map((p) => [p.name, p.type])).toEqual([
       ['a.jpg', 'image/jpeg'],
       ['Unit 3-p1.jpg', 'image/jpeg'],
@@ -74,9 +83,15 @@ describe('expanding chosen files', () => {
     ['cannot encode a page', 'pages:4 unencodable-at:1'],
   ])('a PDF that %s is skipped with its failure, and the other files go on', async (_, body) => {
     const { log, notices } = recorder();
-    const pages = await expandFiles([pdf('first.pdf', 'pages:1'), pdf('Week 2.pdf', body), image('after.jpg')], notices, fakeReader);
+    const pages = await expandFiles(
+      [pdf('first.pdf', 'pages:1'), pdf('Week 2.pdf', body), image('after.jpg')],
+      notices,
+      fakeReader,
+    );
     expect(pages.map((p) => p.name)).toEqual(['first-p1.jpg', 'after.jpg']);
-    expect(log.filter((line) => line.startsWith('failed'))).toEqual(["failed: Couldn't read Week 2.pdf. Check it's a scanned PDF and try again."]);
+    expect(log.filter((line) => line.startsWith('failed'))).toEqual([
+      "failed: Couldn't read Week 2.pdf. Check it's a scanned PDF and try again.",
+    ]);
     // The reading notice of a long PDF never outlives its failure.
     const shown = log.filter((line) => line.startsWith('progress')).length;
     expect(log.filter((line) => line.startsWith('done')).length).toBe(shown > 0 ? 1 : 0);

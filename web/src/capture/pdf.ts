@@ -35,7 +35,11 @@ export interface ExpandNotices {
 
 function canvasJpeg(canvas: HTMLCanvasElement): Promise<Blob> {
   return new Promise((resolve, reject) =>
-    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('no jpeg encoder'))), 'image/jpeg', pdfJpegQuality),
+    canvas.toBlob(
+      (blob) => (blob ? resolve(blob) : reject(new Error('no jpeg encoder'))),
+      'image/jpeg',
+      pdfJpegQuality,
+    ),
   );
 }
 
@@ -81,7 +85,11 @@ const encodersAhead = 2;
  * is shown). A page that fails to render ends the whole PDF: a paper with a
  * page silently missing would be marked as if it were complete.
  */
-export async function expandPdf(file: File, notices: ExpandNotices, reader: PdfReader = pdfjsReader): Promise<File[] | null> {
+export async function expandPdf(
+  file: File,
+  notices: ExpandNotices,
+  reader: PdfReader = pdfjsReader,
+): Promise<File[] | null> {
   const noticeId = `gradewise-pdf-${++readings}`;
   let document: PdfDocument | null = null;
   let shown = false;

@@ -72,7 +72,11 @@ function encode(image: RgbaImage): Promise<Blob> {
   const canvas = document.createElement('canvas');
   canvas.width = image.width;
   canvas.height = image.height;
-  context2d(canvas).putImageData(new ImageData(image.data as Uint8ClampedArray<ArrayBuffer>, image.width, image.height), 0, 0);
+  context2d(canvas).putImageData(
+    new ImageData(image.data as Uint8ClampedArray<ArrayBuffer>, image.width, image.height),
+    0,
+    0,
+  );
   return new Promise((resolve, reject) =>
     canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new ShotError(pageUnsaved))), 'image/jpeg', shotJpegQuality),
   );

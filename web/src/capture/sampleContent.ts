@@ -8,7 +8,8 @@ import { type FeedStep, demoFeed, sampleFeed } from './feeder';
 
 export const demoSchoolIds: readonly string[] = ['sch_lakeside'];
 
-export const isDemoSchool = (schoolId: string | null | undefined) => schoolId != null && demoSchoolIds.includes(schoolId);
+export const isDemoSchool = (schoolId: string | null | undefined) =>
+  schoolId != null && demoSchoolIds.includes(schoolId);
 
 /** Papers of 3 sheets each, in no particular order, as a real stack arrives. */
 export const demoStacks: Readonly<Record<string, readonly string[]>> = {
@@ -21,7 +22,11 @@ export const demoStacks: Readonly<Record<string, readonly string[]>> = {
     'chemistry-mock-jean-mugisha',
     'chemistry-mock-divine-ingabire',
   ],
-  'Biology Field Project': ['biology-field-project-group-2', 'biology-field-project-group-1', 'biology-field-project-group-3'],
+  'Biology Field Project': [
+    'biology-field-project-group-2',
+    'biology-field-project-group-1',
+    'biology-field-project-group-3',
+  ],
 };
 
 /** The sample papers of the Senior 6 PCB physics paper, named by their pupil's name words, sorted. */

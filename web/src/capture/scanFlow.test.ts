@@ -13,7 +13,8 @@ const copier: Device = { id: 'wia:1', name: 'Office copier' };
 /** A landscape A3 side per page; a half is named after its side and where it was cut from. */
 const fakePixels: BookletPixels = {
   measure: async () => ({ width: 4200, height: 2970 }),
-  cut: async (file: File, half: HalfCut, name: string) => new File([`${file.name}@${half.crop.x}`], name, { type: 'image/jpeg' }),
+  cut: async (file: File, half: HalfCut, name: string) =>
+    new File([`${file.name}@${half.crop.x}`], name, { type: 'image/jpeg' }),
 };
 
 /** A host that sends `pages` pages (with a status line first), then answers or fails. */
@@ -40,13 +41,25 @@ function setup(scan: ScanDeps['scan'], settings: { booklet?: boolean } = {}) {
     if (s.status !== prev.status && s.status !== null) statuses.push(s.status);
   });
   const received: PageItem[] = [];
-  const deps: ScanDeps = { store, scan, pixels: fakePixels, clock: { now: () => 1700, sleep: () => Promise.resolve() }, notices };
+  const deps: ScanDeps = {
+    store,
+    scan,
+    pixels: fakePixels,
+    clock: { now: () => 1700, sleep: () => Promise.resolve() },
+    notices,
+  };
   const onEnd = vi.fn();
   const request = (device: Device = copier) => ({
     device,
     target: 'asm_1',
     receiver: (items: PageItem[]) => void received.push(...items),
-    feed: () => feederPlan({ apiBase: 'http://127.0.0.1:1', demoSchool: false, assessmentName: 'Physics', pupilName: 'Aline Uwase' }),
+    feed: () =>
+      feederPlan({
+        apiBase: 'http://127.0.0.1:1',
+        demoSchool: false,
+        assessmentName: 'Physics',
+        pupilName: 'Aline Uwase',
+      }),
     onEnd,
   });
   return { store, notices, statuses, received, deps, request, onEnd };
@@ -62,7 +75,13 @@ describe('a scan through the host', () => {
     expect(names(t.received)).toEqual(['scan-1700-1.jpg', 'scan-1700-2.jpg']);
     expect(t.statuses).toEqual(['Starting the scan…', 'Feeding from the tray…', 'Scanned 2 pages']);
     expect(t.store.getState()).toMatchObject({ scanning: false, target: null, pages: 2, failed: false });
-    expect(host.scan.mock.calls[0]![1]).toEqual({ dpi: 300, color: 'color', paper: 'A4', duplex: false, engine: 'auto' });
+    expect(host.scan.mock.calls[0]![1]).toEqual({
+      dpi: 300,
+      color: 'color',
+      paper: 'A4',
+      duplex: false,
+      engine: 'auto',
+    });
     expect(t.onEnd).toHaveBeenCalledOnce();
   });
 
@@ -92,8 +111,14 @@ describe('a scan through the host', () => {
 
   it.each([
     [0, "Couldn't scan. Check the scanner is connected and has paper, then try again."],
-    [1, 'The scanner stopped after 1 page. Check it for a jam or pages fed together, then scan the pages that are left.'],
-    [3, 'The scanner stopped after 3 pages. Check it for a jam or pages fed together, then scan the pages that are left.'],
+    [
+      1,
+      'The scanner stopped after 1 page. Check it for a jam or pages fed together, then scan the pages that are left.',
+    ],
+    [
+      3,
+      'The scanner stopped after 3 pages. Check it for a jam or pages fed together, then scan the pages that are left.',
+    ],
   ])('keeps the %i pages of a failed scan and says its own text', async (pages, text) => {
     const t = setup(fakeHost(pages, { fail: 'WIA error 0x80210006' }).scan);
     await runScan(t.deps, t.request());
@@ -106,8 +131,20 @@ describe('a scan through the host', () => {
   const cover = 'The scanner’s cover is open. Close it, then scan again.';
   it.each([
     ['a reason the host also sent as its last status line is shown', 0, cover, cover, cover],
-    ['an answer that was not said as a status line is not', 0, null, 'sane_start: Invalid argument', "Couldn't scan. Check the scanner is connected and has paper, then try again."],
-    ['pages already kept count for more than the reason', 2, cover, cover, 'The scanner stopped after 2 pages. Check it for a jam or pages fed together, then scan the pages that are left.'],
+    [
+      'an answer that was not said as a status line is not',
+      0,
+      null,
+      'sane_start: Invalid argument',
+      "Couldn't scan. Check the scanner is connected and has paper, then try again.",
+    ],
+    [
+      'pages already kept count for more than the reason',
+      2,
+      cover,
+      cover,
+      'The scanner stopped after 2 pages. Check it for a jam or pages fed together, then scan the pages that are left.',
+    ],
   ])('on a failure: %s', async (_name, pages, said, answer, text) => {
     const scan = vi.fn(async (_d: Device, _s: unknown, onEvent: (e: ScanEvent) => void) => {
       onEvent({ kind: 'status', message: 'Scanning from the feeder...' });
@@ -169,7 +206,12 @@ describe('the sample feeder', () => {
     const sleep = vi.fn((_ms: number) => Promise.resolve());
     await runScan({ ...t.deps, clock: { now: () => 0, sleep } }, { ...t.request(sampleFeeder), target: null });
     expect(scan).not.toHaveBeenCalled();
-    expect(names(t.received)).toEqual(Array.from({ length: 10 }, (_, i) => `${api}/demo/gradewise-papers/aline-uwase/page_${String(i + 1).padStart(2, '0')}.jpg`));
+    expect(names(t.received)).toEqual(
+      Array.from(
+        { length: 10 },
+        (_, i) => `${api}/demo/gradewise-papers/aline-uwase/page_${String(i + 1).padStart(2, '0')}.jpg`,
+      ),
+    );
     expect(sleep.mock.calls.map((c) => c[0])).toEqual(Array(10).fill(320));
     expect(t.statuses.slice(0, 3)).toEqual(['Starting the scan…', 'Scanning from the feeder…', 'Scanned page 1']);
     expect(t.statuses.at(-1)).toBe('Scanned 10 pages');
@@ -181,11 +223,17 @@ describe('the sample feeder', () => {
     const feeds: unknown[] = [];
     t.store.subscribe((s, prev) => s.feed !== prev.feed && feeds.push(s.feed));
     const sleep = vi.fn((_ms: number) => Promise.resolve());
-    const feed = () => feederPlan({ apiBase: api, demoSchool: true, assessmentName: 'Chemistry Mock Exam', pupilName: 'Nadia Keza' });
+    const feed = () =>
+      feederPlan({ apiBase: api, demoSchool: true, assessmentName: 'Chemistry Mock Exam', pupilName: 'Nadia Keza' });
     await runScan({ ...t.deps, clock: { now: () => 0, sleep } }, { ...t.request(sampleFeeder), feed });
     expect(names(t.received)).toHaveLength(6);
     expect(names(t.received)[0]).toBe(`${api}/demo/gradewise-papers/chemistry-mock-nadia-keza/page_01.jpg`);
-    expect(t.statuses.slice(0, 4)).toEqual(['Starting the scan…', 'Feeding sheets…', 'Sheet 1 of 3 — front', 'Sheet 1 of 3 — back']);
+    expect(t.statuses.slice(0, 4)).toEqual([
+      'Starting the scan…',
+      'Feeding sheets…',
+      'Sheet 1 of 3 — front',
+      'Sheet 1 of 3 — back',
+    ]);
     expect(sleep.mock.calls.map((c) => c[0])).toEqual([460, 300, 460, 300, 460, 300]);
     expect(feeds[0]).toMatchObject({ sheet: 1, sheets: 3, side: 'front', page: 1, pages: 6 });
     expect(feeds.at(-1)).toBeNull();
@@ -193,7 +241,8 @@ describe('the sample feeder', () => {
 
   it('only says so when the demo scanner has no papers for the assessment', async () => {
     const t = setup(vi.fn());
-    const feed = () => feederPlan({ apiBase: api, demoSchool: true, assessmentName: 'Physics Paper 1', pupilName: null });
+    const feed = () =>
+      feederPlan({ apiBase: api, demoSchool: true, assessmentName: 'Physics Paper 1', pupilName: null });
     await runScan(t.deps, { ...t.request(sampleFeeder), feed });
     expect(t.notices.info).toHaveBeenCalledWith('The demo scanner has no papers for this assessment.');
     expect(t.store.getState()).toMatchObject({ scanning: false, status: null });
@@ -201,7 +250,11 @@ describe('the sample feeder', () => {
   });
 
   it.each([
-    ['the server’s message', new BrightfoldApiError({ status: 503, type: 'api_error', code: 'busy', message: 'The school server is busy.' }), 'The school server is busy.'],
+    [
+      'the server’s message',
+      new BrightfoldApiError({ status: 503, type: 'api_error', code: 'busy', message: 'The school server is busy.' }),
+      'The school server is busy.',
+    ],
     ['the fallback', new Error('boom'), "Couldn't scan. Check the scanner is connected and has paper, then try again."],
   ])('shows %s when a page cannot be taken', async (_name, error, text) => {
     const t = setup(vi.fn());

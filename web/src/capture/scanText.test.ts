@@ -29,8 +29,14 @@ describe('scan status lines', () => {
 
   it.each([
     [0, "Couldn't scan. Check the scanner is connected and has paper, then try again."],
-    [1, 'The scanner stopped after 1 page. Check it for a jam or pages fed together, then scan the pages that are left.'],
-    [3, 'The scanner stopped after 3 pages. Check it for a jam or pages fed together, then scan the pages that are left.'],
+    [
+      1,
+      'The scanner stopped after 1 page. Check it for a jam or pages fed together, then scan the pages that are left.',
+    ],
+    [
+      3,
+      'The scanner stopped after 3 pages. Check it for a jam or pages fed together, then scan the pages that are left.',
+    ],
   ])('a scan failing after %d pages', (pages, expected) => {
     expect(scanFailedStatus(pages)).toBe(expected);
   });
@@ -51,8 +57,12 @@ describe('scan button and menu texts', () => {
     expect(settingsSummary({ booklet: true, fast: true })).toBe('A3 booklet · Both sides · Grayscale · 200 DPI');
     expect(settingsSummary({ booklet: false, fast: false })).toBe('A4 · Colour · 300 DPI');
     expect([0, 1, 5].map(addShotsLabel)).toEqual(['Take a photo of each page', 'Add 1 page', 'Add 5 pages']);
-    expect(folderWatchLine(true, pupilTarget('Ada Lovelace'))).toBe("New scans there go into Ada Lovelace's paper. Taken files move to its Imported folder.");
-    expect(folderWatchLine(true, stackTarget)).toBe('New scans there go into this stack. Taken files move to its Imported folder.');
+    expect(folderWatchLine(true, pupilTarget('Ada Lovelace'))).toBe(
+      "New scans there go into Ada Lovelace's paper. Taken files move to its Imported folder.",
+    );
+    expect(folderWatchLine(true, stackTarget)).toBe(
+      'New scans there go into this stack. Taken files move to its Imported folder.',
+    );
     expect(folderWatchLine(false, stackTarget)).toBe('Switch on to take new scans from this folder.');
   });
 });
@@ -66,6 +76,13 @@ describe('folder watch notices', () => {
       failing = next.failing;
       return next.notice;
     });
-    expect(notices).toEqual([folderCheckFailed, null, null, folderCheckFailed, '1 page taken from the scan folder.', '4 pages taken from the scan folder.']);
+    expect(notices).toEqual([
+      folderCheckFailed,
+      null,
+      null,
+      folderCheckFailed,
+      '1 page taken from the scan folder.',
+      '4 pages taken from the scan folder.',
+    ]);
   });
 });

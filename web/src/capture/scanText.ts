@@ -39,7 +39,8 @@ export function scanButtonLabel(scanning: boolean, pages: number): string {
   return pages > 0 ? `Scanning · ${pages}` : 'Scanning…';
 }
 
-export const scanButtonTooltip = (deviceName: string | null) => (deviceName ? `Scan with ${deviceName}` : 'Set up a scanner');
+export const scanButtonTooltip = (deviceName: string | null) =>
+  deviceName ? `Scan with ${deviceName}` : 'Set up a scanner';
 
 /** "A3 booklet · Both sides · Grayscale · 200 DPI", "A4 · Colour · 300 DPI". */
 export function settingsSummary(switches: { booklet: boolean; fast: boolean }): string {
@@ -57,7 +58,9 @@ export const folderTaken = (pages: number) => `${counted(pages, 'page', 'pages')
 
 /** Under the folder switch; `target` is "this stack" or "<pupil name>'s paper". */
 export const folderWatchLine = (watching: boolean, target: string) =>
-  watching ? `New scans there go into ${target}. Taken files move to its Imported folder.` : 'Switch on to take new scans from this folder.';
+  watching
+    ? `New scans there go into ${target}. Taken files move to its Imported folder.`
+    : 'Switch on to take new scans from this folder.';
 
 export const stackTarget = 'this stack';
 export const pupilTarget = (pupilName: string) => `${pupilName}'s paper`;
@@ -83,4 +86,5 @@ export const canvasMissing = "Canvas isn't available";
 export const pageUnsaved = "Couldn't save the page";
 
 /** The photo dialog's final button. */
-export const addShotsLabel = (shots: number) => (shots === 0 ? 'Take a photo of each page' : `Add ${counted(shots, 'page', 'pages')}`);
+export const addShotsLabel = (shots: number) =>
+  shots === 0 ? 'Take a photo of each page' : `Add ${counted(shots, 'page', 'pages')}`;

@@ -150,7 +150,12 @@ export function readKept(stored: unknown): Kept {
     const parsed = keptFields[key].safeParse(record[key]);
     return parsed.success ? (parsed.data as Kept[K]) : keptDefaults[key];
   };
-  return { deviceId: field('deviceId'), settings: field('settings'), folder: field('folder'), watching: field('watching') };
+  return {
+    deviceId: field('deviceId'),
+    settings: field('settings'),
+    folder: field('folder'),
+    watching: field('watching'),
+  };
 }
 
 export function createScannerStore(storage: typeof safeStorage = safeStorage) {
@@ -186,7 +191,12 @@ export function createScannerStore(storage: typeof safeStorage = safeStorage) {
         name: scannerStorageKey,
         version: 0,
         storage: createJSONStorage(() => ({ getItem: storage.get, setItem: storage.set, removeItem: storage.remove })),
-        partialize: (state): Kept => ({ deviceId: state.deviceId, settings: state.settings, folder: state.folder, watching: state.watching }),
+        partialize: (state): Kept => ({
+          deviceId: state.deviceId,
+          settings: state.settings,
+          folder: state.folder,
+          watching: state.watching,
+        }),
         // Records of another version are read field by field like any other.
         migrate: (stored) => stored,
         merge: (stored, current) => ({ ...current, ...readKept(stored) }),

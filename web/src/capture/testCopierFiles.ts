@@ -55,7 +55,11 @@ export function makeTiff(pages: GreyPage[]): Uint8Array<ArrayBuffer> {
 }
 
 /** A bottom-up 24-bit BMP filled with one colour. */
-export function makeBmp(width: number, height: number, rgb: readonly [number, number, number]): Uint8Array<ArrayBuffer> {
+export function makeBmp(
+  width: number,
+  height: number,
+  rgb: readonly [number, number, number],
+): Uint8Array<ArrayBuffer> {
   const row = Math.ceil((width * 3) / 4) * 4;
   const size = 54 + row * height;
   const bytes = new Uint8Array(size);

@@ -30,13 +30,20 @@ function inside(corners: Corners, x: number, y: number): boolean {
 }
 
 /** A light sheet on a dark ground: a pixel is the sheet's when its centre is inside the corners. */
-export function sheetPhoto(width: number, height: number, corners: Corners, sheet: Rgb = [235, 232, 225], ground: Rgb = [40, 45, 50]): RgbaImage {
+export function sheetPhoto(
+  width: number,
+  height: number,
+  corners: Corners,
+  sheet: Rgb = [235, 232, 225],
+  ground: Rgb = [40, 45, 50],
+): RgbaImage {
   return paint(blankImage(width, height), (x, y) => (inside(corners, x + 0.5, y + 0.5) ? sheet : ground));
 }
 
 /** The corners of a w × h rectangle centred at (cx, cy), turned by `degrees` clockwise. */
 export function turnedRectangle(cx: number, cy: number, w: number, h: number, degrees: number): Corners {
   const t = (degrees * Math.PI) / 180;
-  const at = (dx: number, dy: number) => photoPoint(cx + dx * Math.cos(t) - dy * Math.sin(t), cy + dx * Math.sin(t) + dy * Math.cos(t));
+  const at = (dx: number, dy: number) =>
+    photoPoint(cx + dx * Math.cos(t) - dy * Math.sin(t), cy + dx * Math.sin(t) + dy * Math.cos(t));
   return [at(-w / 2, -h / 2), at(w / 2, -h / 2), at(w / 2, h / 2), at(-w / 2, h / 2)];
 }

@@ -25,7 +25,12 @@ describe('running score', () => {
       null,
       { earned: 12, max: 40, percent: 30 },
     ],
-    ['a zero maximum reads 0%', readSnapshot({ questions: [{ label: 'x', pointsEarned: 0, pointsPossible: 0 }] }), null, { earned: 0, max: 0, percent: 0 }],
+    [
+      'a zero maximum reads 0%',
+      readSnapshot({ questions: [{ label: 'x', pointsEarned: 0, pointsPossible: 0 }] }),
+      null,
+      { earned: 0, max: 0, percent: 0 },
+    ],
     ['nothing yet', null, null, { earned: 0, max: 0, percent: 0 }],
   ])('%s', (_name, snap, max, expected) => {
     expect(runningScore(snap, max)).toEqual(expected);

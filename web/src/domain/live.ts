@@ -51,7 +51,8 @@ export interface RunningScore {
 
 export function runningScore(snapshot: LiveSnapshot | null, assessmentMax: number | null | undefined): RunningScore {
   const questions = snapshot?.questions ?? [];
-  const sum = (pick: (q: LiveQuestion) => number | null | undefined) => questions.reduce((t, q) => t + (pick(q) ?? 0), 0);
+  const sum = (pick: (q: LiveQuestion) => number | null | undefined) =>
+    questions.reduce((t, q) => t + (pick(q) ?? 0), 0);
   const earned = snapshot?.summary?.totalEarned ?? sum((q) => q.pointsEarned);
   const max = num(assessmentMax) ?? snapshot?.summary?.totalPossible ?? sum((q) => q.pointsPossible);
   const percent = max === 0 ? 0 : Math.round((earned / max) * 100);

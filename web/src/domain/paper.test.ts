@@ -31,12 +31,42 @@ const paper = (fields: Partial<PaperRecord>): PaperRecord => ({
 
 describe('displayed score', () => {
   it.each([
-    ['totals from the paper against the assessment maximum', paper({ totalEarned: 15, totalPossible: 20, questions: [q(1, 2)] }), 30, { total: 15, max: 30, percent: 50, pass: true }],
-    ['the paper maximum without an assessment maximum', paper({ totalEarned: 7, totalPossible: 20 }), null, { total: 7, max: 20, percent: 35, pass: false }],
-    ['sums of the questions when the paper has no totals', paper({ questions: [q(2, 4), q(0.5, 4), q(0, 2)] }), null, { total: 2.5, max: 10, percent: 25, pass: false }],
-    ['a maximum of 0 gives 0 %', paper({ totalEarned: 0, questions: [q(0, 0)] }), null, { total: 0, max: 0, percent: 0, pass: false }],
-    ['49.5 % rounds to 50 and passes', paper({ totalEarned: 99, totalPossible: 200 }), null, { total: 99, max: 200, percent: 50, pass: true }],
-    ['49.4 % rounds to 49 and is below', paper({ totalEarned: 98.8, totalPossible: 200 }), null, { total: 98.8, max: 200, percent: 49, pass: false }],
+    [
+      'totals from the paper against the assessment maximum',
+      paper({ totalEarned: 15, totalPossible: 20, questions: [q(1, 2)] }),
+      30,
+      { total: 15, max: 30, percent: 50, pass: true },
+    ],
+    [
+      'the paper maximum without an assessment maximum',
+      paper({ totalEarned: 7, totalPossible: 20 }),
+      null,
+      { total: 7, max: 20, percent: 35, pass: false },
+    ],
+    [
+      'sums of the questions when the paper has no totals',
+      paper({ questions: [q(2, 4), q(0.5, 4), q(0, 2)] }),
+      null,
+      { total: 2.5, max: 10, percent: 25, pass: false },
+    ],
+    [
+      'a maximum of 0 gives 0 %',
+      paper({ totalEarned: 0, questions: [q(0, 0)] }),
+      null,
+      { total: 0, max: 0, percent: 0, pass: false },
+    ],
+    [
+      '49.5 % rounds to 50 and passes',
+      paper({ totalEarned: 99, totalPossible: 200 }),
+      null,
+      { total: 99, max: 200, percent: 50, pass: true },
+    ],
+    [
+      '49.4 % rounds to 49 and is below',
+      paper({ totalEarned: 98.8, totalPossible: 200 }),
+      null,
+      { total: 98.8, max: 200, percent: 49, pass: false },
+    ],
   ])('%s', (_name, p, max, expected) => {
     expect(displayedScore(p, max)).toEqual(expected);
   });
@@ -87,7 +117,13 @@ describe('work-group marks', () => {
       id: 'wg_1',
       name: 'Group 1',
       members: [
-        { studentId: 'a', firstName: 'Bella', lastName: 'Irakoze', adjustment: 2, adjustmentReason: 'led the practical' },
+        {
+          studentId: 'a',
+          firstName: 'Bella',
+          lastName: 'Irakoze',
+          adjustment: 2,
+          adjustmentReason: 'led the practical',
+        },
         { studentId: 'b', firstName: 'Cedric', lastName: 'Hakizimana', adjustment: -30, adjustmentReason: '  ' },
       ],
     },

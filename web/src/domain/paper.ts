@@ -27,16 +27,26 @@ export interface DisplayedScore {
 export function displayedScore(paper: PaperRecord, maxScore: number | null | undefined): DisplayedScore {
   const questions = paper.questions ?? [];
   const total = present(paper.totalEarned) ? paper.totalEarned : sum(questions, (q) => q.pointsEarned);
-  const max = present(maxScore) ? maxScore : present(paper.totalPossible) ? paper.totalPossible : sum(questions, (q) => q.pointsPossible);
+  const max = present(maxScore)
+    ? maxScore
+    : present(paper.totalPossible)
+      ? paper.totalPossible
+      : sum(questions, (q) => q.pointsPossible);
   const percent = max === 0 ? 0 : Math.round((total / max) * 100);
   return { total, max, percent, pass: percent >= 50 };
 }
 
-export const adjustedCount = (questions: readonly QuestionRecord[]): number => questions.filter((q) => present(q.aiPointsEarned)).length;
+export const adjustedCount = (questions: readonly QuestionRecord[]): number =>
+  questions.filter((q) => present(q.aiPointsEarned)).length;
 
-export const adjustedText = (n: number): string => (n === 1 ? '1 question adjusted by you' : `${n} questions adjusted by you`);
+export const adjustedText = (n: number): string =>
+  n === 1 ? '1 question adjusted by you' : `${n} questions adjusted by you`;
 
-export function resultCounts(questions: readonly QuestionRecord[]): { correct: number; partial: number; missed: number } {
+export function resultCounts(questions: readonly QuestionRecord[]): {
+  correct: number;
+  partial: number;
+  missed: number;
+} {
   const counts = { correct: 0, partial: 0, missed: 0 };
   for (const q of questions) {
     const result = questionResult(q.pointsEarned ?? 0, q.pointsPossible ?? 0);
@@ -54,7 +64,11 @@ export function groupMark(paper: PaperRecord | null, maxScore: number | null | u
 }
 
 /** The group mark with the member's adjustment, kept between 0 and the maximum score. */
-export function adjustedMark(group: number, adjustment: number | null | undefined, max: number | null | undefined): number {
+export function adjustedMark(
+  group: number,
+  adjustment: number | null | undefined,
+  max: number | null | undefined,
+): number {
   const raw = round2(group + (adjustment ?? 0));
   return Math.min(Math.max(raw, 0), present(max) ? max : Number.POSITIVE_INFINITY);
 }
@@ -70,14 +84,22 @@ export interface MemberMark {
 }
 
 /** Each member's mark: their own gradebook mark once the paper is applied, else the group mark adjusted for them. */
-export function memberMarks(group: RowGroup, paper: PaperRecord | null, maxScore: number | null | undefined): MemberMark[] {
+export function memberMarks(
+  group: RowGroup,
+  paper: PaperRecord | null,
+  maxScore: number | null | undefined,
+): MemberMark[] {
   const base = groupMark(paper, maxScore);
   const gradebook = new Map(group.members.map((m) => [m.studentId, m.marks]));
   return group.info.members.map((m) => {
     const recorded = gradebook.get(m.studentId);
     const adjustment = present(m.adjustment) ? m.adjustment : null;
     const mark =
-      paper?.status === 'applied' && present(recorded) ? recorded : base === null ? null : adjustedMark(base, adjustment, maxScore);
+      paper?.status === 'applied' && present(recorded)
+        ? recorded
+        : base === null
+          ? null
+          : adjustedMark(base, adjustment, maxScore);
     return {
       studentId: m.studentId,
       name: `${m.firstName ?? ''} ${m.lastName ?? ''}`.trim(),

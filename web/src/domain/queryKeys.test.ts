@@ -32,7 +32,17 @@ describe('query keys', () => {
   // Invalidations and cache edits match by prefix: a general key must lead every key it covers.
   it.each([
     ['the assessment lists', keys.lists('s1'), [keys.list('s1', filters)]],
-    ['the marking service', keys.marking('s1'), [keys.submissions('s1', 'a1'), keys.realtime('s1', 'p1'), keys.insights('s1', 'a1'), keys.recent('s1'), keys.ping('s1')]],
+    [
+      'the marking service',
+      keys.marking('s1'),
+      [
+        keys.submissions('s1', 'a1'),
+        keys.realtime('s1', 'p1'),
+        keys.insights('s1', 'a1'),
+        keys.recent('s1'),
+        keys.ping('s1'),
+      ],
+    ],
   ] as const)('%s cover their specific keys', (_name, general, specific) => {
     for (const key of specific) expect(key.slice(0, general.length)).toEqual(general);
   });

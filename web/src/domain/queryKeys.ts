@@ -12,7 +12,8 @@ export const keys = {
   scanners: () => ['scanners'] as const,
   years: (s: string | null) => ['academic-years', s] as const,
   classes: (s: string | null, year: string | null) => ['classes', s, year] as const,
-  terms: (s: string | null, year: string | null, program: string | null) => ['academic-terms', s, year, program] as const,
+  terms: (s: string | null, year: string | null, program: string | null) =>
+    ['academic-terms', s, year, program] as const,
   programs: (s: string | null) => ['academic-programs', s] as const,
   assignments: (s: string | null) => ['my-assignments', s] as const,
   lists: (s: string | null) => ['assessments', s, 'pages'] as const,

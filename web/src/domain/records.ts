@@ -119,7 +119,9 @@ export const assessmentSchema = z.looseObject({
       pageCount: z.number(),
       updatedAt: z.optional(str),
       // A page the server has no print of, or whose print this client cannot read, has no fingerprint.
-      pages: z.optional(z.array(z.catch(z.looseObject({ fingerprint: z.catch(z.nullable(str), null) }), { fingerprint: null }))),
+      pages: z.optional(
+        z.array(z.catch(z.looseObject({ fingerprint: z.catch(z.nullable(str), null) }), { fingerprint: null })),
+      ),
       identityRegion: z.optional(z.unknown()),
     }),
   ),
@@ -206,7 +208,15 @@ export const workGroupSchema = z.looseObject({
 });
 export type WorkGroup = z.infer<typeof workGroupSchema>;
 
-export const submissionStatusSchema = z.enum(['draft', 'waiting', 'grading', 'graded', 'applied', 'failed', 'cancelled']);
+export const submissionStatusSchema = z.enum([
+  'draft',
+  'waiting',
+  'grading',
+  'graded',
+  'applied',
+  'failed',
+  'cancelled',
+]);
 export type SubmissionStatus = z.infer<typeof submissionStatusSchema>;
 
 /** One marked question of a paper. */
@@ -271,7 +281,10 @@ export const createdPaperSchema = z.looseObject({ submission: submissionSchema }
 export const startedSchema = z.looseObject({ items: z.array(z.unknown()) });
 
 /** Text the server may leave out or send as null, read as empty text. */
-const textOrEmpty = z.pipe(z.nullish(z.string()), z.transform((v) => v ?? ''));
+const textOrEmpty = z.pipe(
+  z.nullish(z.string()),
+  z.transform((v) => v ?? ''),
+);
 
 /** `gradewise.identify`: whose name a page reads as. */
 export const identifiedSchema = z.looseObject({
@@ -395,7 +408,14 @@ export const analysisResultSchema = z.looseObject({
   strengths: list(z.looseObject({ title: str, questionKeys: list(str), note: optStr })),
   nextSteps: list(str),
   // A group this client does not know leaves the pupil among those the analysis has not placed.
-  students: list(z.looseObject({ studentId: str, group: z.catch(z.nullable(z.enum(helpGroups)), null), gaps: optStr, action: optStr })),
+  students: list(
+    z.looseObject({
+      studentId: str,
+      group: z.catch(z.nullable(z.enum(helpGroups)), null),
+      gaps: optStr,
+      action: optStr,
+    }),
+  ),
 });
 export type AnalysisResult = z.infer<typeof analysisResultSchema>;
 

@@ -39,7 +39,9 @@ function patched(q: QuestionRecord, patch: QuestionPatch): QuestionRecord {
   if (patch.marker !== undefined) {
     const old = q.marker;
     next.marker =
-      patch.marker && patch.marker.scale == null && typeof old?.scale === 'number' ? { ...patch.marker, scale: old.scale } : patch.marker;
+      patch.marker && patch.marker.scale == null && typeof old?.scale === 'number'
+        ? { ...patch.marker, scale: old.scale }
+        : patch.marker;
   }
   return next;
 }
@@ -69,7 +71,8 @@ export function revisedPaper(paper: PaperRecord, change: RevisePatch): PaperReco
 }
 
 /** Whether the change asks for new points on any question. */
-export const changesPoints = (change: RevisePatch): boolean => change.questions.some((q) => q.pointsEarned !== undefined);
+export const changesPoints = (change: RevisePatch): boolean =>
+  change.questions.some((q) => q.pointsEarned !== undefined);
 
 /**
  * The server's copy of a paper, with the display URLs of pages already shown

@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { WorkGroup } from './records';
-import { type CopyData, type RosterPaper, type ScoreEntry, buildRows, rowMatchesPupil, rowName, rowSearchText } from './roster';
+import {
+  type CopyData,
+  type RosterPaper,
+  type ScoreEntry,
+  buildRows,
+  rowMatchesPupil,
+  rowName,
+  rowSearchText,
+} from './roster';
 
 const entry = (studentId: string, firstName: string, marks: number | null = null): ScoreEntry => ({
   studentId,
@@ -19,7 +27,13 @@ const paper = (id: string, fields: Partial<RosterPaper>): RosterPaper => ({
 const group = (id: string, name: string, ids: string[]): WorkGroup => ({
   id,
   name,
-  members: ids.map((studentId) => ({ studentId, firstName: '', lastName: '', adjustment: null, adjustmentReason: null })),
+  members: ids.map((studentId) => ({
+    studentId,
+    firstName: '',
+    lastName: '',
+    adjustment: null,
+    adjustmentReason: null,
+  })),
 });
 
 const entries = [entry('s1', 'Ann', 7), entry('s2', 'Ben', 5), entry('s3', 'Cat'), entry('s4', 'Dan')];
@@ -30,7 +44,10 @@ describe('individual work', () => {
       assessmentId: 'asm_1',
       className: 'S6 A',
       entries,
-      submissions: [paper('p1', { studentId: 's3', status: 'grading' }), paper('p2', { studentId: 's3', status: 'draft' })],
+      submissions: [
+        paper('p1', { studentId: 's3', status: 'grading' }),
+        paper('p2', { studentId: 's3', status: 'draft' }),
+      ],
     };
     const rows = buildRows(copy, 'individual');
     expect(rows.map((r) => [rowName(r), r.submission?.id ?? null, r.lane, r.marked])).toEqual([
@@ -44,7 +61,11 @@ describe('individual work', () => {
 });
 
 describe('group work', () => {
-  const groups = [group('g1', 'Team A', ['s1', 's2']), group('g2', 'Team B', ['s3', 'gone']), group('g3', 'Ghosts', ['gone'])];
+  const groups = [
+    group('g1', 'Team A', ['s1', 's2']),
+    group('g2', 'Team B', ['s3', 'gone']),
+    group('g3', 'Ghosts', ['gone']),
+  ];
 
   it('has one row per group with known members, then the pupils in no group', () => {
     const copy: CopyData = {
@@ -69,8 +90,18 @@ describe('group work', () => {
   });
 
   it.each([
-    ['applied paper: its applied marks', paper('gp', { studentId: 's2', workGroupId: 'g1', status: 'applied', appliedMarks: 9 }), 9, 's2'],
-    ['everyone marked: the representative\'s mark', paper('gp', { studentId: 's2', workGroupId: 'g1', status: 'graded' }), 5, 's2'],
+    [
+      'applied paper: its applied marks',
+      paper('gp', { studentId: 's2', workGroupId: 'g1', status: 'applied', appliedMarks: 9 }),
+      9,
+      's2',
+    ],
+    [
+      "everyone marked: the representative's mark",
+      paper('gp', { studentId: 's2', workGroupId: 'g1', status: 'graded' }),
+      5,
+      's2',
+    ],
     ['no paper: the first member stands for the group', null, 7, 's1'],
   ])('marks with %s', (_label, groupPaper, marks, representative) => {
     const copy: CopyData = {
@@ -85,13 +116,25 @@ describe('group work', () => {
   });
 
   it('gives a group no mark until every member has one', () => {
-    const copy: CopyData = { assessmentId: 'a', className: 'S5', entries, workGroups: [group('g', 'Pair', ['s1', 's3'])], submissions: [] };
+    const copy: CopyData = {
+      assessmentId: 'a',
+      className: 'S5',
+      entries,
+      workGroups: [group('g', 'Pair', ['s1', 's3'])],
+      submissions: [],
+    };
     expect(buildRows(copy, 'group')[0]!.entry.marks).toBeNull();
     expect(buildRows(copy, 'group')[0]!.marked).toBe(false);
   });
 
   it('finds a group row by its members and searches their names', () => {
-    const copy: CopyData = { assessmentId: 'a', className: 'S5 PCB', entries, workGroups: [group('g', 'Pair', ['s1', 's3'])], submissions: [] };
+    const copy: CopyData = {
+      assessmentId: 'a',
+      className: 'S5 PCB',
+      entries,
+      workGroups: [group('g', 'Pair', ['s1', 's3'])],
+      submissions: [],
+    };
     const [pair] = buildRows(copy, 'group');
     expect(rowMatchesPupil(pair!, 's3')).toBe(true);
     expect(rowMatchesPupil(pair!, 's2')).toBe(false);

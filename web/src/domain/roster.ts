@@ -69,7 +69,11 @@ export function buildRows(copy: CopyData, workMode: 'individual' | 'group'): Ros
     const representative = members.find((m) => m.studentId === paper?.studentId) ?? members[0]!;
     const everyoneMarked = members.every((m) => m.marks !== null && m.marks !== undefined);
     const marks =
-      paper?.status === 'applied' ? (paper.appliedMarks ?? null) : everyoneMarked ? (representative.marks ?? null) : null;
+      paper?.status === 'applied'
+        ? (paper.appliedMarks ?? null)
+        : everyoneMarked
+          ? (representative.marks ?? null)
+          : null;
     const entry: ScoreEntry = { ...representative, firstName: group.name, lastName: '', marks };
     rows.push(row(copy, entry, paper, { id: group.id, name: group.name, info: group, members }));
   }
@@ -97,4 +101,5 @@ export function rowMatchesPupil(r: RosterRow, studentId: string): boolean {
 }
 
 /** A stable key for a row: its group's id or its pupil's id, within its copy. */
-export const rowKey = (r: RosterRow): string => `${r.assessmentId}:${r.workGroup ? `g:${r.workGroup.id}` : r.entry.studentId}`;
+export const rowKey = (r: RosterRow): string =>
+  `${r.assessmentId}:${r.workGroup ? `g:${r.workGroup.id}` : r.entry.studentId}`;

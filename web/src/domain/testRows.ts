@@ -16,10 +16,24 @@ export function testRow(row: RowFields): RosterRow {
   const id = `${row.first}-${row.last ?? ''}`;
   const status = row.status ?? null;
   const submission: RosterPaper | null = status
-    ? { id: `p_${id}`, assessmentId: 'a', studentId: id, status, updatedAt: '', appliedMarks: row.applied ?? null, totalEarned: row.earned ?? null }
+    ? {
+        id: `p_${id}`,
+        assessmentId: 'a',
+        studentId: id,
+        status,
+        updatedAt: '',
+        appliedMarks: row.applied ?? null,
+        totalEarned: row.earned ?? null,
+      }
     : null;
   const lane = status ?? 'unmarked';
-  const entry = { studentId: id, firstName: row.first, lastName: row.last ?? '', marks: row.gradebook ?? null, comment: null };
+  const entry = {
+    studentId: id,
+    firstName: row.first,
+    lastName: row.last ?? '',
+    marks: row.gradebook ?? null,
+    comment: null,
+  };
   return {
     entry,
     submission,

@@ -16,15 +16,28 @@ import { useGenerateAnalysis } from './queries';
 export function AnalysisSection({ insights, copyId }: { insights: Insights; copyId: string }) {
   const generate = useGenerateAnalysis(copyId);
   const analysis = insights.analysis;
-  const panel = analysisPanel({ analysis, markedCount: insights.stats.markedCount, requesting: generate.isPending, canGenerate: true });
+  const panel = analysisPanel({
+    analysis,
+    markedCount: insights.stats.markedCount,
+    requesting: generate.isPending,
+    canGenerate: true,
+  });
   const result = analysis?.result;
   return (
     <>
       <Paper withBorder p="md" radius="md" role="region" aria-label="AI analysis">
-        <PanelBody panel={panel} generatedAt={analysis?.generatedAt} busy={generate.isPending} onGenerate={() => generate.mutate()} />
+        <PanelBody
+          panel={panel}
+          generatedAt={analysis?.generatedAt}
+          busy={generate.isPending}
+          onGenerate={() => generate.mutate()}
+        />
       </Paper>
       {result && (
-        <div style={{ opacity: resultDimmed(analysis, generate.isPending) ? 0.5 : 1, transition: 'opacity 200ms' }} data-testid="analysis-result">
+        <div
+          style={{ opacity: resultDimmed(analysis, generate.isPending) ? 0.5 : 1, transition: 'opacity 200ms' }}
+          data-testid="analysis-result"
+        >
           <Findings insights={insights} />
         </div>
       )}
@@ -32,7 +45,17 @@ export function AnalysisSection({ insights, copyId }: { insights: Insights; copy
   );
 }
 
-function PanelBody({ panel, generatedAt, busy, onGenerate }: { panel: AnalysisPanel; generatedAt: string | null | undefined; busy: boolean; onGenerate: () => void }) {
+function PanelBody({
+  panel,
+  generatedAt,
+  busy,
+  onGenerate,
+}: {
+  panel: AnalysisPanel;
+  generatedAt: string | null | undefined;
+  busy: boolean;
+  onGenerate: () => void;
+}) {
   switch (panel.kind) {
     case 'generating':
     case 'waiting':
@@ -63,7 +86,12 @@ function PanelBody({ panel, generatedAt, busy, onGenerate }: { panel: AnalysisPa
             </Alert>
           )}
           {panel.button && (
-            <Button leftSection={<IconSparkles size={16} />} onClick={onGenerate} loading={busy} style={{ alignSelf: 'flex-start' }}>
+            <Button
+              leftSection={<IconSparkles size={16} />}
+              onClick={onGenerate}
+              loading={busy}
+              style={{ alignSelf: 'flex-start' }}
+            >
               {panel.button}
             </Button>
           )}
@@ -88,7 +116,12 @@ function PanelBody({ panel, generatedAt, busy, onGenerate }: { panel: AnalysisPa
                 </Text>
               )}
             </Group>
-            <Button size="xs" variant={panel.emphasiseRegenerate ? 'filled' : 'default'} disabled={busy} onClick={onGenerate}>
+            <Button
+              size="xs"
+              variant={panel.emphasiseRegenerate ? 'filled' : 'default'}
+              disabled={busy}
+              onClick={onGenerate}
+            >
               Regenerate
             </Button>
           </Group>
@@ -107,7 +140,15 @@ function Chips({ chips }: { chips: QuestionChip[] }) {
   return (
     <Group gap={4}>
       {chips.map((c) => (
-        <Badge key={c.key} variant="outline" color="gray" tt="none" rightSection={c.averageText && <span style={{ color: c.band ? bandColor[c.band] : undefined }}>{c.averageText}</span>}>
+        <Badge
+          key={c.key}
+          variant="outline"
+          color="gray"
+          tt="none"
+          rightSection={
+            c.averageText && <span style={{ color: c.band ? bandColor[c.band] : undefined }}>{c.averageText}</span>
+          }
+        >
           {c.text}
         </Badge>
       ))}
@@ -120,7 +161,10 @@ function Findings({ insights }: { insights: Insights }) {
   return (
     <Stack gap="lg">
       {found.themes.length > 0 && (
-        <Section title="Where the class is struggling" description="Learning gaps found across every student's answers and feedback.">
+        <Section
+          title="Where the class is struggling"
+          description="Learning gaps found across every student's answers and feedback."
+        >
           <Stack gap="sm">
             {found.themes.map((t) => (
               <Paper key={t.number} withBorder p="sm" radius="md">

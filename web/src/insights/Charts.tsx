@@ -14,7 +14,17 @@ const line = 'var(--mantine-color-default-border)';
 const dimmed = 'var(--mantine-color-dimmed)';
 const track = 'var(--mantine-color-default-hover)';
 
-export function Ring({ share, color, children, label }: { share: number; color: string; children: ReactNode; label: string }) {
+export function Ring({
+  share,
+  color,
+  children,
+  label,
+}: {
+  share: number;
+  color: string;
+  children: ReactNode;
+  label: string;
+}) {
   const r = 26;
   const around = 2 * Math.PI * r;
   return (
@@ -33,7 +43,12 @@ export function Ring({ share, color, children, label }: { share: number; color: 
           transform="rotate(-90 32 32)"
         />
       </svg>
-      <Text fw={700} size="sm" style={{ position: 'absolute', inset: 0, display: 'grid', placeItems: 'center' }} aria-hidden>
+      <Text
+        fw={700}
+        size="sm"
+        style={{ position: 'absolute', inset: 0, display: 'grid', placeItems: 'center' }}
+        aria-hidden
+      >
         {children}
       </Text>
     </div>
@@ -46,15 +61,34 @@ export interface BarPart {
 }
 
 /** A horizontal bar of one or more shares, with the pass mark drawn across it when given. */
-export function ShareBar({ parts, passPct, passTooltip, label }: { parts: BarPart[]; passPct?: number; passTooltip?: string; label?: string }) {
+export function ShareBar({
+  parts,
+  passPct,
+  passTooltip,
+  label,
+}: {
+  parts: BarPart[];
+  passPct?: number;
+  passTooltip?: string;
+  label?: string;
+}) {
   let at = 0;
   return (
-    <svg width="100%" height={10} role={label ? 'img' : undefined} aria-label={label} aria-hidden={label ? undefined : true} style={{ display: 'block' }}>
+    <svg
+      width="100%"
+      height={10}
+      role={label ? 'img' : undefined}
+      aria-label={label}
+      aria-hidden={label ? undefined : true}
+      style={{ display: 'block' }}
+    >
       <rect x={0} y={1} width="100%" height={8} rx={4} fill={track} />
       {parts.map((p, i) => {
         const x = at;
         at += p.share;
-        return p.share > 0 ? <rect key={i} x={`${x * 100}%`} y={1} width={`${p.share * 100}%`} height={8} fill={p.color} /> : null;
+        return p.share > 0 ? (
+          <rect key={i} x={`${x * 100}%`} y={1} width={`${p.share * 100}%`} height={8} fill={p.color} />
+        ) : null;
       })}
       {passPct !== undefined && (
         <line x1={`${passPct}%`} x2={`${passPct}%`} y1={0} y2={10} stroke="var(--mantine-color-text)" strokeWidth={2}>
@@ -75,10 +109,23 @@ export function DotStripChart({ strip, onOpen }: { strip: DotStrip; onOpen: (stu
   const axisY = strip.heightPx - axisFromBottom;
   return (
     <div>
-      <svg width="100%" height={strip.heightPx} style={{ display: 'block', overflow: 'visible' }} aria-label="Where each student sits" role="group">
+      <svg
+        width="100%"
+        height={strip.heightPx}
+        style={{ display: 'block', overflow: 'visible' }}
+        aria-label="Where each student sits"
+        role="group"
+      >
         <line x1="0%" x2="100%" y1={axisY} y2={axisY} stroke={line} />
         {stripAxis.map((v) => (
-          <text key={v} x={`${v}%`} y={axisY + 14} fontSize={10} fill={dimmed} textAnchor={v === 0 ? 'start' : v === 100 ? 'end' : 'middle'}>
+          <text
+            key={v}
+            x={`${v}%`}
+            y={axisY + 14}
+            fontSize={10}
+            fill={dimmed}
+            textAnchor={v === 0 ? 'start' : v === 100 ? 'end' : 'middle'}
+          >
             {`${v}%`}
           </text>
         ))}
@@ -113,7 +160,9 @@ export function DotStripChart({ strip, onOpen }: { strip: DotStrip; onOpen: (stu
       <Group gap="md" mt={6}>
         {strip.legend.map((l) => (
           <Group key={l.band} gap={6} wrap="nowrap">
-            <span style={{ width: 10, height: 10, borderRadius: 5, background: bandColor[l.band], display: 'inline-block' }} />
+            <span
+              style={{ width: 10, height: 10, borderRadius: 5, background: bandColor[l.band], display: 'inline-block' }}
+            />
             <Text size="xs" c="dimmed">
               {l.label}
             </Text>
@@ -129,20 +178,48 @@ export function DotStripChart({ strip, onOpen }: { strip: DotStrip; onOpen: (stu
 
 const chartHeight = 140;
 
-export function DistributionChart({ bars, passPct, passLabel }: { bars: DistributionBar[]; passPct: number; passLabel: string }) {
+export function DistributionChart({
+  bars,
+  passPct,
+  passLabel,
+}: {
+  bars: DistributionBar[];
+  passPct: number;
+  passLabel: string;
+}) {
   const slot = 100 / bars.length;
   return (
     <div>
-      <svg width="100%" height={chartHeight + 20} style={{ display: 'block', overflow: 'visible' }} role="group" aria-label="Score distribution">
+      <svg
+        width="100%"
+        height={chartHeight + 20}
+        style={{ display: 'block', overflow: 'visible' }}
+        role="group"
+        aria-label="Score distribution"
+      >
         <line x1="0%" x2="100%" y1={chartHeight} y2={chartHeight} stroke={line} />
         {bars.map((b, i) => {
           const h = b.count > 0 ? b.height * chartHeight : 1.5;
           return (
             <g key={b.label} role="img" aria-label={`${b.label}%: ${b.count}`}>
               {b.names.length > 0 && <title>{b.names.join('\n')}</title>}
-              <rect x={`${i * slot + slot * 0.12}%`} y={chartHeight - h} width={`${slot * 0.76}%`} height={h} rx={b.count > 0 ? 3 : 0} fill={bandColor[b.band]} />
+              <rect
+                x={`${i * slot + slot * 0.12}%`}
+                y={chartHeight - h}
+                width={`${slot * 0.76}%`}
+                height={h}
+                rx={b.count > 0 ? 3 : 0}
+                fill={bandColor[b.band]}
+              />
               {b.count > 0 && (
-                <text x={`${i * slot + slot / 2}%`} y={chartHeight - h - 4} fontSize={11} fontWeight={600} fill="var(--mantine-color-text)" textAnchor="middle">
+                <text
+                  x={`${i * slot + slot / 2}%`}
+                  y={chartHeight - h - 4}
+                  fontSize={11}
+                  fontWeight={600}
+                  fill="var(--mantine-color-text)"
+                  textAnchor="middle"
+                >
                   {b.count}
                 </text>
               )}

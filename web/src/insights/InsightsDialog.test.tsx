@@ -21,9 +21,13 @@ const finished = {
   generatedAt: new Date().toISOString(),
   stale: false,
   result: testResult({
-    questions: [{ key: 'q1', topic: 'Newton’s laws', commonMistake: 'Mixing up mass and weight', studentIds: ['stu_Ann'] }],
+    questions: [
+      { key: 'q1', topic: 'Newton’s laws', commonMistake: 'Mixing up mass and weight', studentIds: ['stu_Ann'] },
+    ],
     nextSteps: ['Re-teach free-body diagrams.'],
-    students: [{ studentId: 'stu_Ann', group: 'close', gaps: 'Forces in equilibrium', action: 'Work one example together.' }],
+    students: [
+      { studentId: 'stu_Ann', group: 'close', gaps: 'Forces in equilibrium', action: 'Work one example together.' },
+    ],
   }),
 };
 
@@ -44,7 +48,12 @@ async function openDialog(props: Partial<InsightsButtonProps> = {}) {
   render(
     <MantineProvider>
       <QueryClientProvider client={client}>
-        <InsightsButton copies={[{ assessmentId: 'asm_a', className: 'S6 A' }]} assessmentName="Forces" onOpenPupil={onOpenPupil} {...props} />
+        <InsightsButton
+          copies={[{ assessmentId: 'asm_a', className: 'S6 A' }]}
+          assessmentName="Forces"
+          onOpenPupil={onOpenPupil}
+          {...props}
+        />
       </QueryClientProvider>
     </MantineProvider>,
   );
@@ -61,9 +70,13 @@ const exportButton = () => screen.getByRole('button', { name: 'Export' });
 // The dialog renders every chart in jsdom; on a loaded machine that outlasts the usual budget.
 describe('the class insights dialog', { timeout: 60_000 }, () => {
   it('shows the figures of the first copy, switches copies with the class chips, and hands the shown copy to Export', async () => {
-    const read = vi.spyOn(api.gradewise, 'insights').mockImplementation(async (id) =>
-      id === 'asm_a' ? marked() : marked({ stats: { markedCount: 1, passCount: 1, belowCount: 0, students: [student('Dan', 90)] } }),
-    );
+    const read = vi
+      .spyOn(api.gradewise, 'insights')
+      .mockImplementation(async (id) =>
+        id === 'asm_a'
+          ? marked()
+          : marked({ stats: { markedCount: 1, passCount: 1, belowCount: 0, students: [student('Dan', 90)] } }),
+      );
     const onExport = vi.fn();
     const { dialog } = await openDialog({
       copies: [
@@ -84,7 +97,10 @@ describe('the class insights dialog', { timeout: 60_000 }, () => {
     expect(read).toHaveBeenLastCalledWith('asm_b', expect.anything());
 
     fireEvent.click(exportButton());
-    expect(onExport).toHaveBeenCalledWith({ insights: expect.objectContaining({ stats: expect.objectContaining({ markedCount: 1 }) }), className: 'S6 B' });
+    expect(onExport).toHaveBeenCalledWith({
+      insights: expect.objectContaining({ stats: expect.objectContaining({ markedCount: 1 }) }),
+      className: 'S6 B',
+    });
   });
 
   it.each<[string, Partial<InsightsButtonProps>, Insights, boolean]>([
@@ -94,16 +110,26 @@ describe('the class insights dialog', { timeout: 60_000 }, () => {
   ])('Export with %s: disabled %s', async (_case, props, insights, disabled) => {
     vi.spyOn(api.gradewise, 'insights').mockResolvedValue(insights);
     const { dialog } = await openDialog(props);
-    await within(dialog()).findByText(insights.stats.markedCount > 0 ? 'Class average' : 'No marked papers yet', undefined, wait);
+    await within(dialog()).findByText(
+      insights.stats.markedCount > 0 ? 'Class average' : 'No marked papers yet',
+      undefined,
+      wait,
+    );
     if (insights.stats.markedCount === 0) {
-      within(dialog()).getByText("Class insights appear once students' papers for this assessment are marked with Gradewise. 24 students on the roster.");
+      within(dialog()).getByText(
+        "Class insights appear once students' papers for this assessment are marked with Gradewise. 24 students on the roster.",
+      );
       expect(within(dialog()).queryByText('Where each student sits')).toBeNull();
     }
     expect((exportButton() as HTMLButtonElement).disabled).toBe(disabled);
   });
 
   it.each<[string, unknown, string]>([
-    ['the server’s message', new BrightfoldApiError({ status: 503, type: 'api_error', code: 'down', message: 'Insights are resting.' }), 'Insights are resting.'],
+    [
+      'the server’s message',
+      new BrightfoldApiError({ status: 503, type: 'api_error', code: 'down', message: 'Insights are resting.' }),
+      'Insights are resting.',
+    ],
     ['its own words for any other failure', new Error('offline'), "Couldn't load the class insights."],
   ])('a failed read shows %s in place of the view', async (_case, error, text) => {
     vi.spyOn(api.gradewise, 'insights').mockRejectedValue(error);
@@ -123,8 +149,15 @@ describe('the class insights dialog', { timeout: 60_000 }, () => {
   });
 
   it('asks for the analysis, follows it while it is written, and shows its result', async () => {
-    const read = vi.spyOn(api.gradewise, 'insights').mockResolvedValueOnce(marked()).mockResolvedValue(marked({ analysis: finished }));
-    const generate = vi.spyOn(api.gradewise, 'generateInsights').mockResolvedValue(marked({ analysis: { status: 'generating', error: null, generatedAt: null, stale: false, result: null } }));
+    const read = vi
+      .spyOn(api.gradewise, 'insights')
+      .mockResolvedValueOnce(marked())
+      .mockResolvedValue(marked({ analysis: finished }));
+    const generate = vi
+      .spyOn(api.gradewise, 'generateInsights')
+      .mockResolvedValue(
+        marked({ analysis: { status: 'generating', error: null, generatedAt: null, stale: false, result: null } }),
+      );
     const { dialog } = await openDialog();
     const panel = await within(dialog()).findByRole('region', { name: 'AI analysis' }, wait);
     within(panel).getByText('Get the AI class analysis');

@@ -51,7 +51,13 @@ export function InsightsButton(props: InsightsButtonProps) {
   );
 }
 
-function InsightsDialogBody({ copies, assessmentName, onOpenPupil, onExport, onClose }: InsightsButtonProps & { onClose: () => void }) {
+function InsightsDialogBody({
+  copies,
+  assessmentName,
+  onOpenPupil,
+  onExport,
+  onClose,
+}: InsightsButtonProps & { onClose: () => void }) {
   const [copyId, setCopyId] = useState(copies[0]?.assessmentId ?? '');
   const copy = copies.find((c) => c.assessmentId === copyId) ?? copies[0];
   const insights = useInsights(copyId);
@@ -73,7 +79,10 @@ function InsightsDialogBody({ copies, assessmentName, onOpenPupil, onExport, onC
               variant="light"
               leftSection={<IconDownload size={14} />}
               disabled={!canExport}
-              onClick={() => insights.data && onExport?.({ insights: insights.data, className: copies.length > 1 ? (copy?.className ?? null) : null })}
+              onClick={() =>
+                insights.data &&
+                onExport?.({ insights: insights.data, className: copies.length > 1 ? (copy?.className ?? null) : null })
+              }
             >
               {' Export'}
             </Button>

@@ -4,7 +4,21 @@
  * each question and section, who missed what, the AI analysis, and who needs
  * help. Everything here renders figures worked out by the pure modules beside it.
  */
-import { Anchor, Badge, Collapse, Group, Paper, SegmentedControl, SimpleGrid, Stack, Table, Text, Title, Tooltip, UnstyledButton } from '@mantine/core';
+import {
+  Anchor,
+  Badge,
+  Collapse,
+  Group,
+  Paper,
+  SegmentedControl,
+  SimpleGrid,
+  Stack,
+  Table,
+  Text,
+  Title,
+  Tooltip,
+  UnstyledButton,
+} from '@mantine/core';
 import { IconAlertTriangleFilled } from '@tabler/icons-react';
 import { type ReactNode, useState } from 'react';
 import type { Insights } from '../api/types';
@@ -24,7 +38,11 @@ import { nothingMarked, nothingMarkedTexts, tiles } from './tiles';
 /** Opens a pupil's paper from anywhere in the view. */
 export type OpenPupil = (studentId: string) => void;
 
-export const resultColor: Record<QuestionResult, string> = { correct: bandColor.top, partial: bandColor.pass, missed: bandColor.below };
+export const resultColor: Record<QuestionResult, string> = {
+  correct: bandColor.top,
+  partial: bandColor.pass,
+  missed: bandColor.below,
+};
 
 export function InsightsView({ insights, copyId, onOpen }: { insights: Insights; copyId: string; onOpen: OpenPupil }) {
   if (nothingMarked(insights)) {
@@ -46,7 +64,11 @@ export function InsightsView({ insights, copyId, onOpen }: { insights: Insights;
         <DotStripChart strip={dotStrip(stats.students, stats.passPct)} onOpen={onOpen} />
       </Section>
       <Section title="Score distribution" description="How many students scored in each range.">
-        <DistributionChart bars={distribution(stats.students, stats.passPct)} passPct={stats.passPct} passLabel={passLabel(stats.passPct)} />
+        <DistributionChart
+          bars={distribution(stats.students, stats.passPct)}
+          passPct={stats.passPct}
+          passLabel={passLabel(stats.passPct)}
+        />
       </Section>
       <Questions insights={insights} onOpen={onOpen} />
       <Sections insights={insights} />
@@ -199,7 +221,13 @@ function QuestionItem({ row, passPct, onOpen }: { row: QuestionRow; passPct: num
               {row.mistake.countText}
             </Text>
             {row.mistake.pupils.length > 0 && (
-              <Anchor component="button" type="button" size="xs" aria-expanded={showNames} onClick={() => setShowNames((v) => !v)}>
+              <Anchor
+                component="button"
+                type="button"
+                size="xs"
+                aria-expanded={showNames}
+                onClick={() => setShowNames((v) => !v)}
+              >
                 {row.mistake.toggleLabel}
               </Anchor>
             )}
@@ -244,7 +272,10 @@ function Sections({ insights }: { insights: Insights }) {
                 <BandText band={s.band}>{s.averageText}</BandText>
               </Group>
             </Group>
-            <ShareBar parts={bandBar(Math.min(Math.max(s.averagePct, 0), 100) / 100, s.band)} passPct={insights.stats.passPct} />
+            <ShareBar
+              parts={bandBar(Math.min(Math.max(s.averagePct, 0), 100) / 100, s.band)}
+              passPct={insights.stats.passPct}
+            />
           </div>
         ))}
       </Stack>
@@ -277,7 +308,11 @@ function MissedGrid({ insights, onOpen }: { insights: Insights; onOpen: OpenPupi
                 <Table.Td>
                   <Group gap={4} wrap="nowrap">
                     {r.below ? (
-                      <IconAlertTriangleFilled size={12} color={bandColor.below} aria-label={belowLegend(insights.stats.passPct)} />
+                      <IconAlertTriangleFilled
+                        size={12}
+                        color={bandColor.below}
+                        aria-label={belowLegend(insights.stats.passPct)}
+                      />
                     ) : (
                       <span style={{ width: 12, display: 'inline-block' }} />
                     )}
@@ -331,7 +366,13 @@ function NeedHelp({ insights, onOpen }: { insights: Insights; onOpen: OpenPupil 
   const pupils = (list: HelpPupil[]) => (
     <Stack gap="xs" role="list">
       {list.map((p) => (
-        <HelpRow key={p.studentId} pupil={p} passPct={insights.stats.passPct} passTooltip={help.passTooltip} onOpen={onOpen} />
+        <HelpRow
+          key={p.studentId}
+          pupil={p}
+          passPct={insights.stats.passPct}
+          passTooltip={help.passTooltip}
+          onOpen={onOpen}
+        />
       ))}
     </Stack>
   );
@@ -375,7 +416,17 @@ function NeedHelp({ insights, onOpen }: { insights: Insights; onOpen: OpenPupil 
   );
 }
 
-function HelpRow({ pupil, passPct, passTooltip, onOpen }: { pupil: HelpPupil; passPct: number; passTooltip: string; onOpen: OpenPupil }) {
+function HelpRow({
+  pupil,
+  passPct,
+  passTooltip,
+  onOpen,
+}: {
+  pupil: HelpPupil;
+  passPct: number;
+  passTooltip: string;
+  onOpen: OpenPupil;
+}) {
   return (
     <Paper withBorder p="xs" radius="md" role="listitem">
       <Group justify="space-between" wrap="nowrap">

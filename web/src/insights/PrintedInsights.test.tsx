@@ -16,12 +16,16 @@ const marked = (analysis: Record<string, unknown> | null): Insights =>
   });
 
 const report = (insights: Insights, className: string | null = null) =>
-  render(<PrintedInsights insights={insights} className={className} today={today} />).getByRole('article', { name: 'Class insights report' });
+  render(<PrintedInsights insights={insights} className={className} today={today} />).getByRole('article', {
+    name: 'Class insights report',
+  });
 
 describe('the printed insights report', () => {
   it('says only that nothing is marked yet, with the roster size', () => {
     const page = report(testInsights({ stats: { rosterSize: 24 } }));
-    expect(within(page).getByText('No papers for this assessment are marked yet (24 students on the roster).')).toBeTruthy();
+    expect(
+      within(page).getByText('No papers for this assessment are marked yet (24 students on the roster).'),
+    ).toBeTruthy();
     expect(within(page).queryByRole('region', { name: 'Score distribution' })).toBeNull();
   });
 
@@ -37,7 +41,9 @@ describe('the printed insights report', () => {
     const facts = within(page).getByRole('region', { name: 'Facts' });
     expect(within(facts).getByText('11.5/20')).toBeTruthy();
     expect(within(facts).getByText('1 student not yet')).toBeTruthy();
-    expect(within(page).getByText("The AI class analysis hasn't been generated, so this report has the numbers only.")).toBeTruthy();
+    expect(
+      within(page).getByText("The AI class analysis hasn't been generated, so this report has the numbers only."),
+    ).toBeTruthy();
     expect(within(page).getByText('Pass 50%')).toBeTruthy();
     expect(within(page).getByText('90–100%')).toBeTruthy();
     expect(within(page).queryByRole('region', { name: 'Suggested next steps' })).toBeNull();
@@ -72,15 +78,32 @@ describe('the printed insights report', () => {
         generatedAt: '2026-03-02T10:00:00Z',
         stale: true,
         result: testResult({
-          questions: [{ key: 'q1', topic: 'Newton’s laws', commonMistake: 'Mixing up mass and weight', studentIds: ['stu_Ann'] }],
+          questions: [
+            { key: 'q1', topic: 'Newton’s laws', commonMistake: 'Mixing up mass and weight', studentIds: ['stu_Ann'] },
+          ],
           nextSteps: ['Re-teach free-body diagrams.'],
-          students: [{ studentId: 'stu_Ann', group: 'close', gaps: 'Forces in equilibrium', action: 'Work one example together.' }],
+          students: [
+            {
+              studentId: 'stu_Ann',
+              group: 'close',
+              gaps: 'Forces in equilibrium',
+              action: 'Work one example together.',
+            },
+          ],
         }),
       }),
     );
-    expect(within(page).getByText(/^AI analysis generated .+\. Papers were marked or changed since, so it may not include them\.$/)).toBeTruthy();
+    expect(
+      within(page).getByText(
+        /^AI analysis generated .+\. Papers were marked or changed since, so it may not include them\.$/,
+      ),
+    ).toBeTruthy();
     expect(within(page).getByText('No clear strengths stood out on this paper.')).toBeTruthy();
-    expect(within(within(page).getByRole('region', { name: 'Suggested next steps' })).getByText('Re-teach free-body diagrams.')).toBeTruthy();
+    expect(
+      within(within(page).getByRole('region', { name: 'Suggested next steps' })).getByText(
+        'Re-teach free-body diagrams.',
+      ),
+    ).toBeTruthy();
     const help = within(page).getByRole('region', { name: 'Students who need help' });
     expect(within(help).getByText('Close to passing')).toBeTruthy();
     expect(within(help).getByText('→ Work one example together.')).toBeTruthy();

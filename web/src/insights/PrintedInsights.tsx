@@ -27,7 +27,12 @@ const notOnPaper = '#E2E8F0';
 const squareColor = { correct: bandColor.top, partial: bandColor.pass, missed: bandColor.below } as const;
 const dim: CSSProperties = { color: '#555' };
 const keep: CSSProperties = { breakInside: 'avoid' };
-const cell: CSSProperties = { borderBottom: '1px solid #ddd', padding: '2pt 4pt', textAlign: 'left', verticalAlign: 'top' };
+const cell: CSSProperties = {
+  borderBottom: '1px solid #ddd',
+  padding: '2pt 4pt',
+  textAlign: 'left',
+  verticalAlign: 'top',
+};
 
 /**
  * A heading goes over to the next page with `lead`, the start of what it
@@ -58,7 +63,16 @@ function Distribution({ insights }: { insights: Insights }) {
             <div style={{ height: bar.count > 0 ? `${bar.height * 56}pt` : '1pt', background: bandColor[bar.band] }} />
           </div>
         ))}
-        <div aria-hidden style={{ position: 'absolute', left: `${Math.min(Math.max(stats.passPct, 0), 100)}%`, top: 0, bottom: 0, borderLeft: '1px dashed #333' }} />
+        <div
+          aria-hidden
+          style={{
+            position: 'absolute',
+            left: `${Math.min(Math.max(stats.passPct, 0), 100)}%`,
+            top: 0,
+            bottom: 0,
+            borderLeft: '1px dashed #333',
+          }}
+        />
       </div>
       <div style={{ display: 'flex', gap: '4pt', fontSize: '8pt' }}>
         {bars.map((bar) => (
@@ -146,7 +160,10 @@ function Questions({ insights }: { insights: Insights }) {
   const sections = sectionRows(insights.stats);
   const rows = questionRows(insights.stats, insights.analysis?.result, 'paper');
   return (
-    <Part title="Question by question" lead={sections.length > 0 && <div style={dim}>{sections.map((s) => s.printed).join(' · ')}</div>}>
+    <Part
+      title="Question by question"
+      lead={sections.length > 0 && <div style={dim}>{sections.map((s) => s.printed).join(' · ')}</div>}
+    >
       <table style={{ width: '100%', borderCollapse: 'collapse' }}>
         <thead>
           <tr>
@@ -183,7 +200,9 @@ function MissedGrid({ insights }: { insights: Insights }) {
   const grid = missedGrid(insights.stats);
   const notMarked = notMarkedLine(insights.stats);
   const square = (color: string, opacity = 1) => (
-    <span style={{ display: 'inline-block', width: '7pt', height: '7pt', marginRight: '1pt', background: color, opacity }} />
+    <span
+      style={{ display: 'inline-block', width: '7pt', height: '7pt', marginRight: '1pt', background: color, opacity }}
+    />
   );
   return (
     <Part title="Who missed what">
@@ -231,7 +250,9 @@ export function PrintedInsights({ insights, className, today }: PrintedInsightsP
   return (
     <article aria-label="Class insights report" style={{ fontSize: '10pt', lineHeight: 1.35 }}>
       <header>
-        <div style={{ ...dim, textTransform: 'uppercase', fontSize: '8pt', letterSpacing: '0.05em' }}>{header.title}</div>
+        <div style={{ ...dim, textTransform: 'uppercase', fontSize: '8pt', letterSpacing: '0.05em' }}>
+          {header.title}
+        </div>
         <h1 style={{ fontSize: '16pt', margin: '2pt 0' }}>{header.assessmentName}</h1>
         {header.context && <div>{header.context}</div>}
         <div style={dim}>{header.date}</div>
@@ -240,7 +261,10 @@ export function PrintedInsights({ insights, className, today }: PrintedInsightsP
         <p>{printedNothingMarked(insights.stats.rosterSize)}</p>
       ) : (
         <>
-          <section aria-label="Facts" style={{ display: 'grid', gridTemplateColumns: 'repeat(4, 1fr)', gap: '6pt', marginTop: '8pt', ...keep }}>
+          <section
+            aria-label="Facts"
+            style={{ display: 'grid', gridTemplateColumns: 'repeat(4, 1fr)', gap: '6pt', marginTop: '8pt', ...keep }}
+          >
             {printedFacts(insights).map((fact) => (
               <div key={fact.label} style={{ border: '1px solid #ddd', padding: '4pt' }}>
                 <div style={dim}>{fact.label}</div>

@@ -55,7 +55,7 @@ export function analysisPanel({ analysis, markedCount, requesting, canGenerate }
     return {
       kind: 'waiting',
       title: 'The AI service is at capacity',
-      body: 'The class analysis is queued and will be written automatically as soon as there\'s capacity. You can leave this page and come back.',
+      body: "The class analysis is queued and will be written automatically as soon as there's capacity. You can leave this page and come back.",
     };
   }
   const failed = analysis?.status === 'failed';
@@ -64,7 +64,9 @@ export function analysisPanel({ analysis, markedCount, requesting, canGenerate }
       kind: 'offer',
       title: 'Get the AI class analysis',
       body: `Gradewise reads all ${counted(markedCount, 'marked paper', 'marked papers')} — every answer and piece of feedback — and explains what the class is struggling with, what to re-teach, and how to help each student below the pass mark. Student names are never sent to the AI.`,
-      failure: failed ? { title: "The analysis couldn't be generated", error: failedText(analysis.error) ?? 'Something went wrong.' } : null,
+      failure: failed
+        ? { title: "The analysis couldn't be generated", error: failedText(analysis.error) ?? 'Something went wrong.' }
+        : null,
       button: canGenerate ? (failed ? 'Try again' : 'Generate analysis') : null,
       note: canGenerate ? null : 'A teacher who marks this class can generate it.',
     };
@@ -109,7 +111,9 @@ export function printedAnalysisLine(analysis: Analysis | null | undefined, local
     const when = at && !Number.isNaN(at.getTime()) ? `AI analysis generated ${longDate(at, locale)}.` : 'AI analysis.';
     return analysis.stale ? `${when} Papers were marked or changed since, so it may not include them.` : when;
   }
-  if (analysis?.status === 'generating') return 'The AI class analysis is still being written, so this report has the numbers only.';
-  if (analysis?.status === 'waiting') return 'The AI class analysis is queued while the AI service is at capacity, so this report has the numbers only.';
+  if (analysis?.status === 'generating')
+    return 'The AI class analysis is still being written, so this report has the numbers only.';
+  if (analysis?.status === 'waiting')
+    return 'The AI class analysis is queued while the AI service is at capacity, so this report has the numbers only.';
   return "The AI class analysis hasn't been generated, so this report has the numbers only.";
 }

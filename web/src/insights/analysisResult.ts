@@ -82,7 +82,12 @@ export function findings(result: AnalysisResult, stats: InsightStats): Findings 
         },
       };
     }),
-    strengths: result.strengths.map((s) => ({ title: s.title, chips: chips(s.questionKeys), note: trimmed(s.note), printedQuestions: labels(s.questionKeys) })),
+    strengths: result.strengths.map((s) => ({
+      title: s.title,
+      chips: chips(s.questionKeys),
+      note: trimmed(s.note),
+      printedQuestions: labels(s.questionKeys),
+    })),
     noStrengths: result.strengths.length === 0 ? 'No clear strengths stood out on this paper.' : null,
     nextSteps: result.nextSteps.map((text, i) => ({ number: i + 1, text })),
   };

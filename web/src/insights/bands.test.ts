@@ -18,7 +18,11 @@ describe('score bands', () => {
   });
 
   it('names the real pass mark only in the dot strip legend', () => {
-    expect([bandLabel.below, legendLabel('below', 40), legendLabel('pass', 40)]).toEqual(['Below 50%', 'Below 40%', '50–64%']);
+    expect([bandLabel.below, legendLabel('below', 40), legendLabel('pass', 40)]).toEqual([
+      'Below 50%',
+      'Below 40%',
+      '50–64%',
+    ]);
   });
 });
 

@@ -23,4 +23,3 @@ export const bandColor: Record<Band, string> = { top: '#2F855A', good: '#2B6CB0'
 /** The dot strip's legend names the real pass mark for the lowest band. */
 export const legendLabel = (band: Band, passPct: number): string =>
   band === 'below' ? `Below ${pctNumber(passPct)}%` : bandLabel[band];
-

@@ -23,7 +23,12 @@ describe('where each student sits', () => {
       [45, 'pass', 'C Test · 45%'],
     ]);
     expect(strip.pass).toEqual({ x: 40, label: 'Pass 40%' });
-    expect(strip.legend.map((l) => `${l.label}: ${l.count}`)).toEqual(['80%+: 1', '65–79%: 0', '50–64%: 1', 'Below 40%: 1']);
+    expect(strip.legend.map((l) => `${l.label}: ${l.count}`)).toEqual([
+      '80%+: 1',
+      '65–79%: 0',
+      '50–64%: 1',
+      'Below 40%: 1',
+    ]);
   });
 
   it('is only as tall as its padding with nobody on it', () => {
@@ -33,7 +38,10 @@ describe('where each student sits', () => {
 
 describe('score distribution', () => {
   it('puts each pupil in a ten-point bar, 100 % in the last one', () => {
-    const bars = distribution([student('A', 9.99), student('B', 10), student('C', 100), student('D', 95), student('E', 90), student('F', -3)], 50);
+    const bars = distribution(
+      [student('A', 9.99), student('B', 10), student('C', 100), student('D', 95), student('E', 90), student('F', -3)],
+      50,
+    );
     expect(bars.map((b) => b.count)).toEqual([2, 1, 0, 0, 0, 0, 0, 0, 0, 3]);
     expect(bars[9]!.label).toBe('90–100');
     expect(bars[9]!.names).toEqual(['C Test · 100%', 'D Test · 95%', 'E Test · 90%']);
@@ -42,7 +50,18 @@ describe('score distribution', () => {
   it('scales the fullest bar to 85 % and colours bars by their lower bound', () => {
     const bars = distribution([student('A', 55), student('B', 58), student('C', 85)], 50);
     expect(bars.map((b) => Number(b.height.toFixed(3)))).toEqual([0, 0, 0, 0, 0, 0.85, 0, 0, 0.425, 0]);
-    expect(bars.map((b) => b.band)).toEqual(['below', 'below', 'below', 'below', 'below', 'pass', 'pass', 'good', 'top', 'top']);
+    expect(bars.map((b) => b.band)).toEqual([
+      'below',
+      'below',
+      'below',
+      'below',
+      'below',
+      'pass',
+      'pass',
+      'good',
+      'top',
+      'top',
+    ]);
     expect(distribution([], 50).every((b) => b.height === 0)).toBe(true);
   });
 });

@@ -20,13 +20,16 @@ export interface DistributionBar {
 }
 
 export function distribution(students: readonly InsightStudent[], passPct: number): DistributionBar[] {
-  const bars = Array.from({ length: 10 }, (_, i): DistributionBar => ({
-    label: i === 9 ? '90–100' : `${i * 10}–${i * 10 + 9}`,
-    count: 0,
-    height: 0,
-    band: bandOf(i * 10, passPct),
-    names: [],
-  }));
+  const bars = Array.from(
+    { length: 10 },
+    (_, i): DistributionBar => ({
+      label: i === 9 ? '90–100' : `${i * 10}–${i * 10 + 9}`,
+      count: 0,
+      height: 0,
+      band: bandOf(i * 10, passPct),
+      names: [],
+    }),
+  );
   for (const s of students) {
     const bar = bars[Math.min(Math.max(Math.floor(s.pct / 10), 0), 9)]!;
     bar.count += 1;

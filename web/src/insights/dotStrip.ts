@@ -52,6 +52,10 @@ export function dotStrip(students: readonly InsightStudent[], passPct: number): 
     dots,
     heightPx: tallest * dotSpacingPx + stripPaddingPx,
     pass: { x: passPct, label: passLabel(passPct) },
-    legend: bands.map((band) => ({ band, label: legendLabel(band, passPct), count: dots.filter((d) => d.band === band).length })),
+    legend: bands.map((band) => ({
+      band,
+      label: legendLabel(band, passPct),
+      count: dots.filter((d) => d.band === band).length,
+    })),
   };
 }

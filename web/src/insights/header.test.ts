@@ -11,7 +11,12 @@ describe('the insights header', () => {
     ['neither', null, null, null],
   ])('prints %s', (_case, className, subject, context) => {
     const insights = testInsights({ assessment: { name: 'Forces', subjectName: subject } });
-    expect(printedHeader(insights, className, today, 'en-GB')).toEqual({ title: 'Gradewise class insights', assessmentName: 'Forces', context, date: '10 March 2026' });
+    expect(printedHeader(insights, className, today, 'en-GB')).toEqual({
+      title: 'Gradewise class insights',
+      assessmentName: 'Forces',
+      context,
+      date: '10 March 2026',
+    });
   });
 
   it('describes the dialog', () => {

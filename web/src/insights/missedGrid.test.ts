@@ -6,14 +6,42 @@ const stats = testInsights({
   stats: {
     passPct: 50,
     students: [
-      student('Cy', 80, [['1', 2, 2], ['2', 1, 4]]),
+      student('Cy', 80, [
+        ['1', 2, 2],
+        ['2', 1, 4],
+      ]),
       student('Ann', 25, [['1', 0, 2]]),
     ],
     questions: [
-      { key: '1', label: '1', questionText: 'Solve x', section: null, averagePct: 50, correct: 1, partial: 0, missed: 1, attempts: 2, pointsPossible: 2 },
-      { key: '2', label: '2b', questionText: null, section: null, averagePct: 25, correct: 0, partial: 1, missed: 0, attempts: 1, pointsPossible: 4 },
+      {
+        key: '1',
+        label: '1',
+        questionText: 'Solve x',
+        section: null,
+        averagePct: 50,
+        correct: 1,
+        partial: 0,
+        missed: 1,
+        attempts: 2,
+        pointsPossible: 2,
+      },
+      {
+        key: '2',
+        label: '2b',
+        questionText: null,
+        section: null,
+        averagePct: 25,
+        correct: 0,
+        partial: 1,
+        missed: 0,
+        attempts: 1,
+        pointsPossible: 4,
+      },
     ],
-    notMarked: [{ firstName: 'Dee', lastName: 'Ray' }, { firstName: 'Eli', lastName: null }],
+    notMarked: [
+      { firstName: 'Dee', lastName: 'Ray' },
+      { firstName: 'Eli', lastName: null },
+    ],
   },
 }).stats;
 
@@ -39,7 +67,11 @@ describe('who missed what', () => {
   });
 
   it('darkens a partial square with the share of the marks earned', () => {
-    expect(grid.rows[1]!.cells[1]).toEqual({ result: 'partial', opacity: 0.45 + 0.55 * 0.25, tooltip: 'Cy Test · 2b: 1/4' });
+    expect(grid.rows[1]!.cells[1]).toEqual({
+      result: 'partial',
+      opacity: 0.45 + 0.55 * 0.25,
+      tooltip: 'Cy Test · 2b: 1/4',
+    });
   });
 
   it('names the pupils not marked under the printed table', () => {

@@ -7,9 +7,37 @@ const stats = (pass: number, ...pcts: [string, number][]) =>
 
 describe('students who need help', () => {
   it.each<[string, number, [string, number][], string, string | null]>([
-    ['nobody below', 50, [['A', 50], ['B', 90]], 'Every marked student reached 50%.', 'No one needs catch-up support on this assessment.'],
-    ['one below', 50, [['A', 49.5], ['B', 90]], '1 student scored below 50%, lowest first.', null],
-    ['a lower pass mark', 40, [['A', 45], ['B', 10], ['C', 39]], '2 students scored below 40%, lowest first.', null],
+    [
+      'nobody below',
+      50,
+      [
+        ['A', 50],
+        ['B', 90],
+      ],
+      'Every marked student reached 50%.',
+      'No one needs catch-up support on this assessment.',
+    ],
+    [
+      'one below',
+      50,
+      [
+        ['A', 49.5],
+        ['B', 90],
+      ],
+      '1 student scored below 50%, lowest first.',
+      null,
+    ],
+    [
+      'a lower pass mark',
+      40,
+      [
+        ['A', 45],
+        ['B', 10],
+        ['C', 39],
+      ],
+      '2 students scored below 40%, lowest first.',
+      null,
+    ],
   ])('%s', (_case, pass, pcts, heading, allClear) => {
     const help = needHelp(stats(pass, ...pcts), null);
     expect([help.heading, help.allClear]).toEqual([heading, allClear]);
@@ -40,7 +68,11 @@ describe('students who need help', () => {
       ['Urgent support', '1 · Basic skills are missing across the paper', ['B Test']],
       ['Close to passing', '2 · Near the pass mark, or one topic away', ['A Test', 'C Test']],
     ]);
-    expect(help.groups[0]!.pupils[0]).toMatchObject({ gaps: 'Number sense', action: 'Small-group lessons', submissionId: 'sub_B' });
+    expect(help.groups[0]!.pupils[0]).toMatchObject({
+      gaps: 'Number sense',
+      action: 'Small-group lessons',
+      submissionId: 'sub_B',
+    });
     expect(help.others).toMatchObject({ title: 'Not in the analysis yet', note: '2 · marked after it was generated' });
     expect(help.others!.pupils.map((p) => p.name)).toEqual(['E Test', 'D Test']);
   });

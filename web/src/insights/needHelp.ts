@@ -68,13 +68,20 @@ export function needHelp(stats: InsightStats, analysis: AnalysisResult | null | 
     .filter((g) => g.pupils.length > 0);
   const rest = below.filter((s) => !placed.get(s.studentId)?.group).map(pupil);
   return {
-    heading: below.length === 0 ? `Every marked student reached ${pctNumber(m)}%.` : `${counted(below.length, 'student', 'students')} scored below ${pctNumber(m)}%, lowest first.`,
+    heading:
+      below.length === 0
+        ? `Every marked student reached ${pctNumber(m)}%.`
+        : `${counted(below.length, 'student', 'students')} scored below ${pctNumber(m)}%, lowest first.`,
     allClear: below.length === 0 ? 'No one needs catch-up support on this assessment.' : null,
     passTooltip: passMarkTooltip(m),
     groups,
     others:
       rest.length === 0
         ? null
-        : { title: groups.length > 0 ? 'Not in the analysis yet' : null, note: `${rest.length} · marked after it was generated`, pupils: rest },
+        : {
+            title: groups.length > 0 ? 'Not in the analysis yet' : null,
+            note: `${rest.length} · marked after it was generated`,
+            pupils: rest,
+          },
   };
 }

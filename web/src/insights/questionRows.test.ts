@@ -35,7 +35,12 @@ const stats = testInsights({
 
 const analysis = testResult({
   questions: [
-    { key: '1', topic: 'Linear equations', commonMistake: 'Sign errors when moving terms', studentIds: ['stu_Ann', 'stu_Bo', 'stu_gone'] },
+    {
+      key: '1',
+      topic: 'Linear equations',
+      commonMistake: 'Sign errors when moving terms',
+      studentIds: ['stu_Ann', 'stu_Bo', 'stu_gone'],
+    },
     { key: '2', topic: 'Fractions', commonMistake: 'Adding denominators', studentIds: ['stu_Cy'] },
     { key: '3', topic: ' ', commonMistake: null, studentIds: [] },
   ],

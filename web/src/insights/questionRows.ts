@@ -40,7 +40,10 @@ export interface QuestionRow {
 
 const worth = (points: number) => `worth ${pctNumber(points)}`;
 
-function mistakeOf(found: AnalysisResult['questions'][number] | undefined, names: Map<string, string>): CommonMistake | null {
+function mistakeOf(
+  found: AnalysisResult['questions'][number] | undefined,
+  names: Map<string, string>,
+): CommonMistake | null {
   const text = found?.commonMistake?.trim();
   if (!found || !text) return null;
   const who = found.studentIds.flatMap((studentId) => {
@@ -57,7 +60,11 @@ function mistakeOf(found: AnalysisResult['questions'][number] | undefined, names
   };
 }
 
-export function questionRows(stats: InsightStats, analysis: AnalysisResult | null | undefined, order: QuestionOrder): QuestionRow[] {
+export function questionRows(
+  stats: InsightStats,
+  analysis: AnalysisResult | null | undefined,
+  order: QuestionOrder,
+): QuestionRow[] {
   const names = new Map(stats.students.map((s) => [s.studentId, pupilName(s)]));
   const byKey = new Map((analysis?.questions ?? []).map((q) => [q.key, q]));
   const rows = stats.questions.map((q): QuestionRow => {

@@ -1,5 +1,11 @@
 /** Small class insights for the tests: each case states only what it is about. */
-import { type AnalysisResult, type InsightStudent, type Insights, analysisResultSchema, insightsSchema } from '../api/types';
+import {
+  type AnalysisResult,
+  type InsightStudent,
+  type Insights,
+  analysisResultSchema,
+  insightsSchema,
+} from '../api/types';
 
 export const student = (first: string, pct: number, questions: [string, number, number][] = []): InsightStudent => ({
   studentId: `stu_${first}`,
@@ -12,11 +18,13 @@ export const student = (first: string, pct: number, questions: [string, number, 
   questions: questions.map(([key, earned, possible]) => ({ key, earned, possible })),
 });
 
-export function testInsights(over: {
-  stats?: Record<string, unknown>;
-  assessment?: Record<string, unknown>;
-  analysis?: Record<string, unknown> | null;
-} = {}): Insights {
+export function testInsights(
+  over: {
+    stats?: Record<string, unknown>;
+    assessment?: Record<string, unknown>;
+    analysis?: Record<string, unknown> | null;
+  } = {},
+): Insights {
   return insightsSchema.parse({
     assessment: { name: 'Forces', subjectName: 'Physics', maxScore: null, ...over.assessment },
     stats: {
@@ -50,5 +58,18 @@ export const twoMarkedStats = {
   lowestPct: 40,
   notMarked: [{ firstName: 'Cleo', lastName: 'Test' }],
   students: [student('Ann', 40, [['q1', 0, 2]]), student('Ben', 75, [['q1', 2, 2]])],
-  questions: [{ key: 'q1', label: '1', questionText: 'Define force.', section: null, averagePct: 50, correct: 1, partial: 0, missed: 1, attempts: 2, pointsPossible: 2 }],
+  questions: [
+    {
+      key: 'q1',
+      label: '1',
+      questionText: 'Define force.',
+      section: null,
+      averagePct: 50,
+      correct: 1,
+      partial: 0,
+      missed: 1,
+      attempts: 2,
+      pointsPossible: 2,
+    },
+  ],
 };

@@ -12,7 +12,9 @@ const share = (part: number, whole: number) => (whole > 0 ? Math.min(Math.max(pa
 /** "15/20" when the assessment has a maximum score, else the percentage. */
 function averageValue({ assessment, stats }: Insights): string {
   const max = assessment.maxScore;
-  return typeof max === 'number' ? `${pctNumber((stats.averagePct * max) / 100)}/${pctNumber(max)}` : `${pctNumber(stats.averagePct)}%`;
+  return typeof max === 'number'
+    ? `${pctNumber((stats.averagePct * max) / 100)}/${pctNumber(max)}`
+    : `${pctNumber(stats.averagePct)}%`;
 }
 
 const passTitle = (passPct: number) => `Passed (${pctNumber(passPct)}%+)`;
@@ -38,7 +40,12 @@ export function tiles(insights: Insights): Tiles {
       value: averageValue(insights),
       note: `Median ${pctNumber(stats.medianPct)}%`,
     },
-    passed: { title: passTitle(m), value: `${stats.passCount} of ${stats.markedCount}`, bar: share(stats.passCount, stats.markedCount), note: passNote(stats.belowCount) },
+    passed: {
+      title: passTitle(m),
+      value: `${stats.passCount} of ${stats.markedCount}`,
+      bar: share(stats.passCount, stats.markedCount),
+      note: passNote(stats.belowCount),
+    },
     spread: {
       highest: { text: `${pctNumber(stats.highestPct)}%`, band: bandOf(stats.highestPct, m) },
       lowest: { text: `${pctNumber(stats.lowestPct)}%`, band: bandOf(stats.lowestPct, m) },
@@ -65,10 +72,26 @@ export function printedFacts(insights: Insights): Fact[] {
   const { stats } = insights;
   const notYet = stats.notMarked.length;
   return [
-    { label: 'Class average', value: averageValue(insights), note: `${pctNumber(stats.averagePct)}% · median ${pctNumber(stats.medianPct)}%` },
-    { label: passTitle(stats.passPct), value: `${stats.passCount} of ${stats.markedCount}`, note: passNote(stats.belowCount) },
-    { label: 'Highest · lowest', value: `${pctNumber(stats.highestPct)}% · ${pctNumber(stats.lowestPct)}%`, note: spreadNote(stats.highestPct, stats.lowestPct) },
-    { label: 'Marked', value: `${stats.markedCount} of ${stats.rosterSize}`, note: notYet > 0 ? `${counted(notYet, 'student', 'students')} not yet` : 'The whole class' },
+    {
+      label: 'Class average',
+      value: averageValue(insights),
+      note: `${pctNumber(stats.averagePct)}% · median ${pctNumber(stats.medianPct)}%`,
+    },
+    {
+      label: passTitle(stats.passPct),
+      value: `${stats.passCount} of ${stats.markedCount}`,
+      note: passNote(stats.belowCount),
+    },
+    {
+      label: 'Highest · lowest',
+      value: `${pctNumber(stats.highestPct)}% · ${pctNumber(stats.lowestPct)}%`,
+      note: spreadNote(stats.highestPct, stats.lowestPct),
+    },
+    {
+      label: 'Marked',
+      value: `${stats.markedCount} of ${stats.rosterSize}`,
+      note: notYet > 0 ? `${counted(notYet, 'student', 'students')} not yet` : 'The whole class',
+    },
   ];
 }
 

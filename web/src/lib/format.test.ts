@@ -44,9 +44,12 @@ describe('ages', () => {
     [-5 * min, 'just now'],
   ])('%i ms → %s', (ms, text) => expect(age(ago(ms), now)).toBe(text));
 
-  it.each([['not a date'], [''], [null], [undefined], [Number.NaN]])('an unreadable time %j is unknown, never NaN', (updatedAt) => {
-    expect(age(updatedAt, now)).toBe('at an unknown time');
-  });
+  it.each([['not a date'], [''], [null], [undefined], [Number.NaN]])(
+    'an unreadable time %j is unknown, never NaN',
+    (updatedAt) => {
+      expect(age(updatedAt, now)).toBe('at an unknown time');
+    },
+  );
 
   it('counts things', () => {
     expect([counted(1, 'class', 'classes'), counted(0, 'class', 'classes'), counted(2, 'class', 'classes')]).toEqual([
@@ -57,7 +60,7 @@ describe('ages', () => {
   });
 });
 
-describe('dates in the teacher\'s locale', () => {
+describe("dates in the teacher's locale", () => {
   it.each([
     ['en-GB', '04/01/2027', 'DD/MM/YYYY', '4/1/2027'],
     ['en-US', '01/04/2027', 'MM/DD/YYYY', '1/4/2027'],

@@ -10,7 +10,8 @@ export function initials(name: string | null | undefined, fallback?: string | nu
   const source = name?.trim() || fallback?.trim() || '';
   if (source === '') return '?';
   const words = source.split(/\s+/);
-  const picked = words.length >= 2 ? `${[...words[0]!][0]}${[...words[words.length - 1]!][0]}` : [...source].slice(0, 2).join('');
+  const picked =
+    words.length >= 2 ? `${[...words[0]!][0]}${[...words[words.length - 1]!][0]}` : [...source].slice(0, 2).join('');
   return picked.toUpperCase();
 }
 
@@ -21,7 +22,8 @@ export function counted(n: number, one: string, many: string): string {
 
 /** How long ago `updatedAt` was, as the activity lists show it; a time that cannot be read is said to be unknown. */
 export function age(updatedAt: string | number | Date | null | undefined, now: number): string {
-  const at = updatedAt === null || updatedAt === undefined || updatedAt === '' ? Number.NaN : new Date(updatedAt).getTime();
+  const at =
+    updatedAt === null || updatedAt === undefined || updatedAt === '' ? Number.NaN : new Date(updatedAt).getTime();
   if (!Number.isFinite(at) || !Number.isFinite(now)) return 'at an unknown time';
   const minutes = Math.round((now - at) / 60_000);
   if (minutes < 1) return 'just now';
@@ -40,7 +42,14 @@ type DatePart = 'day' | 'month' | 'year';
  * teacher's own.
  */
 const numericFormat = (locale?: string) =>
-  new Intl.DateTimeFormat(locale, { day: '2-digit', month: '2-digit', year: 'numeric', timeZone: 'UTC', numberingSystem: 'latn', calendar: 'gregory' });
+  new Intl.DateTimeFormat(locale, {
+    day: '2-digit',
+    month: '2-digit',
+    year: 'numeric',
+    timeZone: 'UTC',
+    numberingSystem: 'latn',
+    calendar: 'gregory',
+  });
 
 /** `YYYY-MM-DD` as a UTC time, or null when it is no real day. */
 function isoTime(iso: string): number | null {
@@ -54,7 +63,8 @@ function dayTime(year: number, month: number, day: number): number | null {
   const time = Date.UTC(year, month - 1, day);
   const at = new Date(time);
   // Date.UTC maps years 0-99 onto 1900-1999; such years are no school dates anyway.
-  if (year < 1000 || at.getUTCFullYear() !== year || at.getUTCMonth() !== month - 1 || at.getUTCDate() !== day) return null;
+  if (year < 1000 || at.getUTCFullYear() !== year || at.getUTCMonth() !== month - 1 || at.getUTCDate() !== day)
+    return null;
   return time;
 }
 
@@ -82,7 +92,10 @@ export function numericDate(iso: string, locale?: string): string | null {
 
 /** A date typed in the locale's order ("4/1/2027" or "04.01.2027") as `YYYY-MM-DD`; null when it cannot be read as one. */
 export function readNumericDate(text: string, locale?: string): string | null {
-  const numbers = text.trim().split(/\D+/).filter((n) => n !== '');
+  const numbers = text
+    .trim()
+    .split(/\D+/)
+    .filter((n) => n !== '');
   if (numbers.length !== 3) return null;
   const { order } = dateLayout(locale);
   const value = (part: DatePart) => numbers[order.indexOf(part)]!;
@@ -95,5 +108,7 @@ export function readNumericDate(text: string, locale?: string): string | null {
 /** `2027-01-04` as day and short month in the locale ("4 Jan", "Jan 4"); null when it is no date. */
 export function dayAndMonth(iso: string, locale?: string): string | null {
   const time = isoTime(iso);
-  return time === null ? null : new Intl.DateTimeFormat(locale, { day: 'numeric', month: 'short', timeZone: 'UTC' }).format(time);
+  return time === null
+    ? null
+    : new Intl.DateTimeFormat(locale, { day: 'numeric', month: 'short', timeZone: 'UTC' }).format(time);
 }

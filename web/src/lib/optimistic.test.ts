@@ -20,14 +20,23 @@ describe('changing cached reads at once', () => {
   it('changes every matching read, leaves the others, and restores the kept copies when taken back', async () => {
     const client = twoLists();
     const undo = await changeCached(client, { queryKey: ['lists'] }, drop('x'));
-    expect([client.getQueryData(['lists', 'a']), client.getQueryData(['lists', 'b']), client.getQueryData(['other'])]).toEqual([['y'], ['z'], ['x']]);
+    expect([
+      client.getQueryData(['lists', 'a']),
+      client.getQueryData(['lists', 'b']),
+      client.getQueryData(['other']),
+    ]).toEqual([['y'], ['z'], ['x']]);
     undo();
-    expect([client.getQueryData(['lists', 'a']), client.getQueryData(['lists', 'b'])]).toEqual([['x', 'y'], ['x', 'z']]);
+    expect([client.getQueryData(['lists', 'a']), client.getQueryData(['lists', 'b'])]).toEqual([
+      ['x', 'y'],
+      ['x', 'z'],
+    ]);
   });
 
   it('takes back with putBack on the data as it is then, so a change made meanwhile stands', async () => {
     const client = twoLists();
-    const undo = await changeCached(client, { queryKey: ['lists', 'a'] }, drop('x'), (list) => (list.includes('x') ? list : [...list, 'x']));
+    const undo = await changeCached(client, { queryKey: ['lists', 'a'] }, drop('x'), (list) =>
+      list.includes('x') ? list : [...list, 'x'],
+    );
     client.setQueryData(['lists', 'a'], ['y', 'w']);
     undo();
     expect(client.getQueryData(['lists', 'a'])).toEqual(['y', 'w', 'x']);
@@ -53,7 +62,10 @@ describe('changing cached reads at once', () => {
   });
 
   it.each([
-    ['a read with no data', (client: QueryClient) => client.getQueryCache().build(client, { queryKey: ['lists', 'empty'] })],
+    [
+      'a read with no data',
+      (client: QueryClient) => client.getQueryCache().build(client, { queryKey: ['lists', 'empty'] }),
+    ],
     ['a read the change answers unaltered', (client: QueryClient) => client.setQueryData(['lists', 'kept'], ['y'])],
   ])('leaves %s untouched', async (_, seed) => {
     vi.useFakeTimers({ toFake: ['Date'] });
@@ -62,9 +74,17 @@ describe('changing cached reads at once', () => {
     seed(client);
     // A write from here on would show as a later update time.
     vi.setSystemTime(2_000);
-    const before = client.getQueryCache().findAll({ queryKey: ['lists'] }).map((q) => [q.state.data, q.state.dataUpdatedAt]);
+    const before = client
+      .getQueryCache()
+      .findAll({ queryKey: ['lists'] })
+      .map((q) => [q.state.data, q.state.dataUpdatedAt]);
     const undo = await changeCached(client, { queryKey: ['lists'] }, drop('x'));
     undo();
-    expect(client.getQueryCache().findAll({ queryKey: ['lists'] }).map((q) => [q.state.data, q.state.dataUpdatedAt])).toEqual(before);
+    expect(
+      client
+        .getQueryCache()
+        .findAll({ queryKey: ['lists'] })
+        .map((q) => [q.state.data, q.state.dataUpdatedAt]),
+    ).toEqual(before);
   });
 });

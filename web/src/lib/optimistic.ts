@@ -26,7 +26,8 @@ export async function changeCached<T>(
     kept.push([key, data]);
     client.setQueryData(key, next);
   }
-  if (putBack) return () => void client.setQueriesData<T>(filters, (data) => (data === undefined ? data : putBack(data)));
+  if (putBack)
+    return () => void client.setQueriesData<T>(filters, (data) => (data === undefined ? data : putBack(data)));
   return () => {
     for (const [key, data] of kept) client.setQueryData(key, data);
   };

@@ -1,7 +1,11 @@
 import { describe, expect, it, vi } from 'vitest';
 import { type ImageCodec, fitWithin, prepareForUpload } from './prepare';
 
-const codec = (width: number, height: number, fail?: 'decode' | 'encode'): ImageCodec & { toJpeg: ReturnType<typeof vi.fn> } => {
+const codec = (
+  width: number,
+  height: number,
+  fail?: 'decode' | 'encode',
+): ImageCodec & { toJpeg: ReturnType<typeof vi.fn> } => {
   const toJpeg = vi.fn(async () => {
     if (fail === 'encode') throw new Error('no encoder');
     return 'data:image/jpeg;base64,SCALED';
@@ -31,7 +35,10 @@ describe('upload preparation', () => {
   it('scales a large photo to a JPEG at quality 0.85', async () => {
     const c = codec(4000, 3000);
     const file = new Blob(['png'], { type: 'image/png' });
-    expect(await prepareForUpload({ file }, c)).toEqual({ data: 'data:image/jpeg;base64,SCALED', contentType: 'image/jpeg' });
+    expect(await prepareForUpload({ file }, c)).toEqual({
+      data: 'data:image/jpeg;base64,SCALED',
+      contentType: 'image/jpeg',
+    });
     expect(c.toJpeg).toHaveBeenCalledWith(2000, 1500, 0.85);
   });
 

@@ -13,7 +13,11 @@ export const uploadJpegQuality = 0.85;
 export type PageSource = { url: string } | { file: Blob };
 
 /** The scaled size for a decoded image, or null when it already fits. */
-export function fitWithin(width: number, height: number, limit = maxUploadSide): { width: number; height: number } | null {
+export function fitWithin(
+  width: number,
+  height: number,
+  limit = maxUploadSide,
+): { width: number; height: number } | null {
   const longer = Math.max(width, height);
   if (longer <= limit) return null;
   const scale = limit / longer;
@@ -22,7 +26,12 @@ export function fitWithin(width: number, height: number, limit = maxUploadSide):
 
 export interface ImageCodec {
   /** Decodes honouring the orientation tag; answers its size and a way to draw it scaled as a JPEG data URL. */
-  decode(file: Blob): Promise<{ width: number; height: number; toJpeg(width: number, height: number, quality: number): Promise<string>; close(): void }>;
+  decode(file: Blob): Promise<{
+    width: number;
+    height: number;
+    toJpeg(width: number, height: number, quality: number): Promise<string>;
+    close(): void;
+  }>;
 }
 
 export const browserCodec: ImageCodec = {

@@ -36,7 +36,12 @@ function open(props: Partial<{ member: AdjustmentTarget; groupMark: number | nul
   render(
     <MantineProvider>
       <QueryClientProvider client={client}>
-        <AdjustmentPanel member={props.member ?? member} groupMark={props.groupMark ?? 20} maxScore={30} onDone={onDone} />
+        <AdjustmentPanel
+          member={props.member ?? member}
+          groupMark={props.groupMark ?? 20}
+          maxScore={30}
+          onDone={onDone}
+        />
       </QueryClientProvider>
     </MantineProvider>,
   );
@@ -48,7 +53,13 @@ const type = (label: string, value: string) => fireEvent.change(screen.getByLabe
 
 describe('a member’s adjustment', () => {
   it.each([
-    ['points and a reason', '2', '  led the practical ', { adjustment: 2, reason: 'led the practical' }, 'Adjustment saved.'],
+    [
+      'points and a reason',
+      '2',
+      '  led the practical ',
+      { adjustment: 2, reason: 'led the practical' },
+      'Adjustment saved.',
+    ],
     ['negative points without a reason', '-1.5', '  ', { adjustment: -1.5, reason: null }, 'Adjustment saved.'],
     ['0 removes it and drops the reason', '0', 'absent', { adjustment: null, reason: null }, 'Adjustment removed.'],
     ['blank removes it', '', 'absent', { adjustment: null, reason: null }, 'Adjustment removed.'],
@@ -64,7 +75,11 @@ describe('a member’s adjustment', () => {
     expect(shown).toEqual([notice]);
     const reread = invalidate.mock.calls.map(([filters]) => filters?.queryKey);
     expect(reread).toEqual(
-      expect.arrayContaining([keys.workGroups('sch_1', 'asm_bio'), keys.submissions('sch_1', 'asm_bio'), keys.scores('sch_1', 'asm_bio')]),
+      expect.arrayContaining([
+        keys.workGroups('sch_1', 'asm_bio'),
+        keys.submissions('sch_1', 'asm_bio'),
+        keys.scores('sch_1', 'asm_bio'),
+      ]),
     );
   });
 
@@ -87,11 +102,22 @@ describe('a member’s adjustment', () => {
   it.each([
     [
       'the server’s field errors under the fields and its message',
-      new BrightfoldApiError({ status: 422, type: 'invalid_request', code: 'invalid', message: 'Check the reason.', fields: { reason: 'At most 500 characters.' } }),
+      new BrightfoldApiError({
+        status: 422,
+        type: 'invalid_request',
+        code: 'invalid',
+        message: 'Check the reason.',
+        fields: { reason: 'At most 500 characters.' },
+      }),
       'Check the reason.',
       'At most 500 characters.',
     ],
-    ['the fallback for a failure that is not the server’s', new Error('offline'), "Couldn't save the adjustment.", null],
+    [
+      'the fallback for a failure that is not the server’s',
+      new Error('offline'),
+      "Couldn't save the adjustment.",
+      null,
+    ],
   ])('a refused save shows %s, and stays open', async (_name, error, notice, fieldText) => {
     vi.spyOn(api.assessments.workGroups, 'adjust').mockRejectedValue(error);
     const onDone = open();

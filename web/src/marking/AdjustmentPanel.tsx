@@ -23,7 +23,12 @@ export interface AdjustmentTarget {
   reason: string | null;
 }
 
-export function AdjustmentPanel(props: { member: AdjustmentTarget; groupMark: number | null; maxScore: number | null; onDone: () => void }) {
+export function AdjustmentPanel(props: {
+  member: AdjustmentTarget;
+  groupMark: number | null;
+  maxScore: number | null;
+  onDone: () => void;
+}) {
   const { member } = props;
   const client = useQueryClient();
   const { schoolId } = useSchools();
@@ -48,7 +53,10 @@ export function AdjustmentPanel(props: { member: AdjustmentTarget; groupMark: nu
     } finally {
       setSaving(false);
     }
-    notifications.show({ color: 'green', message: body.adjustment === null ? 'Adjustment removed.' : 'Adjustment saved.' });
+    notifications.show({
+      color: 'green',
+      message: body.adjustment === null ? 'Adjustment removed.' : 'Adjustment saved.',
+    });
     for (const key of [keys.workGroups, keys.submissions, keys.scores]) {
       void reread(client, { queryKey: key(schoolId, member.assessmentId) });
     }
@@ -56,7 +64,9 @@ export function AdjustmentPanel(props: { member: AdjustmentTarget; groupMark: nu
   };
 
   const preview =
-    read.ok && read.adjustment !== null && props.groupMark !== null ? adjustmentPreviewLine(props.groupMark, read.adjustment, props.maxScore) : null;
+    read.ok && read.adjustment !== null && props.groupMark !== null
+      ? adjustmentPreviewLine(props.groupMark, read.adjustment, props.maxScore)
+      : null;
 
   return (
     <form

@@ -13,7 +13,12 @@ export function CommentButton(props: { disabled: boolean; onApply: (comment: str
   return (
     <>
       <Tooltip label="Add a comment to the gradebook">
-        <Button variant="default" leftSection={<IconMessagePlus size={16} />} disabled={props.disabled} onClick={() => setOpened(true)}>
+        <Button
+          variant="default"
+          leftSection={<IconMessagePlus size={16} />}
+          disabled={props.disabled}
+          onClick={() => setOpened(true)}
+        >
           Comment
         </Button>
       </Tooltip>
@@ -25,7 +30,15 @@ export function CommentButton(props: { disabled: boolean; onApply: (comment: str
             close();
           }}
         >
-          <Textarea aria-label="Comment" placeholder="Optional note shown with the score" autosize minRows={3} value={text} onChange={(e) => setText(e.currentTarget.value)} data-autofocus />
+          <Textarea
+            aria-label="Comment"
+            placeholder="Optional note shown with the score"
+            autosize
+            minRows={3}
+            value={text}
+            onChange={(e) => setText(e.currentTarget.value)}
+            data-autofocus
+          />
           <Group justify="flex-end" mt="md">
             <Button type="submit">Apply with comment</Button>
           </Group>

@@ -18,15 +18,15 @@ export function CompactFooter(props: {
   const main = footerButton(props.status, props.uploading);
   const marking = props.status === 'grading' || props.status === 'waiting';
   return (
-    <Paper
-      withBorder
-      p="xs"
-      aria-label="Paper actions"
-      style={{ position: 'sticky', bottom: 0, zIndex: 2 }}
-    >
+    <Paper withBorder p="xs" aria-label="Paper actions" style={{ position: 'sticky', bottom: 0, zIndex: 2 }}>
       {/* On the narrowest phones the main button takes a row of its own rather than losing its label. */}
       <Group gap="xs" wrap="wrap">
-        <Button variant="default" leftSection={<IconCamera size={16} />} disabled={props.busy || marking} onClick={props.onCamera}>
+        <Button
+          variant="default"
+          leftSection={<IconCamera size={16} />}
+          disabled={props.busy || marking}
+          onClick={props.onCamera}
+        >
           Camera
         </Button>
         <PhotoPicker onFiles={props.onPhotos}>

@@ -6,7 +6,10 @@ import { type PageImage, type PaperMarks, PendingTile, printablePage, useFixMark
 import { type PageRemoval, PageToggle, RemoveBar, useRemoveMode } from './RemovePages';
 
 /** The page whose middle is nearest the middle of the scrolled view, from 1. */
-export function pageInView(viewport: { scrollLeft: number; clientWidth: number }, pages: readonly { offsetLeft: number; offsetWidth: number }[]): number {
+export function pageInView(
+  viewport: { scrollLeft: number; clientWidth: number },
+  pages: readonly { offsetLeft: number; offsetWidth: number }[],
+): number {
   const middle = viewport.scrollLeft + viewport.clientWidth / 2;
   let best = 0;
   pages.forEach((p, i) => {
@@ -63,14 +66,25 @@ export function CompactPages(props: {
           <Group justify="flex-end" gap="xs">
             {printPage && (
               <Tooltip label="Print this page's markers">
-                <ActionIcon variant="default" size="input-xs" aria-label="Print this page's markers" onClick={() => printPage(page)}>
+                <ActionIcon
+                  variant="default"
+                  size="input-xs"
+                  aria-label="Print this page's markers"
+                  onClick={() => printPage(page)}
+                >
                   <IconPrinter size={14} />
                 </ActionIcon>
               </Tooltip>
             )}
             {canFix && (
               <Tooltip label="Fix marker positions on this page">
-                <Button size="xs" variant="default" leftSection={<IconWand size={14} />} loading={fixer.fixing !== null} onClick={() => void fixer.fix(page)}>
+                <Button
+                  size="xs"
+                  variant="default"
+                  leftSection={<IconWand size={14} />}
+                  loading={fixer.fixing !== null}
+                  onClick={() => void fixer.fix(page)}
+                >
                   Fix markers
                 </Button>
               </Tooltip>
@@ -103,7 +117,11 @@ export function CompactPages(props: {
               />
             );
             return (
-              <div key={img.id} ref={(el) => void (pageRefs.current[i] = el)} style={{ position: 'relative', flex: 'none' }}>
+              <div
+                key={img.id}
+                ref={(el) => void (pageRefs.current[i] = el)}
+                style={{ position: 'relative', flex: 'none' }}
+              >
                 {hasMarks ? (
                   <PageMarks paper={paper} page={i + 1} pageCount={images.length} maxScore={maxScore}>
                     {image}

@@ -8,7 +8,13 @@ import { type MemberMark, type PaperRecord, adjustmentText, groupMark, memberMar
 import { AdjustmentPanel } from './AdjustmentPanel';
 import { scoreText } from '../domain/score';
 
-function MemberChip(props: { member: MemberMark; assessmentId: string; workGroupId: string; groupMark: number | null; maxScore: number | null }) {
+function MemberChip(props: {
+  member: MemberMark;
+  assessmentId: string;
+  workGroupId: string;
+  groupMark: number | null;
+  maxScore: number | null;
+}) {
   const { member } = props;
   const [open, setOpen] = useState(false);
   const tip = member.reason ? `${member.name}: ${member.reason}` : `Adjust ${member.name}'s mark`;
@@ -19,7 +25,11 @@ function MemberChip(props: { member: MemberMark; assessmentId: string; workGroup
           <UnstyledButton
             onClick={() => setOpen((o) => !o)}
             data-testid="member-chip"
-            style={{ border: '1px solid var(--mantine-color-default-border)', borderRadius: 999, padding: '2px 10px 2px 2px' }}
+            style={{
+              border: '1px solid var(--mantine-color-default-border)',
+              borderRadius: 999,
+              padding: '2px 10px 2px 2px',
+            }}
           >
             <Group gap={6} wrap="nowrap">
               <Avatar size="sm" radius="xl" color="indigo">
@@ -58,7 +68,13 @@ function MemberChip(props: { member: MemberMark; assessmentId: string; workGroup
   );
 }
 
-export function GroupBand(props: { name: string; assessmentId: string; group: RowGroup | null; paper: PaperRecord | null; maxScore: number | null }) {
+export function GroupBand(props: {
+  name: string;
+  assessmentId: string;
+  group: RowGroup | null;
+  paper: PaperRecord | null;
+  maxScore: number | null;
+}) {
   const { group } = props;
   if (!group) {
     return (
@@ -82,7 +98,14 @@ export function GroupBand(props: { name: string; assessmentId: string; group: Ro
       </Group>
       <Group gap="xs">
         {members.map((m) => (
-          <MemberChip key={m.studentId} member={m} assessmentId={props.assessmentId} workGroupId={group.id} groupMark={base} maxScore={props.maxScore} />
+          <MemberChip
+            key={m.studentId}
+            member={m}
+            assessmentId={props.assessmentId}
+            workGroupId={group.id}
+            groupMark={base}
+            maxScore={props.maxScore}
+          />
         ))}
       </Group>
     </Paper>

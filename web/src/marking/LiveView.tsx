@@ -1,5 +1,17 @@
 /** The results side of a paper the AI is marking: the run's live streams as they arrive. */
-import { Alert, Badge, Collapse, Group, Loader, Paper, ScrollArea, Stack, Text, Title, UnstyledButton } from '@mantine/core';
+import {
+  Alert,
+  Badge,
+  Collapse,
+  Group,
+  Loader,
+  Paper,
+  ScrollArea,
+  Stack,
+  Text,
+  Title,
+  UnstyledButton,
+} from '@mantine/core';
 import { IconAlertTriangle } from '@tabler/icons-react';
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { Suspense, lazy, useEffect, useLayoutEffect, useRef, useState } from 'react';
@@ -98,8 +110,8 @@ export function LiveView(props: { submissionId: string; assessmentIds: readonly 
     return (
       <Alert color="yellow" icon={<IconAlertTriangle />} title="Marking… (live view unavailable)">
         <Text size="sm">
-          Couldn't connect to the live feed, but Gradewise is still marking this paper on the server. The result appears here the moment it
-          finishes.
+          Couldn't connect to the live feed, but Gradewise is still marking this paper on the server. The result appears
+          here the moment it finishes.
         </Text>
         <Group gap="xs" mt="sm">
           <Loader size="xs" />
@@ -126,7 +138,8 @@ export function LiveView(props: { submissionId: string; assessmentIds: readonly 
           </Group>
           <div style={{ textAlign: 'right' }}>
             <Text fw={700} size="lg" data-testid="live-score">
-              <Rolling value={score.earned} format={(n) => scoreText(n)} /> / <Rolling value={score.max} format={(n) => scoreText(n)} />
+              <Rolling value={score.earned} format={(n) => scoreText(n)} /> /{' '}
+              <Rolling value={score.max} format={(n) => scoreText(n)} />
             </Text>
             <Text size="sm" c="dimmed">
               <Rolling value={score.percent} format={(n) => `${Math.round(n)}%`} />
@@ -166,7 +179,9 @@ export function LiveView(props: { submissionId: string; assessmentIds: readonly 
                 <Paper withBorder p="xs" data-testid="live-question">
                   <Group gap="xs" wrap="nowrap" align="start">
                     {result ? (
-                      <Badge color={result === 'correct' ? 'teal' : result === 'partial' ? 'yellow' : 'red'}>{resultLabel[result]}</Badge>
+                      <Badge color={result === 'correct' ? 'teal' : result === 'partial' ? 'yellow' : 'red'}>
+                        {resultLabel[result]}
+                      </Badge>
                     ) : (
                       <Loader size="xs" />
                     )}

@@ -163,7 +163,10 @@ function ActivityContent({ schoolId }: { schoolId: string | null }) {
                       {paper.error || 'Marking failed'} · {age(paper.updatedAt, now)}
                     </Text>
                   </div>
-                  <ActionButton label="Retry" onClick={() => act(() => api.gradewise.startBatch([paper.id]), "Couldn't start marking.")} />
+                  <ActionButton
+                    label="Retry"
+                    onClick={() => act(() => api.gradewise.startBatch([paper.id]), "Couldn't start marking.")}
+                  />
                 </Group>
               </Paper>
             ))}
@@ -200,10 +203,26 @@ function ActionButton({ label, onClick }: { label: string; onClick: () => Promis
   );
 }
 
-function MarkingNowRow({ paper, title, now, onStop }: { paper: Submission; title: string; now: number; onStop: () => Promise<void> }) {
+function MarkingNowRow({
+  paper,
+  title,
+  now,
+  onStop,
+}: {
+  paper: Submission;
+  title: string;
+  now: number;
+  onStop: () => Promise<void>;
+}) {
   const line = markingNowLine(paper, now);
   const icon =
-    line.kind === 'queued' ? <IconClock size={16} /> : line.kind === 'stalled' ? <IconAlertTriangle size={16} color="orange" /> : <Loader size={14} />;
+    line.kind === 'queued' ? (
+      <IconClock size={16} />
+    ) : line.kind === 'stalled' ? (
+      <IconAlertTriangle size={16} color="orange" />
+    ) : (
+      <Loader size={14} />
+    );
   return (
     <Paper withBorder p="xs" radius="md">
       <Group justify="space-between" wrap="nowrap">

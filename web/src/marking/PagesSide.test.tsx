@@ -148,7 +148,10 @@ describe('the page actions beside removing pages', () => {
     screen.getByRole('button', { name: 'Fix markers' });
     fireEvent.click(screen.getByRole('button', { name: 'Select pages to remove' }));
     expect(screen.queryByRole('button', { name: 'Fix markers' })).toBeNull();
-    expect(screen.getAllByRole('checkbox').map((c) => c.getAttribute('aria-label'))).toEqual(['Toggle page 1 selected', 'Toggle page 2 selected']);
+    expect(screen.getAllByRole('checkbox').map((c) => c.getAttribute('aria-label'))).toEqual([
+      'Toggle page 1 selected',
+      'Toggle page 2 selected',
+    ]);
   });
 });
 
@@ -239,7 +242,17 @@ describe('the Scan button of a pupil’s paper', () => {
     const side = (paperKey: string) => (
       <MantineProvider env="test">
         <QueryClientProvider client={client}>
-          <PagesSide paperKey={paperKey} name="Ada" images={paper().images!} pending={[]} onAdd={null} accept="" addDisabled={false} removal={removal} marks={marks(paper())} />
+          <PagesSide
+            paperKey={paperKey}
+            name="Ada"
+            images={paper().images!}
+            pending={[]}
+            onAdd={null}
+            accept=""
+            addDisabled={false}
+            removal={removal}
+            marks={marks(paper())}
+          />
         </QueryClientProvider>
       </MantineProvider>
     );

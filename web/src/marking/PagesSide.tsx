@@ -7,8 +7,30 @@
  * so a scan's menu, its folder watch and its scanner list live through the
  * first pages arriving and through opening another pupil.
  */
-import { ActionIcon, Button, Flex, Group, Image, Menu, Paper, ScrollArea, Stack, Switch, Text, Tooltip, UnstyledButton } from '@mantine/core';
-import { IconChevronLeft, IconChevronRight, IconDots, IconPlus, IconPrinter, IconTrash, IconWand } from '@tabler/icons-react';
+import {
+  ActionIcon,
+  Button,
+  Flex,
+  Group,
+  Image,
+  Menu,
+  Paper,
+  ScrollArea,
+  Stack,
+  Switch,
+  Text,
+  Tooltip,
+  UnstyledButton,
+} from '@mantine/core';
+import {
+  IconChevronLeft,
+  IconChevronRight,
+  IconDots,
+  IconPlus,
+  IconPrinter,
+  IconTrash,
+  IconWand,
+} from '@tabler/icons-react';
 import { type ComponentType, type CSSProperties, type KeyboardEvent, type ReactNode, useEffect, useState } from 'react';
 import { usePaperState } from './paperState';
 import type { PaperRecord } from '../domain/paper';
@@ -61,7 +83,11 @@ export function useFixMarkers(paper: PaperRecord | null) {
     }
   };
   // Another pupil's paper opened meanwhile is not the one being fixed.
-  return { fixing: fixing && fixing.paperId === paper?.id ? fixing.page : null, fix, available: reviewAvailable(paper) };
+  return {
+    fixing: fixing && fixing.paperId === paper?.id ? fixing.page : null,
+    fix,
+    available: reviewAvailable(paper),
+  };
 }
 
 export interface PageImage {
@@ -140,7 +166,10 @@ export function PagesSide(props: PagesSideProps) {
   const { paper, maxScore, PageMarks } = props.marks;
   const fixer = useFixMarkers(paper);
   const count = images.length;
-  const removing = useRemoveMode(images.map((i) => i.id), paperKey);
+  const removing = useRemoveMode(
+    images.map((i) => i.id),
+    paperKey,
+  );
   const removal = count > 0 ? (props.removal ?? null) : null;
   // Pages removed elsewhere must not leave the view past the last page.
   useEffect(() => {
@@ -197,7 +226,12 @@ export function PagesSide(props: PagesSideProps) {
           )}
           {!empty && hasMarks && (
             <Tooltip label={markersShown ? 'Hide markers' : 'Show markers'}>
-              <Switch size="xs" label="Markers" checked={markersShown} onChange={(e) => setMarkersShown(e.currentTarget.checked)} />
+              <Switch
+                size="xs"
+                label="Markers"
+                checked={markersShown}
+                onChange={(e) => setMarkersShown(e.currentTarget.checked)}
+              />
             </Tooltip>
           )}
           {printPage && (
@@ -216,7 +250,11 @@ export function PagesSide(props: PagesSideProps) {
               </Menu.Target>
               <Menu.Dropdown>
                 {canFix && (
-                  <Menu.Item leftSection={<IconWand size={14} />} disabled={fixer.fixing !== null} onClick={() => void fixer.fix(page)}>
+                  <Menu.Item
+                    leftSection={<IconWand size={14} />}
+                    disabled={fixer.fixing !== null}
+                    onClick={() => void fixer.fix(page)}
+                  >
                     {fixer.fixing === page ? 'Fixing markers…' : 'Fix markers on this page'}
                   </Menu.Item>
                 )}
@@ -227,7 +265,12 @@ export function PagesSide(props: PagesSideProps) {
                 )}
                 {(canFix || printPage) && removal && <Menu.Divider />}
                 {removal && (
-                  <Menu.Item color="red" leftSection={<IconTrash size={14} />} disabled={removal.disabled} onClick={removing.start}>
+                  <Menu.Item
+                    color="red"
+                    leftSection={<IconTrash size={14} />}
+                    disabled={removal.disabled}
+                    onClick={removing.start}
+                  >
                     {' Remove pages…'}
                   </Menu.Item>
                 )}
@@ -251,7 +294,14 @@ export function PagesSide(props: PagesSideProps) {
           </ActionIcon>
           <div style={{ flex: 1, minWidth: 0, display: 'flex', justifyContent: 'center' }}>
             {paper && hasMarks && markersShown ? (
-              <PageMarks key={current.id} paper={paper} page={page} pageCount={count} maxScore={maxScore} style={{ minWidth: 0, maxWidth: '100%' }}>
+              <PageMarks
+                key={current.id}
+                paper={paper}
+                page={page}
+                pageCount={count}
+                maxScore={maxScore}
+                style={{ minWidth: 0, maxWidth: '100%' }}
+              >
                 {image}
               </PageMarks>
             ) : (
@@ -276,10 +326,18 @@ export function PagesSide(props: PagesSideProps) {
                   style={{
                     borderRadius: 4,
                     display: 'block',
-                    outline: i === shown ? '2px solid var(--mantine-primary-color-filled)' : '1px solid var(--mantine-color-default-border)',
+                    outline:
+                      i === shown
+                        ? '2px solid var(--mantine-primary-color-filled)'
+                        : '1px solid var(--mantine-color-default-border)',
                   }}
                 >
-                  <img src={img.url} alt="" loading={near(i, shown) ? 'eager' : 'lazy'} style={{ width: 72, height: 100, objectFit: 'contain', display: 'block' }} />
+                  <img
+                    src={img.url}
+                    alt=""
+                    loading={near(i, shown) ? 'eager' : 'lazy'}
+                    style={{ width: 72, height: 100, objectFit: 'contain', display: 'block' }}
+                  />
                 </UnstyledButton>
                 {removal &&
                   (removing.on ? (
@@ -299,7 +357,13 @@ export function PagesSide(props: PagesSideProps) {
                     {...p}
                     aria-label="Add pages"
                     disabled={props.addDisabled}
-                    style={{ flex: 'none', width: 72, height: 100, border: '1px dashed var(--mantine-color-default-border)', borderRadius: 4 }}
+                    style={{
+                      flex: 'none',
+                      width: 72,
+                      height: 100,
+                      border: '1px dashed var(--mantine-color-default-border)',
+                      borderRadius: 4,
+                    }}
                   >
                     <Stack align="center" gap={2}>
                       <IconPlus size={18} />

@@ -17,7 +17,13 @@ export function MarkingActionButton(props: { action: MarkingAction; disabled: bo
   }
   if (action === 'stop') {
     return (
-      <Button color="red" variant="light" leftSection={<IconPlayerStop size={16} />} disabled={props.disabled} onClick={props.onClick}>
+      <Button
+        color="red"
+        variant="light"
+        leftSection={<IconPlayerStop size={16} />}
+        disabled={props.disabled}
+        onClick={props.onClick}
+      >
         {actionLabel.stop}
       </Button>
     );
@@ -74,7 +80,11 @@ export function PaperBar(props: {
         {props.action}
         {props.onNext && (
           <Tooltip label="Open the next student to mark">
-            <Button variant={props.marked ? 'filled' : 'default'} rightSection={<IconArrowRight size={16} />} onClick={props.onNext}>
+            <Button
+              variant={props.marked ? 'filled' : 'default'}
+              rightSection={<IconArrowRight size={16} />}
+              onClick={props.onNext}
+            >
               {'Next '}
             </Button>
           </Tooltip>

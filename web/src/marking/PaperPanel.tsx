@@ -116,7 +116,9 @@ export function PaperPanel(props: PaperPanelProps) {
         return;
       }
     }
-    const done = await run(() => (action === 'start' ? ops.start(paper) : action === 'stop' ? ops.stop(paper) : ops.remark(paper)));
+    const done = await run(() =>
+      action === 'start' ? ops.start(paper) : action === 'stop' ? ops.stop(paper) : ops.remark(paper),
+    );
     if (compact && action === 'start' && done) results.current?.scrollIntoView({ behavior: 'smooth', block: 'start' });
   };
 
@@ -132,14 +134,21 @@ export function PaperPanel(props: PaperPanelProps) {
     ? {
         disabled: held,
         remove: async (r) =>
-          (await run(() => (r.kind === 'paper' ? review.removePaper(paper) : review.removePages(paper, r.imageIds)))) === true,
+          (await run(() =>
+            r.kind === 'paper' ? review.removePaper(paper) : review.removePages(paper, r.imageIds),
+          )) === true,
       }
     : null;
   const action = markingAction(status);
   const ScanButton = props.capture.ScanButton;
   // Pages scanned into a paper while it is being marked would not be part of its marks.
   const scan = (
-    <ScanButton name={name} assessmentName={props.assessmentName} disabled={status === 'grading' || status === 'waiting'} receiver={uploads.addPages} />
+    <ScanButton
+      name={name}
+      assessmentName={props.assessmentName}
+      disabled={status === 'grading' || status === 'waiting'}
+      receiver={uploads.addPages}
+    />
   );
   const firstNames = row.workGroup?.members.map((m) => m.firstName ?? '').filter(Boolean) ?? [];
   const line = [firstNames.join(', '), props.assessmentName].filter(Boolean).join(' · ');
@@ -180,15 +189,34 @@ export function PaperPanel(props: PaperPanelProps) {
         pill={statusPill(row, maxScore)}
         line={line}
         comment={status === 'graded' || status === 'applied' ? <CommentButton disabled={held} onApply={apply} /> : null}
-        action={!compact && action ? <MarkingActionButton action={action} disabled={held} onClick={() => void act(action)} /> : null}
+        action={
+          !compact && action ? (
+            <MarkingActionButton action={action} disabled={held} onClick={() => void act(action)} />
+          ) : null
+        }
         onNext={props.onNext}
         onAuto={props.onAuto}
         marked={row.marked}
       />
-      {groupWork && <GroupBand name={name} assessmentId={row.assessmentId} group={row.workGroup} paper={paper} maxScore={maxScore} />}
+      {groupWork && (
+        <GroupBand
+          name={name}
+          assessmentId={row.assessmentId}
+          group={row.workGroup}
+          paper={paper}
+          maxScore={maxScore}
+        />
+      )}
       {compact ? (
         <>
-          <CompactPages key={rowKey(row)} name={name} images={images} pending={uploads.pending} removal={removal} marks={marks} />
+          <CompactPages
+            key={rowKey(row)}
+            name={name}
+            images={images}
+            pending={uploads.pending}
+            removal={removal}
+            marks={marks}
+          />
           {resultsSide}
           <CompactFooter
             status={status}

@@ -2,7 +2,11 @@
 import { FileButton } from '@mantine/core';
 import { type ReactElement, useRef } from 'react';
 
-export function PhotoPicker(props: { onFiles: (files: File[]) => void; accept?: string; children: (open: { onClick: () => void }) => ReactElement }) {
+export function PhotoPicker(props: {
+  onFiles: (files: File[]) => void;
+  accept?: string;
+  children: (open: { onClick: () => void }) => ReactElement;
+}) {
   const reset = useRef<() => void>(null);
   return (
     <FileButton

@@ -1,7 +1,12 @@
 /** Asks before a re-mark replaces the teacher's own changes to a paper, naming each kind that would be lost. */
 import { Button, Group, List, Modal, Text } from '@mantine/core';
 
-export function RemarkConfirm(props: { name: string; losses: readonly string[]; onCancel: () => void; onConfirm: () => void }) {
+export function RemarkConfirm(props: {
+  name: string;
+  losses: readonly string[];
+  onCancel: () => void;
+  onConfirm: () => void;
+}) {
   return (
     <Modal opened onClose={props.onCancel} title="Re-mark this paper?">
       <Text size="sm">{`Gradewise will mark ${props.name}'s paper again. Its new marks replace the current ones, in the gradebook too, and these changes of yours will be lost:`}</Text>

@@ -59,7 +59,13 @@ export function RemoveBar({ mode, removal }: { mode: RemoveMode; removal: PageRe
         <Button variant="default" size="xs" leftSection={<IconX size={14} />} onClick={mode.stop}>
           {' Cancel'}
         </Button>
-        <Button color="red" size="xs" leftSection={<IconTrash size={14} />} disabled={mode.count === 0 || removal.disabled} onClick={() => void submit()}>
+        <Button
+          color="red"
+          size="xs"
+          leftSection={<IconTrash size={14} />}
+          disabled={mode.count === 0 || removal.disabled}
+          onClick={() => void submit()}
+        >
           {removeButtonText(mode.count, mode.total)}
         </Button>
       </Group>
@@ -80,7 +86,17 @@ export function PageToggle({ mode, id, page }: { mode: RemoveMode; id: string; p
 }
 
 /** The small remove button on one page's thumbnail. */
-export function PageRemoveButton({ removal, id, page, total }: { removal: PageRemoval; id: string; page: number; total: number }) {
+export function PageRemoveButton({
+  removal,
+  id,
+  page,
+  total,
+}: {
+  removal: PageRemoval;
+  id: string;
+  page: number;
+  total: number;
+}) {
   const { label, tooltip } = pageRemoveLabel(page, total);
   return (
     <Tooltip label={tooltip ?? label}>

@@ -16,9 +16,7 @@ export function activitySections(papers: readonly Submission[]) {
 }
 
 export type MarkingNowLine =
-  | { kind: 'queued'; text: string }
-  | { kind: 'stalled'; text: string }
-  | { kind: 'running'; text: string };
+  { kind: 'queued'; text: string } | { kind: 'stalled'; text: string } | { kind: 'running'; text: string };
 
 export function markingNowLine(paper: Pick<Submission, 'status' | 'updatedAt'>, now: number): MarkingNowLine {
   if (paper.status === 'waiting') {
@@ -41,7 +39,11 @@ export function paperTitle(
 
 export type ProbeTone = 'bad' | 'warning' | 'good';
 
-export function probeTile(online: boolean, failed: boolean, ms: number | undefined): { text: string; tone: ProbeTone | null } {
+export function probeTile(
+  online: boolean,
+  failed: boolean,
+  ms: number | undefined,
+): { text: string; tone: ProbeTone | null } {
   if (!online) return { text: 'Offline', tone: 'bad' };
   if (failed) return { text: 'Unreachable', tone: 'bad' };
   if (ms === undefined) return { text: '…', tone: null };

@@ -15,7 +15,10 @@ export function readAdjustment(text: string): AdjustmentInput {
 }
 
 /** The body of an adjustment save: no adjustment (0 or blank) carries no reason. */
-export function adjustmentBody(adjustment: number | null, reason: string): { adjustment: number | null; reason: string | null } {
+export function adjustmentBody(
+  adjustment: number | null,
+  reason: string,
+): { adjustment: number | null; reason: string | null } {
   const trimmed = reason.trim();
   return { adjustment, reason: adjustment === null || trimmed === '' ? null : trimmed };
 }

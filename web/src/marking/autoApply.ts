@@ -27,7 +27,11 @@ export function autoApplyTracker(): (paper: ObservedPaper | null) => boolean {
 }
 
 /** Applies the open pupil's paper when it is freshly graded; what was applied is forgotten when another pupil opens. */
-export function useAutoApply(openKey: string, paper: ObservedPaper | null, apply: (paper: ObservedPaper) => void): void {
+export function useAutoApply(
+  openKey: string,
+  paper: ObservedPaper | null,
+  apply: (paper: ObservedPaper) => void,
+): void {
   const tracker = useRef<{ key: string; shouldApply: ReturnType<typeof autoApplyTracker> } | null>(null);
   const id = paper?.id;
   const status = paper?.status;

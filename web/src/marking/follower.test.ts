@@ -36,7 +36,14 @@ describe('following a run', () => {
   it('reads both streams with the token and publishes at most once per frame', async () => {
     const s = streams();
     const states: LiveState[] = [];
-    const stop = followRun({ baseUrl: 'http://jobs/', runId: 'run_1', token: 'tok', fetch: s.fetch, onState: (x) => states.push(x), refresh: vi.fn() });
+    const stop = followRun({
+      baseUrl: 'http://jobs/',
+      runId: 'run_1',
+      token: 'tok',
+      fetch: s.fetch,
+      onState: (x) => states.push(x),
+      refresh: vi.fn(),
+    });
     await vi.advanceTimersByTimeAsync(0);
     expect(s.seen).toEqual([
       { url: streamUrl('http://jobs', 'run_1', 'gradewise-marking'), auth: 'Bearer tok' },
@@ -59,7 +66,14 @@ describe('following a run', () => {
     const s = streams();
     const refresh = vi.fn();
     const states: LiveState[] = [];
-    const stop = followRun({ baseUrl: 'http://jobs', runId: 'r', token: 't', fetch: s.fetch, onState: (x) => states.push(x), refresh });
+    const stop = followRun({
+      baseUrl: 'http://jobs',
+      runId: 'r',
+      token: 't',
+      fetch: s.fetch,
+      onState: (x) => states.push(x),
+      refresh,
+    });
     await vi.advanceTimersByTimeAsync(44_000);
     s.send('gradewise-marking', 'data: {"questions":[]}\n\n');
     await vi.advanceTimersByTimeAsync(44_000);
@@ -73,7 +87,14 @@ describe('following a run', () => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     const refreshed = vi.fn();
     const failedStates: LiveState[] = [];
-    const stop2 = followRun({ baseUrl: 'http://jobs', runId: 'r', token: 't', fetch: broken.fetch, onState: (x) => failedStates.push(x), refresh: refreshed });
+    const stop2 = followRun({
+      baseUrl: 'http://jobs',
+      runId: 'r',
+      token: 't',
+      fetch: broken.fetch,
+      onState: (x) => failedStates.push(x),
+      refresh: refreshed,
+    });
     await vi.advanceTimersByTimeAsync(20);
     expect(refreshed).toHaveBeenCalledTimes(1);
     expect(failedStates.at(-1)).toEqual({ snapshot: null, reasoning: '', failed: true });
@@ -86,7 +107,14 @@ describe('following a run', () => {
     const s = streams();
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     const states: LiveState[] = [];
-    const stop = followRun({ baseUrl: 'http://jobs', runId: 'r', token: 't', fetch: s.fetch, onState: (x) => states.push(x), refresh: vi.fn() });
+    const stop = followRun({
+      baseUrl: 'http://jobs',
+      runId: 'r',
+      token: 't',
+      fetch: s.fetch,
+      onState: (x) => states.push(x),
+      refresh: vi.fn(),
+    });
     await vi.advanceTimersByTimeAsync(300_020);
     expect(states.at(-1)?.failed).toBe(true);
     stop();

@@ -1,13 +1,20 @@
 import { describe, expect, it, vi } from 'vitest';
 import { type PageChainDeps, type PaperTarget, createPageChain } from './pageChain';
 
-const pupil = (paper: PaperTarget['paper']): PaperTarget => ({ assessmentId: 'asm_1', workGroupId: null, studentId: 'stu_1', paper });
+const pupil = (paper: PaperTarget['paper']): PaperTarget => ({
+  assessmentId: 'asm_1',
+  workGroupId: null,
+  studentId: 'stu_1',
+  paper,
+});
 
 function deps() {
   const log: string[] = [];
   let nextId = 0;
   const d = {
-    prepare: vi.fn(async (files: readonly Blob[]) => files.map((_, i) => ({ data: `d${i}`, contentType: 'image/jpeg' }))),
+    prepare: vi.fn(async (files: readonly Blob[]) =>
+      files.map((_, i) => ({ data: `d${i}`, contentType: 'image/jpeg' })),
+    ),
     create: vi.fn(async (body: Parameters<PageChainDeps['create']>[0]) => {
       log.push(`create ${body.studentId ?? body.workGroupId} ${body.images.length}`);
       await new Promise((r) => setTimeout(r, 5));
@@ -43,10 +50,15 @@ describe('adding pages to a paper', () => {
     expect(log).toEqual(expected);
   });
 
-  it('files a work group\'s pages under the group', async () => {
+  it("files a work group's pages under the group", async () => {
     const { d } = deps();
     await createPageChain(d).add({ ...pupil(null), workGroupId: 'wg_1' }, files(1));
-    expect(d.create.mock.calls[0]![0]).toEqual({ assessmentId: 'asm_1', workGroupId: 'wg_1', images: expect.any(Array), draft: true });
+    expect(d.create.mock.calls[0]![0]).toEqual({
+      assessmentId: 'asm_1',
+      workGroupId: 'wg_1',
+      images: expect.any(Array),
+      draft: true,
+    });
   });
 
   it('reports a failed batch and goes on with the next one', async () => {
@@ -60,8 +72,19 @@ describe('adding pages to a paper', () => {
   });
 
   it.each([
-    ['forgets its draft once the lists showed it and then no paper (removed here or elsewhere)', [{ id: 'new_0', source: 'images' }, null], ['create stu_1 1', 'create stu_1 1']],
-    ['sends the pages to the scanned paper the lists now show', [{ id: 'new_0', source: 'images' }, { id: 'sub_7', source: 'images' }], ['create stu_1 1', 'append sub_7 1']],
+    [
+      'forgets its draft once the lists showed it and then no paper (removed here or elsewhere)',
+      [{ id: 'new_0', source: 'images' }, null],
+      ['create stu_1 1', 'create stu_1 1'],
+    ],
+    [
+      'sends the pages to the scanned paper the lists now show',
+      [
+        { id: 'new_0', source: 'images' },
+        { id: 'sub_7', source: 'images' },
+      ],
+      ['create stu_1 1', 'append sub_7 1'],
+    ],
     // A list read before the draft existed says nothing about it.
     ['keeps its draft while the lists have not shown it yet', [null], ['create stu_1 1', 'append new_0 1']],
   ] as const)('%s', async (_name, seen, expected) => {
@@ -74,7 +97,7 @@ describe('adding pages to a paper', () => {
     expect(log).toEqual(expected);
   });
 
-  it('keeps another pupil\'s draft when one pupil\'s paper is removed', async () => {
+  it("keeps another pupil's draft when one pupil's paper is removed", async () => {
     const { d, log } = deps();
     const chain = createPageChain(d);
     const other = (paper: PaperTarget['paper']): PaperTarget => ({ ...pupil(paper), studentId: 'stu_2' });

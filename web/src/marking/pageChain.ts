@@ -20,9 +20,19 @@ export interface PaperTarget {
 /** `P` is one page as the view holds it: a file, or a sample page's URL. */
 export interface PageChainDeps<P = Blob> {
   prepare: (pages: readonly P[]) => Promise<UploadImage[]>;
-  create: (body: { assessmentId: string; studentId?: string; workGroupId?: string; images: UploadImage[]; draft: true }) => Promise<{ submission: { id: string } }>;
+  create: (body: {
+    assessmentId: string;
+    studentId?: string;
+    workGroupId?: string;
+    images: UploadImage[];
+    draft: true;
+  }) => Promise<{ submission: { id: string } }>;
   append: (paperId: string, images: UploadImage[]) => Promise<unknown>;
-  onDone: (outcome: { kind: 'created' | 'added'; target: PaperTarget } | { kind: 'failed'; error: unknown; creating: boolean; target: PaperTarget }) => void;
+  onDone: (
+    outcome:
+      | { kind: 'created' | 'added'; target: PaperTarget }
+      | { kind: 'failed'; error: unknown; creating: boolean; target: PaperTarget },
+  ) => void;
 }
 
 export const ownerKey = (t: PaperTarget) => `${t.assessmentId}:${t.workGroupId ? `g:${t.workGroupId}` : t.studentId}`;

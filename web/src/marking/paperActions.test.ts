@@ -22,8 +22,18 @@ describe('compact footer', () => {
 describe('what a re-mark would lose', () => {
   it.each([
     [{ points: 0, marks: 0, feedback: 0 }, []],
-    [{ points: 1, marks: 1, feedback: 1 }, ['Points you changed on 1 question', '1 mark you moved or took off the page', 'Feedback you edited on 1 question']],
-    [{ points: 3, marks: 2, feedback: 0 }, ['Points you changed on 3 questions', '2 marks you moved or took off the pages']],
+    [
+      { points: 1, marks: 1, feedback: 1 },
+      [
+        'Points you changed on 1 question',
+        '1 mark you moved or took off the page',
+        'Feedback you edited on 1 question',
+      ],
+    ],
+    [
+      { points: 3, marks: 2, feedback: 0 },
+      ['Points you changed on 3 questions', '2 marks you moved or took off the pages'],
+    ],
   ])('%j', (changes, lines) => {
     expect(remarkLosses(changes)).toEqual(lines);
   });

@@ -47,7 +47,10 @@ const questions = (n: number) => (n === 1 ? '1 question' : `${n} questions`);
 export function remarkLosses(changes: TeacherChanges): string[] {
   return [
     changes.points > 0 && `Points you changed on ${questions(changes.points)}`,
-    changes.marks > 0 && (changes.marks === 1 ? '1 mark you moved or took off the page' : `${changes.marks} marks you moved or took off the pages`),
+    changes.marks > 0 &&
+      (changes.marks === 1
+        ? '1 mark you moved or took off the page'
+        : `${changes.marks} marks you moved or took off the pages`),
     changes.feedback > 0 && `Feedback you edited on ${questions(changes.feedback)}`,
   ].filter((line): line is string => typeof line === 'string');
 }

@@ -17,7 +17,10 @@ describe('removing pages', () => {
 
   it('the only page’s remove button removes the whole paper', () => {
     expect(removalOf(new Set(['a']), ['a'])).toEqual({ kind: 'paper' });
-    expect(pageRemoveLabel(1, 1)).toEqual({ label: 'Remove the whole paper', tooltip: 'Last page — this removes the whole paper' });
+    expect(pageRemoveLabel(1, 1)).toEqual({
+      label: 'Remove the whole paper',
+      tooltip: 'Last page — this removes the whole paper',
+    });
     expect(pageRemoveLabel(2, 3)).toEqual({ label: 'Remove page 2', tooltip: null });
   });
 });

@@ -7,7 +7,8 @@
 export type Removal = { kind: 'paper' } | { kind: 'pages'; imageIds: string[] };
 
 /** The selected pages still on the paper, in its order: a re-read may have taken some away. */
-export const selectedPages = (selected: ReadonlySet<string>, pageIds: readonly string[]): string[] => pageIds.filter((id) => selected.has(id));
+export const selectedPages = (selected: ReadonlySet<string>, pageIds: readonly string[]): string[] =>
+  pageIds.filter((id) => selected.has(id));
 
 /** Null when nothing is selected. */
 export function removalOf(selected: ReadonlySet<string>, pageIds: readonly string[]): Removal | null {

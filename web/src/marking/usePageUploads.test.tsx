@@ -19,16 +19,28 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const pupil = (studentId: string, paper: PaperTarget['paper'] = null): PaperTarget => ({ assessmentId: 'asm_1', workGroupId: null, studentId, paper });
-const wrapper = ({ children }: { children: ReactNode }) => <QueryClientProvider client={client}>{children}</QueryClientProvider>;
+const pupil = (studentId: string, paper: PaperTarget['paper'] = null): PaperTarget => ({
+  assessmentId: 'asm_1',
+  workGroupId: null,
+  studentId,
+  paper,
+});
+const wrapper = ({ children }: { children: ReactNode }) => (
+  <QueryClientProvider client={client}>{children}</QueryClientProvider>
+);
 
 /** The server holds every upload until the test lets it answer. */
 function heldServer() {
   const answers: (() => void)[] = [];
-  const create = vi.spyOn(api.gradewise, 'create').mockImplementation(
-    (body) => new Promise((resolve) => answers.push(() => resolve({ submission: { id: `sub_${body.studentId}` } } as never))),
-  );
-  const images = vi.spyOn(api.gradewise, 'images').mockImplementation(() => new Promise((resolve) => answers.push(() => resolve(undefined as never))));
+  const create = vi
+    .spyOn(api.gradewise, 'create')
+    .mockImplementation(
+      (body) =>
+        new Promise((resolve) => answers.push(() => resolve({ submission: { id: `sub_${body.studentId}` } } as never))),
+    );
+  const images = vi
+    .spyOn(api.gradewise, 'images')
+    .mockImplementation(() => new Promise((resolve) => answers.push(() => resolve(undefined as never))));
   return { create, images, answerAll: () => answers.splice(0).forEach((answer) => answer()) };
 }
 

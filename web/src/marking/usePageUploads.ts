@@ -37,7 +37,13 @@ export function usePageUploads(target: PaperTarget) {
         append: (id, images) => import('../api').then(({ api }) => api.gradewise.images(id, images)),
         onDone: (outcome) => {
           if (outcome.kind === 'failed') {
-            pageNotice(messageWithFallback(outcome.error, outcome.creating ? "Couldn't upload the paper." : "Couldn't add the pages."), true);
+            pageNotice(
+              messageWithFallback(
+                outcome.error,
+                outcome.creating ? "Couldn't upload the paper." : "Couldn't add the pages.",
+              ),
+              true,
+            );
           } else {
             pageNotice(outcome.kind === 'created' ? 'Pages saved as a draft.' : 'Pages added.');
             void reread(client, { queryKey: keys.submissions(schoolId, outcome.target.assessmentId) });

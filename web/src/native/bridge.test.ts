@@ -87,14 +87,34 @@ describe('host fetch', () => {
 describe('platform flags', () => {
   const base = { maxTouchPoints: 0, screenWidth: 1920, screenHeight: 1080, inShell: false, hostPlatform: null };
   it.each([
-    ['Linux shell takes the Windows side', { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)', inShell: true, hostPlatform: 'linux' as const }, { windows: true, mobile: false, desktopMac: false }],
+    [
+      'Linux shell takes the Windows side',
+      { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)', inShell: true, hostPlatform: 'linux' as const },
+      { windows: true, mobile: false, desktopMac: false },
+    ],
     ['Linux browser', { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)' }, { windows: false, mobile: false }],
     ['Windows browser', { userAgent: 'Mozilla/5.0 (Windows NT 10.0; Win64; x64)' }, { windows: true }],
     ['Mac desktop', { userAgent: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)' }, { desktopMac: true, mobile: false }],
-    ['touch Mac (iPad)', { userAgent: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)', maxTouchPoints: 5 }, { desktopMac: false, mobile: true }],
-    ['iPhone', { userAgent: 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X)', screenWidth: 390, screenHeight: 844 }, { mobile: true, desktopMac: false }],
-    ['Android phone', { userAgent: 'Mozilla/5.0 (Linux; Android 14)', screenWidth: 412, screenHeight: 915 }, { mobile: true }],
-    ['Android tablet', { userAgent: 'Mozilla/5.0 (Linux; Android 14)', screenWidth: 800, screenHeight: 1280 }, { mobile: false }],
+    [
+      'touch Mac (iPad)',
+      { userAgent: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)', maxTouchPoints: 5 },
+      { desktopMac: false, mobile: true },
+    ],
+    [
+      'iPhone',
+      { userAgent: 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X)', screenWidth: 390, screenHeight: 844 },
+      { mobile: true, desktopMac: false },
+    ],
+    [
+      'Android phone',
+      { userAgent: 'Mozilla/5.0 (Linux; Android 14)', screenWidth: 412, screenHeight: 915 },
+      { mobile: true },
+    ],
+    [
+      'Android tablet',
+      { userAgent: 'Mozilla/5.0 (Linux; Android 14)', screenWidth: 800, screenHeight: 1280 },
+      { mobile: false },
+    ],
   ])('%s', (_name, env, expected) => {
     expect(detectPlatform({ ...base, ...env })).toMatchObject(expected);
   });

@@ -138,7 +138,8 @@ export function createChannel<M>(onMessage: (message: M) => void, schema?: core.
 function windowCall(operation: WindowOperation, ...args: unknown[]): Promise<unknown> {
   const b = need();
   const fn = b.window[operation] as ((...a: unknown[]) => Promise<unknown>) | undefined;
-  if (typeof fn !== 'function') return Promise.reject(new NativeCommandError(operation, 'Unsupported window operation.'));
+  if (typeof fn !== 'function')
+    return Promise.reject(new NativeCommandError(operation, 'Unsupported window operation.'));
   return fn.apply(b.window, args);
 }
 

@@ -4,7 +4,14 @@ import { attachBridge } from './bridge';
 import { printCommands } from './printing';
 import { pickFolder } from './scanner';
 
-const job = { printer: null, copies: 1, landscape: false, margins: [10, 10, 10, 10], grayscale: false, title: 'Marks' } as const;
+const job = {
+  printer: null,
+  copies: 1,
+  landscape: false,
+  margins: [10, 10, 10, 10],
+  grayscale: false,
+  title: 'Marks',
+} as const;
 
 /** The commands that show a native dialog, each answered by `answer` once the dialog "closes". */
 const commands: Array<[string, string, () => Promise<unknown>]> = [
@@ -38,7 +45,11 @@ const scenes: Array<[string, Scene]> = [
   ],
   [
     'the screen put another control in its place',
-    { during: () => byId('choose').replaceWith(Object.assign(document.createElement('input'), { id: 'watch', type: 'checkbox' })), focused: 'watch' },
+    {
+      during: () =>
+        byId('choose').replaceWith(Object.assign(document.createElement('input'), { id: 'watch', type: 'checkbox' })),
+      focused: 'watch',
+    },
   ],
   ['the focus moved on by itself', { during: () => byId('other').focus(), focused: 'other' }],
 ];
@@ -64,16 +75,18 @@ afterEach(() => {
 
 describe('focus after a native dialog', () => {
   describe.each(commands)('%s', (_, command, run) => {
-    it.each(scenes.flatMap(([name, scene]) => (['answers', 'refuses'] as const).map((outcome) => [name, outcome, scene] as const)))(
-      'puts the focus where it belongs when %s and the host %s',
-      async (_name, outcome, scene) => {
-        document.body.innerHTML = '<div role="group"><button id="choose">Use the folder</button></div><button id="other">Other</button>';
-        byId('choose').focus();
-        host(command, scene.during, outcome);
-        await run().catch(() => undefined);
-        scene.after?.();
-        await waitFor(() => expect(document.activeElement?.id).toBe(scene.focused));
-      },
-    );
+    it.each(
+      scenes.flatMap(([name, scene]) =>
+        (['answers', 'refuses'] as const).map((outcome) => [name, outcome, scene] as const),
+      ),
+    )('puts the focus where it belongs when %s and the host %s', async (_name, outcome, scene) => {
+      document.body.innerHTML =
+        '<div role="group"><button id="choose">Use the folder</button></div><button id="other">Other</button>';
+      byId('choose').focus();
+      host(command, scene.during, outcome);
+      await run().catch(() => undefined);
+      scene.after?.();
+      await waitFor(() => expect(document.activeElement?.id).toBe(scene.focused));
+    });
   });
 });

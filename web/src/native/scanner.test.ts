@@ -52,7 +52,11 @@ describe('scan channel', () => {
     });
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     const events: ScanEvent[] = [];
-    const count = await scan({ id: 'dev', name: 'Copier' }, { dpi: 300, color: 'color', paper: 'A4', duplex: false, engine: 'auto' }, (e) => events.push(e));
+    const count = await scan(
+      { id: 'dev', name: 'Copier' },
+      { dpi: 300, color: 'color', paper: 'A4', duplex: false, engine: 'auto' },
+      (e) => events.push(e),
+    );
     expect(count).toBe(2);
     expect(events.map((e) => e.kind)).toEqual(['status', 'page', 'page']);
     const pages = events.filter((e) => e.kind === 'page');
@@ -63,9 +67,9 @@ describe('scan channel', () => {
 
   it('rejects a scan answer that is not a count', async () => {
     host({ scanner_scan: async () => 'done' });
-    await expect(scan({ id: 'd', name: 'n' }, { dpi: 300, color: 'color', paper: 'A4', duplex: false, engine: 'auto' }, () => {})).rejects.toBeInstanceOf(
-      NativeCommandError,
-    );
+    await expect(
+      scan({ id: 'd', name: 'n' }, { dpi: 300, color: 'color', paper: 'A4', duplex: false, engine: 'auto' }, () => {}),
+    ).rejects.toBeInstanceOf(NativeCommandError);
   });
 });
 

@@ -68,13 +68,21 @@ export async function listScanners(): Promise<ScanDevice[]> {
  * Runs one scan; `onEvent` sees the status lines and pages in the order the
  * host sent them. Answers the number of pages (or sides) scanned.
  */
-export function scan(device: ScanDevice, settings: ScanSettingsWire, onEvent: (event: ScanEvent) => void): Promise<number> {
+export function scan(
+  device: ScanDevice,
+  settings: ScanSettingsWire,
+  onEvent: (event: ScanEvent) => void,
+): Promise<number> {
   const channel = createChannel<unknown>((message) => {
     const event = readScanEvent(message);
     if (event) onEvent(event);
     else console.warn('[gradewise] dropped a scan message of unexpected shape');
   });
-  return invoke('scanner_scan', { device: { id: device.id, name: device.name }, settings, onEvent: channel }, countShape);
+  return invoke(
+    'scanner_scan',
+    { device: { id: device.id, name: device.name }, settings, onEvent: channel },
+    countShape,
+  );
 }
 
 /** The TCP ports that answered at `host`, in probing order. */

@@ -6,7 +6,15 @@
 import type { PrintCommands, PrintJobWire, Printer, SpoolJob } from './printing';
 
 export function spoolJob(id: number, change: Partial<SpoolJob> = {}): SpoolJob {
-  return { id, document: 'Gradewise - Marked Pages - Physics 1', state: 'waiting', problem: null, pages: 0, owner: null, ...change };
+  return {
+    id,
+    document: 'Gradewise - Marked Pages - Physics 1',
+    state: 'waiting',
+    problem: null,
+    pages: 0,
+    owner: null,
+    ...change,
+  };
 }
 
 export function printer(name: string, change: Partial<Printer> = {}): Printer {
@@ -81,7 +89,10 @@ export class FakeSpooler implements PrintCommands {
 
   private takeOut(name: string, ids: readonly number[]): number[] {
     const refused = ids.filter((id) => this.refused.has(id));
-    this.queues.set(name, (this.queues.get(name) ?? []).filter((j) => !ids.includes(j.id) || this.refused.has(j.id)));
+    this.queues.set(
+      name,
+      (this.queues.get(name) ?? []).filter((j) => !ids.includes(j.id) || this.refused.has(j.id)),
+    );
     return refused;
   }
 }

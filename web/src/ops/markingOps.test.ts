@@ -16,7 +16,9 @@ function setUp() {
   const client = new QueryClient();
   vi.spyOn(notifications, 'show').mockReturnValue('');
   vi.spyOn(api.gradewise, 'list').mockResolvedValue([]);
-  const realtime = vi.spyOn(api.gradewise, 'realtime').mockImplementation(async (id) => ({ runId: `new_${id}`, publicAccessToken: 't' }));
+  const realtime = vi
+    .spyOn(api.gradewise, 'realtime')
+    .mockImplementation(async (id) => ({ runId: `new_${id}`, publicAccessToken: 't' }));
   const papers = [
     { id: 'sub_1', assessmentId: 'asm_a' },
     { id: 'sub_2', assessmentId: 'asm_b' },
@@ -38,7 +40,11 @@ function setUp() {
 describe('starting many papers', () => {
   it.each([
     ['all chunks start', () => Promise.resolve({ items: [{}, {}] }), true],
-    ['a chunk fails after some started', () => Promise.reject(new BrightfoldApiError({ status: 409, type: 'x', code: 'x', message: 'Busy.' })), false],
+    [
+      'a chunk fails after some started',
+      () => Promise.reject(new BrightfoldApiError({ status: 409, type: 'x', code: 'x', message: 'Busy.' })),
+      false,
+    ],
   ])('reads every paper’s realtime handle again when %s', async (_, answer, ok) => {
     const { client, papers, realtime, runIds, stop } = setUp();
     vi.spyOn(api.gradewise, 'startBatch').mockImplementation(answer as typeof api.gradewise.startBatch);

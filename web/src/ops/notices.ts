@@ -56,7 +56,10 @@ export interface Notice {
 const colours = { info: undefined, success: 'green', error: 'red', loading: undefined } as const;
 
 /** The scan session's notices; a slot's notice replaces the last one shown there. */
-export function notificationNotices(show = notifications.show, update = notifications.update): { show(notice: Notice): void } {
+export function notificationNotices(
+  show = notifications.show,
+  update = notifications.update,
+): { show(notice: Notice): void } {
   const shown = new Set<string>();
   return {
     show({ kind, message, slot }) {

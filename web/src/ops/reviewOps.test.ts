@@ -30,7 +30,10 @@ const other: Submission = { id: 'sub_2', assessmentId: 'asm_1', status: 'draft',
 function setUp(list: Submission[] = [paper(), other]) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   client.setQueryData(keys.submissions('s1', 'asm_1'), list);
-  client.setQueryData<AssessmentScores>(keys.scores('s1', 'asm_1'), { assessment: { id: 'asm_1', name: 'A' }, entries: [] });
+  client.setQueryData<AssessmentScores>(keys.scores('s1', 'asm_1'), {
+    assessment: { id: 'asm_1', name: 'A' },
+    entries: [],
+  });
   const shown = vi.spyOn(notifications, 'show').mockReturnValue('');
   const papers = () => client.getQueryData<Submission[]>(keys.submissions('s1', 'asm_1'))!;
   const stale = (key: readonly unknown[]) => client.getQueryState(key)?.isInvalidated ?? false;
@@ -71,7 +74,13 @@ describe('changing points', () => {
     expect(s.mine().totalEarned).toBe(4);
     expect(s.papers()[1]).toBe(other);
 
-    call.answer(paper({ updatedAt: 't1', totalEarned: 4, images: [{ id: 'img_1', url: 'https://files/img_1?sig=new', order: 1 }] }));
+    call.answer(
+      paper({
+        updatedAt: 't1',
+        totalEarned: 4,
+        images: [{ id: 'img_1', url: 'https://files/img_1?sig=new', order: 1 }],
+      }),
+    );
     expect(await outcome).toEqual({ kind: 'saved', previous: 1, value: 2 });
     expect(s.mine().updatedAt).toBe('t1');
     expect(s.mine().images).toEqual([{ id: 'img_1', url: 'blob:shown', order: 1 }]);
@@ -80,7 +89,16 @@ describe('changing points', () => {
   });
 
   it.each<[string, unknown, string]>([
-    ['the server’s message', new BrightfoldApiError({ status: 409, type: 'conflict', code: 'question_mismatch', message: 'This paper changed meanwhile.' }), 'This paper changed meanwhile.'],
+    [
+      'the server’s message',
+      new BrightfoldApiError({
+        status: 409,
+        type: 'conflict',
+        code: 'question_mismatch',
+        message: 'This paper changed meanwhile.',
+      }),
+      'This paper changed meanwhile.',
+    ],
     ['the fallback', new Error('offline'), "Couldn't save that change."],
   ])('puts the paper back and says so with %s when the server refuses', async (_case, error, message) => {
     const s = setUp();
@@ -127,7 +145,13 @@ describe('feedback', () => {
 describe('moving marks, and placing a page’s marks again', () => {
   const move = { questions: [{ index: 0, label: '1', marker: { page: 1, x: 0.25, y: 0.75 } }] };
   const sized = (fields: Partial<Submission> = {}) =>
-    paper({ questions: [{ ...paper().questions![0]!, marker: { page: 1, x: 0.8, y: 0.2, scale: 1.5 } }, paper().questions![1]!], ...fields });
+    paper({
+      questions: [
+        { ...paper().questions![0]!, marker: { page: 1, x: 0.8, y: 0.2, scale: 1.5 } },
+        paper().questions![1]!,
+      ],
+      ...fields,
+    });
 
   it('shows a moved mark at once, keeping its size, and takes the server’s paper with the page URLs already shown', async () => {
     const s = setUp([sized(), other]);
@@ -137,14 +161,30 @@ describe('moving marks, and placing a page’s marks again', () => {
     await vi.waitFor(() => expect(revise).toHaveBeenCalledWith('sub_1', move));
     expect(s.mine().questions![0]!.marker).toEqual({ page: 1, x: 0.25, y: 0.75, scale: 1.5 });
 
-    call.answer(sized({ images: [{ id: 'img_1', url: 'https://signed/one?v=2', order: 1 }, { id: 'img_3', url: 'https://signed/three', order: 2 }] }));
+    call.answer(
+      sized({
+        images: [
+          { id: 'img_1', url: 'https://signed/one?v=2', order: 1 },
+          { id: 'img_3', url: 'https://signed/three', order: 2 },
+        ],
+      }),
+    );
     expect(await saving).toBe(true);
     expect(s.mine().images!.map((i) => i.url)).toEqual(['blob:shown', 'https://signed/three']);
     expect(s.notices()).toEqual([]);
   });
 
   it.each<[string, unknown, string]>([
-    ['the server’s message', new BrightfoldApiError({ status: 409, type: 'conflict', code: 'question_mismatch', message: 'This paper changed meanwhile.' }), 'This paper changed meanwhile.'],
+    [
+      'the server’s message',
+      new BrightfoldApiError({
+        status: 409,
+        type: 'conflict',
+        code: 'question_mismatch',
+        message: 'This paper changed meanwhile.',
+      }),
+      'This paper changed meanwhile.',
+    ],
     ['its own words without one', new Error('socket closed'), "Couldn't save that change."],
   ])('puts a moved mark back when refused, with %s', async (_case, error, message) => {
     const s = setUp([sized(), other]);
@@ -164,8 +204,13 @@ describe('moving marks, and placing a page’s marks again', () => {
     const saving = run(s);
     await vi.waitFor(() => expect(api.gradewise[call]).toHaveBeenCalled());
     const late = held<Submission[]>();
-    const reading = s.client.fetchQuery({ queryKey: keys.submissions('s1', 'asm_1'), queryFn: () => late.promise }).catch(() => {});
-    const placed = sized({ updatedAt: 't1', questions: [{ ...sized().questions![0]!, marker: { page: 1, x: 0.25, y: 0.75 } }, paper().questions![1]!] });
+    const reading = s.client
+      .fetchQuery({ queryKey: keys.submissions('s1', 'asm_1'), queryFn: () => late.promise })
+      .catch(() => {});
+    const placed = sized({
+      updatedAt: 't1',
+      questions: [{ ...sized().questions![0]!, marker: { page: 1, x: 0.25, y: 0.75 } }, paper().questions![1]!],
+    });
     answer.answer(placed);
     expect(await saving).toBe(true);
     late.answer([sized(), other]);
@@ -185,8 +230,13 @@ describe('moving marks, and placing a page’s marks again', () => {
 
   it('a re-placed page says so, and a refusal changes nothing', async () => {
     const s = setUp([sized(), other]);
-    const placed = sized({ questions: [{ ...sized().questions![0]!, marker: { page: 1, x: 0.84, y: 0.18 } }, paper().questions![1]!] });
-    const reposition = vi.spyOn(api.gradewise, 'reposition').mockResolvedValueOnce(placed).mockRejectedValueOnce(new Error('down'));
+    const placed = sized({
+      questions: [{ ...sized().questions![0]!, marker: { page: 1, x: 0.84, y: 0.18 } }, paper().questions![1]!],
+    });
+    const reposition = vi
+      .spyOn(api.gradewise, 'reposition')
+      .mockResolvedValueOnce(placed)
+      .mockRejectedValueOnce(new Error('down'));
     expect(await s.ops.reposition(ref, 1)).toBe(true);
     expect(reposition).toHaveBeenCalledWith('sub_1', 1);
     expect(s.mine().questions![0]!.marker).toEqual({ page: 1, x: 0.84, y: 0.18 });
@@ -234,7 +284,8 @@ describe('applying, and removing pages or the paper', () => {
   ])('a failed %s says so and changes nothing', async (_case, run, message) => {
     const s = setUp();
     const before = s.papers();
-    for (const call of ['apply', 'removeImages', 'remove'] as const) vi.spyOn(api.gradewise, call).mockRejectedValue(new Error('x'));
+    for (const call of ['apply', 'removeImages', 'remove'] as const)
+      vi.spyOn(api.gradewise, call).mockRejectedValue(new Error('x'));
     expect(await run(s)).toBe(false);
     expect(s.notices()).toEqual([['red', message]]);
     expect(s.papers()).toBe(before);

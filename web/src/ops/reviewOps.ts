@@ -30,15 +30,16 @@ export interface QuestionRef {
   label: string;
 }
 
-export type PointsOutcome = { kind: 'unchanged' } | { kind: 'failed' } | { kind: 'saved'; previous: number; value: number };
-
+export type PointsOutcome =
+  { kind: 'unchanged' } | { kind: 'failed' } | { kind: 'saved'; previous: number; value: number };
 
 export const removedPagesNotice = (n: number): string => (n === 1 ? 'Page removed.' : `${n} pages removed.`);
 
 export function reviewOps(client: QueryClient, schoolId: string | null) {
   const papersKey = (paper: PaperRef) => keys.submissions(schoolId, paper.assessmentId);
   const rereadPapers = (paper: PaperRef) => void reread(client, { queryKey: papersKey(paper) });
-  const rereadScores = (paper: PaperRef) => void reread(client, { queryKey: keys.scores(schoolId, paper.assessmentId) });
+  const rereadScores = (paper: PaperRef) =>
+    void reread(client, { queryKey: keys.scores(schoolId, paper.assessmentId) });
   const replace = (paper: PaperRef, next: (p: Submission) => Submission) =>
     client.setQueryData<Submission[]>(papersKey(paper), (list) => list?.map((p) => (p.id === paper.id ? next(p) : p)));
   const current = (paper: PaperRef): PaperRecord | undefined =>
@@ -73,7 +74,12 @@ export function reviewOps(client: QueryClient, schoolId: string | null) {
     return true;
   };
 
-  const sendAndReread = async (send: () => Promise<unknown>, success: string, failure: string, after: () => void): Promise<boolean> => {
+  const sendAndReread = async (
+    send: () => Promise<unknown>,
+    success: string,
+    failure: string,
+    after: () => void,
+  ): Promise<boolean> => {
     if (!(await reported(send, success, failure))) return false;
     after();
     return true;
@@ -90,7 +96,8 @@ export function reviewOps(client: QueryClient, schoolId: string | null) {
       const saved = await revise(paper, { questions: [{ ...question, pointsEarned: next }] });
       return saved ? { kind: 'saved', previous, value: next } : { kind: 'failed' };
     },
-    setFeedback: (paper: PaperRef, question: QuestionRef, text: string) => revise(paper, { questions: [{ ...question, feedback: text }] }),
+    setFeedback: (paper: PaperRef, question: QuestionRef, text: string) =>
+      revise(paper, { questions: [{ ...question, feedback: text }] }),
     /** The server places the marks of one page again; a refusal changes nothing here. */
     reposition: async (paper: PaperRef, page: number): Promise<boolean> => {
       let saved: Submission;
@@ -125,10 +132,15 @@ export function reviewOps(client: QueryClient, schoolId: string | null) {
         () => rereadPapers(paper),
       ),
     removePaper: (paper: PaperRef) =>
-      sendAndReread(() => api.gradewise.remove(paper.id), 'Paper removed.', "Couldn't remove the paper.", () => {
-        rereadPapers(paper);
-        rereadScores(paper);
-      }),
+      sendAndReread(
+        () => api.gradewise.remove(paper.id),
+        'Paper removed.',
+        "Couldn't remove the paper.",
+        () => {
+          rereadPapers(paper);
+          rereadScores(paper);
+        },
+      ),
   };
 }
 

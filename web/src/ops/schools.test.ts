@@ -5,11 +5,18 @@ import { activeSchool, activeSchoolKey, reconcileSchool, useSchoolStore } from '
 const list = [{ id: 's1' }, { id: 's2' }];
 
 describe('active school reconciliation', () => {
-  it.each<[string, { data?: { schools: { id: string }[] }; isError: boolean }, string | null, string | null | undefined]>([
+  it.each<
+    [string, { data?: { schools: { id: string }[] }; isError: boolean }, string | null, string | null | undefined]
+  >([
     ['stored school is listed', { data: { schools: list }, isError: false }, 's2', undefined],
     ['stored school is gone', { data: { schools: list }, isError: false }, 'old', 's1'],
     ['nothing stored', { data: { schools: list }, isError: false }, null, 's1'],
-    ['a list read again after a failure keeps the stored one', { data: { schools: list }, isError: true }, 's2', undefined],
+    [
+      'a list read again after a failure keeps the stored one',
+      { data: { schools: list }, isError: true },
+      's2',
+      undefined,
+    ],
     ['an empty list leaves no school', { data: { schools: [] }, isError: false }, 's1', null],
     ['a failed read with no list leaves no school', { isError: true }, 's1', null],
     ['no school stays no school', { data: { schools: [] }, isError: false }, null, undefined],

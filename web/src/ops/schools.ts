@@ -56,7 +56,10 @@ export function reconcileSchool(
   return schools[0]!.id;
 }
 
-export function activeSchool<T extends Pick<School, 'id'>>(schools: readonly T[], storedId: string | null): T | undefined {
+export function activeSchool<T extends Pick<School, 'id'>>(
+  schools: readonly T[],
+  storedId: string | null,
+): T | undefined {
   return schools.find((s) => s.id === storedId) ?? schools[0];
 }
 

@@ -42,7 +42,10 @@ export function noteRevise(paperId: string, change: RevisePatch, now = Date.now(
   const note: Note = notes[paperId] ?? { at: now, feedback: [], markers: [] };
   for (const q of change.questions) {
     if (q.feedback !== undefined) {
-      note.feedback = [...note.feedback.filter((f) => f.index !== q.index), { index: q.index, label: q.label, text: q.feedback }];
+      note.feedback = [
+        ...note.feedback.filter((f) => f.index !== q.index),
+        { index: q.index, label: q.label, text: q.feedback },
+      ];
     }
     if (q.marker !== undefined) {
       const marker = q.marker && { page: q.marker.page, x: q.marker.x, y: q.marker.y };
@@ -66,8 +69,10 @@ export interface TeacherChanges {
   feedback: number;
 }
 
-const sameSpot = (a: { page: number; x: number; y: number } | null | undefined, b: { page: number; x: number; y: number } | null) =>
-  a && b ? a.page === b.page && Math.abs(a.x - b.x) < 1e-6 && Math.abs(a.y - b.y) < 1e-6 : !a && !b;
+const sameSpot = (
+  a: { page: number; x: number; y: number } | null | undefined,
+  b: { page: number; x: number; y: number } | null,
+) => (a && b ? a.page === b.page && Math.abs(a.x - b.x) < 1e-6 && Math.abs(a.y - b.y) < 1e-6 : !a && !b);
 
 export function teacherChanges(paper: PaperRecord): TeacherChanges {
   const questions = paper.questions ?? [];
@@ -79,7 +84,8 @@ export function teacherChanges(paper: PaperRecord): TeacherChanges {
   return {
     points: questions.filter((q) => typeof q.aiPointsEarned === 'number').length,
     marks:
-      Object.keys(paper.layout?.groups ?? {}).length + (note?.markers.filter((m) => holds(m, (q) => sameSpot(q.marker, m.marker))).length ?? 0),
+      Object.keys(paper.layout?.groups ?? {}).length +
+      (note?.markers.filter((m) => holds(m, (q) => sameSpot(q.marker, m.marker))).length ?? 0),
     feedback: note?.feedback.filter((f) => holds(f, (q) => (q.feedback ?? '') === f.text)).length ?? 0,
   };
 }

@@ -33,7 +33,13 @@ describe('this year figures', () => {
     expect(yearFigures(classes, programs, { scoped: false, classes: [] })).toEqual({ classes: 3, subjects: 3 });
   });
   it('counts only assigned classes and subjects when scoped', () => {
-    const assignments = { scoped: true, classes: [{ classId: 'c1', subjectIds: ['bio'] }, { classId: 'c3', subjectIds: ['m2'] }] };
+    const assignments = {
+      scoped: true,
+      classes: [
+        { classId: 'c1', subjectIds: ['bio'] },
+        { classId: 'c3', subjectIds: ['m2'] },
+      ],
+    };
     expect(yearFigures(classes, programs, assignments)).toEqual({ classes: 2, subjects: 2 });
   });
   it('takes the year marked current, else the first', () => {
@@ -59,10 +65,16 @@ describe('this year figures as the menu shows them', () => {
     vi.spyOn(api.academic.years, 'list').mockResolvedValue(page([{ id: 'yr_1', name: '2026', isCurrent: true }]));
     vi.spyOn(api.classes, 'list').mockResolvedValue(page(classes));
     vi.spyOn(api.assessments, 'list').mockResolvedValue(page([], 7));
-    vi.spyOn(api.programs, 'list').mockImplementation((reads.programs ?? (async () => page(programs))) as typeof api.programs.list);
-    vi.spyOn(api.me, 'assignments').mockImplementation((reads.assignments ?? (async () => ({ scoped: false, classes: [] }))) as typeof api.me.assignments);
+    vi.spyOn(api.programs, 'list').mockImplementation(
+      (reads.programs ?? (async () => page(programs))) as typeof api.programs.list,
+    );
+    vi.spyOn(api.me, 'assignments').mockImplementation(
+      (reads.assignments ?? (async () => ({ scoped: false, classes: [] }))) as typeof api.me.assignments,
+    );
     const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-    const wrapper = ({ children }: { children: ReactNode }) => <QueryClientProvider client={client}>{children}</QueryClientProvider>;
+    const wrapper = ({ children }: { children: ReactNode }) => (
+      <QueryClientProvider client={client}>{children}</QueryClientProvider>
+    );
     const { result } = renderHook(
       () => {
         const cache = useQueryClient();
@@ -70,7 +82,9 @@ describe('this year figures as the menu shows them', () => {
           figures: useThisYear('s1'),
           reading: useIsFetching(),
           // Read in the same render as the figures, so both describe one moment.
-          classesAndCount: cache.getQueryData(keys.classes('s1', 'yr_1')) !== undefined && cache.getQueryData(keys.count('s1', 'yr_1')) !== undefined,
+          classesAndCount:
+            cache.getQueryData(keys.classes('s1', 'yr_1')) !== undefined &&
+            cache.getQueryData(keys.count('s1', 'yr_1')) !== undefined,
         };
       },
       { wrapper },

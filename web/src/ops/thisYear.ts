@@ -58,11 +58,17 @@ export function useThisYear(schoolId: string | null) {
   });
   const count = useQuery({
     queryKey: keys.count(schoolId, yearId),
-    queryFn: ({ signal }) => api.assessments.list({ academicYearId: yearId, limit: 1 }, forSchool(schoolId, { signal })),
+    queryFn: ({ signal }) =>
+      api.assessments.list({ academicYearId: yearId, limit: 1 }, forSchool(schoolId, { signal })),
     enabled: schoolId !== null && yearId !== null,
     retry: false,
   });
-  return thisYearFigures({ classes: classes.data, programs: programs.data, assignments: assignments.data, count: count.data });
+  return thisYearFigures({
+    classes: classes.data,
+    programs: programs.data,
+    assignments: assignments.data,
+    count: count.data,
+  });
 }
 
 export interface ThisYear {

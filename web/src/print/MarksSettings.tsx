@@ -36,9 +36,22 @@ export function MarksSettings(p: MarksSettingsProps) {
           </Text>
           <Text size="sm">{Math.round(p.markerScale * 100)}%</Text>
         </Group>
-        <Slider aria-label="Marker size" min={0.5} max={1.5} step={0.05} value={p.markerScale} onChange={p.onMarkerScale} label={(v) => `${Math.round(v * 100)}%`} />
+        <Slider
+          aria-label="Marker size"
+          min={0.5}
+          max={1.5}
+          step={0.05}
+          value={p.markerScale}
+          onChange={p.onMarkerScale}
+          label={(v) => `${Math.round(v * 100)}%`}
+        />
         {p.markerScale !== 1 && (
-          <Button size="compact-xs" variant="subtle" onClick={() => p.onMarkerScale(1)} style={{ alignSelf: 'flex-start' }}>
+          <Button
+            size="compact-xs"
+            variant="subtle"
+            onClick={() => p.onMarkerScale(1)}
+            style={{ alignSelf: 'flex-start' }}
+          >
             Reset to 100%
           </Button>
         )}
@@ -91,7 +104,13 @@ export function MarksSettings(p: MarksSettingsProps) {
               ]}
             />
           </Group>
-          <Checkbox size="xs" label="Reverse order" disabled={manual} checked={p.reverse} onChange={(e) => p.onReverse(e.currentTarget.checked)} />
+          <Checkbox
+            size="xs"
+            label="Reverse order"
+            disabled={manual}
+            checked={p.reverse}
+            onChange={(e) => p.onReverse(e.currentTarget.checked)}
+          />
         </Stack>
       )}
       {p.multiPage && (

@@ -51,7 +51,9 @@ export function Preview({ sheet: MarksSheet, empty, ready, marks, document }: Pr
               : `${side}${marks.several ? `${s.paper + 1}. ${displayName(row)} · ${s.page}/${pages}` : `Page ${s.page} of ${pages}`}`;
           return (
             <div key={i} style={{ display: 'contents' }}>
-              {marks.plan.fronts !== null && i === marks.plan.fronts && <div className={classes.divider}>Flip the stack, then the backs</div>}
+              {marks.plan.fronts !== null && i === marks.plan.fronts && (
+                <div className={classes.divider}>Flip the stack, then the backs</div>
+              )}
               <figure className={classes.sheetCard} style={{ margin: 0 }}>
                 <MarksSheet
                   paper={s.page === null ? null : marks.papers[s.paper]!}

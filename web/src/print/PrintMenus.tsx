@@ -41,10 +41,17 @@ export function ClassPrintMenu({ sheet, ...props }: ClassPrintProps) {
           </Tooltip>
         </Menu.Target>
         <Menu.Dropdown>
-          <Menu.Item leftSection={<IconTable size={14} />} onClick={() => open({ kind: 'class', document: 'table', ...props })}>
+          <Menu.Item
+            leftSection={<IconTable size={14} />}
+            onClick={() => open({ kind: 'class', document: 'table', ...props })}
+          >
             {' Print Results…'}
           </Menu.Item>
-          <Menu.Item leftSection={<IconFileText size={14} />} disabled={!anyMarked} onClick={() => open({ kind: 'class', document: 'marks', ...props })}>
+          <Menu.Item
+            leftSection={<IconFileText size={14} />}
+            disabled={!anyMarked}
+            onClick={() => open({ kind: 'class', document: 'marks', ...props })}
+          >
             {' Print Papers…'}
           </Menu.Item>
         </Menu.Dropdown>

@@ -29,7 +29,15 @@ vi.mock('../native', async () => {
   };
 });
 
-const printer = (name: string, p: Partial<Printer> = {}): Printer => ({ name, default: false, offline: false, software: false, problem: null, jobs: 0, ...p });
+const printer = (name: string, p: Partial<Printer> = {}): Printer => ({
+  name,
+  default: false,
+  offline: false,
+  software: false,
+  problem: null,
+  jobs: 0,
+  ...p,
+});
 
 function paperRequest(document: 'marks' | 'report', pages: number): PaperPrintRequest {
   const row = testRow({ first: 'Ann', last: 'Lee', status: 'graded', earned: 3 });
@@ -48,7 +56,10 @@ const Sheet = ({ page }: MarksSheetProps) => <div data-testid="sheet">{page ?? '
 function classRequest(document: 'marks' | 'report'): ClassPrintRequest {
   const rows = ['Ann', 'Ben'].map((first) => {
     const row = testRow({ first, last: 'Lee', status: 'graded', earned: 3 });
-    return { ...row, submission: { ...row.submission!, images: [{ id: `i-${first}`, url: `blob:${first}`, order: 0 }], questions: [] } };
+    return {
+      ...row,
+      submission: { ...row.submission!, images: [{ id: `i-${first}`, url: `blob:${first}`, order: 0 }], questions: [] },
+    };
   });
   return { kind: 'class', rows, assessmentId: 'a', assessmentName: 'Physics', maxScore: 5, document };
 }
@@ -96,7 +107,11 @@ const afterTheLookup = { timeout: 10_000 };
 // Whole dialogs render here, several times over; a loaded two-core machine needs the room.
 describe('the print panel inside the desktop shell', { timeout: 60_000 }, () => {
   it('prints to the stored printer’s stand-in when it is offline, with the document’s page setup', async () => {
-    printers = [printer('PDF', { software: true }), printer('Office', { offline: true, jobs: 2 }), printer('Hall', { default: true })];
+    printers = [
+      printer('PDF', { software: true }),
+      printer('Office', { offline: true, jobs: 2 }),
+      printer('Hall', { default: true }),
+    ];
     localStorage.setItem('gradewise.print.printer', 'Office');
     show(paperRequest('report', 1));
     await screen.findByText('Office is offline, so this prints to Hall.');
@@ -105,10 +120,23 @@ describe('the print panel inside the desktop shell', { timeout: 60_000 }, () => 
     await pressPrint('Print');
     await waitFor(() => expect(printCalls()).toHaveLength(1));
     expect(printCalls()[0]!.args).toEqual({
-      job: { printer: 'Hall', copies: 1, landscape: false, margins: [14, 14, 16, 14], grayscale: false, title: 'Result — Ann Lee' },
+      job: {
+        printer: 'Hall',
+        copies: 1,
+        landscape: false,
+        margins: [14, 14, 16, 14],
+        grayscale: false,
+        title: 'Result — Ann Lee',
+      },
       dialog: false,
     });
-    await waitFor(() => expect(panelJobs.getState().jobs).toMatchObject([{ label: 'Result · Ann Lee', status: 'done', note: 'Hall', document: 'Gradewise - Result - Physics' }]), afterTheLookup);
+    await waitFor(
+      () =>
+        expect(panelJobs.getState().jobs).toMatchObject([
+          { label: 'Result · Ann Lee', status: 'done', note: 'Hall', document: 'Gradewise - Result - Physics' },
+        ]),
+      afterTheLookup,
+    );
   });
 
   it('sends the fronts of a manual-duplex print and holds the backs until the stack is flipped', async () => {
@@ -116,24 +144,32 @@ describe('the print panel inside the desktop shell', { timeout: 60_000 }, () => 
     show(paperRequest('marks', 3));
     fireEvent.click(await screen.findByRole('checkbox', { name: 'Print in black ink' }));
     fireEvent.click(screen.getByRole('checkbox', { name: 'One-sided printer (manual duplex)' }));
-    await screen.findByText('Prints the 2 fronts first. Flip the printed stack without changing its order, put it back, then press "Print backs" in the queue.');
+    await screen.findByText(
+      'Prints the 2 fronts first. Flip the printed stack without changing its order, put it back, then press "Print backs" in the queue.',
+    );
     expect(screen.getAllByTestId('sheet').map((s) => s.textContent)).toEqual(['1', '3', '2']);
 
     await pressPrint('Print fronts');
     await waitFor(() => expect(printCalls()).toHaveLength(1));
-    expect(printCalls()[0]!.args).toMatchObject({ job: { grayscale: true, margins: [0, 0, 0, 0], title: 'Marked Pages — Ann Lee' } });
-    await waitFor(() =>
-      expect(panelJobs.getState().jobs.map((j) => [j.label, j.status])).toEqual([
-        ['Fronts · 2 sheets · black ink', 'done'],
-        ['Backs · 1 sheet · black ink', 'flip'],
-      ]),
+    expect(printCalls()[0]!.args).toMatchObject({
+      job: { grayscale: true, margins: [0, 0, 0, 0], title: 'Marked Pages — Ann Lee' },
+    });
+    await waitFor(
+      () =>
+        expect(panelJobs.getState().jobs.map((j) => [j.label, j.status])).toEqual([
+          ['Fronts · 2 sheets · black ink', 'done'],
+          ['Backs · 1 sheet · black ink', 'flip'],
+        ]),
       afterTheLookup,
     );
 
     const backs = panelJobs.getState().jobs[1]!;
     act(() => panelJobs.getState().sendBacks(backs.id));
     await waitFor(() => expect(printCalls()).toHaveLength(2));
-    await waitFor(() => expect(panelJobs.getState().jobs[0]!).toMatchObject({ id: backs.id, status: 'done' }), afterTheLookup);
+    await waitFor(
+      () => expect(panelJobs.getState().jobs[0]!).toMatchObject({ id: backs.id, status: 'done' }),
+      afterTheLookup,
+    );
   });
 
   it('drops the offline note once the stored printer is back, keeping the printer chosen instead', async () => {
@@ -161,7 +197,11 @@ describe('the print panel inside the desktop shell', { timeout: 60_000 }, () => 
 
   it.each<[string, Printer[] | Error, string]>([
     ['none is set up', [], 'No printers set up on this computer'],
-    ['the print system cannot be reached', new Error('The print service is not running.'), "Couldn't reach this computer's printers."],
+    [
+      'the print system cannot be reached',
+      new Error('The print service is not running.'),
+      "Couldn't reach this computer's printers.",
+    ],
   ])('says there is no printer to print to when %s, and keeps PDF', async (_, answer, why) => {
     printers = answer;
     show(paperRequest('report', 1));
@@ -169,7 +209,9 @@ describe('the print panel inside the desktop shell', { timeout: 60_000 }, () => 
     expect(screen.getByText('There is no printer to print to. You can still save a PDF.')).toBeTruthy();
     expect(screen.queryByText('Looking for printers…')).toBeNull();
     expect((screen.getByRole('button', { name: 'Print' }) as HTMLButtonElement).disabled).toBe(true);
-    await waitFor(() => expect((screen.getByRole('button', { name: 'PDF' }) as HTMLButtonElement).disabled).toBe(false));
+    await waitFor(() =>
+      expect((screen.getByRole('button', { name: 'PDF' }) as HTMLButtonElement).disabled).toBe(false),
+    );
   });
 });
 

@@ -4,7 +4,18 @@
  * teacher's choices and renders what panelView.ts derives from them; its jobs
  * go out and are followed through usePanelJobs.
  */
-import { ActionIcon, Box, Button, Group, Modal, NumberInput, SegmentedControl, Stack, Text, Tooltip } from '@mantine/core';
+import {
+  ActionIcon,
+  Box,
+  Button,
+  Group,
+  Modal,
+  NumberInput,
+  SegmentedControl,
+  Stack,
+  Text,
+  Tooltip,
+} from '@mantine/core';
 import { IconFileTypePdf, IconMinus, IconPlus, IconPrinter, IconX } from '@tabler/icons-react';
 import { type ReactNode, useMemo, useState } from 'react';
 import { platform } from '../native';
@@ -53,10 +64,18 @@ export function PrintPanel({ request, sheet: MarksSheet, jobs, onClose }: PrintP
 
   const urls = useMemo(() => markedImages(request, cands, picked).flat(), [request, cands, picked]);
   const sizes = useImageSizes(urls);
-  const view = useMemo(() => panelView({ request, candidates: cands, ...choices, sizes }), [request, cands, choices, sizes]);
+  const view = useMemo(
+    () => panelView({ request, candidates: cands, ...choices, sizes }),
+    [request, cands, choices, sizes],
+  );
   const { document: document_, marks: isMarks, plan, pickedRows, papers, images, title, subtitle } = view;
 
-  const panelJobs = usePanelJobs({ inShell, chosenPrinter: printers.chosen?.name ?? null, printers: printers.printers, store: jobs });
+  const panelJobs = usePanelJobs({
+    inShell,
+    chosenPrinter: printers.chosen?.name ?? null,
+    printers: printers.printers,
+    store: jobs,
+  });
   const { sending } = panelJobs;
 
   const onPicked = (next: string[], moved: boolean) => {
@@ -85,8 +104,16 @@ export function PrintPanel({ request, sheet: MarksSheet, jobs, onClose }: PrintP
   /** The document's parts, each starting on a new page. */
   const documentParts = (): ReactNode[] => {
     if (request.kind === 'insights') return [request.report];
-    if (document_ === 'table') return resultsTableParts({ rows: view.tableRows, assessmentName: request.assessmentName, maxScore: request.maxScore, today });
-    return pickedRows.map((r) => <ResultReport row={r} assessmentName={request.assessmentName} maxScore={request.maxScore} today={today} />);
+    if (document_ === 'table')
+      return resultsTableParts({
+        rows: view.tableRows,
+        assessmentName: request.assessmentName,
+        maxScore: request.maxScore,
+        today,
+      });
+    return pickedRows.map((r) => (
+      <ResultReport row={r} assessmentName={request.assessmentName} maxScore={request.maxScore} today={today} />
+    ));
   };
   const documentNodes = () =>
     documentParts().map((part, i) => (
@@ -113,7 +140,13 @@ export function PrintPanel({ request, sheet: MarksSheet, jobs, onClose }: PrintP
       pupilNames: view.pupilNames,
       severalCandidates: view.several,
     });
-    panelJobs.add(made.map(({ job, sheets }) => ({ job, setup: view.setup, pages: isMarks ? sheetNodes(sheets) : documentNodes() })));
+    panelJobs.add(
+      made.map(({ job, sheets }) => ({
+        job,
+        setup: view.setup,
+        pages: isMarks ? sheetNodes(sheets) : documentNodes(),
+      })),
+    );
   };
 
   const { pickerShown } = view;
@@ -133,8 +166,14 @@ export function PrintPanel({ request, sheet: MarksSheet, jobs, onClose }: PrintP
       sheet={MarksSheet}
       empty={view.empty}
       ready={view.ready}
-      marks={isMarks ? { plan, rows: pickedRows, papers, images, sizes, markerScale, blackInk, several: pickedRows.length > 1 } : null}
-      document={isMarks ? null : { setup: view.setup, parts: documentParts(), maxWidth: document_ === 'table' ? 1000 : 720 }}
+      marks={
+        isMarks
+          ? { plan, rows: pickedRows, papers, images, sizes, markerScale, blackInk, several: pickedRows.length > 1 }
+          : null
+      }
+      document={
+        isMarks ? null : { setup: view.setup, parts: documentParts(), maxWidth: document_ === 'table' ? 1000 : 720 }
+      }
     />
   );
   const settingsPane = (
@@ -146,11 +185,29 @@ export function PrintPanel({ request, sheet: MarksSheet, jobs, onClose }: PrintP
             <Text size="sm" style={{ flex: 1 }}>
               Copies
             </Text>
-            <ActionIcon variant="default" aria-label="Fewer copies" disabled={copies <= 1} onClick={() => choose({ copies: copies - 1 })}>
+            <ActionIcon
+              variant="default"
+              aria-label="Fewer copies"
+              disabled={copies <= 1}
+              onClick={() => choose({ copies: copies - 1 })}
+            >
               <IconMinus size={14} />
             </ActionIcon>
-            <NumberInput w={60} aria-label="Copies" min={1} max={99} value={copies} onChange={(v) => choose({ copies: Math.min(99, Math.max(1, Number(v) || 1)) })} hideControls />
-            <ActionIcon variant="default" aria-label="More copies" disabled={copies >= 99} onClick={() => choose({ copies: copies + 1 })}>
+            <NumberInput
+              w={60}
+              aria-label="Copies"
+              min={1}
+              max={99}
+              value={copies}
+              onChange={(v) => choose({ copies: Math.min(99, Math.max(1, Number(v) || 1)) })}
+              hideControls
+            />
+            <ActionIcon
+              variant="default"
+              aria-label="More copies"
+              disabled={copies >= 99}
+              onClick={() => choose({ copies: copies + 1 })}
+            >
               <IconPlus size={14} />
             </ActionIcon>
           </Group>
@@ -165,7 +222,12 @@ export function PrintPanel({ request, sheet: MarksSheet, jobs, onClose }: PrintP
           <Text size="sm" fw={600}>
             Print for
           </Text>
-          <SegmentedControl size="xs" value={choices.tableFor} onChange={(v) => choose({ tableFor: v as TableFor })} data={view.forOptions} />
+          <SegmentedControl
+            size="xs"
+            value={choices.tableFor}
+            onChange={(v) => choose({ tableFor: v as TableFor })}
+            data={view.forOptions}
+          />
         </Stack>
       )}
       {isMarks && (
@@ -188,7 +250,11 @@ export function PrintPanel({ request, sheet: MarksSheet, jobs, onClose }: PrintP
           onDuplex={(duplex) => choose({ duplex })}
           single={pickedRows.length === 1 ? view.counts[0]! : null}
           severalPupils={pickedRows.length > 1}
-          duplexText={plan.fronts !== null ? manualDuplexText(plan.fronts, plan.sheets.length - plan.fronts, pickedRows.length) : null}
+          duplexText={
+            plan.fronts !== null
+              ? manualDuplexText(plan.fronts, plan.sheets.length - plan.fronts, pickedRows.length)
+              : null
+          }
         />
       )}
       {isMarks && view.noPositions > 0 && (
@@ -201,18 +267,33 @@ export function PrintPanel({ request, sheet: MarksSheet, jobs, onClose }: PrintP
         {inShell && (
           <Group gap="xs" grow>
             <Tooltip label="Print with the system dialog">
-              <Button variant="default" leftSection={<IconPrinter size={14} />} disabled={!canPress || sending} onClick={() => press('dialog')}>
+              <Button
+                variant="default"
+                leftSection={<IconPrinter size={14} />}
+                disabled={!canPress || sending}
+                onClick={() => press('dialog')}
+              >
                 {' System'}
               </Button>
             </Tooltip>
             <Tooltip label="Save as a PDF">
-              <Button variant="default" leftSection={<IconFileTypePdf size={14} />} disabled={!canPress || sending} onClick={() => press('pdf')}>
+              <Button
+                variant="default"
+                leftSection={<IconFileTypePdf size={14} />}
+                disabled={!canPress || sending}
+                onClick={() => press('pdf')}
+              >
                 {' PDF'}
               </Button>
             </Tooltip>
           </Group>
         )}
-        <Button fullWidth leftSection={<IconPrinter size={16} />} disabled={!canPress || (inShell && !printers.chosen)} onClick={() => press('print')}>
+        <Button
+          fullWidth
+          leftSection={<IconPrinter size={16} />}
+          disabled={!canPress || (inShell && !printers.chosen)}
+          onClick={() => press('print')}
+        >
           {plan.fronts !== null ? 'Print fronts' : 'Print'}
         </Button>
       </Stack>
@@ -231,9 +312,18 @@ export function PrintPanel({ request, sheet: MarksSheet, jobs, onClose }: PrintP
       closeOnEscape={!sending}
       closeOnClickOutside={false}
       aria-label={title}
-      styles={{ content: { height: compact ? '100%' : 'calc(100vh - 3rem)', display: 'flex', flexDirection: 'column' }, body: { flex: 1, minHeight: 0, display: 'flex', flexDirection: 'column' } }}
+      styles={{
+        content: { height: compact ? '100%' : 'calc(100vh - 3rem)', display: 'flex', flexDirection: 'column' },
+        body: { flex: 1, minHeight: 0, display: 'flex', flexDirection: 'column' },
+      }}
     >
-      <Group justify="space-between" px="md" py="xs" style={{ borderBottom: '1px solid var(--mantine-color-default-border)' }} wrap="nowrap">
+      <Group
+        justify="space-between"
+        px="md"
+        py="xs"
+        style={{ borderBottom: '1px solid var(--mantine-color-default-border)' }}
+        wrap="nowrap"
+      >
         <div style={{ minWidth: 0 }}>
           <Text fw={700} component="h2" m={0}>
             {title}
@@ -243,7 +333,11 @@ export function PrintPanel({ request, sheet: MarksSheet, jobs, onClose }: PrintP
           </Text>
         </div>
         <Group gap="sm" wrap="nowrap">
-          {isMarks && <Text size="sm" c="dimmed">{pagesOfAll(view.printedPages, view.allPages)}</Text>}
+          {isMarks && (
+            <Text size="sm" c="dimmed">
+              {pagesOfAll(view.printedPages, view.allPages)}
+            </Text>
+          )}
           {compact && pickerShown && (
             <Button size="xs" variant="light" onClick={() => setChoosing(!choosing)}>
               {choosing ? 'Show the pages' : 'Choose and order'}
@@ -259,19 +353,35 @@ export function PrintPanel({ request, sheet: MarksSheet, jobs, onClose }: PrintP
       {compact ? (
         <Stack gap={0} style={{ flex: 1, minHeight: 0 }}>
           <Box style={{ flex: 1, minHeight: 0, position: 'relative', overflow: 'auto' }}>
-            {choosing && picker ? (
-              <Box p="md">{picker}</Box>
-            ) : (
-              preview
-            )}
+            {choosing && picker ? <Box p="md">{picker}</Box> : preview}
           </Box>
-          <Box style={{ maxHeight: '55%', overflow: 'auto', borderTop: '1px solid var(--mantine-color-default-border)' }}>{settingsPane}</Box>
+          <Box
+            style={{ maxHeight: '55%', overflow: 'auto', borderTop: '1px solid var(--mantine-color-default-border)' }}
+          >
+            {settingsPane}
+          </Box>
         </Stack>
       ) : (
-        <div style={{ flex: 1, minHeight: 0, display: 'grid', gridTemplateColumns: `${pickerShown ? 'clamp(250px, 15vw, 290px) ' : ''}1fr 340px` }}>
-          {pickerShown && <Box p="md" style={{ minHeight: 0, overflow: 'auto', borderRight: '1px solid var(--mantine-color-default-border)' }}>{picker}</Box>}
+        <div
+          style={{
+            flex: 1,
+            minHeight: 0,
+            display: 'grid',
+            gridTemplateColumns: `${pickerShown ? 'clamp(250px, 15vw, 290px) ' : ''}1fr 340px`,
+          }}
+        >
+          {pickerShown && (
+            <Box
+              p="md"
+              style={{ minHeight: 0, overflow: 'auto', borderRight: '1px solid var(--mantine-color-default-border)' }}
+            >
+              {picker}
+            </Box>
+          )}
           <Box style={{ minHeight: 0, position: 'relative', background: 'var(--mantine-color-gray-1)' }}>{preview}</Box>
-          <Box style={{ minHeight: 0, overflow: 'auto', borderLeft: '1px solid var(--mantine-color-default-border)' }}>{settingsPane}</Box>
+          <Box style={{ minHeight: 0, overflow: 'auto', borderLeft: '1px solid var(--mantine-color-default-border)' }}>
+            {settingsPane}
+          </Box>
         </div>
       )}
       <PrintRoot placed={panelJobs.placed} />

@@ -8,7 +8,17 @@ import { IconCheck, IconPrinter } from '@tabler/icons-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { type Printer, printCommands } from '../native';
 import { safeStorage } from '../lib/storage';
-import { choosePrinter, noPrinterText, offlineNote, printerDetail, printerKey, troubleBadge, troubleOf, troubleWarning, unreachableText } from './printers';
+import {
+  choosePrinter,
+  noPrinterText,
+  offlineNote,
+  printerDetail,
+  printerKey,
+  troubleBadge,
+  troubleOf,
+  troubleWarning,
+  unreachableText,
+} from './printers';
 
 export const printerPollMs = 5000;
 
@@ -27,7 +37,10 @@ export interface PrinterState {
 export function usePrinters(enabled: boolean): PrinterState {
   const [printers, setPrinters] = useState<Printer[] | null>(null);
   const [failed, setFailed] = useState(false);
-  const [choice, setChoice] = useState<{ name: string | null; replaced: string | null }>({ name: null, replaced: null });
+  const [choice, setChoice] = useState<{ name: string | null; replaced: string | null }>({
+    name: null,
+    replaced: null,
+  });
   const current = useRef<string | null>(null);
   const alive = useRef(true);
 
@@ -38,16 +51,23 @@ export function usePrinters(enabled: boolean): PrinterState {
     setPrinters(list);
     // A new choice brings its own note; a kept one keeps it only while the stored printer is still offline.
     if (!kept) setChoice({ name: current.current, replaced: picked.replaced });
-    else setChoice((was) => (was.replaced !== null && !list.some((p) => p.name === was.replaced && p.offline) ? { ...was, replaced: null } : was));
+    else
+      setChoice((was) =>
+        was.replaced !== null && !list.some((p) => p.name === was.replaced && p.offline)
+          ? { ...was, replaced: null }
+          : was,
+      );
   }, []);
 
   const refresh = useCallback(() => {
     if (!enabled) return;
-    printCommands().listPrinters().then(
-      (list) => alive.current && apply(list),
-      // The picker keeps showing what it last knew; before any answer it says that none came.
-      () => alive.current && setFailed(true),
-    );
+    printCommands()
+      .listPrinters()
+      .then(
+        (list) => alive.current && apply(list),
+        // The picker keeps showing what it last knew; before any answer it says that none came.
+        () => alive.current && setFailed(true),
+      );
   }, [enabled, apply]);
 
   useEffect(() => {
@@ -74,7 +94,12 @@ export function PrinterPicker({ state }: { state: PrinterState }) {
   const { printers, chosen } = state;
   const trouble = chosen ? troubleOf(chosen) : null;
   const warning = chosen ? troubleWarning(chosen) : null;
-  if (printers === null && !state.unreachable) return <Text size="sm" c="dimmed">Looking for printers…</Text>;
+  if (printers === null && !state.unreachable)
+    return (
+      <Text size="sm" c="dimmed">
+        Looking for printers…
+      </Text>
+    );
   if (printers === null || printers.length === 0)
     return (
       <Stack gap={2}>
@@ -88,7 +113,20 @@ export function PrinterPicker({ state }: { state: PrinterState }) {
     <>
       <Menu onOpen={state.refresh} position="bottom-start" width="target">
         <Menu.Target>
-          <Button variant="default" fullWidth justify="space-between" leftSection={<IconPrinter size={16} />} rightSection={trouble && <Badge color="red" size="xs">{troubleBadge[trouble]}</Badge>} aria-label="Printer">
+          <Button
+            variant="default"
+            fullWidth
+            justify="space-between"
+            leftSection={<IconPrinter size={16} />}
+            rightSection={
+              trouble && (
+                <Badge color="red" size="xs">
+                  {troubleBadge[trouble]}
+                </Badge>
+              )
+            }
+            aria-label="Printer"
+          >
             {chosen?.name ?? 'Choose a printer'}
           </Button>
         </Menu.Target>
@@ -97,7 +135,9 @@ export function PrinterPicker({ state }: { state: PrinterState }) {
             <Menu.Item
               key={p.name}
               onClick={() => state.choose(p.name)}
-              leftSection={p.name === chosen?.name ? <IconCheck size={14} aria-label="Chosen" /> : <span style={{ width: 14 }} />}
+              leftSection={
+                p.name === chosen?.name ? <IconCheck size={14} aria-label="Chosen" /> : <span style={{ width: 14 }} />
+              }
               style={{ opacity: p.offline ? 0.55 : 1 }}
             >
               <Text size="sm">{p.name}</Text>

@@ -33,13 +33,19 @@ export function PupilPicker(props: PupilPickerProps) {
   const pickedRows = picked.flatMap((id) => (byId.has(id) ? [byId.get(id)!] : []));
   const classes = [...new Set(candidates.map((c) => c.className))].sort(naturalCompare);
   const needle = search.trim().toLowerCase();
-  const matches = (r: RosterRow) => (chip === 'All' || r.className === chip) && (needle === '' || displayName(r).toLowerCase().includes(needle));
+  const matches = (r: RosterRow) =>
+    (chip === 'All' || r.className === chip) && (needle === '' || displayName(r).toLowerCase().includes(needle));
   const chosen = new Set(picked);
   const notPrinting = candidates.filter((c) => !chosen.has(pupilId(c)) && matches(c));
   const pickedMatches = pickedRows.filter(matches);
 
-  const tick = (id: string, on: boolean) => props.onPicked(on ? [...picked, id] : picked.filter((p) => p !== id), false);
-  const addLabel = needle ? `Add these ${notPrinting.length}` : chip !== 'All' ? `Add all ${notPrinting.length}` : 'Add all';
+  const tick = (id: string, on: boolean) =>
+    props.onPicked(on ? [...picked, id] : picked.filter((p) => p !== id), false);
+  const addLabel = needle
+    ? `Add these ${notPrinting.length}`
+    : chip !== 'All'
+      ? `Add all ${notPrinting.length}`
+      : 'Add all';
 
   let note: string | null = null;
   if (notPrinting.length === 0) {
@@ -96,7 +102,12 @@ export function PupilPicker(props: PupilPickerProps) {
         <Stack gap={2} role="list" aria-label="Not printing">
           {notPrinting.map((r) => (
             <div role="listitem" key={pupilId(r)}>
-              <Checkbox size="xs" checked={false} onChange={() => tick(pupilId(r), true)} label={`${displayName(r)} · ${r.className}`} />
+              <Checkbox
+                size="xs"
+                checked={false}
+                onChange={() => tick(pupilId(r), true)}
+                label={`${displayName(r)} · ${r.className}`}
+              />
             </div>
           ))}
         </Stack>
@@ -141,7 +152,8 @@ function OrderList(props: PupilPickerProps & { rows: RosterRow[] }) {
     const found = items.findIndex((el) => y < el.getBoundingClientRect().top + el.getBoundingClientRect().height / 2);
     return found < 0 ? items.length - 1 : found;
   };
-  const scrollParent = (): HTMLElement | null => listRef.current?.closest('[data-radix-scroll-area-viewport], .mantine-ScrollArea-viewport') ?? null;
+  const scrollParent = (): HTMLElement | null =>
+    listRef.current?.closest('[data-radix-scroll-area-viewport], .mantine-ScrollArea-viewport') ?? null;
   const autoScroll = () => {
     const d = drag.current;
     const viewport = scrollParent();
@@ -182,15 +194,32 @@ function OrderList(props: PupilPickerProps & { rows: RosterRow[] }) {
           Print order
         </Text>
         <Group gap={2}>
-          <Button size="compact-xs" variant="subtle" leftSection={<IconArrowsSort size={12} />} onClick={props.onByName} disabled={picked.length < 2}>
+          <Button
+            size="compact-xs"
+            variant="subtle"
+            leftSection={<IconArrowsSort size={12} />}
+            onClick={props.onByName}
+            disabled={picked.length < 2}
+          >
             By name
           </Button>
           <Tooltip label="Reverse the order">
-            <ActionIcon size="sm" variant="subtle" aria-label="Reverse the order" disabled={picked.length < 2} onClick={() => props.onPicked([...picked].reverse(), true)}>
+            <ActionIcon
+              size="sm"
+              variant="subtle"
+              aria-label="Reverse the order"
+              disabled={picked.length < 2}
+              onClick={() => props.onPicked([...picked].reverse(), true)}
+            >
               <IconArrowsUpDown size={14} />
             </ActionIcon>
           </Tooltip>
-          <Button size="compact-xs" variant="subtle" disabled={picked.length === 0} onClick={() => props.onPicked([], false)}>
+          <Button
+            size="compact-xs"
+            variant="subtle"
+            disabled={picked.length === 0}
+            onClick={() => props.onPicked([], false)}
+          >
             Clear
           </Button>
         </Group>
@@ -201,7 +230,15 @@ function OrderList(props: PupilPickerProps & { rows: RosterRow[] }) {
           if (!r) return null;
           const name = displayName(r);
           return (
-            <Group key={id} gap={4} wrap="nowrap" role="listitem" data-order-item aria-label={name} style={{ opacity: drag.current?.id === id ? 0.6 : 1 }}>
+            <Group
+              key={id}
+              gap={4}
+              wrap="nowrap"
+              role="listitem"
+              data-order-item
+              aria-label={name}
+              style={{ opacity: drag.current?.id === id ? 0.6 : 1 }}
+            >
               <ActionIcon
                 data-handle
                 size="sm"
@@ -217,7 +254,17 @@ function OrderList(props: PupilPickerProps & { rows: RosterRow[] }) {
               >
                 <IconGripVertical size={14} />
               </ActionIcon>
-              <Checkbox size="xs" checked aria-label={`Print ${name}`} onChange={() => props.onPicked(picked.filter((p) => p !== id), false)} />
+              <Checkbox
+                size="xs"
+                checked
+                aria-label={`Print ${name}`}
+                onChange={() =>
+                  props.onPicked(
+                    picked.filter((p) => p !== id),
+                    false,
+                  )
+                }
+              />
               <Text size="sm" w={20} ta="right" c="dimmed">
                 {index + 1}
               </Text>

@@ -1,7 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import type { SubmissionStatus } from '../api/types';
 import { type RowFields, testRow } from '../domain/testRows';
-import { candidates, inStoredOrder, parseTrayOrder, pupilId, refilledOrder, someClassComplete, trayOrderKey } from './candidates';
+import {
+  candidates,
+  inStoredOrder,
+  parseTrayOrder,
+  pupilId,
+  refilledOrder,
+  someClassComplete,
+  trayOrderKey,
+} from './candidates';
 
 interface PupilFields extends RowFields {
   className?: string;
@@ -86,7 +94,13 @@ describe('tray order', () => {
 
   it.each([
     // Candidates a..e, stored as e a b c d; the teacher picked b and d and swapped them.
-    ['refills the picked places, others stay', ['a', 'b', 'c', 'd', 'e'], ['e', 'a', 'b', 'c', 'd'], ['d', 'b'], ['e', 'a', 'd', 'c', 'b']],
+    [
+      'refills the picked places, others stay',
+      ['a', 'b', 'c', 'd', 'e'],
+      ['e', 'a', 'b', 'c', 'd'],
+      ['d', 'b'],
+      ['e', 'a', 'd', 'c', 'b'],
+    ],
     ['without a stored order starts from candidate order', ['a', 'b', 'c'], [], ['c', 'a'], ['c', 'b', 'a']],
     ['candidates missing from the stored order come last', ['a', 'b', 'c'], ['c'], ['b', 'c'], ['b', 'a', 'c']],
     ['the whole list moved', ['a', 'b', 'c'], ['a', 'b', 'c'], ['c', 'b', 'a'], ['c', 'b', 'a']],

@@ -18,7 +18,8 @@ export const pupilId = (row: RosterRow): string => row.entry.studentId;
 
 export const displayName = (row: RosterRow): string => (row.workGroup ? rowName(row) : personName(row.entry));
 
-export const hasMarkedPaper = (row: RosterRow): boolean => row.submission?.status === 'graded' || row.submission?.status === 'applied';
+export const hasMarkedPaper = (row: RosterRow): boolean =>
+  row.submission?.status === 'graded' || row.submission?.status === 'applied';
 
 export const pageCount = (row: RosterRow): number => row.submission?.images?.length ?? 0;
 
@@ -38,7 +39,11 @@ export function byClassAndName(a: RosterRow, b: RosterRow): number {
  * The candidates of a roster in candidate order. A paper request always
  * offers its own paper, first when the roster does not list it.
  */
-export function candidates(roster: readonly RosterRow[], document: 'marks' | 'report', requested?: RosterRow): RosterRow[] {
+export function candidates(
+  roster: readonly RosterRow[],
+  document: 'marks' | 'report',
+  requested?: RosterRow,
+): RosterRow[] {
   const listed = [...roster].filter((r) => isCandidate(r, document)).sort(byClassAndName);
   if (!requested) return listed;
   const id = pupilId(requested);
@@ -77,7 +82,11 @@ export function inStoredOrder(ids: readonly string[], stored: readonly string[])
  * refilled with them in their new order. Pupils not picked keep their places,
  * so printing part of a class never shuffles the rest of the stack.
  */
-export function refilledOrder(candidateIds: readonly string[], stored: readonly string[], picked: readonly string[]): string[] {
+export function refilledOrder(
+  candidateIds: readonly string[],
+  stored: readonly string[],
+  picked: readonly string[],
+): string[] {
   const chosen = new Set(picked);
   const queue = picked.filter((id) => candidateIds.includes(id));
   let next = 0;

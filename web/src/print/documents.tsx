@@ -24,7 +24,8 @@ export const pageSetups = {
   landscape: { landscape: true, margins: [12, 12, 12, 12] },
 } as const satisfies Record<string, PageSetup>;
 
-export const todayText = (today: Date): string => new Intl.DateTimeFormat(undefined, { day: 'numeric', month: 'long', year: 'numeric' }).format(today);
+export const todayText = (today: Date): string =>
+  new Intl.DateTimeFormat(undefined, { day: 'numeric', month: 'long', year: 'numeric' }).format(today);
 
 const present = (s: string | null | undefined): s is string => typeof s === 'string' && s.trim() !== '';
 
@@ -76,7 +77,9 @@ export function ResultReport({ row, assessmentName, maxScore, today }: ReportPro
         <section className={classes.keep}>
           <h2>Overall feedback</h2>
           <p>{overall.overallFeedback}</p>
-          {overall.strengths && overall.strengths.length > 0 && <ReportList title="Strengths" items={overall.strengths} />}
+          {overall.strengths && overall.strengths.length > 0 && (
+            <ReportList title="Strengths" items={overall.strengths} />
+          )}
           {overall.areasForImprovement && overall.areasForImprovement.length > 0 && (
             <ReportList title="Areas for improvement" items={overall.areasForImprovement} />
           )}

@@ -39,7 +39,11 @@ describe('pickNewJob', () => {
 
 describe('findNewJob', () => {
   it('reads four times, 300 ms apart, and counts a failed read as finding nothing', async () => {
-    const reads = [() => Promise.reject(new Error('busy')), () => Promise.resolve([]), () => Promise.resolve([job(4, doc)])];
+    const reads = [
+      () => Promise.reject(new Error('busy')),
+      () => Promise.resolve([]),
+      () => Promise.resolve([job(4, doc)]),
+    ];
     const read = vi.fn(() => (reads.shift() ?? (() => Promise.resolve([])))());
     const sleep = vi.fn(async () => {});
     const found = await findNewJob({ read, sleep, before: new Set(), names: [doc] });

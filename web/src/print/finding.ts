@@ -14,7 +14,11 @@ export const findPauseMs = 300;
  * carries one of `names` (the job's document name, or the page's previous
  * title, which some hosts print under instead).
  */
-export function pickNewJob(jobs: readonly SpoolJob[], before: ReadonlySet<number>, names: readonly string[]): SpoolJob | null {
+export function pickNewJob(
+  jobs: readonly SpoolJob[],
+  before: ReadonlySet<number>,
+  names: readonly string[],
+): SpoolJob | null {
   const wanted = new Set(names.map(reducedName));
   return jobs.find((job) => job.owner === null && !before.has(job.id) && wanted.has(reducedName(job.document))) ?? null;
 }

@@ -8,7 +8,14 @@ import { type HandoverDeps, type Outcome, handOver, printFailed } from './handov
 
 afterEach(() => attachBridge(undefined));
 
-const settings = { printer: 'Office', copies: 2, landscape: false, margins: [0, 0, 0, 0], grayscale: true, title: 'Marked Pages — Ann' } as const;
+const settings = {
+  printer: 'Office',
+  copies: 2,
+  landscape: false,
+  margins: [0, 0, 0, 0],
+  grayscale: true,
+  title: 'Marked Pages — Ann',
+} as const;
 
 const job = (change: Partial<SentPrintJob> = {}): SentPrintJob =>
   testPrintJob(1, {
@@ -31,7 +38,11 @@ function fakes(inShell: boolean, watchesQueues: boolean, answer: Answer) {
     platform: 'linux',
     app: { name: 'Gradewise', version: '1.0.0' },
     invoke: (command: string, args: Record<string, unknown>) => {
-      seen.push(command === 'print_jobs' || command === 'print_printers' ? command : `${command} ${JSON.stringify(args)} title=${document.title}`);
+      seen.push(
+        command === 'print_jobs' || command === 'print_printers'
+          ? command
+          : `${command} ${JSON.stringify(args)} title=${document.title}`,
+      );
       counts.set(command, (counts.get(command) ?? 0) + 1);
       return answer(command, counts.get(command)!);
     },
@@ -57,9 +68,30 @@ const any = (pattern: RegExp) => expect.stringMatching(pattern) as unknown as st
 
 describe('handing a job over', () => {
   it.each<[string, Partial<SentPrintJob>, boolean, Answer, Outcome, string[]]>([
-    ['to the printer inside the shell', {}, true, async () => null, { kind: 'done', note: 'Office' }, [`print_page {"job":${printJob},"dialog":false} title=Gradewise - Marked Pages - Physics`]],
-    ['through the dialog outside the shell', {}, false, async () => null, { kind: 'done', note: 'Through the print dialog' }, ['dialog title=Gradewise - Marked Pages - Physics']],
-    ['to the system dialog', { target: 'dialog' }, true, async () => null, { kind: 'removed' }, ['dialog title=Gradewise - Marked Pages - Physics']],
+    [
+      'to the printer inside the shell',
+      {},
+      true,
+      async () => null,
+      { kind: 'done', note: 'Office' },
+      [`print_page {"job":${printJob},"dialog":false} title=Gradewise - Marked Pages - Physics`],
+    ],
+    [
+      'through the dialog outside the shell',
+      {},
+      false,
+      async () => null,
+      { kind: 'done', note: 'Through the print dialog' },
+      ['dialog title=Gradewise - Marked Pages - Physics'],
+    ],
+    [
+      'to the system dialog',
+      { target: 'dialog' },
+      true,
+      async () => null,
+      { kind: 'removed' },
+      ['dialog title=Gradewise - Marked Pages - Physics'],
+    ],
     [
       'into a PDF',
       { target: 'pdf' },
@@ -68,9 +100,30 @@ describe('handing a job over', () => {
       { kind: 'done', note: 'Saved Marked Pages - Ann.pdf' },
       [`print_pdf {"job":${printJob},"fileName":"Marked Pages - Ann.pdf"} title=Gradewise - Marked Pages - Physics`],
     ],
-    ['into a PDF whose save dialog was cancelled', { target: 'pdf' }, true, async () => null, { kind: 'removed' }, [any(/^print_pdf/)]],
-    ['that the host refuses', {}, true, () => Promise.reject(new Error('The printer isn\u2019t available.')), { kind: 'failed', note: printFailed }, [any(/^print_page/)]],
-    ['whose PDF answer has the wrong shape', { target: 'pdf' }, true, async () => 42, { kind: 'failed', note: printFailed }, [any(/^print_pdf/)]],
+    [
+      'into a PDF whose save dialog was cancelled',
+      { target: 'pdf' },
+      true,
+      async () => null,
+      { kind: 'removed' },
+      [any(/^print_pdf/)],
+    ],
+    [
+      'that the host refuses',
+      {},
+      true,
+      () => Promise.reject(new Error('The printer isn\u2019t available.')),
+      { kind: 'failed', note: printFailed },
+      [any(/^print_page/)],
+    ],
+    [
+      'whose PDF answer has the wrong shape',
+      { target: 'pdf' },
+      true,
+      async () => 42,
+      { kind: 'failed', note: printFailed },
+      [any(/^print_pdf/)],
+    ],
   ])('%s', async (_name, change, inShell, answer, outcome, calls) => {
     document.title = 'Gradewise';
     const { deps, seen } = fakes(inShell, false, answer);
@@ -87,7 +140,13 @@ describe('finding a print in its printer’s queue', () => {
   const online = [{ ...offline[0]!, offline: false }];
 
   it.each<[string, (call: number) => unknown, unknown, Outcome, string[]]>([
-    ['found after the print', (call) => (call === 1 ? before : after), online, { kind: 'spooled', note: 'Office', job: after[1]! }, ['print_jobs', 'print_page', 'print_jobs']],
+    [
+      'found after the print',
+      (call) => (call === 1 ? before : after),
+      online,
+      { kind: 'spooled', note: 'Office', job: after[1]! },
+      ['print_jobs', 'print_page', 'print_jobs'],
+    ],
     [
       'not found, the printer offline: it waits on this computer',
       () => before,
@@ -95,18 +154,46 @@ describe('finding a print in its printer’s queue', () => {
       { kind: 'spooled', note: 'Office', job: null },
       ['print_jobs', 'print_page', 'print_jobs', 'print_jobs', 'print_jobs', 'print_jobs', 'print_printers'],
     ],
-    ['not found, the printer online: sent, without guessing', () => before, online, { kind: 'done', note: 'Office' }, ['print_jobs', 'print_page', ...Array(4).fill('print_jobs'), 'print_printers']],
-    ['no reading before the print: nothing to compare with', () => Promise.reject(new Error('busy')), online, { kind: 'done', note: 'Office' }, ['print_jobs', 'print_page', 'print_printers']],
-    ['a printer list that fails counts as online', () => before, 'fails', { kind: 'done', note: 'Office' }, ['print_jobs', 'print_page', ...Array(4).fill('print_jobs'), 'print_printers']],
+    [
+      'not found, the printer online: sent, without guessing',
+      () => before,
+      online,
+      { kind: 'done', note: 'Office' },
+      ['print_jobs', 'print_page', ...Array(4).fill('print_jobs'), 'print_printers'],
+    ],
+    [
+      'no reading before the print: nothing to compare with',
+      () => Promise.reject(new Error('busy')),
+      online,
+      { kind: 'done', note: 'Office' },
+      ['print_jobs', 'print_page', 'print_printers'],
+    ],
+    [
+      'a printer list that fails counts as online',
+      () => before,
+      'fails',
+      { kind: 'done', note: 'Office' },
+      ['print_jobs', 'print_page', ...Array(4).fill('print_jobs'), 'print_printers'],
+    ],
   ])('%s', async (_name, queue, printers, outcome, calls) => {
-    const { deps, seen } = fakes(true, true, async (command, call) => (command === 'print_jobs' ? queue(call) : command === 'print_printers' ? (printers === 'fails' ? Promise.reject(new Error('busy')) : printers) : null));
+    const { deps, seen } = fakes(true, true, async (command, call) =>
+      command === 'print_jobs'
+        ? queue(call)
+        : command === 'print_printers'
+          ? printers === 'fails'
+            ? Promise.reject(new Error('busy'))
+            : printers
+          : null,
+    );
     expect(await handOver(job(), deps)).toEqual(outcome);
     expect(seen.slice(1, -1).map((c) => c.split(' ')[0])).toEqual(calls);
   });
 
   it('reads no queue for the default printer', async () => {
     const { deps, seen } = fakes(true, true, async () => null);
-    expect(await handOver(job({ printer: null, settings: { ...settings, margins: [0, 0, 0, 0], printer: null } }), deps)).toEqual({ kind: 'done', note: '' });
+    expect(
+      await handOver(job({ printer: null, settings: { ...settings, margins: [0, 0, 0, 0], printer: null } }), deps),
+    ).toEqual({ kind: 'done', note: '' });
     expect(seen.map((c) => c.split(' ')[0])).toEqual(['place', 'print_page', 'unplace']);
   });
 });

@@ -2,7 +2,17 @@ import { describe, expect, it } from 'vitest';
 import { printer, spoolJob } from '../native/testSpooler';
 import { pageSetups } from './documents';
 import type { Outcome } from './handover';
-import { type Jobs, type PressInput, afterReading, backsSent, handedOver, newJobs, nextToSend, printersBack, resent } from './jobs';
+import {
+  type Jobs,
+  type PressInput,
+  afterReading,
+  backsSent,
+  handedOver,
+  newJobs,
+  nextToSend,
+  printersBack,
+  resent,
+} from './jobs';
 import type { Sheet } from './pages';
 import { testPrintJob as job } from './testPrintJobs';
 
@@ -46,20 +56,33 @@ describe('new jobs from a press', () => {
         [5, 'queued', 'backs', 'PDF · Backs · 1 sheet', 1],
       ],
     ],
-    ['manual duplex without backs: the fronts alone', { plan: { sheets: sheets(1), fronts: 1 } }, [[4, 'queued', 'fronts', 'Fronts · 1 sheet', 1]]],
+    [
+      'manual duplex without backs: the fronts alone',
+      { plan: { sheets: sheets(1), fronts: 1 } },
+      [[4, 'queued', 'fronts', 'Fronts · 1 sheet', 1]],
+    ],
     [
       'a report: no sheets of marks, one job',
       { document: 'report', setup: pageSetups.document, plan: { sheets: [], fronts: null }, title: 'Result' },
       [[4, 'queued', 'all', 'Result · Ann Lee', 0]],
     ],
   ])('%s', (_, change, expected) => {
-    expect(newJobs(press(change)).map(({ job: j, sheets: s }) => [j.id, j.status, j.side, j.label, s.length])).toEqual(expected);
+    expect(newJobs(press(change)).map(({ job: j, sheets: s }) => [j.id, j.status, j.side, j.label, s.length])).toEqual(
+      expected,
+    );
   });
 
   it('carries the print settings, the document name, the file name and the printer', () => {
     const [made] = newJobs(press({ copies: 2, blackInk: true }));
     expect(made!.job).toMatchObject({
-      settings: { printer: 'Office', copies: 2, landscape: false, margins: [0, 0, 0, 0], grayscale: true, title: 'Marked Pages — Ann Lee' },
+      settings: {
+        printer: 'Office',
+        copies: 2,
+        landscape: false,
+        margins: [0, 0, 0, 0],
+        grayscale: true,
+        title: 'Marked Pages — Ann Lee',
+      },
       label: '3 pages · 2 copies · black ink',
       document: 'Gradewise - Marked Pages - Physics',
       fileName: 'Marked Pages - Ann Lee.pdf',
@@ -71,7 +94,9 @@ describe('new jobs from a press', () => {
   });
 
   it('prints only marks in black ink', () => {
-    const [made] = newJobs(press({ document: 'table', setup: pageSetups.landscape, plan: { sheets: [], fronts: null }, blackInk: true }));
+    const [made] = newJobs(
+      press({ document: 'table', setup: pageSetups.landscape, plan: { sheets: [], fronts: null }, blackInk: true }),
+    );
     expect(made!.job.settings).toMatchObject({ grayscale: false, landscape: true, margins: [12, 12, 12, 12] });
   });
 });
@@ -87,8 +112,16 @@ describe('handing over', () => {
 
   const found = spoolJob(7);
   it.each<[string, Outcome, unknown]>([
-    ['found in its queue: spooled and stamped', { kind: 'spooled', note: 'Office', job: found }, { status: 'spooled', note: 'Office', spoolId: 7, spooledAt: 500, seen: found }],
-    ['waiting for an offline printer: spooled without a job', { kind: 'spooled', note: 'Office', job: null }, { status: 'spooled', spoolId: null, spooledAt: null, seen: null }],
+    [
+      'found in its queue: spooled and stamped',
+      { kind: 'spooled', note: 'Office', job: found },
+      { status: 'spooled', note: 'Office', spoolId: 7, spooledAt: 500, seen: found },
+    ],
+    [
+      'waiting for an offline printer: spooled without a job',
+      { kind: 'spooled', note: 'Office', job: null },
+      { status: 'spooled', spoolId: null, spooledAt: null, seen: null },
+    ],
     ['sent', { kind: 'done', note: 'Saved Results.pdf' }, { status: 'done', note: 'Saved Results.pdf' }],
     ['failed', { kind: 'failed', note: "Couldn't print." }, { status: 'failed', note: "Couldn't print." }],
   ])('writes back an outcome %s', (_, outcome, expected) => {
@@ -98,22 +131,48 @@ describe('handing over', () => {
   });
 
   it('drops a job whose outcome is removal (a dialog shown, a PDF save cancelled)', () => {
-    expect(brief(handedOver([job(1, { status: 'printing' }), job(2)], 1, { kind: 'removed' }, 500))).toEqual([[2, 'queued', '']]);
+    expect(brief(handedOver([job(1, { status: 'printing' }), job(2)], 1, { kind: 'removed' }, 500))).toEqual([
+      [2, 'queued', ''],
+    ]);
   });
 });
 
 describe('after a queue reading', () => {
-  const followed = (id: number, change = {}) => job(id, { status: 'spooled', spoolId: 10 + id, spooledAt: 100, seen: spoolJob(10 + id), ...change });
-  const reading = (ids: number[], startedAt = 200) => ({ jobs: ids.map((id) => spoolJob(id, { state: 'printing' })), startedAt });
+  const followed = (id: number, change = {}) =>
+    job(id, { status: 'spooled', spoolId: 10 + id, spooledAt: 100, seen: spoolJob(10 + id), ...change });
+  const reading = (ids: number[], startedAt = 200) => ({
+    jobs: ids.map((id) => spoolJob(id, { state: 'printing' })),
+    startedAt,
+  });
 
   it.each<[string, Jobs, ReturnType<typeof reading>, unknown[]]>([
     ['a job still listed takes its latest record', [followed(1)], reading([11]), [[1, 'spooled', 'printing']]],
     ['a job gone from the queue is sent', [followed(1)], reading([]), [[1, 'done', 'waiting']]],
     ['a job gone while being cancelled is dropped', [followed(1, { cancelled: true })], reading([]), []],
-    ['a job last seen cancelling is dropped', [followed(1, { seen: spoolJob(11, { state: 'cancelling' }) })], reading([]), []],
-    ['a reading that began before the job was found judges nothing', [followed(1)], reading([], 100), [[1, 'spooled', 'waiting']]],
-    ["another printer's job is left alone", [followed(1, { printer: 'Hall' })], reading([]), [[1, 'spooled', 'waiting']]],
-    ['a job without a job id is left alone', [job(1, { status: 'spooled', spooledAt: 100 })], reading([]), [[1, 'spooled', null]]],
+    [
+      'a job last seen cancelling is dropped',
+      [followed(1, { seen: spoolJob(11, { state: 'cancelling' }) })],
+      reading([]),
+      [],
+    ],
+    [
+      'a reading that began before the job was found judges nothing',
+      [followed(1)],
+      reading([], 100),
+      [[1, 'spooled', 'waiting']],
+    ],
+    [
+      "another printer's job is left alone",
+      [followed(1, { printer: 'Hall' })],
+      reading([]),
+      [[1, 'spooled', 'waiting']],
+    ],
+    [
+      'a job without a job id is left alone',
+      [job(1, { status: 'spooled', spooledAt: 100 })],
+      reading([]),
+      [[1, 'spooled', null]],
+    ],
   ])('%s', (_, jobs, read, expected) => {
     expect(afterReading(jobs, 'Office', read).map((j) => [j.id, j.status, j.seen?.state ?? null])).toEqual(expected);
   });
@@ -129,9 +188,27 @@ describe('printers back', () => {
 
   it.each<[string, Jobs, ReturnType<typeof printer>[], unknown[]]>([
     ['a print waiting for a printer that is back is sent', [waiting(1)], [printer('Office')], [[1, 'done', 'Office']]],
-    ['one whose printer is still offline keeps waiting', [waiting(1)], [printer('Office', { offline: true })], [[1, 'spooled', 'Office']]],
-    ['a job found in its queue is followed there instead', [job(1, { status: 'spooled', spoolId: 5 })], [printer('Office')], [[1, 'spooled', '']]],
-    ['only the printers that came back count', [waiting(1), waiting(2, 'Hall')], [printer('Office', { offline: true }), printer('Hall')], [[1, 'spooled', 'Office'], [2, 'done', 'Hall']]],
+    [
+      'one whose printer is still offline keeps waiting',
+      [waiting(1)],
+      [printer('Office', { offline: true })],
+      [[1, 'spooled', 'Office']],
+    ],
+    [
+      'a job found in its queue is followed there instead',
+      [job(1, { status: 'spooled', spoolId: 5 })],
+      [printer('Office')],
+      [[1, 'spooled', '']],
+    ],
+    [
+      'only the printers that came back count',
+      [waiting(1), waiting(2, 'Hall')],
+      [printer('Office', { offline: true }), printer('Hall')],
+      [
+        [1, 'spooled', 'Office'],
+        [2, 'done', 'Hall'],
+      ],
+    ],
   ])('%s', (_, jobs, printers, expected) => {
     expect(brief(printersBack(jobs, printers))).toEqual(expected);
   });
@@ -139,11 +216,35 @@ describe('printers back', () => {
 
 describe('Print backs and Retry', () => {
   it.each<[string, (jobs: Jobs) => Jobs, Jobs, unknown[]]>([
-    ['the backs go out next, ahead of other waiting jobs', (j) => backsSent(j, 3), [job(1), job(2, { status: 'spooled' }), job(3, { status: 'flip' })], [[3, 'queued', ''], [1, 'queued', ''], [2, 'spooled', '']]],
+    [
+      'the backs go out next, ahead of other waiting jobs',
+      (j) => backsSent(j, 3),
+      [job(1), job(2, { status: 'spooled' }), job(3, { status: 'flip' })],
+      [
+        [3, 'queued', ''],
+        [1, 'queued', ''],
+        [2, 'spooled', ''],
+      ],
+    ],
     ['only backs waiting for the flip', (j) => backsSent(j, 1), [job(1, { status: 'failed' })], [[1, 'failed', '']]],
-    ['a failed job goes back in line under its printer', (j) => resent(j, 1), [job(1, { status: 'failed', note: "Couldn't print." })], [[1, 'queued', 'Office']]],
-    ['a PDF that failed has no printer to name', (j) => resent(j, 1), [job(1, { status: 'failed', printer: null, note: "Couldn't print." })], [[1, 'queued', '']]],
-    ['only failed jobs are sent again', (j) => resent(j, 1), [job(1, { status: 'done', note: 'Office' })], [[1, 'done', 'Office']]],
+    [
+      'a failed job goes back in line under its printer',
+      (j) => resent(j, 1),
+      [job(1, { status: 'failed', note: "Couldn't print." })],
+      [[1, 'queued', 'Office']],
+    ],
+    [
+      'a PDF that failed has no printer to name',
+      (j) => resent(j, 1),
+      [job(1, { status: 'failed', printer: null, note: "Couldn't print." })],
+      [[1, 'queued', '']],
+    ],
+    [
+      'only failed jobs are sent again',
+      (j) => resent(j, 1),
+      [job(1, { status: 'done', note: 'Office' })],
+      [[1, 'done', 'Office']],
+    ],
   ])('%s', (_, step, jobs, expected) => {
     expect(brief(step(jobs))).toEqual(expected);
   });

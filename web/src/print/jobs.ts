@@ -200,7 +200,11 @@ export interface Reading {
  */
 export function afterReading(jobs: Jobs, printer: string, reading: Reading): Jobs {
   const followed = (e: SentPrintJob) =>
-    e.status === 'spooled' && e.spoolId !== null && e.printer === printer && e.spooledAt !== null && reading.startedAt > e.spooledAt;
+    e.status === 'spooled' &&
+    e.spoolId !== null &&
+    e.printer === printer &&
+    e.spooledAt !== null &&
+    reading.startedAt > e.spooledAt;
   if (!jobs.some(followed)) return jobs;
   return jobs.flatMap((e) => {
     if (!followed(e)) return [e];
@@ -214,8 +218,16 @@ export function afterReading(jobs: Jobs, printer: string, reading: Reading): Job
 /** A print that waited on this computer has gone out once its printer is no longer offline. */
 export function printersBack(jobs: Jobs, printers: readonly Printer[]): Jobs {
   const offline = new Set(printers.filter((p) => p.offline).map((p) => p.name));
-  const back = jobs.filter((e) => e.status === 'spooled' && e.spoolId === null && e.printer !== null && !offline.has(e.printer));
-  return back.length === 0 ? jobs : patched(jobs, back.map((e) => e.id), () => ({ status: 'done' }));
+  const back = jobs.filter(
+    (e) => e.status === 'spooled' && e.spoolId === null && e.printer !== null && !offline.has(e.printer),
+  );
+  return back.length === 0
+    ? jobs
+    : patched(
+        jobs,
+        back.map((e) => e.id),
+        () => ({ status: 'done' }),
+      );
 }
 
 /** The teacher flipped the stack: the backs job goes out next, ahead of other waiting jobs. */

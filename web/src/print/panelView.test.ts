@@ -11,8 +11,14 @@ function pupil(first: string, pages: number, positions = true): RosterRow {
     ...row,
     submission: {
       ...row.submission!,
-      images: Array.from({ length: pages }, (_, i) => ({ id: `${first}${i}`, url: `blob:${first}-${i + 1}`, order: i })),
-      questions: [{ label: '1', pointsEarned: 3, pointsPossible: 5, marker: positions ? { page: 1, x: 0.5, y: 0.5 } : null }],
+      images: Array.from({ length: pages }, (_, i) => ({
+        id: `${first}${i}`,
+        url: `blob:${first}-${i + 1}`,
+        order: i,
+      })),
+      questions: [
+        { label: '1', pointsEarned: 3, pointsPossible: 5, marker: positions ? { page: 1, x: 0.5, y: 0.5 } : null },
+      ],
     },
   } as RosterRow;
 }
@@ -45,24 +51,52 @@ function view(request: PrintRequest, change: Partial<PanelChoices> = {}, sizesKn
   const candidates = requestCandidates(request);
   const choices = { ...initialChoices(request, candidates, []), ...change };
   const urls = candidates.flatMap((c) => c.submission?.images?.map((i) => i.url) ?? []);
-  const inputs: PanelInputs = { request, candidates, ...choices, sizes: new Map(sizesKnown ? urls.map((u) => [u, null]) : []) };
+  const inputs: PanelInputs = {
+    request,
+    candidates,
+    ...choices,
+    sizes: new Map(sizesKnown ? urls.map((u) => [u, null]) : []),
+  };
   return panelView(inputs);
 }
 
 describe('what the panel opens with', () => {
   it.each<[string, PrintRequest, Partial<PanelChoices>]>([
     ['a paper: that paper, every page', paper(), { picked: ['Ann-Lee'], pageMode: 'all', rangeText: '' }],
-    ["one page of a paper: that page's number", paper({ page: 2 }), { picked: ['Ann-Lee'], pageMode: 'range', rangeText: '2' }],
+    [
+      "one page of a paper: that page's number",
+      paper({ page: 2 }),
+      { picked: ['Ann-Lee'], pageMode: 'range', rangeText: '2' },
+    ],
     ['a class: every candidate', klass(), { picked: ['Ann-Lee', 'Ben-Lee'], tableFor: 'all' }],
-    ['a class with pupils selected: the selected candidates', klass({ selected: new Set(['a:Ben-Lee']) }), { picked: ['Ben-Lee'] }],
-    ["a class's table with pupils selected: the selected first", klass({ document: 'table', selected: new Set(['a:Ben-Lee']) }), { picked: [], tableFor: 'selected' }],
+    [
+      'a class with pupils selected: the selected candidates',
+      klass({ selected: new Set(['a:Ben-Lee']) }),
+      { picked: ['Ben-Lee'] },
+    ],
+    [
+      "a class's table with pupils selected: the selected first",
+      klass({ document: 'table', selected: new Set(['a:Ben-Lee']) }),
+      { picked: [], tableFor: 'selected' },
+    ],
   ])('%s', (_, request, expected) => {
-    expect(initialChoices(request, requestCandidates(request), [])).toMatchObject({ subset: 'all', reverse: false, duplex: 'none', markerScale: 1, blackInk: false, copies: 1, ...expected });
+    expect(initialChoices(request, requestCandidates(request), [])).toMatchObject({
+      subset: 'all',
+      reverse: false,
+      duplex: 'none',
+      markerScale: 1,
+      blackInk: false,
+      copies: 1,
+      ...expected,
+    });
   });
 
   it('orders the picks by the stored tray order', () => {
     const request = klass();
-    expect(initialChoices(request, requestCandidates(request), ['Ben-Lee', 'Ann-Lee']).picked).toEqual(['Ben-Lee', 'Ann-Lee']);
+    expect(initialChoices(request, requestCandidates(request), ['Ben-Lee', 'Ann-Lee']).picked).toEqual([
+      'Ben-Lee',
+      'Ann-Lee',
+    ]);
   });
 });
 
@@ -73,7 +107,12 @@ describe('what the preview shows instead of pages', () => {
     ['several candidates, none ticked', klass(), { picked: [] }, 'Tick the students to print.'],
     ['a page range that selects nothing', paper(), { pageMode: 'range', rangeText: '9' }, 'No pages match “9”.'],
     ['an empty page range', paper(), { pageMode: 'range', rangeText: '  ' }, 'No pages match “…”.'],
-    ['odd pages of nothing but even pages', paper({ row: pupil('Ann', 2), roster: [pupil('Ann', 2)] }), { subset: 'even', picked: ['Ann-Lee'] }, null],
+    [
+      'odd pages of nothing but even pages',
+      paper({ row: pupil('Ann', 2), roster: [pupil('Ann', 2)] }),
+      { subset: 'even', picked: ['Ann-Lee'] },
+      null,
+    ],
     ['a table without rows', klass({ document: 'table', rows: [] }), {}, 'Nothing to print.'],
     ['a table with rows', klass({ document: 'table' }), {}, null],
     ['the insights', insights, {}, null],
@@ -86,12 +125,38 @@ describe('what the preview shows instead of pages', () => {
 });
 
 describe('whether a print can be pressed', () => {
-  it.each<[string, PrintRequest, Partial<PanelChoices>, boolean, { ready: boolean; printable: boolean; rangeInvalid: boolean }]>([
+  it.each<
+    [
+      string,
+      PrintRequest,
+      Partial<PanelChoices>,
+      boolean,
+      { ready: boolean; printable: boolean; rangeInvalid: boolean },
+    ]
+  >([
     ['marks with every size known', paper(), {}, true, { ready: true, printable: true, rangeInvalid: false }],
     ['marks while sizes are being learnt', paper(), {}, false, { ready: false, printable: false, rangeInvalid: false }],
-    ['a report does not wait for sizes', paper({ document: 'report' }), {}, false, { ready: true, printable: true, rangeInvalid: false }],
-    ['a page range that selects nothing', paper(), { pageMode: 'range', rangeText: 'x' }, true, { ready: true, printable: false, rangeInvalid: true }],
-    ['a page range of one page', paper(), { pageMode: 'range', rangeText: '2' }, true, { ready: true, printable: true, rangeInvalid: false }],
+    [
+      'a report does not wait for sizes',
+      paper({ document: 'report' }),
+      {},
+      false,
+      { ready: true, printable: true, rangeInvalid: false },
+    ],
+    [
+      'a page range that selects nothing',
+      paper(),
+      { pageMode: 'range', rangeText: 'x' },
+      true,
+      { ready: true, printable: false, rangeInvalid: true },
+    ],
+    [
+      'a page range of one page',
+      paper(),
+      { pageMode: 'range', rangeText: '2' },
+      true,
+      { ready: true, printable: true, rangeInvalid: false },
+    ],
   ])('%s', (_, request, change, sizesKnown, expected) => {
     expect(view(request, change, sizesKnown)).toMatchObject(expected);
   });
@@ -100,8 +165,22 @@ describe('whether a print can be pressed', () => {
 describe('the plan and its counts', () => {
   it('plans every picked paper in tray order, with the page choice', () => {
     const v = view(klass(), { picked: ['Ben-Lee', 'Ann-Lee'], subset: 'odd', reverse: true });
-    expect(v.plan).toEqual({ sheets: [{ paper: 1, page: 3 }, { paper: 1, page: 1 }, { paper: 0, page: 1 }], fronts: null });
-    expect(v).toMatchObject({ counts: [2, 3], allPages: 5, printedPages: 3, multiPage: true, noPositions: 1, pupilNames: ['Ben Lee', 'Ann Lee'] });
+    expect(v.plan).toEqual({
+      sheets: [
+        { paper: 1, page: 3 },
+        { paper: 1, page: 1 },
+        { paper: 0, page: 1 },
+      ],
+      fronts: null,
+    });
+    expect(v).toMatchObject({
+      counts: [2, 3],
+      allPages: 5,
+      printedPages: 3,
+      multiPage: true,
+      noPositions: 1,
+      pupilNames: ['Ben Lee', 'Ann Lee'],
+    });
   });
 
   it('splits fronts from backs with manual duplex, counting blanks as sheets but not as pages', () => {
@@ -114,20 +193,51 @@ describe('the plan and its counts', () => {
   it('ignores the page choice while every paper has one page', () => {
     const one = pupil('Ann', 1);
     const v = view(paper({ row: one, roster: [one] }), { pageMode: 'range', rangeText: '9', duplex: 'manual' });
-    expect(v).toMatchObject({ multiPage: false, choice: { range: null, subset: 'all', reverse: false }, plan: { fronts: null }, empty: null });
+    expect(v).toMatchObject({
+      multiPage: false,
+      choice: { range: null, subset: 'all', reverse: false },
+      plan: { fronts: null },
+      empty: null,
+    });
   });
 
   it('has no sheets for documents other than marks', () => {
-    expect(view(klass({ document: 'report' }))).toMatchObject({ plan: { sheets: [], fronts: null }, images: [], counts: [] });
+    expect(view(klass({ document: 'report' }))).toMatchObject({
+      plan: { sheets: [], fronts: null },
+      images: [],
+      counts: [],
+    });
   });
 });
 
 describe('titles and the pupil list', () => {
-  it.each<[string, PrintRequest, Partial<PanelChoices>, { title: string; subtitle: string; pickerShown: boolean; withoutPaper: number }]>([
+  it.each<
+    [
+      string,
+      PrintRequest,
+      Partial<PanelChoices>,
+      { title: string; subtitle: string; pickerShown: boolean; withoutPaper: number },
+    ]
+  >([
     ['one paper', paper(), {}, { title: 'Marked Pages', subtitle: 'Ann Lee', pickerShown: false, withoutPaper: 0 }],
-    ['class marks', klass(), {}, { title: 'Marked Papers', subtitle: 'Physics — 2 students', pickerShown: true, withoutPaper: 1 }],
-    ['class reports of one pupil', klass({ document: 'report' }), { picked: ['Ann-Lee'] }, { title: 'Result', subtitle: 'Ann Lee', pickerShown: true, withoutPaper: 1 }],
-    ['the table for the marked', klass({ document: 'table' }), { tableFor: 'marked' }, { title: 'Results', subtitle: 'Physics — Marked 2', pickerShown: false, withoutPaper: 3 }],
+    [
+      'class marks',
+      klass(),
+      {},
+      { title: 'Marked Papers', subtitle: 'Physics — 2 students', pickerShown: true, withoutPaper: 1 },
+    ],
+    [
+      'class reports of one pupil',
+      klass({ document: 'report' }),
+      { picked: ['Ann-Lee'] },
+      { title: 'Result', subtitle: 'Ann Lee', pickerShown: true, withoutPaper: 1 },
+    ],
+    [
+      'the table for the marked',
+      klass({ document: 'table' }),
+      { tableFor: 'marked' },
+      { title: 'Results', subtitle: 'Physics — Marked 2', pickerShown: false, withoutPaper: 3 },
+    ],
   ])('%s', (_, request, change, expected) => {
     expect(view(request, change)).toMatchObject(expected);
   });

@@ -8,7 +8,15 @@ import { type RosterRow, rowKey } from '../domain/roster';
 import { type PrintDocument, displayName, pupilId } from './candidates';
 import { type PageSetup, pageSetups } from './documents';
 import { type Duplex, type PageChoice, type PrintPlan, type Subset, parsePageRange, printPlan } from './pages';
-import { type PrintRequest, initialPicks, lacksPositions, pageImages, requestDocument, requestRoster, sheetPaper } from './request';
+import {
+  type PrintRequest,
+  initialPicks,
+  lacksPositions,
+  pageImages,
+  requestDocument,
+  requestRoster,
+  sheetPaper,
+} from './request';
 import { type TableFor, type TableForOption, tableForOptions, tableRows } from './resultsTable';
 import type { SheetPaper } from './sheets';
 import { documentSubtitle, documentTitle } from './texts';
@@ -33,7 +41,11 @@ export interface PanelChoices {
  * the one page a page's print button asks for, and the table's first "Print
  * for" option.
  */
-export function initialChoices(request: PrintRequest, candidates: readonly RosterRow[], storedOrder: readonly string[]): PanelChoices {
+export function initialChoices(
+  request: PrintRequest,
+  candidates: readonly RosterRow[],
+  storedOrder: readonly string[],
+): PanelChoices {
   const page = request.kind === 'paper' ? request.page : undefined;
   const forOptions = request.kind === 'class' ? tableForOptions(request.rows, request.selected ?? null, rowKey) : [];
   return {
@@ -109,18 +121,28 @@ export function pickedRowsOf(candidates: readonly RosterRow[], picked: readonly 
 }
 
 /** Each picked paper's page images in their stored order, for marks; none for other documents. */
-export function markedImages(request: PrintRequest, candidates: readonly RosterRow[], picked: readonly string[]): string[][] {
+export function markedImages(
+  request: PrintRequest,
+  candidates: readonly RosterRow[],
+  picked: readonly string[],
+): string[][] {
   return requestDocument(request) === 'marks' ? pickedRowsOf(candidates, picked).map(pageImages) : [];
 }
 
 const noPlan: PrintPlan = { sheets: [], fronts: null };
 
-function emptyText(v: Pick<PanelView, 'document' | 'marks' | 'several' | 'printedPages' | 'choice' | 'pickedRows' | 'tableRows'>, request: PrintRequest, candidates: number, picked: number): string | null {
+function emptyText(
+  v: Pick<PanelView, 'document' | 'marks' | 'several' | 'printedPages' | 'choice' | 'pickedRows' | 'tableRows'>,
+  request: PrintRequest,
+  candidates: number,
+  picked: number,
+): string | null {
   if (v.document === 'insights') return null;
   if (v.document === 'table') return v.tableRows.length === 0 ? 'Nothing to print.' : null;
   if (candidates === 0 && request.kind === 'class' && v.marks) return 'No student here has a marked paper yet.';
   if (v.several && picked === 0) return 'Tick the students to print.';
-  if (v.marks && v.printedPages === 0 && v.choice.range !== null) return `No pages match “${v.choice.range.trim() || '…'}”.`;
+  if (v.marks && v.printedPages === 0 && v.choice.range !== null)
+    return `No pages match “${v.choice.range.trim() || '…'}”.`;
   if ((v.marks && v.printedPages === 0) || v.pickedRows.length === 0) return 'Nothing to print.';
   return null;
 }
@@ -147,7 +169,8 @@ export function panelView(p: PanelInputs): PanelView {
   };
   const plan = marks ? printPlan(counts, choice, multiPage ? p.duplex : 'none') : noPlan;
   const printedPages = plan.sheets.filter((s) => s.page !== null).length;
-  const rangeInvalid = marks && choice.range !== null && parsePageRange(choice.range, Math.max(0, ...counts)).length === 0;
+  const rangeInvalid =
+    marks && choice.range !== null && parsePageRange(choice.range, Math.max(0, ...counts)).length === 0;
 
   const selected = request.kind === 'class' ? (request.selected ?? null) : null;
   const forOptions = request.kind === 'class' ? tableForOptions(request.rows, selected, rowKey) : [];

@@ -51,8 +51,5 @@ export async function pagesReady(root: ParentNode = document.getElementById(prin
   const images = [...root.querySelectorAll('img')];
   await Promise.all(images.map((img) => img.decode().catch(() => undefined)));
   await document.fonts?.ready;
-  await Promise.race([
-    frame().then(frame),
-    new Promise<void>((resolve) => setTimeout(resolve, 250)),
-  ]);
+  await Promise.race([frame().then(frame), new Promise<void>((resolve) => setTimeout(resolve, 250))]);
 }

@@ -16,7 +16,11 @@ export interface PrinterChoice {
  * the default among the printers that are on and print on paper, else the
  * first such, else the offline one after all.
  */
-export function choosePrinter(printers: readonly Printer[], current: string | null, stored: string | null): PrinterChoice {
+export function choosePrinter(
+  printers: readonly Printer[],
+  current: string | null,
+  stored: string | null,
+): PrinterChoice {
   const kept = current === null ? undefined : printers.find((p) => p.name === current);
   if (kept) return { printer: kept, replaced: null };
   const wanted = printers.find((p) => p.name === stored) ?? printers.find((p) => p.default) ?? printers[0];
@@ -31,9 +35,10 @@ export function choosePrinter(printers: readonly Printer[], current: string | nu
 export const unreachableText = "Couldn't reach this computer's printers.";
 export const noPrinterText = 'There is no printer to print to. You can still save a PDF.';
 
-export const offlineNote = (stored: string, chosen: string): string => `${stored} is offline, so this prints to ${chosen}.`;
+export const offlineNote = (stored: string, chosen: string): string =>
+  `${stored} is offline, so this prints to ${chosen}.`;
 
-export type Trouble = 'offline' | Printer['problem'] & string;
+export type Trouble = 'offline' | (Printer['problem'] & string);
 
 export const troubleOf = (p: Printer): Trouble | null => (p.offline ? 'offline' : p.problem);
 
@@ -45,7 +50,8 @@ export const troubleBadge: Record<Trouble, string> = {
 };
 
 const troubleSentence: Record<Trouble, string> = {
-  offline: "is offline. Connect it and switch it on, or choose another printer. Pages sent now wait on this computer and print when it's back.",
+  offline:
+    "is offline. Connect it and switch it on, or choose another printer. Pages sent now wait on this computer and print when it's back.",
   paperOut: 'is out of paper. Load paper to carry on printing.',
   paperJam: 'has a paper jam. Clear it to carry on printing.',
   attention: 'has stopped. Check its screen or lights, and its ink and covers.',

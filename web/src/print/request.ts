@@ -46,7 +46,8 @@ export type PrintRequest = PaperPrintRequest | ClassPrintRequest | InsightsPrint
 
 export const requestDocument = (r: PrintRequest): PrintDocument => (r.kind === 'insights' ? 'insights' : r.document);
 
-export const requestRoster = (r: PrintRequest): readonly RosterRow[] => (r.kind === 'paper' ? r.roster : r.kind === 'class' ? r.rows : []);
+export const requestRoster = (r: PrintRequest): readonly RosterRow[] =>
+  r.kind === 'paper' ? r.roster : r.kind === 'class' ? r.rows : [];
 
 /** Marks and reports pick pupils; the table and the insights have none to pick. */
 export function requestCandidates(r: PrintRequest): RosterRow[] {
@@ -55,7 +56,12 @@ export function requestCandidates(r: PrintRequest): RosterRow[] {
 }
 
 /** The requested paper alone; else the selected candidates, or all when none are; in stored tray order. */
-export function initialPicks(r: PrintRequest, cands: readonly RosterRow[], stored: readonly string[], key: (row: RosterRow) => string): string[] {
+export function initialPicks(
+  r: PrintRequest,
+  cands: readonly RosterRow[],
+  stored: readonly string[],
+  key: (row: RosterRow) => string,
+): string[] {
   if (r.kind === 'insights') return [];
   if (r.kind === 'paper') return [pupilId(r.row)];
   const selected = r.selected ? cands.filter((c) => r.selected!.has(key(c))) : [];
@@ -91,7 +97,9 @@ export function sheetPaper(row: RosterRow, maxScore: number | null, totalStyle: 
 }
 
 /** The paper's page images in their stored order. */
-export const pageImages = (row: RosterRow): string[] => [...(row.submission?.images ?? [])].sort((a, b) => a.order - b.order).map((i) => i.url);
+export const pageImages = (row: RosterRow): string[] =>
+  [...(row.submission?.images ?? [])].sort((a, b) => a.order - b.order).map((i) => i.url);
 
 /** Without a single marker position only the paper's total prints. */
-export const lacksPositions = (paper: SheetPaper): boolean => paper.questions.length > 0 && paper.questions.every((q) => !q.marker);
+export const lacksPositions = (paper: SheetPaper): boolean =>
+  paper.questions.length > 0 && paper.questions.every((q) => !q.marker);

@@ -12,7 +12,11 @@ export interface TableForOption {
 }
 
 /** "Selected <n>" only when pupils are selected; the first offered is the first chosen. */
-export function tableForOptions(rows: readonly RosterRow[], selected: ReadonlySet<string> | null, key: (r: RosterRow) => string): TableForOption[] {
+export function tableForOptions(
+  rows: readonly RosterRow[],
+  selected: ReadonlySet<string> | null,
+  key: (r: RosterRow) => string,
+): TableForOption[] {
   const chosen = selected ? rows.filter((r) => selected.has(key(r))).length : 0;
   return [
     ...(chosen > 0 ? [{ value: 'selected' as const, label: `Selected ${chosen}` }] : []),
@@ -21,10 +25,19 @@ export function tableForOptions(rows: readonly RosterRow[], selected: ReadonlySe
   ];
 }
 
-export function tableRows(rows: readonly RosterRow[], chosen: TableFor, selected: ReadonlySet<string> | null, key: (r: RosterRow) => string): RosterRow[] {
-  const kept = rows.filter((r) => (chosen === 'all' ? true : chosen === 'marked' ? r.marked : (selected?.has(key(r)) ?? false)));
+export function tableRows(
+  rows: readonly RosterRow[],
+  chosen: TableFor,
+  selected: ReadonlySet<string> | null,
+  key: (r: RosterRow) => string,
+): RosterRow[] {
+  const kept = rows.filter((r) =>
+    chosen === 'all' ? true : chosen === 'marked' ? r.marked : (selected?.has(key(r)) ?? false),
+  );
   return kept.sort(
-    (a, b) => naturalCompare(a.entry.lastName ?? '', b.entry.lastName ?? '') || naturalCompare(a.entry.firstName ?? '', b.entry.firstName ?? ''),
+    (a, b) =>
+      naturalCompare(a.entry.lastName ?? '', b.entry.lastName ?? '') ||
+      naturalCompare(a.entry.firstName ?? '', b.entry.firstName ?? ''),
   );
 }
 
@@ -67,13 +80,15 @@ export function tableLine(row: RosterRow, maxScore: number | null): TableLine {
   return {
     student: row.workGroup || !last ? personName(row.entry) : `${last}, ${first}`.trim(),
     score: typeof row.entry.marks === 'number' ? `${numberText(row.entry.marks)} / ${max ?? '—'}` : '—',
-    gradewise: marked && paper ? `${numberText(displayedScore(paper, maxScore).total)} / ${max ?? possible ?? '?'}` : '—',
+    gradewise:
+      marked && paper ? `${numberText(displayedScore(paper, maxScore).total)} / ${max ?? possible ?? '?'}` : '—',
     status: statusWord(row),
     comment: row.entry.comment ?? '',
   };
 }
 
-export const markedFact = (rows: readonly RosterRow[]): string => `${rows.filter((r) => r.marked).length} / ${rows.length}`;
+export const markedFact = (rows: readonly RosterRow[]): string =>
+  `${rows.filter((r) => r.marked).length} / ${rows.length}`;
 
 /**
  * How many one-line rows of the results table a printed page holds: A4

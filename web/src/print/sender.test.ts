@@ -42,7 +42,8 @@ function start(inShell = true) {
 
 const stops: (() => void)[] = [];
 const statuses = () => store().jobs.map((j) => [j.id, j.status, j.note]);
-const settled = () => vi.waitFor(() => expect(store().jobs.some((j) => j.status === 'printing' || j.status === 'queued')).toBe(false));
+const settled = () =>
+  vi.waitFor(() => expect(store().jobs.some((j) => j.status === 'printing' || j.status === 'queued')).toBe(false));
 
 beforeEach(() => {
   nextId = 1;
@@ -68,7 +69,10 @@ describe('sending the panel’s jobs', () => {
     first.open();
     await settled();
     expect(document.title).toBe('Gradewise');
-    expect(spooler.queues.get('Office')!.map((j) => j.document)).toEqual(['Gradewise - Marked Pages - Physics 1', 'Gradewise - Results - Physics 1']);
+    expect(spooler.queues.get('Office')!.map((j) => j.document)).toEqual([
+      'Gradewise - Marked Pages - Physics 1',
+      'Gradewise - Results - Physics 1',
+    ]);
     expect(store().jobs.map((j) => [j.status, j.spoolId, j.spooledAt])).toEqual([
       ['spooled', 100, 1000],
       ['spooled', 101, 1000],
@@ -77,9 +81,27 @@ describe('sending the panel’s jobs', () => {
 
   it('sends the settings as the print job', async () => {
     const { spooler } = start();
-    press({ settings: { printer: 'Office', copies: 2, landscape: true, margins: [12, 12, 12, 12], grayscale: true, title: 'Results — 7B' } });
+    press({
+      settings: {
+        printer: 'Office',
+        copies: 2,
+        landscape: true,
+        margins: [12, 12, 12, 12],
+        grayscale: true,
+        title: 'Results — 7B',
+      },
+    });
     await settled();
-    expect(spooler.printed).toEqual([{ printer: 'Office', copies: 2, landscape: true, margins: [12, 12, 12, 12], grayscale: true, title: 'Results — 7B' }]);
+    expect(spooler.printed).toEqual([
+      {
+        printer: 'Office',
+        copies: 2,
+        landscape: true,
+        margins: [12, 12, 12, 12],
+        grayscale: true,
+        title: 'Results — 7B',
+      },
+    ]);
   });
 
   it('leaves a print to an offline printer waiting on this computer, without a job id', async () => {
@@ -105,7 +127,11 @@ describe('sending the panel’s jobs', () => {
     const { spooler } = start();
     spooler.failing.add('print');
     press();
-    await vi.waitFor(() => expect(statuses()).toEqual([[1, 'failed', "Couldn't print. Check the printer is on and connected, then try again."]]));
+    await vi.waitFor(() =>
+      expect(statuses()).toEqual([
+        [1, 'failed', "Couldn't print. Check the printer is on and connected, then try again."],
+      ]),
+    );
     spooler.failing.clear();
     store().resend(1);
     await settled();
@@ -135,7 +161,12 @@ describe('sending the panel’s jobs', () => {
 describe('manual duplex', () => {
   const duplex = (target: 'print' | 'pdf') => {
     press({ target, side: 'fronts', fileName: 'Marked Pages - fronts.pdf' });
-    press({ target, side: 'backs', fileName: 'Marked Pages - backs.pdf', status: target === 'pdf' ? 'queued' : 'flip' });
+    press({
+      target,
+      side: 'backs',
+      fileName: 'Marked Pages - backs.pdf',
+      status: target === 'pdf' ? 'queued' : 'flip',
+    });
   };
 
   it('holds the backs until the stack is flipped', async () => {
@@ -165,11 +196,12 @@ describe('manual duplex', () => {
     store().sendBacks(3);
     blocking.open();
     await settled();
-    expect(spooler.queues.get('Office')!.map((j) => j.document).slice(1)).toEqual([
-      'Gradewise - Blocking',
-      'Gradewise - Marked Pages - Physics 1',
-      'Gradewise - Sent again',
-    ]);
+    expect(
+      spooler.queues
+        .get('Office')!
+        .map((j) => j.document)
+        .slice(1),
+    ).toEqual(['Gradewise - Blocking', 'Gradewise - Marked Pages - Physics 1', 'Gradewise - Sent again']);
   });
 
   it('saves both sides of a PDF one after the other', async () => {

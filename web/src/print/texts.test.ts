@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { documentSubtitle, documentTitle, jobDocument, jobLabel, manualDuplexText, noPositionsWarning, numberText, pdfFileName } from './texts';
+import {
+  documentSubtitle,
+  documentTitle,
+  jobDocument,
+  jobLabel,
+  manualDuplexText,
+  noPositionsWarning,
+  numberText,
+  pdfFileName,
+} from './texts';
 
 describe('print texts', () => {
   it.each([
@@ -50,8 +59,18 @@ describe('print texts', () => {
   });
 
   it.each([
-    [2, 1, 1, 'Prints the 2 fronts first. Flip the printed stack without changing its order, put it back, then press "Print backs" in the queue.'],
-    [1, 1, 3, 'Prints the 1 front of all 3 students first. Flip the printed stack without changing its order, put it back, then press "Print backs" in the queue.'],
+    [
+      2,
+      1,
+      1,
+      'Prints the 2 fronts first. Flip the printed stack without changing its order, put it back, then press "Print backs" in the queue.',
+    ],
+    [
+      1,
+      1,
+      3,
+      'Prints the 1 front of all 3 students first. Flip the printed stack without changing its order, put it back, then press "Print backs" in the queue.',
+    ],
     [2, 0, 2, 'Every page is a front, so it all prints in one go.'],
   ])('manual duplex with %i fronts, %i backs, %i pupils', (fronts, backs, pupils, expected) => {
     expect(manualDuplexText(fronts, backs, pupils)).toBe(expected);
@@ -66,7 +85,16 @@ describe('print texts', () => {
 });
 
 describe('job labels', () => {
-  const base = { document: 'marks', target: 'print', side: 'all', pages: 4, pupilNames: ['Ann', 'Bo'], severalCandidates: true, copies: 1, blackInk: false } as const;
+  const base = {
+    document: 'marks',
+    target: 'print',
+    side: 'all',
+    pages: 4,
+    pupilNames: ['Ann', 'Bo'],
+    severalCandidates: true,
+    copies: 1,
+    blackInk: false,
+  } as const;
   it.each([
     [{}, '4 pages · 2 students'],
     [{ target: 'pdf', copies: 2, blackInk: true }, 'PDF · 4 pages · 2 students · 2 copies · black ink'],
@@ -84,12 +112,18 @@ describe('job labels', () => {
     [{ document: 'report', pupilNames: Array(12).fill('A') }, 'Results · 12 students'],
     [{ pages: 1, pupilNames: ['Ann'] }, '1 page'],
     [{ pages: 14, pupilNames: ['A', 'B', 'C', 'D', 'E'] }, '14 pages · 5 students'],
-    [{ target: 'dialog', pages: 2, pupilNames: ['Ann'], copies: 3, blackInk: true }, 'System dialog · 2 pages · 3 copies · black ink'],
+    [
+      { target: 'dialog', pages: 2, pupilNames: ['Ann'], copies: 3, blackInk: true },
+      'System dialog · 2 pages · 3 copies · black ink',
+    ],
     [{ document: 'table', blackInk: true }, 'Results table'],
     [{ pages: 2, pupilNames: ['Ann'], copies: 1 }, '2 pages'],
     [{ side: 'fronts', pages: 6, pupilNames: ['A', 'B', 'C'] }, 'Fronts · 6 sheets · 3 students'],
     [{ target: 'pdf', side: 'backs', pages: 1, pupilNames: ['Tom Okello'] }, 'PDF · Backs · 1 sheet · Tom Okello'],
-    [{ side: 'backs', pages: 2, pupilNames: ['Ann'], severalCandidates: false, copies: 2 }, 'Backs · 2 sheets · 2 copies'],
+    [
+      { side: 'backs', pages: 2, pupilNames: ['Ann'], severalCandidates: false, copies: 2 },
+      'Backs · 2 sheets · 2 copies',
+    ],
   ] as const)('%j reads %s', (change, expected) => {
     expect(jobLabel({ ...base, ...change })).toBe(expected);
   });

@@ -97,7 +97,12 @@ export function jobLabel(j: JobLabelInput): string {
   else if (j.document === 'report') description = [n === 1 ? `Result · ${j.pupilNames[0]}` : `Results · ${pupils}`];
   else description = [counted(j.pages, 'page', 'pages'), pupils];
   const prefix = j.target === 'pdf' ? 'PDF' : j.target === 'dialog' ? 'System dialog' : '';
-  return [prefix, ...description, j.copies > 1 ? `${j.copies} copies` : '', j.document === 'marks' && j.blackInk ? 'black ink' : '']
+  return [
+    prefix,
+    ...description,
+    j.copies > 1 ? `${j.copies} copies` : '',
+    j.document === 'marks' && j.blackInk ? 'black ink' : '',
+  ]
     .filter(Boolean)
     .join(' · ');
 }

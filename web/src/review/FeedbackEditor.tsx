@@ -6,7 +6,12 @@ import type { PaperRecord } from '../domain/paper';
 import { useReviewOps } from '../ops/reviewOps';
 import { LazyFormattedText } from '../ui/LazyFormattedText';
 
-export function FeedbackEditor(props: { paper: Pick<PaperRecord, 'id' | 'assessmentId'>; index: number; label: string; feedback: string }) {
+export function FeedbackEditor(props: {
+  paper: Pick<PaperRecord, 'id' | 'assessmentId'>;
+  index: number;
+  label: string;
+  feedback: string;
+}) {
   const ops = useReviewOps();
   const [text, setText] = useState<string | null>(null);
   const current = props.feedback.trim();
@@ -37,7 +42,14 @@ export function FeedbackEditor(props: { paper: Pick<PaperRecord, 'id' | 'assessm
         save();
       }}
     >
-      <Textarea mt="xs" rows={4} label={`Feedback for question ${props.label}`} value={text} onChange={(e) => setText(e.currentTarget.value)} autoFocus />
+      <Textarea
+        mt="xs"
+        rows={4}
+        label={`Feedback for question ${props.label}`}
+        value={text}
+        onChange={(e) => setText(e.currentTarget.value)}
+        autoFocus
+      />
       <Group gap="xs" mt="xs" justify="flex-end">
         <Button variant="default" size="xs" onClick={() => setText(null)}>
           Cancel

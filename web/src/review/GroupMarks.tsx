@@ -4,7 +4,15 @@ import { IconUsersGroup } from '@tabler/icons-react';
 import { scoreText } from '../domain/score';
 import { type MemberMark, adjustmentText } from '../domain/paper';
 
-export function GroupMarks({ groupName, members, maxScore }: { groupName: string; members: readonly MemberMark[]; maxScore: number | null }) {
+export function GroupMarks({
+  groupName,
+  members,
+  maxScore,
+}: {
+  groupName: string;
+  members: readonly MemberMark[];
+  maxScore: number | null;
+}) {
   return (
     <Paper withBorder p="md" aria-label="Members' marks">
       <Text fw={600} mb="xs">

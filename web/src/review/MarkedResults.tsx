@@ -9,7 +9,15 @@ import { reviewAvailable } from '../domain/revise';
 import { QuestionList } from './QuestionList';
 import { ResultsSummary } from './ResultsSummary';
 
-export function MarkedResults({ paper, maxScore, group }: { paper: PaperRecord; maxScore: number | null; group: RowGroup | null }) {
+export function MarkedResults({
+  paper,
+  maxScore,
+  group,
+}: {
+  paper: PaperRecord;
+  maxScore: number | null;
+  group: RowGroup | null;
+}) {
   const editable = reviewAvailable(paper);
   return (
     <Stack gap="md" aria-label="Results" className={classes.results}>

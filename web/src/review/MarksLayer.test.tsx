@@ -37,15 +37,46 @@ function press(target: Element, path: [number, number][]) {
 describe('pressing a mark on the page', () => {
   it.each<[string, [number, number][], { open: boolean; drop?: { x: number; y: number } }]>([
     ['a press that stays put opens its panel', [[200, 300]], { open: true }],
-    ['a shaky press of 3 px still opens it', [[200, 300], [203, 300]], { open: true }],
-    ['4 px of travel is a drag, dropped where the pointer is let go', [[200, 300], [204, 300], [100, 150]], { open: false, drop: { x: 0.25, y: 0.25 } }],
-    ['a drag that comes back to where it started is still a drag', [[200, 300], [220, 300], [200, 300]], { open: false, drop: { x: 0.5, y: 0.5 } }],
-    ['let go outside the page, it stays on the page', [[200, 300], [500, -40]], { open: false, drop: { x: 1, y: 0 } }],
+    [
+      'a shaky press of 3 px still opens it',
+      [
+        [200, 300],
+        [203, 300],
+      ],
+      { open: true },
+    ],
+    [
+      '4 px of travel is a drag, dropped where the pointer is let go',
+      [
+        [200, 300],
+        [204, 300],
+        [100, 150],
+      ],
+      { open: false, drop: { x: 0.25, y: 0.25 } },
+    ],
+    [
+      'a drag that comes back to where it started is still a drag',
+      [
+        [200, 300],
+        [220, 300],
+        [200, 300],
+      ],
+      { open: false, drop: { x: 0.5, y: 0.5 } },
+    ],
+    [
+      'let go outside the page, it stays on the page',
+      [
+        [200, 300],
+        [500, -40],
+      ],
+      { open: false, drop: { x: 1, y: 0 } },
+    ],
   ])('%s', (_name, path, expected) => {
     const { onDrop, onOpen } = layer();
     press(screen.getByRole('button', { name: 'Question 2: 3 of 4' }), path);
     expect(onOpen).toHaveBeenCalledTimes(expected.open ? 1 : 0);
-    if (expected.drop) expect(onDrop).toHaveBeenCalledWith(expect.objectContaining({ kind: 'mark', index: 2 }), expected.drop);
+    if (expected.drop)
+      expect(onDrop).toHaveBeenCalledWith(expect.objectContaining({ kind: 'mark', index: 2 }), expected.drop);
     else expect(onDrop).not.toHaveBeenCalled();
   });
 
@@ -67,7 +98,10 @@ describe('pressing a mark on the page', () => {
     const { onDrop, onOpen } = layer(false);
     expect(screen.queryByRole('button')).toBeNull();
     const item = screen.getByRole('img', { name: 'Question 2: 3 of 4' });
-    press(item, [[200, 300], [100, 100]]);
+    press(item, [
+      [200, 300],
+      [100, 100],
+    ]);
     expect(onOpen).not.toHaveBeenCalled();
     expect(onDrop).not.toHaveBeenCalled();
   });

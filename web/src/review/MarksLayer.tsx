@@ -37,8 +37,12 @@ export const itemKey = (item: OverlayItem): string =>
 
 export function itemLabel(item: OverlayItem): string {
   if (item.kind === 'mark') return item.label;
-  if (item.kind === 'group') return `Question ${item.key.slice(item.key.lastIndexOf('#') + 1)} total: ${item.text.text}`;
-  return `TOTAL ${item.drawing.texts.filter((t) => t.text !== 'TOTAL').map((t) => t.text).join(' ')}`;
+  if (item.kind === 'group')
+    return `Question ${item.key.slice(item.key.lastIndexOf('#') + 1)} total: ${item.text.text}`;
+  return `TOTAL ${item.drawing.texts
+    .filter((t) => t.text !== 'TOTAL')
+    .map((t) => t.text)
+    .join(' ')}`;
 }
 
 /** The item's point in page pixels. */
@@ -95,13 +99,42 @@ function ItemDrawing({ item, box }: { item: OverlayItem; box: Size<PagePx> }) {
       <rect width={d.width} height={d.height} fill="transparent" />
       {d.frames.map((f, i) =>
         f.kind === 'ellipse' ? (
-          <ellipse key={i} cx={f.cx} cy={f.cy} rx={f.rx} ry={f.ry} fill="none" stroke={d.ink} strokeWidth={f.strokeWidth} strokeLinecap="round" />
+          <ellipse
+            key={i}
+            cx={f.cx}
+            cy={f.cy}
+            rx={f.rx}
+            ry={f.ry}
+            fill="none"
+            stroke={d.ink}
+            strokeWidth={f.strokeWidth}
+            strokeLinecap="round"
+          />
         ) : (
-          <rect key={i} x={f.x} y={f.y} width={f.width} height={f.height} rx={f.radius} fill="none" stroke={d.ink} strokeWidth={f.strokeWidth} />
+          <rect
+            key={i}
+            x={f.x}
+            y={f.y}
+            width={f.width}
+            height={f.height}
+            rx={f.radius}
+            fill="none"
+            stroke={d.ink}
+            strokeWidth={f.strokeWidth}
+          />
         ),
       )}
       {d.texts.map((t, i) => (
-        <text key={i} x={t.x} y={t.y} fontSize={t.size} letterSpacing={t.letterSpacing} fill={d.ink} textAnchor="middle" style={digits}>
+        <text
+          key={i}
+          x={t.x}
+          y={t.y}
+          fontSize={t.size}
+          letterSpacing={t.letterSpacing}
+          fill={d.ink}
+          textAnchor="middle"
+          style={digits}
+        >
           {t.text}
         </text>
       ))}
@@ -185,7 +218,11 @@ export function MarksLayer({ items, box, interactive, onDrop, onOpen }: MarksLay
             onPointerUp={up(item)}
             onPointerCancel={cancel}
             onKeyDown={interactive ? key(item) : undefined}
-            style={{ pointerEvents: interactive ? 'all' : 'none', cursor: interactive ? (offset ? 'grabbing' : 'grab') : undefined, touchAction: 'none' }}
+            style={{
+              pointerEvents: interactive ? 'all' : 'none',
+              cursor: interactive ? (offset ? 'grabbing' : 'grab') : undefined,
+              touchAction: 'none',
+            }}
           >
             <title>{label}</title>
             <ItemDrawing item={item} box={box} />
@@ -195,4 +232,3 @@ export function MarksLayer({ items, box, interactive, onDrop, onOpen }: MarksLay
     </svg>
   );
 }
-

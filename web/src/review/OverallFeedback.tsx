@@ -4,7 +4,8 @@ import { IconMessage } from '@tabler/icons-react';
 import { LazyFormattedText } from '../ui/LazyFormattedText';
 import type { OverallRecord } from '../domain/paper';
 
-const items = (list: readonly string[] | null | undefined) => (list ?? []).filter((s) => typeof s === 'string' && s.trim() !== '');
+const items = (list: readonly string[] | null | undefined) =>
+  (list ?? []).filter((s) => typeof s === 'string' && s.trim() !== '');
 
 export function OverallFeedback({ overall }: { overall: OverallRecord | null | undefined }) {
   const text = overall?.overallFeedback?.trim() ? overall.overallFeedback : null;

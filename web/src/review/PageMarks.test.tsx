@@ -12,9 +12,17 @@ import { PageMarks } from './PageMarks';
 
 // jsdom lays nothing out: every page image is drawn 400 × 600 from an 800 × 1200 scan.
 const sizes = { clientWidth: 400, clientHeight: 600, naturalWidth: 800, naturalHeight: 1200 };
-const kept = Object.keys(sizes).map((k) => [k, Object.getOwnPropertyDescriptor(HTMLElement.prototype, k) ?? Object.getOwnPropertyDescriptor(HTMLImageElement.prototype, k)] as const);
+const kept = Object.keys(sizes).map(
+  (k) =>
+    [
+      k,
+      Object.getOwnPropertyDescriptor(HTMLElement.prototype, k) ??
+        Object.getOwnPropertyDescriptor(HTMLImageElement.prototype, k),
+    ] as const,
+);
 beforeAll(() => {
-  for (const [k, v] of Object.entries(sizes)) Object.defineProperty(HTMLImageElement.prototype, k, { configurable: true, get: () => v });
+  for (const [k, v] of Object.entries(sizes))
+    Object.defineProperty(HTMLImageElement.prototype, k, { configurable: true, get: () => v });
 });
 afterAll(() => {
   for (const [k] of kept) delete (HTMLImageElement.prototype as unknown as Record<string, unknown>)[k];
@@ -78,7 +86,9 @@ describe('the marks over a page', () => {
     page1();
     press('Question 1b: 0 of 3');
     fireEvent.click(await screen.findByRole('button', { name: button }));
-    await waitFor(() => expect(revise).toHaveBeenCalledWith('sub_1', { questions: [{ index: 1, label: '1b', marker }] }));
+    await waitFor(() =>
+      expect(revise).toHaveBeenCalledWith('sub_1', { questions: [{ index: 1, label: '1b', marker }] }),
+    );
   });
 
   it('a mark’s panel opens with the points editor, and closing it sends the change at once', async () => {
@@ -92,7 +102,9 @@ describe('the marks over a page', () => {
     expect(revise).not.toHaveBeenCalled();
     fireEvent.keyDown(editor, { key: 'Escape' });
     await waitFor(() => expect(screen.queryByLabelText('Points for question 1b')).toBeNull());
-    await waitFor(() => expect(revise).toHaveBeenCalledWith('sub_1', { questions: [{ index: 1, label: '1b', pointsEarned: 1.5 }] }));
+    await waitFor(() =>
+      expect(revise).toHaveBeenCalledWith('sub_1', { questions: [{ index: 1, label: '1b', pointsEarned: 1.5 }] }),
+    );
   });
 
   it('puts a moved group total back', async () => {

@@ -48,7 +48,9 @@ function usePageBox(wrapper: React.RefObject<HTMLDivElement | null>): PageBox | 
       );
       const next = { ...inner, left: px(img.offsetLeft + inner.left), top: px(img.offsetTop + inner.top) };
       setBox((old) =>
-        old && old.left === next.left && old.top === next.top && old.width === next.width && old.height === next.height ? old : next,
+        old && old.left === next.left && old.top === next.top && old.width === next.width && old.height === next.height
+          ? old
+          : next,
       );
     };
     measure();
@@ -117,7 +119,13 @@ export function PageMarks(props: PageMarksProps) {
             {Array.from({ length: pageCount }, (_, i) => i + 1).map((p) =>
               p === page ? (
                 <Tooltip key={p} label="On this page">
-                  <Button size="compact-xs" variant="filled" data-disabled aria-disabled onClick={(e) => e.preventDefault()}>
+                  <Button
+                    size="compact-xs"
+                    variant="filled"
+                    data-disabled
+                    aria-disabled
+                    onClick={(e) => e.preventDefault()}
+                  >
                     {p}
                   </Button>
                 </Tooltip>
@@ -169,17 +177,41 @@ export function PageMarks(props: PageMarksProps) {
       </Button>
     );
   } else if (open?.kind === 'stamp') {
-    content = <TotalStylePanel style={style} place={place} {...stampNumbers(questions, props.maxScore)} onSave={props.onTotalStyle} />;
+    content = (
+      <TotalStylePanel
+        style={style}
+        place={place}
+        {...stampNumbers(questions, props.maxScore)}
+        onSave={props.onTotalStyle}
+      />
+    );
   }
 
   return (
     <div ref={wrapper} style={{ position: 'relative', lineHeight: 0, ...props.style }}>
       {props.children}
       {box && box.width > 0 && (
-        <div style={{ position: 'absolute', left: box.left, top: box.top, width: box.width, height: box.height, pointerEvents: 'none' }}>
+        <div
+          style={{
+            position: 'absolute',
+            left: box.left,
+            top: box.top,
+            width: box.width,
+            height: box.height,
+            pointerEvents: 'none',
+          }}
+        >
           <MarksLayer items={items} box={box} interactive={interactive} onDrop={drop} onOpen={openItem} />
           {/* A controlled popover reports Escape and outside clicks through onChange only. */}
-          <Popover opened={content !== null} onChange={(o) => !o && close()} position="bottom" withArrow shadow="md" trapFocus returnFocus>
+          <Popover
+            opened={content !== null}
+            onChange={(o) => !o && close()}
+            position="bottom"
+            withArrow
+            shadow="md"
+            trapFocus
+            returnFocus
+          >
             <Popover.Target>
               <span style={{ position: 'absolute', left: panel?.x ?? 0, top: panel?.y ?? 0, width: 1, height: 1 }} />
             </Popover.Target>

@@ -21,7 +21,9 @@ export function PointsButton(props: PointsEditorProps & { text: string }) {
         </Tooltip>
       </Popover.Target>
       {/* The editor leaves the page when the panel closes, which sends a change still waiting. */}
-      <Popover.Dropdown>{opened && <PointsEditor paper={props.paper} index={props.index} question={props.question} />}</Popover.Dropdown>
+      <Popover.Dropdown>
+        {opened && <PointsEditor paper={props.paper} index={props.index} question={props.question} />}
+      </Popover.Dropdown>
     </Popover>
   );
 }

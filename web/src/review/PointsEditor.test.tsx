@@ -115,7 +115,9 @@ describe('the points editor', () => {
   it('goes back to the AI’s mark, and its notice’s Undo sends the points before', async () => {
     const revise = vi
       .spyOn(api.gradewise, 'revise')
-      .mockImplementation(async (_id, patch) => paper(patch.questions![0]!.pointsEarned!, patch.questions![0]!.pointsEarned === 2 ? null : 2));
+      .mockImplementation(async (_id, patch) =>
+        paper(patch.questions![0]!.pointsEarned!, patch.questions![0]!.pointsEarned === 2 ? null : 2),
+      );
     open(paper(0.5, 2));
     click('Gradewise gave 2 — use that');
     expect(value()).toBe('2');
@@ -127,7 +129,9 @@ describe('the points editor', () => {
     render(wrap(notices[0]!.message));
     screen.getByText('Question 2b: 2/3');
     fireEvent.click(screen.getByRole('button', { name: 'Undo' }));
-    await waitFor(() => expect(revise).toHaveBeenLastCalledWith('sub_1', { questions: [{ index: 1, label: '2b', pointsEarned: 0.5 }] }));
+    await waitFor(() =>
+      expect(revise).toHaveBeenLastCalledWith('sub_1', { questions: [{ index: 1, label: '2b', pointsEarned: 0.5 }] }),
+    );
     await waitFor(() => expect(notices).toHaveLength(2));
   });
 });

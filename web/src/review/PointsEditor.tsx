@@ -17,7 +17,14 @@ import { delayedSave, keepPoints, pointsStep, presets } from './pointsEditor';
 const noticeId = (paper: PaperRef, index: number) => `points-${paper.id}-${index}`;
 
 /** "Question 2b: 3/4", with an Undo that sends the points it had before. */
-export function showPointsNotice(ops: ReviewOps, paper: PaperRef, question: QuestionRef, possible: number, value: number, previous: number) {
+export function showPointsNotice(
+  ops: ReviewOps,
+  paper: PaperRef,
+  question: QuestionRef,
+  possible: number,
+  value: number,
+  previous: number,
+) {
   const id = noticeId(paper, question.index);
   const undo = async () => {
     notifications.hide(id);
@@ -52,14 +59,25 @@ export function PointsEditor({ paper, index, question }: PointsEditorProps) {
   // The value the teacher chose and the server has not yet confirmed.
   const [draft, setDraft] = useState<number | null>(null);
   const value = draft ?? saved;
-  const target = useRef({ ops, paper: { id: paper.id, assessmentId: paper.assessmentId }, question: { index, label: question.label }, possible });
-  target.current = { ops, paper: { id: paper.id, assessmentId: paper.assessmentId }, question: { index, label: question.label }, possible };
+  const target = useRef({
+    ops,
+    paper: { id: paper.id, assessmentId: paper.assessmentId },
+    question: { index, label: question.label },
+    possible,
+  });
+  target.current = {
+    ops,
+    paper: { id: paper.id, assessmentId: paper.assessmentId },
+    question: { index, label: question.label },
+    possible,
+  };
 
   const saver = useRef<ReturnType<typeof delayedSave> | null>(null);
   saver.current ??= delayedSave((next) => {
     const t = target.current;
     void t.ops.setPoints(t.paper, t.question, next).then((outcome) => {
-      if (outcome.kind === 'saved') showPointsNotice(t.ops, t.paper, t.question, t.possible, outcome.value, outcome.previous);
+      if (outcome.kind === 'saved')
+        showPointsNotice(t.ops, t.paper, t.question, t.possible, outcome.value, outcome.previous);
       // The paper now shows what the server holds (or, after a refusal, what it held before).
       setDraft((d) => (d === next && !saver.current?.pending ? null : d));
     });
@@ -85,14 +103,26 @@ export function PointsEditor({ paper, index, question }: PointsEditorProps) {
         ) : null}
       </Text>
       <Group gap="xs" justify="center" wrap="nowrap">
-        <ActionIcon variant="default" size="lg" aria-label="Less" disabled={value <= 0} onClick={() => change(value - step)}>
+        <ActionIcon
+          variant="default"
+          size="lg"
+          aria-label="Less"
+          disabled={value <= 0}
+          onClick={() => change(value - step)}
+        >
           <IconMinus size={16} />
         </ActionIcon>
         <Text fw={700} size="xl" data-testid="points-value" aria-live="polite">
           {scoreText(value)}
         </Text>
         <Text c="dimmed">{` / ${scoreText(possible)}`}</Text>
-        <ActionIcon variant="default" size="lg" aria-label="More" disabled={value >= possible} onClick={() => change(value + step)}>
+        <ActionIcon
+          variant="default"
+          size="lg"
+          aria-label="More"
+          disabled={value >= possible}
+          onClick={() => change(value + step)}
+        >
           <IconPlus size={16} />
         </ActionIcon>
       </Group>

@@ -62,7 +62,10 @@ const cards = () => screen.getAllByTestId('result-question');
 describe('the question list', () => {
   it('totals numbered groups within their section: parts, unnumbered parts after them, and "question 3 (a)"', () => {
     show(false);
-    expect(screen.getAllByTestId('question-group').map((g) => g.textContent)).toEqual(['Question 1 · 3/5', 'Question 3 · 0.5/4']);
+    expect(screen.getAllByTestId('question-group').map((g) => g.textContent)).toEqual([
+      'Question 1 · 3/5',
+      'Question 3 · 0.5/4',
+    ]);
     expect(screen.getAllByRole('heading').map((h) => h.textContent)).toEqual(['Section A', 'Section B']);
   });
 
@@ -91,7 +94,11 @@ describe('the question list', () => {
     fireEvent.change(box, { target: { value: '  Show the units. ' } });
     expect(save.disabled).toBe(false);
     fireEvent.click(save);
-    await waitFor(() => expect(revise).toHaveBeenCalledWith('sub_1', { questions: [{ index: 0, label: '1a', feedback: 'Show the units.' }] }));
+    await waitFor(() =>
+      expect(revise).toHaveBeenCalledWith('sub_1', {
+        questions: [{ index: 0, label: '1a', feedback: 'Show the units.' }],
+      }),
+    );
     expect(screen.queryByLabelText('Feedback for question 1a')).toBeNull();
   });
 });

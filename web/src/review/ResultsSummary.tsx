@@ -4,7 +4,15 @@ import { resultLabel, scoreText } from '../domain/score';
 import { type PaperRecord, adjustedCount, adjustedText, displayedScore, resultCounts } from '../domain/paper';
 import { resultColor } from './resultStyle';
 
-export function ResultsSummary({ paper, maxScore, editable }: { paper: PaperRecord; maxScore: number | null; editable: boolean }) {
+export function ResultsSummary({
+  paper,
+  maxScore,
+  editable,
+}: {
+  paper: PaperRecord;
+  maxScore: number | null;
+  editable: boolean;
+}) {
   const questions = paper.questions ?? [];
   const score = displayedScore(paper, maxScore);
   const adjusted = adjustedCount(questions);
@@ -54,7 +62,9 @@ export function ResultsSummary({ paper, maxScore, editable }: { paper: PaperReco
         <>
           <Progress.Root size="md" mt="sm" aria-label="Correct, partial and missed questions">
             {split.map(({ key, n }) =>
-              n > 0 ? <Progress.Section key={key} value={(n / questions.length) * 100} color={resultColor[key]} /> : null,
+              n > 0 ? (
+                <Progress.Section key={key} value={(n / questions.length) * 100} color={resultColor[key]} />
+              ) : null,
             )}
           </Progress.Root>
           <Group gap="md" mt={4}>

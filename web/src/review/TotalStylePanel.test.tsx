@@ -10,7 +10,12 @@ afterEach(cleanup);
 const ownSpot: StampPlace = { at: { page: 1, x: fraction(0.86), y: fraction(0.09) }, moved: false };
 const movedSpot: StampPlace = { at: { page: 2, x: fraction(0.4), y: fraction(0.6) }, moved: true };
 
-function panel(style: TotalStyle, place: StampPlace, save: (s: TotalStyle) => Promise<boolean> = async () => true, max = 50) {
+function panel(
+  style: TotalStyle,
+  place: StampPlace,
+  save: (s: TotalStyle) => Promise<boolean> = async () => true,
+  max = 50,
+) {
   const onSave = vi.fn(save);
   render(
     <MantineProvider>
@@ -24,7 +29,12 @@ describe('the TOTAL style panel', () => {
   it.each<[string, TotalStyle, StampPlace, TotalStyle['at']]>([
     ['the paper’s own spot is kept as the default spot', defaultTotalStyle, ownSpot, defaultSpot],
     ['a stamp moved on this paper keeps that spot', defaultTotalStyle, movedSpot, { page: 2, x: 0.4, y: 0.6 }],
-    ['the style’s own spot wins', { ...defaultTotalStyle, at: { page: 3, x: 0.1, y: 0.2 } }, movedSpot, { page: 3, x: 0.1, y: 0.2 }],
+    [
+      'the style’s own spot wins',
+      { ...defaultTotalStyle, at: { page: 3, x: 0.1, y: 0.2 } },
+      movedSpot,
+      { page: 3, x: 0.1, y: 0.2 },
+    ],
   ])('a change keeps the stamp where it is: %s', async (_name, style, place, at) => {
     const onSave = panel(style, place);
     fireEvent.click(screen.getByRole('button', { name: 'Box' }));
@@ -35,7 +45,12 @@ describe('the TOTAL style panel', () => {
   it('offers the choices with this paper’s numbers, and none for what it shows without a maximum', () => {
     panel(defaultTotalStyle, ownSpot);
     const shows = within(screen.getByRole('group', { name: 'Shows' }));
-    expect(shows.getAllByRole('button').map((b) => b.getAttribute('aria-label'))).toEqual(['36/50', '36', '72%', 'Both']);
+    expect(shows.getAllByRole('button').map((b) => b.getAttribute('aria-label'))).toEqual([
+      '36/50',
+      '36',
+      '72%',
+      'Both',
+    ]);
     cleanup();
     panel({ ...defaultTotalStyle, shows: 'percentNumber' }, ownSpot);
     expect(screen.getByRole('button', { name: '72%' }).getAttribute('aria-pressed')).toBe('true');
@@ -53,7 +68,13 @@ describe('the TOTAL style panel', () => {
   });
 
   it('goes back to the default ring keeping the spot, and back to the paper’s own spot', () => {
-    const style: TotalStyle = { look: 'plain', shows: 'both', color: 'red', size: 'large', at: { page: 2, x: 0.4, y: 0.6 } };
+    const style: TotalStyle = {
+      look: 'plain',
+      shows: 'both',
+      color: 'red',
+      size: 'large',
+      at: { page: 2, x: 0.4, y: 0.6 },
+    };
     const onSave = panel(style, movedSpot);
     fireEvent.click(screen.getByRole('button', { name: 'Back to the default ring' }));
     expect(onSave).toHaveBeenLastCalledWith({ ...defaultTotalStyle, at: style.at });

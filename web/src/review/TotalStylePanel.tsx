@@ -49,17 +49,50 @@ const sizes: { size: TotalStyle['size']; label: string }[] = [
 
 function Preview({ drawing }: { drawing: StampDrawing }) {
   return (
-    <svg width={48} height={48 * Math.min(1, drawing.height / drawing.width)} viewBox={`0 0 ${drawing.width} ${drawing.height}`} aria-hidden>
+    <svg
+      width={48}
+      height={48 * Math.min(1, drawing.height / drawing.width)}
+      viewBox={`0 0 ${drawing.width} ${drawing.height}`}
+      aria-hidden
+    >
       <g transform={`rotate(${drawing.rotate} ${drawing.width / 2} ${drawing.height / 2})`}>
         {drawing.frames.map((f, i) =>
           f.kind === 'ellipse' ? (
-            <ellipse key={i} cx={f.cx} cy={f.cy} rx={f.rx} ry={f.ry} fill="none" stroke={drawing.ink} strokeWidth={f.strokeWidth} />
+            <ellipse
+              key={i}
+              cx={f.cx}
+              cy={f.cy}
+              rx={f.rx}
+              ry={f.ry}
+              fill="none"
+              stroke={drawing.ink}
+              strokeWidth={f.strokeWidth}
+            />
           ) : (
-            <rect key={i} x={f.x} y={f.y} width={f.width} height={f.height} rx={f.radius} fill="none" stroke={drawing.ink} strokeWidth={f.strokeWidth} />
+            <rect
+              key={i}
+              x={f.x}
+              y={f.y}
+              width={f.width}
+              height={f.height}
+              rx={f.radius}
+              fill="none"
+              stroke={drawing.ink}
+              strokeWidth={f.strokeWidth}
+            />
           ),
         )}
         {drawing.texts.map((t, i) => (
-          <text key={i} x={t.x} y={t.y} fontSize={t.size} letterSpacing={t.letterSpacing} fill={drawing.ink} textAnchor="middle" fontWeight={700}>
+          <text
+            key={i}
+            x={t.x}
+            y={t.y}
+            fontSize={t.size}
+            letterSpacing={t.letterSpacing}
+            fill={drawing.ink}
+            textAnchor="middle"
+            fontWeight={700}
+          >
             {t.text}
           </text>
         ))}
@@ -70,7 +103,8 @@ function Preview({ drawing }: { drawing: StampDrawing }) {
 
 function SaveMark({ state }: { state: SaveState }) {
   if (state === 'saving') return <Loader size={12} aria-label="Saving" role="status" />;
-  if (state === 'saved') return <IconCheck size={14} aria-label="Saved" role="status" color="var(--mantine-color-green-filled)" />;
+  if (state === 'saved')
+    return <IconCheck size={14} aria-label="Saved" role="status" color="var(--mantine-color-green-filled)" />;
   return <IconAlertTriangle size={14} aria-label="Not saved" role="status" color="var(--mantine-color-red-filled)" />;
 }
 
@@ -93,7 +127,9 @@ export function TotalStylePanel({ style, place, earned, max, onSave }: TotalStyl
       p={4}
       style={{
         borderRadius: 6,
-        outline: chosen ? '2px solid var(--mantine-primary-color-filled)' : '1px solid var(--mantine-color-default-border)',
+        outline: chosen
+          ? '2px solid var(--mantine-primary-color-filled)'
+          : '1px solid var(--mantine-color-default-border)',
         display: 'inline-flex',
         alignItems: 'center',
         gap: 4,
@@ -112,7 +148,10 @@ export function TotalStylePanel({ style, place, earned, max, onSave }: TotalStyl
           That change didn't save, so the papers are as they were. Try it again.
         </Text>
       ) : (
-        <Text size="sm">Every student's paper in this assessment shows the TOTAL like this, in the same spot. Drag it to move it on all of them.</Text>
+        <Text size="sm">
+          Every student's paper in this assessment shows the TOTAL like this, in the same spot. Drag it to move it on
+          all of them.
+        </Text>
       )}
       <Text size="xs" fw={600}>
         Look
@@ -138,7 +177,13 @@ export function TotalStylePanel({ style, place, earned, max, onSave }: TotalStyl
           </Text>
           <Group gap={6} role="group" aria-label="Shows">
             {shows.map((s) =>
-              choice(`shows:${s.shows}`, s.label, chosenShows(style.shows) === s.shows, <Text size="sm">{s.label}</Text>, () => void save(`shows:${s.shows}`, { shows: s.shows })),
+              choice(
+                `shows:${s.shows}`,
+                s.label,
+                chosenShows(style.shows) === s.shows,
+                <Text size="sm">{s.label}</Text>,
+                () => void save(`shows:${s.shows}`, { shows: s.shows }),
+              ),
             )}
           </Group>
         </>
@@ -174,7 +219,15 @@ export function TotalStylePanel({ style, place, earned, max, onSave }: TotalStyl
       </Text>
       <Group gap={6} role="group" aria-label="Size">
         {sizes.map((s) =>
-          choice(`size:${s.size}`, s.label, style.size === s.size, <Text size="sm" w={16} ta="center">{s.label}</Text>, () => void save(`size:${s.size}`, { size: s.size })),
+          choice(
+            `size:${s.size}`,
+            s.label,
+            style.size === s.size,
+            <Text size="sm" w={16} ta="center">
+              {s.label}
+            </Text>,
+            () => void save(`size:${s.size}`, { size: s.size }),
+          ),
         )}
       </Group>
       {!isDefaultLook(style) && (
@@ -183,14 +236,24 @@ export function TotalStylePanel({ style, place, earned, max, onSave }: TotalStyl
           size="xs"
           rightSection={mark('default')}
           onClick={() =>
-            void save('default', { look: defaultTotalStyle.look, shows: defaultTotalStyle.shows, color: defaultTotalStyle.color, size: defaultTotalStyle.size })
+            void save('default', {
+              look: defaultTotalStyle.look,
+              shows: defaultTotalStyle.shows,
+              color: defaultTotalStyle.color,
+              size: defaultTotalStyle.size,
+            })
           }
         >
           Back to the default ring
         </Button>
       )}
       {place.moved && (
-        <Button variant="subtle" size="xs" rightSection={mark('spot')} onClick={() => void save('spot', { at: defaultSpot })}>
+        <Button
+          variant="subtle"
+          size="xs"
+          rightSection={mark('spot')}
+          onClick={() => void save('spot', { at: defaultSpot })}
+        >
           Put back where Gradewise put it
         </Button>
       )}

@@ -3,12 +3,58 @@ import { delayedSave, keepPoints, pointsStep, presets } from './pointsEditor';
 
 describe('steps and presets', () => {
   it.each<[number, number, [string, number][]]>([
-    [1, 0.25, [['None', 0], ['Half', 0.5], ['Full', 1]]],
-    [3, 0.5, [['None', 0], ['Half', 1.5], ['Full', 3]]],
-    [2, 0.5, [['None', 0], ['Half', 1], ['Full', 2]]],
-    [1.99, 0.25, [['None', 0], ['Half', 1], ['Full', 1.99]]],
-    [0.01, 0.25, [['None', 0], ['Full', 0.01]]],
-    [0, 0.25, [['None', 0], ['Full', 0]]],
+    [
+      1,
+      0.25,
+      [
+        ['None', 0],
+        ['Half', 0.5],
+        ['Full', 1],
+      ],
+    ],
+    [
+      3,
+      0.5,
+      [
+        ['None', 0],
+        ['Half', 1.5],
+        ['Full', 3],
+      ],
+    ],
+    [
+      2,
+      0.5,
+      [
+        ['None', 0],
+        ['Half', 1],
+        ['Full', 2],
+      ],
+    ],
+    [
+      1.99,
+      0.25,
+      [
+        ['None', 0],
+        ['Half', 1],
+        ['Full', 1.99],
+      ],
+    ],
+    [
+      0.01,
+      0.25,
+      [
+        ['None', 0],
+        ['Full', 0.01],
+      ],
+    ],
+    [
+      0,
+      0.25,
+      [
+        ['None', 0],
+        ['Full', 0],
+      ],
+    ],
   ])('worth %s: steps of %s, presets %j', (possible, step, expected) => {
     expect(pointsStep(possible)).toBe(step);
     expect(presets(possible).map((p) => [p.label, p.value])).toEqual(expected);

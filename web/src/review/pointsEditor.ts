@@ -12,7 +12,8 @@ export const saveDelayMs = 500;
 /** Half points on questions worth 2 or more, quarter points on smaller ones. */
 export const pointsStep = (possible: number): number => (possible >= 2 ? 0.5 : 0.25);
 
-export const keepPoints = (value: number, possible: number): number => round2(Math.min(Math.max(value, 0), Math.max(possible, 0)));
+export const keepPoints = (value: number, possible: number): number =>
+  round2(Math.min(Math.max(value, 0), Math.max(possible, 0)));
 
 export interface Preset {
   label: 'None' | 'Half' | 'Full';

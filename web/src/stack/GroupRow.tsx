@@ -1,5 +1,19 @@
 /** One candidate paper of the stack: whose it is, how sure, its flags and its pages. */
-import { ActionIcon, Avatar, Badge, Button, Checkbox, Group, Loader, Paper, Select, Stack, Switch, Text, Tooltip } from '@mantine/core';
+import {
+  ActionIcon,
+  Avatar,
+  Badge,
+  Button,
+  Checkbox,
+  Group,
+  Loader,
+  Paper,
+  Select,
+  Stack,
+  Switch,
+  Text,
+  Tooltip,
+} from '@mantine/core';
 import { IconAlertTriangle, IconExternalLink, IconUpload, IconUsersGroup } from '@tabler/icons-react';
 import { initials } from '../lib/format';
 import { groupLocked } from './drag';
@@ -54,7 +68,8 @@ export function GroupRow({ group, readiness, session, pages, pupils, actions, gr
   const name = pupil?.name ?? null;
 
   // A pupil the roster does not hold still shows as the paper's, so the picker never says it is nobody's.
-  const unknown = group.studentId !== null && !pupil ? [{ value: group.studentId, label: unknownStudent, disabled: true }] : [];
+  const unknown =
+    group.studentId !== null && !pupil ? [{ value: group.studentId, label: unknownStudent, disabled: true }] : [];
   const picker = (
     <Select
       aria-label="Student"
@@ -100,14 +115,24 @@ export function GroupRow({ group, readiness, session, pages, pupils, actions, gr
         {picker}
         {suggested && firstId && (
           <Tooltip label="Gradewise wasn't sure — use its best guess">
-            <Button size="xs" variant="light" disabled={locked} onClick={() => actions.assign(firstId, group.paper!.suggestedStudentId)}>
+            <Button
+              size="xs"
+              variant="light"
+              disabled={locked}
+              onClick={() => actions.assign(firstId, group.paper!.suggestedStudentId)}
+            >
               {looksLike(suggested.name)}
             </Button>
           </Tooltip>
         )}
         {loose.length >= 2 && firstId && actions.makeGroup && (
           <Tooltip label="The names on this cover page aren't a group yet">
-            <Button size="xs" variant="light" disabled={locked} onClick={() => void actions.makeGroup!(firstId, proposed)}>
+            <Button
+              size="xs"
+              variant="light"
+              disabled={locked}
+              onClick={() => void actions.makeGroup!(firstId, proposed)}
+            >
               {makeGroupOf(loose.map((p) => p.name))}
             </Button>
           </Tooltip>
@@ -168,8 +193,16 @@ export function GroupRow({ group, readiness, session, pages, pupils, actions, gr
           {who}
           <Group gap="xs">
             <Badges group={group} />
-            {note === 'queued' && <Text size="xs" c="dimmed">queued for marking, skip</Text>}
-            {note === 'marking' && <Text size="xs" c="dimmed">already marking, skip</Text>}
+            {note === 'queued' && (
+              <Text size="xs" c="dimmed">
+                queued for marking, skip
+              </Text>
+            )}
+            {note === 'marking' && (
+              <Text size="xs" c="dimmed">
+                already marking, skip
+              </Text>
+            )}
             {note === 'marked' && group.studentId && (
               <Switch
                 size="xs"
@@ -193,7 +226,12 @@ export function GroupRow({ group, readiness, session, pages, pupils, actions, gr
             )}
             {pupil?.paper && group.studentId && (
               <Tooltip label="Open this student's paper">
-                <Button size="xs" variant="subtle" leftSection={<IconExternalLink size={14} />} onClick={() => actions.openPaper(group.studentId!)}>
+                <Button
+                  size="xs"
+                  variant="subtle"
+                  leftSection={<IconExternalLink size={14} />}
+                  onClick={() => actions.openPaper(group.studentId!)}
+                >
                   {' Open paper'}
                 </Button>
               </Tooltip>
@@ -242,7 +280,17 @@ function Badges({ group }: { group: StackGroup }) {
   );
 }
 
-function Thumbnails({ group, pages, drag, locked }: { group: StackGroup; pages: ReadonlyMap<string, StackPage>; drag: PageDragHandle; locked: boolean }) {
+function Thumbnails({
+  group,
+  pages,
+  drag,
+  locked,
+}: {
+  group: StackGroup;
+  pages: ReadonlyMap<string, StackPage>;
+  drag: PageDragHandle;
+  locked: boolean;
+}) {
   const highlighted = group.paper?.firstPageFound === true;
   const dragging = drag.draggedId !== null;
   return (
@@ -251,7 +299,9 @@ function Thumbnails({ group, pages, drag, locked }: { group: StackGroup; pages: 
         const page = pages.get(id);
         if (!page) return null;
         const first = i === 0 && highlighted;
-        const hint = first ? 'First page — the name is read from here. Click to look closer, drag to move.' : 'Click to look closer, drag to move.';
+        const hint = first
+          ? 'First page — the name is read from here. Click to look closer, drag to move.'
+          : 'Click to look closer, drag to move.';
         return (
           <Tooltip key={id} label={hint} disabled={dragging}>
             <div
@@ -264,7 +314,9 @@ function Thumbnails({ group, pages, drag, locked }: { group: StackGroup; pages: 
                 position: 'relative',
                 width: 64,
                 aspectRatio: '210 / 297',
-                border: first ? '2px solid var(--mantine-color-indigo-5)' : '1px solid var(--mantine-color-default-border)',
+                border: first
+                  ? '2px solid var(--mantine-color-indigo-5)'
+                  : '1px solid var(--mantine-color-default-border)',
                 borderRadius: 4,
                 overflow: 'hidden',
                 cursor: locked ? undefined : 'grab',
@@ -273,14 +325,27 @@ function Thumbnails({ group, pages, drag, locked }: { group: StackGroup; pages: 
                 WebkitTouchCallout: 'none',
               }}
             >
-              <img src={page.url} alt="" draggable={false} style={{ width: '100%', height: '100%', objectFit: 'cover' }} />
+              <img
+                src={page.url}
+                alt=""
+                draggable={false}
+                style={{ width: '100%', height: '100%', objectFit: 'cover' }}
+              />
               <Text size="xs" fw={600} style={{ position: 'absolute', left: 3, bottom: 1 }}>
                 {i + 1}
               </Text>
-              {page.identity === 'pending' && <Loader size={12} style={{ position: 'absolute', right: 3, top: 3 }} aria-label="Reading the name" />}
+              {page.identity === 'pending' && (
+                <Loader size={12} style={{ position: 'absolute', right: 3, top: 3 }} aria-label="Reading the name" />
+              )}
               {page.identity === 'failed' && (
                 <Tooltip label="The name couldn't be read — open the page to read it again">
-                  <ActionIcon size="xs" color="orange" variant="filled" style={{ position: 'absolute', right: 3, top: 3 }} aria-label="The name couldn't be read">
+                  <ActionIcon
+                    size="xs"
+                    color="orange"
+                    variant="filled"
+                    style={{ position: 'absolute', right: 3, top: 3 }}
+                    aria-label="The name couldn't be read"
+                  >
                     <IconAlertTriangle size={10} />
                   </ActionIcon>
                 </Tooltip>

@@ -4,9 +4,30 @@
  * bar that shows where the page would land. When a press becomes a drag and
  * where it lands are decided in `drag.ts`; this only listens and draws.
  */
-import { type PointerEvent as ReactPointerEvent, type ReactNode, type RefObject, useCallback, useEffect, useRef, useState } from 'react';
+import {
+  type PointerEvent as ReactPointerEvent,
+  type ReactNode,
+  type RefObject,
+  useCallback,
+  useEffect,
+  useRef,
+  useState,
+} from 'react';
 import type { PageMove } from './model';
-import { type Drop, type DropLayout, type Point, type PointerKind, type Press, clickSwallowed, dropAt, edgeScroll, press, pressHeld, pressMoved, touchHoldMs } from './drag';
+import {
+  type Drop,
+  type DropLayout,
+  type Point,
+  type PointerKind,
+  type Press,
+  clickSwallowed,
+  dropAt,
+  edgeScroll,
+  press,
+  pressHeld,
+  pressMoved,
+  touchHoldMs,
+} from './drag';
 
 /** Marks a group row that takes dropped pages (locked rows leave it off). */
 export const dropGroupAttr = 'data-drop-group';
@@ -57,7 +78,10 @@ function measure(root: HTMLElement): DropLayout {
     groups: [...root.querySelectorAll(`[${dropGroupAttr}]`)].map((g) => ({
       key: g.getAttribute(dropGroupAttr)!,
       rect: box(g),
-      pages: [...g.querySelectorAll(`[${dropPageAttr}]`)].map((p) => ({ id: p.getAttribute(dropPageAttr)!, rect: box(p) })),
+      pages: [...g.querySelectorAll(`[${dropPageAttr}]`)].map((p) => ({
+        id: p.getAttribute(dropPageAttr)!,
+        rect: box(p),
+      })),
     })),
   };
 }
@@ -98,7 +122,15 @@ export function usePageDrag(options: PageDragOptions): { handle: PageDragHandle;
     // The dragged page's centre, as the pointer carries the thumbnail from where it was taken hold of.
     const centre = { x: t.pointer.x - grab.x + t.rect.width / 2, y: t.pointer.y - grab.y + t.rect.height / 2 };
     t.drop = root ? dropAt(measure(root), t.pageId, centre) : null;
-    setDragging({ pageId: t.pageId, url: t.url, width: t.rect.width, height: t.rect.height, grab, pointer: t.pointer, drop: t.drop });
+    setDragging({
+      pageId: t.pageId,
+      url: t.url,
+      width: t.rect.width,
+      height: t.rect.height,
+      grab,
+      pointer: t.pointer,
+      drop: t.drop,
+    });
   }, []);
 
   const end = useCallback((outcome: 'drop' | 'cancel') => {
@@ -163,7 +195,8 @@ export function usePageDrag(options: PageDragOptions): { handle: PageDragHandle;
       };
       // Once a finger drag has begun, the list must not scroll under it.
       const onTouchMove = (e: TouchEvent) => t.press.state === 'dragging' && e.cancelable && e.preventDefault();
-      const onContextMenu = (e: Event) => t.press.state !== 'abandoned' && t.press.kind === 'touch' && e.preventDefault();
+      const onContextMenu = (e: Event) =>
+        t.press.state !== 'abandoned' && t.press.kind === 'touch' && e.preventDefault();
       const onScroll = () => t.press.state === 'dragging' && follow(t);
       window.addEventListener('pointermove', onMove);
       window.addEventListener('pointerup', onUp);
@@ -172,7 +205,8 @@ export function usePageDrag(options: PageDragOptions): { handle: PageDragHandle;
       window.addEventListener('touchmove', onTouchMove, { passive: false });
       window.addEventListener('contextmenu', onContextMenu);
       window.addEventListener('scroll', onScroll, true);
-      if (t.press.kind === 'touch') t.holdTimer = setTimeout(() => advance(pressHeld(t.press, performance.now())), touchHoldMs);
+      if (t.press.kind === 'touch')
+        t.holdTimer = setTimeout(() => advance(pressHeld(t.press, performance.now())), touchHoldMs);
       t.stop = () => {
         if (t.holdTimer !== null) clearTimeout(t.holdTimer);
         if (t.frame !== null) cancelAnimationFrame(t.frame);

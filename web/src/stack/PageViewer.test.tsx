@@ -8,7 +8,8 @@ import { StackScreen } from './StackScreen';
 afterEach(cleanup);
 
 const page = testPage;
-const group = (key: string, pageIds: string[], extra: Partial<StackGroup> = {}) => testGroup(key, pageIds, { paper: testPaperFlags(), ...extra });
+const group = (key: string, pageIds: string[], extra: Partial<StackGroup> = {}) =>
+  testGroup(key, pageIds, { paper: testPaperFlags(), ...extra });
 const pupil = testPupil;
 const pupils = [pupil('stu_ann', 'Ann Doe'), pupil('stu_ben', 'Ben Roe')];
 
@@ -24,7 +25,9 @@ function stack(pageIds: string[] = allPages.map((p) => p.id), extra: Partial<Sta
   const keep = new Set(pageIds);
   return {
     session: testSession({ pages: allPages.filter((p) => keep.has(p.id)), ...extra }),
-    groups: allGroups.map((g) => ({ ...g, pageIds: g.pageIds.filter((id) => keep.has(id)) })).filter((g) => g.pageIds.length > 0),
+    groups: allGroups
+      .map((g) => ({ ...g, pageIds: g.pageIds.filter((id) => keep.has(id)) }))
+      .filter((g) => g.pageIds.length > 0),
     stage: 'ready',
     readiness: new Map(),
     markCount: 0,
@@ -59,7 +62,9 @@ function show(view = stack(), compact = false) {
 
 /** Opens the viewer by clicking a thumbnail of a row in the Assigning step. */
 function open(rowIndex: number, pageNumber: number) {
-  const row = within(screen.getByRole('region', { name: 'Assigning' })).getAllByRole('group', { name: /^Paper/ })[rowIndex]!;
+  const row = within(screen.getByRole('region', { name: 'Assigning' })).getAllByRole('group', { name: /^Paper/ })[
+    rowIndex
+  ]!;
   fireEvent.click(within(row).getByRole('listitem', { name: `Page ${pageNumber}` }));
   return screen.getByRole('dialog');
 }
@@ -89,7 +94,9 @@ describe('the page viewer', () => {
     panelText(dialog, 'Page 2 of 2 · page 2 of 5 in the stack');
 
     // The group's thumbnails lead to its other pages.
-    fireEvent.click(within(within(dialog).getByRole('list', { name: 'Pages of this paper' })).getByRole('button', { name: 'Page 1' }));
+    fireEvent.click(
+      within(within(dialog).getByRole('list', { name: 'Pages of this paper' })).getByRole('button', { name: 'Page 1' }),
+    );
     panelText(dialog, 'Page 1 of 2 · page 1 of 5 in the stack');
     panelText(dialog, 'Name read on this page: Ann Doe (91%)');
     fireEvent.click(button(dialog, 'Previous page'));
@@ -109,7 +116,9 @@ describe('the page viewer', () => {
   it('leaves keys typed into a picker to the picker', () => {
     show();
     const dialog = open(0, 1);
-    fireEvent.keyDown(within(dialog).getByRole('combobox', { name: 'Give to another student…' }), { key: 'ArrowRight' });
+    fireEvent.keyDown(within(dialog).getByRole('combobox', { name: 'Give to another student…' }), {
+      key: 'ArrowRight',
+    });
     panelText(dialog, /^Page 1 of 2 · page 1 of 5/);
   });
 
@@ -168,8 +177,10 @@ describe('the page viewer', () => {
   it('lets a locked paper be looked at but not changed', () => {
     show(stack(undefined, { markAllPhase: 'uploading' }));
     const dialog = open(0, 2);
-    for (const name of ['A new paper starts here', 'Read the name again', 'Remove this page']) expect(button(dialog, name).disabled).toBe(true);
-    for (const name of ['Give to another student…', 'A new paper for…']) expect((within(dialog).getByRole('combobox', { name }) as HTMLInputElement).disabled).toBe(true);
+    for (const name of ['A new paper starts here', 'Read the name again', 'Remove this page'])
+      expect(button(dialog, name).disabled).toBe(true);
+    for (const name of ['Give to another student…', 'A new paper for…'])
+      expect((within(dialog).getByRole('combobox', { name }) as HTMLInputElement).disabled).toBe(true);
     expect(button(dialog, 'Next page').disabled).toBe(false);
     fireEvent.click(button(dialog, 'Zoom in'));
     button(dialog, 'Fit page');

@@ -5,7 +5,14 @@
  * the texts are the rules of `viewer.ts`; this only renders them.
  */
 import { Button, Divider, Group, Image, Modal, ScrollArea, Select, Stack, Text, UnstyledButton } from '@mantine/core';
-import { IconArrowMerge, IconChevronLeft, IconChevronRight, IconRefresh, IconScissors, IconTrash } from '@tabler/icons-react';
+import {
+  IconArrowMerge,
+  IconChevronLeft,
+  IconChevronRight,
+  IconRefresh,
+  IconScissors,
+  IconTrash,
+} from '@tabler/icons-react';
 import { useEffect, useRef, useState } from 'react';
 import { groupLocked } from './drag';
 import { pupilFor } from './GroupRow';
@@ -38,7 +45,8 @@ export interface PageViewerProps {
 
 /** Keys typed into a picker's search belong to the picker. */
 const typing = (target: EventTarget | null) =>
-  target instanceof HTMLElement && (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName));
+  target instanceof HTMLElement &&
+  (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName));
 
 export function PageViewer({ pageId, view, pupils, actions, compact, onShow, onClose }: PageViewerProps) {
   const { session } = view;
@@ -81,11 +89,17 @@ export function PageViewer({ pageId, view, pupils, actions, compact, onShow, onC
   const locked = groupLocked(group, session);
   const offers = pageOffers(step, page, template);
   const nameRead = nameReadLine(page, step.inGroup === 0);
-  const choices = (except: string | null) => pupils.filter((p) => p.studentId !== except).map((p) => ({ value: p.studentId, label: p.name }));
+  const choices = (except: string | null) =>
+    pupils.filter((p) => p.studentId !== except).map((p) => ({ value: p.studentId, label: p.name }));
   const pages = new Map(session.pages.map((p) => [p.id, p]));
 
   const sheet = (
-    <UnstyledButton onClick={toggleZoom} aria-label={zoomLabel(zoom)} title={zoomLabel(zoom)} style={{ display: 'block', width: '100%', cursor: zoom === 'fit' ? 'zoom-in' : 'zoom-out' }}>
+    <UnstyledButton
+      onClick={toggleZoom}
+      aria-label={zoomLabel(zoom)}
+      title={zoomLabel(zoom)}
+      style={{ display: 'block', width: '100%', cursor: zoom === 'fit' ? 'zoom-in' : 'zoom-out' }}
+    >
       <Image
         src={page.url}
         alt=""
@@ -122,12 +136,22 @@ export function PageViewer({ pageId, view, pupils, actions, compact, onShow, onC
 
       <Divider label="This page" labelPosition="left" />
       {offers.newPaperHere && (
-        <Button variant="default" leftSection={<IconScissors size={16} />} disabled={locked} onClick={() => actions.startHere(page.id)}>
+        <Button
+          variant="default"
+          leftSection={<IconScissors size={16} />}
+          disabled={locked}
+          onClick={() => actions.startHere(page.id)}
+        >
           {' A new paper starts here'}
         </Button>
       )}
       {offers.joinBefore && (
-        <Button variant="default" leftSection={<IconArrowMerge size={16} />} disabled={locked} onClick={() => actions.joinPrevious(page.id)}>
+        <Button
+          variant="default"
+          leftSection={<IconArrowMerge size={16} />}
+          disabled={locked}
+          onClick={() => actions.joinPrevious(page.id)}
+        >
           {' Join the paper before'}
         </Button>
       )}
@@ -141,11 +165,22 @@ export function PageViewer({ pageId, view, pupils, actions, compact, onShow, onC
         onChange={(studentId) => studentId && actions.startHere(page.id, studentId)}
       />
       {offers.readAgain && (
-        <Button variant="default" leftSection={<IconRefresh size={16} />} disabled={locked} onClick={() => actions.retryPage(page.id)}>
+        <Button
+          variant="default"
+          leftSection={<IconRefresh size={16} />}
+          disabled={locked}
+          onClick={() => actions.retryPage(page.id)}
+        >
           {' Read the name again'}
         </Button>
       )}
-      <Button variant="light" color="red" leftSection={<IconTrash size={16} />} disabled={locked} onClick={() => actions.removePage(page.id)}>
+      <Button
+        variant="light"
+        color="red"
+        leftSection={<IconTrash size={16} />}
+        disabled={locked}
+        onClick={() => actions.removePage(page.id)}
+      >
         {' Remove this page'}
       </Button>
       {!compact && (
@@ -172,10 +207,20 @@ export function PageViewer({ pageId, view, pupils, actions, compact, onShow, onC
           {panel}
         </Group>
         <Group justify="space-between">
-          <Button variant="default" leftSection={<IconChevronLeft size={16} />} disabled={!previous} onClick={() => previous && onShow(previous)}>
+          <Button
+            variant="default"
+            leftSection={<IconChevronLeft size={16} />}
+            disabled={!previous}
+            onClick={() => previous && onShow(previous)}
+          >
             Previous page
           </Button>
-          <Button variant="default" rightSection={<IconChevronRight size={16} />} disabled={!next} onClick={() => next && onShow(next)}>
+          <Button
+            variant="default"
+            rightSection={<IconChevronRight size={16} />}
+            disabled={!next}
+            onClick={() => next && onShow(next)}
+          >
             Next page
           </Button>
         </Group>
@@ -184,7 +229,17 @@ export function PageViewer({ pageId, view, pupils, actions, compact, onShow, onC
   );
 }
 
-function GroupThumb({ page, n, current, onClick }: { page: StackPage | undefined; n: number; current: boolean; onClick: () => void }) {
+function GroupThumb({
+  page,
+  n,
+  current,
+  onClick,
+}: {
+  page: StackPage | undefined;
+  n: number;
+  current: boolean;
+  onClick: () => void;
+}) {
   if (!page) return null;
   return (
     <div role="listitem">

@@ -56,7 +56,12 @@ export function RestartDialog({ text, startAgain, onClose }: RestartDialogProps)
           <Button variant="default" onClick={onClose} disabled={running}>
             Cancel
           </Button>
-          <Button color="red" onClick={() => void confirm()} disabled={running} leftSection={running ? <Loader size={14} /> : undefined}>
+          <Button
+            color="red"
+            onClick={() => void confirm()}
+            disabled={running}
+            leftSection={running ? <Loader size={14} /> : undefined}
+          >
             {running ? keepingPapers : 'Clear the stack'}
           </Button>
         </Group>

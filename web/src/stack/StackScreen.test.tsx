@@ -14,7 +14,11 @@ const pupil = testPupil;
 const session = testSession;
 const view = testView;
 
-const pupils = [pupil('stu_ann', 'Ann Doe'), pupil('stu_ben', 'Ben Roe', { paper: { id: 'sub_b', status: 'graded' } }), pupil('stu_cy', 'Cy Poe')];
+const pupils = [
+  pupil('stu_ann', 'Ann Doe'),
+  pupil('stu_ben', 'Ben Roe', { paper: { id: 'sub_b', status: 'graded' } }),
+  pupil('stu_cy', 'Cy Poe'),
+];
 
 const actions = testActions;
 
@@ -69,13 +73,17 @@ describe('an empty stack', () => {
     expect(acts.markSelected).toHaveBeenCalled();
     const results = screen.getByRole('region', { name: 'Results' });
     within(results).getByText('status of Ann Doe');
-    fireEvent.click(within(within(results).getByRole('group', { name: 'Result of Cy Poe' })).getByRole('button', { name: 'Open paper' }));
+    fireEvent.click(
+      within(within(results).getByRole('group', { name: 'Result of Cy Poe' })).getByRole('button', {
+        name: 'Open paper',
+      }),
+    );
     expect(acts.openPaper).toHaveBeenCalledWith('stu_cy');
     fireEvent.click(within(results).getByRole('button', { name: 'Clear' }));
     expect(acts.clearSent).toHaveBeenCalled();
   });
 
-  it('lists the assessment\'s papers under Results when nothing was sent from this stack', () => {
+  it("lists the assessment's papers under Results when nothing was sent from this stack", () => {
     show(view(session(), [], [], { stage: 'empty' }));
     expect(steps()).toEqual(['Pages', 'Results']);
     screen.getByText('status of Ben Roe');
@@ -90,7 +98,14 @@ describe('the Mark button', () => {
     ['starting', 2, 'Starting…', false],
     ['keeping', 2, 'Keeping…', false],
   ] as const)('%s with %i reads %s', (phase, count, label, enabled) => {
-    show(view(session({ pages: [page('a'), page('b')], markAllPhase: phase }), [group('paper-a', ['a', 'b'])], [['paper-a', 'unassigned']], { markCount: count }));
+    show(
+      view(
+        session({ pages: [page('a'), page('b')], markAllPhase: phase }),
+        [group('paper-a', ['a', 'b'])],
+        [['paper-a', 'unassigned']],
+        { markCount: count },
+      ),
+    );
     expect((screen.getByRole('button', { name: label }) as HTMLButtonElement).disabled).toBe(!enabled);
     // The capture tools are held back while the Mark run is busy.
     expect((screen.getByRole('button', { name: 'Scan' }) as HTMLButtonElement).disabled).toBe(phase !== 'idle');
@@ -98,7 +113,14 @@ describe('the Mark button', () => {
 });
 
 describe('group rows', () => {
-  const pages = [page('a'), page('b'), page('c', { identity: 'pending' }), page('d', { identity: 'failed' }), page('e'), page('f')];
+  const pages = [
+    page('a'),
+    page('b'),
+    page('c', { identity: 'pending' }),
+    page('d', { identity: 'failed' }),
+    page('e'),
+    page('f'),
+  ];
   const s = session({ pages, remark: new Set(), deselected: new Set(['stu_cy']) });
   const groups = [
     group('paper-a', ['a', 'b'], { studentId: 'stu_ann', confidence: 0.874, paper: paperFlags() }),
@@ -109,7 +131,14 @@ describe('group rows', () => {
   const rowOf = (name: string) => screen.getByRole('group', { name });
 
   it('name the paper, flag what needs checking and act on the session', () => {
-    const acts = show(view(s, groups, [['paper-a', 'ready'], ['paper-c', 'reading'], ['paper-d', 'unassigned'], ['paper-e', 'duplicate']]));
+    const acts = show(
+      view(s, groups, [
+        ['paper-a', 'ready'],
+        ['paper-c', 'reading'],
+        ['paper-d', 'unassigned'],
+        ['paper-e', 'duplicate'],
+      ]),
+    );
     const ann = rowOf('Paper of Ann Doe');
     within(ann).getByText('87%');
     fireEvent.click(within(ann).getByRole('checkbox', { name: 'Include Ann Doe in marking' }));
@@ -139,8 +168,17 @@ describe('group rows', () => {
     fireEvent.click(within(rowOf('Paper of Ann Doe')).getByRole('button', { name: 'Take the name off this paper' }));
     expect(acts.assign).toHaveBeenCalledWith('a', null);
     cleanup();
-    show(view(session({ pages, paper: null }), [group('stu_ann', ['a', 'b'], { studentId: 'stu_ann', confidence: 0.9 })], [['stu_ann', 'ready']]), null);
-    expect(within(rowOf('Paper of Ann Doe')).queryByRole('button', { name: 'Take the name off this paper' })).toBeNull();
+    show(
+      view(
+        session({ pages, paper: null }),
+        [group('stu_ann', ['a', 'b'], { studentId: 'stu_ann', confidence: 0.9 })],
+        [['stu_ann', 'ready']],
+      ),
+      null,
+    );
+    expect(
+      within(rowOf('Paper of Ann Doe')).queryByRole('button', { name: 'Take the name off this paper' }),
+    ).toBeNull();
   });
 
   it('hold a paper of the wrong length for checking until the teacher says its pages are right', () => {
@@ -162,7 +200,9 @@ describe('group rows', () => {
     cleanup();
     show(view(s, groups, [['paper-a', 'ready']], { stage: 'reading' }));
     expect(screen.queryByRole('button', { name: '1 unread' })).toBeNull();
-    within(screen.getByRole('status', { name: 'Stack status' })).getByText('Reading names on first pages… · 1 selected');
+    within(screen.getByRole('status', { name: 'Stack status' })).getByText(
+      'Reading names on first pages… · 1 selected',
+    );
   });
 
   it('say who was given a paper the roster does not know, and show uploading and keeping', () => {
@@ -185,12 +225,23 @@ describe('group rows', () => {
 describe('starting the stack again', () => {
   // One paper nobody was given and three pages of Ann's paper: the dialog's own example.
   const pages = [page('a'), page('b'), page('c'), page('d'), page('e'), page('f')];
-  const groups = [group('paper-a', ['a', 'b', 'c'], { studentId: 'stu_ann', confidence: 1, paper: paperFlags() }), group('paper-d', ['d', 'e', 'f'], { paper: paperFlags() })];
-  const stack = (extra: Partial<StackSession> = {}) => view(session({ pages, ...extra }), groups, [['paper-a', 'ready'], ['paper-d', 'unassigned']]);
+  const groups = [
+    group('paper-a', ['a', 'b', 'c'], { studentId: 'stu_ann', confidence: 1, paper: paperFlags() }),
+    group('paper-d', ['d', 'e', 'f'], { paper: paperFlags() }),
+  ];
+  const stack = (extra: Partial<StackSession> = {}) =>
+    view(session({ pages, ...extra }), groups, [
+      ['paper-a', 'ready'],
+      ['paper-d', 'unassigned'],
+    ]);
   const restartButton = () => screen.getByRole('button', { name: 'Start this stack again' }) as HTMLButtonElement;
 
   it('is offered only with pages, and not while the Mark run is busy', () => {
-    show(view(session({ sent: [{ studentId: 'stu_ann', submissionId: 's', urls: [], draft: true }] }), [], [], { stage: 'empty' }));
+    show(
+      view(session({ sent: [{ studentId: 'stu_ann', submissionId: 's', urls: [], draft: true }] }), [], [], {
+        stage: 'empty',
+      }),
+    );
     expect(screen.queryByRole('button', { name: 'Start this stack again' })).toBeNull();
     cleanup();
     show(stack({ markAllPhase: 'uploading' }));
@@ -216,7 +267,8 @@ describe('starting the stack again', () => {
     fireEvent.keyDown(dialog, { key: 'Escape' });
     expect(screen.getByRole('dialog', { name: 'Start this stack again?' })).toBe(dialog);
 
-    const failure = "1 unassigned paper couldn't be kept online — it's still here on this device. Couldn't reach the brightfold server. Check your internet connection and try again. The stack wasn't cleared.";
+    const failure =
+      "1 unassigned paper couldn't be kept online — it's still here on this device. Couldn't reach the brightfold server. Check your internet connection and try again. The stack wasn't cleared.";
     await act(async () => finish(failure));
     within(dialog).getByRole('alert');
     within(dialog).getByText(failure);
@@ -240,7 +292,13 @@ describe('dragging a page', () => {
   // jsdom lays nothing out: each row and thumbnail gets a box by its key,
   // rows 100 px apart, thumbnails 64 px wide and 10 px apart.
   const rowTop: Record<string, number> = { 'paper-a': 0, 'paper-c': 100, 'paper-e': 200 };
-  const pageBox: Record<string, [string, number]> = { a: ['paper-a', 0], b: ['paper-a', 1], c: ['paper-c', 0], d: ['paper-c', 1], e: ['paper-e', 0] };
+  const pageBox: Record<string, [string, number]> = {
+    a: ['paper-a', 0],
+    b: ['paper-a', 1],
+    c: ['paper-c', 0],
+    d: ['paper-c', 1],
+    e: ['paper-e', 0],
+  };
   function layOut() {
     vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
       const row = this.getAttribute('data-drop-group');
@@ -251,7 +309,14 @@ describe('dragging a page', () => {
         const [key, i] = pageBox[thumb]!;
         box = { left: 10 + i * 74, top: rowTop[key]! + 5, width: 64, height: 80 };
       }
-      return { ...box, x: box.left, y: box.top, right: box.left + box.width, bottom: box.top + box.height, toJSON: () => box } as DOMRect;
+      return {
+        ...box,
+        x: box.left,
+        y: box.top,
+        right: box.left + box.width,
+        bottom: box.top + box.height,
+        toJSON: () => box,
+      } as DOMRect;
     });
   }
   afterEach(() => vi.restoreAllMocks());
@@ -302,7 +367,13 @@ describe('dragging a page', () => {
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
 
     const r = thumb('c').getBoundingClientRect();
-    fireEvent.pointerDown(thumb('c'), { pointerId: 2, pointerType: 'mouse', button: 0, clientX: r.left + 30, clientY: r.top + 40 });
+    fireEvent.pointerDown(thumb('c'), {
+      pointerId: 2,
+      pointerType: 'mouse',
+      button: 0,
+      clientX: r.left + 30,
+      clientY: r.top + 40,
+    });
     fireEvent.pointerMove(window, { pointerId: 2, pointerType: 'mouse', clientX: r.left + 30, clientY: r.top + 140 });
     expect(screen.getByTestId('drop-bar')).toBeTruthy();
     fireEvent.keyDown(window, { key: 'Escape' });

@@ -73,7 +73,13 @@ export function StackScreen(props: StackScreenProps) {
 
   const restart = pageCount > 0 && (
     <Tooltip label="Start this stack again">
-      <ActionIcon variant="default" size="lg" aria-label="Start this stack again" disabled={busy} onClick={() => setRestarting(true)}>
+      <ActionIcon
+        variant="default"
+        size="lg"
+        aria-label="Start this stack again"
+        disabled={busy}
+        onClick={() => setRestarting(true)}
+      >
         <IconRestore size={18} />
       </ActionIcon>
     </Tooltip>
@@ -149,7 +155,13 @@ export function StackScreen(props: StackScreenProps) {
           {sent.map((entry) => {
             const pupil = pupilFor(props.pupils, entry.studentId);
             return (
-              <ResultRow key={entry.submissionId} name={pupil?.name ?? unknownStudent} status={pupil ? props.paperStatus(pupil) : null} urls={entry.urls} onOpen={() => actions.openPaper(entry.studentId)} />
+              <ResultRow
+                key={entry.submissionId}
+                name={pupil?.name ?? unknownStudent}
+                status={pupil ? props.paperStatus(pupil) : null}
+                urls={entry.urls}
+                onOpen={() => actions.openPaper(entry.studentId)}
+              />
             );
           })}
         </Stack>
@@ -159,14 +171,26 @@ export function StackScreen(props: StackScreenProps) {
         <Stack gap="xs">
           <Title order={4}>Papers on this assessment</Title>
           {withPapers.map((p) => (
-            <ResultRow key={p.studentId} name={p.name} status={props.paperStatus(p)} urls={[]} onOpen={() => actions.openPaper(p.studentId)} />
+            <ResultRow
+              key={p.studentId}
+              name={p.name}
+              status={props.paperStatus(p)}
+              urls={[]}
+              onOpen={() => actions.openPaper(p.studentId)}
+            />
           ))}
         </Stack>
       ) : (
         <StepCard n={3} {...stepTitles.results}>
           <Stack gap="xs">
             {withPapers.map((p) => (
-              <ResultRow key={p.studentId} name={p.name} status={props.paperStatus(p)} urls={[]} onOpen={() => actions.openPaper(p.studentId)} />
+              <ResultRow
+                key={p.studentId}
+                name={p.name}
+                status={props.paperStatus(p)}
+                urls={[]}
+                onOpen={() => actions.openPaper(p.studentId)}
+              />
             ))}
           </Stack>
         </StepCard>
@@ -188,13 +212,28 @@ export function StackScreen(props: StackScreenProps) {
         />
       )}
       {viewing !== null && view && (
-        <PageViewer pageId={viewing} view={view} pupils={props.pupils} actions={actions} compact={props.compact} onShow={setViewing} onClose={closeViewer} />
+        <PageViewer
+          pageId={viewing}
+          view={view}
+          pupils={props.pupils}
+          actions={actions}
+          compact={props.compact}
+          onShow={setViewing}
+          onClose={closeViewer}
+        />
       )}
     </Stack>
   );
 }
 
-function StepCard(props: { n: number; title: string; subtitle: string; badge?: string; tools?: ReactNode; children: ReactNode }) {
+function StepCard(props: {
+  n: number;
+  title: string;
+  subtitle: string;
+  badge?: string;
+  tools?: ReactNode;
+  children: ReactNode;
+}) {
   return (
     <Paper withBorder p="md" component="section" aria-label={props.title}>
       <Stack gap="sm">
@@ -227,7 +266,15 @@ function StepCard(props: { n: number; title: string; subtitle: string; badge?: s
   );
 }
 
-function AssigningBar({ view, actions, unstartedSent }: { view: StackView; actions: StackActions; unstartedSent: number }) {
+function AssigningBar({
+  view,
+  actions,
+  unstartedSent,
+}: {
+  view: StackView;
+  actions: StackActions;
+  unstartedSent: number;
+}) {
   const { session } = view;
   const unread = session.pages.filter((p) => p.identity === 'failed').length;
   const line = statusLine({
@@ -244,7 +291,13 @@ function AssigningBar({ view, actions, unstartedSent }: { view: StackView; actio
       <Group gap="xs">
         {unread > 0 && view.stage === 'ready' && (
           <Tooltip label="Read the names on these pages again">
-            <Button size="xs" variant="light" color="orange" leftSection={<IconAlertTriangle size={14} />} onClick={actions.retryFailed}>
+            <Button
+              size="xs"
+              variant="light"
+              color="orange"
+              leftSection={<IconAlertTriangle size={14} />}
+              onClick={actions.retryFailed}
+            >
               {unreadLabel(unread)}
             </Button>
           </Tooltip>
@@ -272,7 +325,12 @@ function ResultRow(props: { name: string; status: ReactNode; urls: readonly stri
       </Group>
       <Group gap={4}>
         {props.urls.map((url) => (
-          <img key={url} src={url} alt="" style={{ width: 28, aspectRatio: '210 / 297', objectFit: 'cover', borderRadius: 2 }} />
+          <img
+            key={url}
+            src={url}
+            alt=""
+            style={{ width: 28, aspectRatio: '210 / 297', objectFit: 'cover', borderRadius: 2 }}
+          />
         ))}
       </Group>
       <Button size="xs" variant="subtle" leftSection={<IconExternalLink size={14} />} onClick={props.onOpen}>

@@ -1,5 +1,16 @@
 import { describe, expect, it } from 'vitest';
-import { type DropLayout, type PointerKind, type Press, clickSwallowed, dropAt, edgeScroll, groupLocked, press, pressHeld, pressMoved } from './drag';
+import {
+  type DropLayout,
+  type PointerKind,
+  type Press,
+  clickSwallowed,
+  dropAt,
+  edgeScroll,
+  groupLocked,
+  press,
+  pressHeld,
+  pressMoved,
+} from './drag';
 import type { StackGroup, StackSession } from './model';
 import { testGroup, testSession } from './testStack';
 
@@ -8,7 +19,8 @@ type Step = ['move', number, number] | ['hold', number];
 /** Runs a press from (100, 100) at time 0 through moves `[dx, t]` and hold timers `[t]`. */
 function run(kind: PointerKind, steps: Step[]): Press['state'] {
   let p = press(kind, { x: 100, y: 100 }, 0);
-  for (const step of steps) p = step[0] === 'move' ? pressMoved(p, { x: 100 + step[1], y: 100 }, step[2]) : pressHeld(p, step[1]);
+  for (const step of steps)
+    p = step[0] === 'move' ? pressMoved(p, { x: 100 + step[1], y: 100 }, step[2]) : pressHeld(p, step[1]);
   return p.state;
 }
 
@@ -16,15 +28,61 @@ describe('when a press becomes a drag', () => {
   it.each<[string, PointerKind, Step[], Press['state']]>([
     ['a mouse moved 6 px is still a click', 'mouse', [['move', 6, 50]], 'pressed'],
     ['a mouse moved past 6 px drags', 'mouse', [['move', 7, 50]], 'dragging'],
-    ['a mouse that went past 6 px and came back still drags', 'mouse', [['move', 8, 50], ['move', 0, 60]], 'dragging'],
-    ['a pen is a pointer like the mouse', 'pen', [['move', 4, 20], ['move', 9, 30]], 'dragging'],
+    [
+      'a mouse that went past 6 px and came back still drags',
+      'mouse',
+      [
+        ['move', 8, 50],
+        ['move', 0, 60],
+      ],
+      'dragging',
+    ],
+    [
+      'a pen is a pointer like the mouse',
+      'pen',
+      [
+        ['move', 4, 20],
+        ['move', 9, 30],
+      ],
+      'dragging',
+    ],
     ['a mouse held still never drags', 'mouse', [['hold', 1000]], 'pressed'],
     ['a finger held 249 ms has not started', 'touch', [['hold', 249]], 'pressed'],
     ['a finger held 250 ms drags', 'touch', [['hold', 250]], 'dragging'],
-    ['a finger wandering 6 px during the hold still drags', 'touch', [['move', 6, 100], ['hold', 250]], 'dragging'],
-    ['a finger moving 7 px before the hold scrolls', 'touch', [['move', 7, 100], ['hold', 250]], 'abandoned'],
-    ['a finger that scrolled and came back does not drag', 'touch', [['move', 20, 100], ['move', 0, 200], ['hold', 400]], 'abandoned'],
-    ['a finger moving away after the hold drags, even before the timer fired', 'touch', [['move', 40, 260]], 'dragging'],
+    [
+      'a finger wandering 6 px during the hold still drags',
+      'touch',
+      [
+        ['move', 6, 100],
+        ['hold', 250],
+      ],
+      'dragging',
+    ],
+    [
+      'a finger moving 7 px before the hold scrolls',
+      'touch',
+      [
+        ['move', 7, 100],
+        ['hold', 250],
+      ],
+      'abandoned',
+    ],
+    [
+      'a finger that scrolled and came back does not drag',
+      'touch',
+      [
+        ['move', 20, 100],
+        ['move', 0, 200],
+        ['hold', 400],
+      ],
+      'abandoned',
+    ],
+    [
+      'a finger moving away after the hold drags, even before the timer fired',
+      'touch',
+      [['move', 40, 260]],
+      'dragging',
+    ],
     ['a finger moving far at once, before the hold, scrolls', 'touch', [['move', 40, 10]], 'abandoned'],
   ])('%s', (_, kind, steps, state) => {
     expect(run(kind, steps)).toBe(state);
@@ -63,7 +121,11 @@ describe('scrolling while a page is carried to an edge', () => {
 const thumb = (left: number, top: number) => ({ left, top, right: left + 64, bottom: top + 90 });
 const layout: DropLayout = {
   groups: [
-    { key: 'a', rect: { left: 0, top: 0, right: 400, bottom: 110 }, pages: ['a1', 'a2', 'a3'].map((id, i) => ({ id, rect: thumb(10 + i * 74, 10) })) },
+    {
+      key: 'a',
+      rect: { left: 0, top: 0, right: 400, bottom: 110 },
+      pages: ['a1', 'a2', 'a3'].map((id, i) => ({ id, rect: thumb(10 + i * 74, 10) })),
+    },
     { key: 'b', rect: { left: 0, top: 200, right: 400, bottom: 310 }, pages: [{ id: 'b1', rect: thumb(10, 210) }] },
   ],
 };
@@ -101,7 +163,8 @@ describe('where a dragged page lands', () => {
 
 describe('what holds a group still', () => {
   const session = testSession;
-  const group = (extra: Partial<StackGroup> = {}) => testGroup('g', ['p1', 'p2'], { studentId: 'stu_a', confidence: 1, ...extra });
+  const group = (extra: Partial<StackGroup> = {}) =>
+    testGroup('g', ['p1', 'p2'], { studentId: 'stu_a', confidence: 1, ...extra });
 
   it.each<[string, Partial<StackGroup>, Partial<StackSession>, boolean]>([
     ['a settled group', {}, {}, false],

@@ -130,7 +130,8 @@ export interface Drop {
   bar: { x: number; top: number; bottom: number };
 }
 
-const inside = (r: Rect, p: Point, slop = 0) => p.x >= r.left - slop && p.x <= r.right + slop && p.y >= r.top && p.y <= r.bottom;
+const inside = (r: Rect, p: Point, slop = 0) =>
+  p.x >= r.left - slop && p.x <= r.right + slop && p.y >= r.top && p.y <= r.bottom;
 const centreX = (r: Rect) => (r.left + r.right) / 2;
 /** The bar sits in the gap beside a thumbnail, this far from its edge. */
 const barGap = 3;

@@ -6,7 +6,8 @@
 export type StackStage = 'empty' | 'scanning' | 'cutting' | 'reading' | 'ready';
 export type MarkPhase = 'idle' | 'uploading' | 'starting' | 'keeping';
 /** `checking`: a paper whose page count differs from the expected paper's, held back from marking until it is checked. */
-export type GroupReadiness = 'reading' | 'unassigned' | 'duplicate' | 'checking' | 'deselected' | 'grading' | 'marked' | 'ready';
+export type GroupReadiness =
+  'reading' | 'unassigned' | 'duplicate' | 'checking' | 'deselected' | 'grading' | 'marked' | 'ready';
 
 export interface StackPage {
   id: string;

@@ -2,10 +2,18 @@
 import { vi } from 'vitest';
 import type { GroupReadiness, StackActions, StackGroup, StackPage, StackPupil, StackSession, StackView } from './model';
 
-export const testPage = (id: string, extra: Partial<StackPage> = {}): StackPage => ({ id, url: `blob:${id}`, identity: 'done', result: null, ...extra });
+export const testPage = (id: string, extra: Partial<StackPage> = {}): StackPage => ({
+  id,
+  url: `blob:${id}`,
+  identity: 'done',
+  result: null,
+  ...extra,
+});
 
 /** A template group's flags: a 2-page paper whose first page was recognised. */
-export const testPaperFlags = (extra: Partial<NonNullable<StackGroup['paper']>> = {}): NonNullable<StackGroup['paper']> => ({
+export const testPaperFlags = (
+  extra: Partial<NonNullable<StackGroup['paper']>> = {},
+): NonNullable<StackGroup['paper']> => ({
   expectedPages: 2,
   firstPageFound: true,
   duplicate: false,

@@ -31,7 +31,7 @@ describe('the page count', () => {
     [40, '40 pages scanned.'],
   ])('%i pages', (n, start) => {
     expect(pageCountSentence(n).startsWith(start)).toBe(true);
-    expect(pageCountSentence(n)).toContain('one nobody\'s name was read on goes to Unassigned papers');
+    expect(pageCountSentence(n)).toContain("one nobody's name was read on goes to Unassigned papers");
   });
 
   it('says how the stack is cut when the assessment has a template', () => {
@@ -43,9 +43,24 @@ describe('the page count', () => {
 describe('the status line', () => {
   const ready = (key: string): [string, GroupReadiness] => [key, 'ready'];
   const base = { pages: 8, unstartedSent: 0 };
-  type Case = [string, { stage: StackStage; template: boolean; groups: StackGroup[]; states: [string, GroupReadiness][]; pages?: number; unstartedSent?: number }, { busy: boolean; text: string } | null];
+  type Case = [
+    string,
+    {
+      stage: StackStage;
+      template: boolean;
+      groups: StackGroup[];
+      states: [string, GroupReadiness][];
+      pages?: number;
+      unstartedSent?: number;
+    },
+    { busy: boolean; text: string } | null,
+  ];
   const cases: Case[] = [
-    ['scanning without a template', { stage: 'scanning', template: false, groups: [], states: [] }, { busy: true, text: 'Scanning…' }],
+    [
+      'scanning without a template',
+      { stage: 'scanning', template: false, groups: [], states: [] },
+      { busy: true, text: 'Scanning…' },
+    ],
     [
       'cutting counts the papers so far',
       { stage: 'cutting', template: true, groups: [group('p1')], states: [] },
@@ -53,12 +68,29 @@ describe('the status line', () => {
     ],
     [
       'a scan with a template is cutting too, and tells how many are selected',
-      { stage: 'scanning', template: true, groups: [group('p1'), group('p2'), group('p3')], states: [ready('p1'), ready('p2')] },
+      {
+        stage: 'scanning',
+        template: true,
+        groups: [group('p1'), group('p2'), group('p3')],
+        states: [ready('p1'), ready('p2')],
+      },
       { busy: true, text: 'Cutting the stack · 3 papers so far · 2 selected' },
     ],
-    ['reading without a template', { stage: 'reading', template: false, groups: [], states: [] }, { busy: true, text: 'Identifying pages…' }],
-    ['reading with a template', { stage: 'reading', template: true, groups: [], states: [] }, { busy: true, text: 'Reading names on first pages…' }],
-    ['one ready pupil', { stage: 'ready', template: true, groups: [group('p1')], states: [ready('p1')] }, { busy: false, text: '1 student ready' }],
+    [
+      'reading without a template',
+      { stage: 'reading', template: false, groups: [], states: [] },
+      { busy: true, text: 'Identifying pages…' },
+    ],
+    [
+      'reading with a template',
+      { stage: 'reading', template: true, groups: [], states: [] },
+      { busy: true, text: 'Reading names on first pages…' },
+    ],
+    [
+      'one ready pupil',
+      { stage: 'ready', template: true, groups: [group('p1')], states: [ready('p1')] },
+      { busy: false, text: '1 student ready' },
+    ],
     [
       'unassigned papers are counted in papers with a template and kept for later',
       {
@@ -71,7 +103,12 @@ describe('the status line', () => {
     ],
     [
       'unassigned pages are counted in pages without a template',
-      { stage: 'ready', template: false, groups: [group('u1', { pageIds: ['a', 'b', 'c'] })], states: [['u1', 'unassigned']] },
+      {
+        stage: 'ready',
+        template: false,
+        groups: [group('u1', { pageIds: ['a', 'b', 'c'] })],
+        states: [['u1', 'unassigned']],
+      },
       { busy: false, text: '0 students ready · 3 pages unassigned' },
     ],
     [
@@ -80,9 +117,36 @@ describe('the status line', () => {
         stage: 'ready',
         template: true,
         groups: [
-          group('p1', { studentId: 's1', paper: { expectedPages: 4, firstPageFound: true, duplicate: true, alreadySent: false, suggestedStudentId: null } }),
-          group('p2', { studentId: 's1', paper: { expectedPages: 4, firstPageFound: true, duplicate: true, alreadySent: false, suggestedStudentId: null } }),
-          group('p3', { studentId: 's2', paper: { expectedPages: 4, firstPageFound: true, duplicate: false, alreadySent: true, suggestedStudentId: null } }),
+          group('p1', {
+            studentId: 's1',
+            paper: {
+              expectedPages: 4,
+              firstPageFound: true,
+              duplicate: true,
+              alreadySent: false,
+              suggestedStudentId: null,
+            },
+          }),
+          group('p2', {
+            studentId: 's1',
+            paper: {
+              expectedPages: 4,
+              firstPageFound: true,
+              duplicate: true,
+              alreadySent: false,
+              suggestedStudentId: null,
+            },
+          }),
+          group('p3', {
+            studentId: 's2',
+            paper: {
+              expectedPages: 4,
+              firstPageFound: true,
+              duplicate: false,
+              alreadySent: true,
+              suggestedStudentId: null,
+            },
+          }),
           group('p4', { studentId: 's3' }),
         ],
         states: [['p1', 'duplicate'], ['p2', 'duplicate'], ready('p3'), ready('p4')],
@@ -104,13 +168,32 @@ describe('the status line', () => {
       {
         stage: 'ready',
         template: true,
-        groups: [group('p1', { studentId: 's2', paper: { expectedPages: 4, firstPageFound: true, duplicate: false, alreadySent: true, suggestedStudentId: null } })],
+        groups: [
+          group('p1', {
+            studentId: 's2',
+            paper: {
+              expectedPages: 4,
+              firstPageFound: true,
+              duplicate: false,
+              alreadySent: true,
+              suggestedStudentId: null,
+            },
+          }),
+        ],
         states: [ready('p1')],
       },
       { busy: false, text: '1 student ready · 1 paper needs checking' },
     ],
-    ['no pages, one paper up', { stage: 'empty', template: true, groups: [], states: [], pages: 0, unstartedSent: 1 }, { busy: false, text: '1 paper uploaded and ready to mark' }],
-    ['no pages, papers up', { stage: 'empty', template: true, groups: [], states: [], pages: 0, unstartedSent: 11 }, { busy: false, text: '11 papers uploaded and ready to mark' }],
+    [
+      'no pages, one paper up',
+      { stage: 'empty', template: true, groups: [], states: [], pages: 0, unstartedSent: 1 },
+      { busy: false, text: '1 paper uploaded and ready to mark' },
+    ],
+    [
+      'no pages, papers up',
+      { stage: 'empty', template: true, groups: [], states: [], pages: 0, unstartedSent: 11 },
+      { busy: false, text: '11 papers uploaded and ready to mark' },
+    ],
     ['no pages and nothing sent', { stage: 'empty', template: true, groups: [], states: [], pages: 0 }, null],
   ];
   it.each(cases)('%s', (_, c, expected) => {
@@ -121,11 +204,23 @@ describe('the status line', () => {
 
 describe('the restart question', () => {
   it.each([
-    [1, 3, "The paper nobody's been given goes to Unassigned papers, to assign from any device. The other 3 pages not yet sent for marking leave this device. Papers already sent stay as they are."],
-    [2, 1, "The 2 papers nobody's been given go to Unassigned papers, to assign from any device. The other page not yet sent for marking leaves this device. Papers already sent stay as they are."],
+    [
+      1,
+      3,
+      "The paper nobody's been given goes to Unassigned papers, to assign from any device. The other 3 pages not yet sent for marking leave this device. Papers already sent stay as they are.",
+    ],
+    [
+      2,
+      1,
+      "The 2 papers nobody's been given go to Unassigned papers, to assign from any device. The other page not yet sent for marking leaves this device. Papers already sent stay as they are.",
+    ],
     [0, 1, 'The page not yet sent for marking leaves this device. Papers already sent stay as they are.'],
     [0, 12, 'The 12 pages not yet sent for marking leave this device. Papers already sent stay as they are.'],
-    [3, 0, "The 3 papers nobody's been given go to Unassigned papers, to assign from any device. Papers already sent stay as they are."],
+    [
+      3,
+      0,
+      "The 3 papers nobody's been given go to Unassigned papers, to assign from any device. Papers already sent stay as they are.",
+    ],
     [0, 0, 'Papers already sent stay as they are.'],
   ])('with %i papers to keep and %i other pages', (papers, otherPages, text) => {
     expect(restartText({ papers, otherPages })).toBe(text);
@@ -135,7 +230,17 @@ describe('the restart question', () => {
     const groups = [
       group('paper-a', { studentId: 'stu_a', pageIds: ['a1', 'a2'] }),
       group('paper-b', { pageIds: ['b1', 'b2', 'b3'] }),
-      group('paper-c', { studentId: 'stu_c', pageIds: ['c1'], paper: { expectedPages: 2, firstPageFound: true, duplicate: true, alreadySent: false, suggestedStudentId: null } }),
+      group('paper-c', {
+        studentId: 'stu_c',
+        pageIds: ['c1'],
+        paper: {
+          expectedPages: 2,
+          firstPageFound: true,
+          duplicate: true,
+          alreadySent: false,
+          suggestedStudentId: null,
+        },
+      }),
       group('paper-d', { identifying: true, pageIds: ['d1', 'd2'] }),
     ];
     const readiness = new Map<string, GroupReadiness>([

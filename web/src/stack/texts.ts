@@ -62,14 +62,19 @@ export function statusLine(f: StatusFacts): { busy: boolean; text: string } | nu
   if (unassigned.length > 0) {
     text += f.template
       ? ` · ${counted(unassigned.length, 'paper', 'papers')} unassigned`
-      : ` · ${counted(unassigned.reduce((n, g) => n + g.pageIds.length, 0), 'page', 'pages')} unassigned`;
+      : ` · ${counted(
+          unassigned.reduce((n, g) => n + g.pageIds.length, 0),
+          'page',
+          'pages',
+        )} unassigned`;
   }
   if (checking > 0) text += checking === 1 ? ' · 1 paper needs checking' : ` · ${checking} papers need checking`;
   if (ready > 0 && unassigned.length > 0) text += ' — kept for later when you mark';
   return { busy: false, text };
 }
 
-const uploadedReady = (n: number) => (n === 1 ? '1 paper uploaded and ready to mark' : `${n} papers uploaded and ready to mark`);
+const uploadedReady = (n: number) =>
+  n === 1 ? '1 paper uploaded and ready to mark' : `${n} papers uploaded and ready to mark`;
 
 /** What an identifying group's row says while it waits. */
 export function identifyingLabel(template: boolean, firstPagePending: boolean): string {
@@ -107,7 +112,11 @@ export const restartTitle = 'Start this stack again?';
  * pupil on two papers) are kept online as unassigned papers; every other
  * page still in the stack is dropped.
  */
-export function restartCounts(groups: readonly StackGroup[], readiness: ReadonlyMap<string, GroupReadiness>, pages: number) {
+export function restartCounts(
+  groups: readonly StackGroup[],
+  readiness: ReadonlyMap<string, GroupReadiness>,
+  pages: number,
+) {
   const kept = groups.filter((g) => {
     const r = readiness.get(g.key);
     return r === 'unassigned' || r === 'duplicate';
@@ -118,7 +127,8 @@ export function restartCounts(groups: readonly StackGroup[], readiness: Readonly
 export function restartText({ papers, otherPages }: { papers: number; otherPages: number }): string {
   let text = '';
   if (papers === 1) text += "The paper nobody's been given goes to Unassigned papers, to assign from any device. ";
-  else if (papers > 1) text += `The ${papers} papers nobody's been given go to Unassigned papers, to assign from any device. `;
+  else if (papers > 1)
+    text += `The ${papers} papers nobody's been given go to Unassigned papers, to assign from any device. `;
   if (otherPages > 0) {
     const other = papers > 0 ? 'other ' : '';
     text +=

@@ -6,9 +6,18 @@ import { followPage, groupTitle, nameReadLine, neighbours, pageOffers, positionL
 const group = testGroup;
 const paper = (expectedPages: number) => testPaperFlags({ expectedPages });
 const page = (extra: Partial<StackPage> = {}) => testPage('p', extra);
-const read = (extractedName: string, extractedCode = '', confidence = 0.874) => ({ studentId: 'stu_ann', confidence, extractedName, extractedCode });
+const read = (extractedName: string, extractedCode = '', confidence = 0.874) => ({
+  studentId: 'stu_ann',
+  confidence,
+  extractedName,
+  extractedCode,
+});
 
-const groups = [group('paper-a', ['a', 'b']), group('paper-c', ['c']), group('paper-d', ['d', 'e', 'f'], { paper: paper(4) })];
+const groups = [
+  group('paper-a', ['a', 'b']),
+  group('paper-c', ['c']),
+  group('paper-d', ['d', 'e', 'f'], { paper: paper(4) }),
+];
 const walk = walkOrder(groups);
 const ids = walk.map((s) => s.pageId);
 
@@ -26,7 +35,11 @@ describe('the walk through the stack', () => {
   });
 
   it('follows a merged group in its order, not the scan order', () => {
-    expect(walkOrder([group('stu_ann', ['a', 'c']), group('stu_ben', ['b'])]).map((s) => s.pageId)).toEqual(['a', 'c', 'b']);
+    expect(walkOrder([group('stu_ann', ['a', 'c']), group('stu_ben', ['b'])]).map((s) => s.pageId)).toEqual([
+      'a',
+      'c',
+      'b',
+    ]);
   });
 
   it.each([
@@ -58,7 +71,12 @@ describe('the side panel', () => {
     ['a pupil', group('k', ['a'], { studentId: 'stu_ann' }), 'Ann Doe', 'Ann Doe'],
     ['a pupil the roster does not know', group('k', ['a'], { studentId: 'stu_gone' }), null, 'Unknown student'],
     ['a paper whose name is being read', group('k', ['a'], { identifying: true }), null, 'Being read…'],
-    ['a paper given to a pupil before it settled', group('k', ['a'], { studentId: 'stu_ann', identifying: true }), 'Ann Doe', 'Ann Doe'],
+    [
+      'a paper given to a pupil before it settled',
+      group('k', ['a'], { studentId: 'stu_ann', identifying: true }),
+      'Ann Doe',
+      'Ann Doe',
+    ],
     ['nobody', group('k', ['a']), null, 'Unassigned'],
   ])('heads %s', (_, g, name, title) => {
     expect(groupTitle(g, name)).toBe(title);
@@ -77,8 +95,18 @@ describe('the side panel', () => {
   });
 
   it.each([
-    ['the name read on a first page', page({ result: read('  Ann Doe ') }), true, 'Name read on this page: Ann Doe (87%)'],
-    ['the code when no name was read', page({ result: read(' ', 'S6-014', 0.5) }), true, 'Name read on this page: S6-014 (50%)'],
+    [
+      'the name read on a first page',
+      page({ result: read('  Ann Doe ') }),
+      true,
+      'Name read on this page: Ann Doe (87%)',
+    ],
+    [
+      'the code when no name was read',
+      page({ result: read(' ', 'S6-014', 0.5) }),
+      true,
+      'Name read on this page: S6-014 (50%)',
+    ],
     ['nothing when neither was read', page({ result: read('', ' ') }), true, null],
     ['nothing on a page after the first', page({ result: read('Ann Doe') }), false, null],
     ['nothing before the reading is done', page({ identity: 'pending' }), true, null],
@@ -91,11 +119,36 @@ describe('the side panel', () => {
 describe('the page actions', () => {
   const step = (id: string) => walk.find((s) => s.pageId === id)!;
   it.each([
-    ['the first page of the stack', 'a', true, { newPaperHere: false, joinBefore: false, startForLabel: 'A new paper for…' }],
-    ['a later page of a paper', 'b', true, { newPaperHere: true, joinBefore: false, startForLabel: 'A new paper for…' }],
-    ['the first page of a later paper', 'c', true, { newPaperHere: false, joinBefore: true, startForLabel: 'A new paper for…' }],
-    ['a later page without a template', 'b', false, { newPaperHere: false, joinBefore: false, startForLabel: 'A new student starts here…' }],
-    ['a first page without a template', 'c', false, { newPaperHere: false, joinBefore: false, startForLabel: 'A new student starts here…' }],
+    [
+      'the first page of the stack',
+      'a',
+      true,
+      { newPaperHere: false, joinBefore: false, startForLabel: 'A new paper for…' },
+    ],
+    [
+      'a later page of a paper',
+      'b',
+      true,
+      { newPaperHere: true, joinBefore: false, startForLabel: 'A new paper for…' },
+    ],
+    [
+      'the first page of a later paper',
+      'c',
+      true,
+      { newPaperHere: false, joinBefore: true, startForLabel: 'A new paper for…' },
+    ],
+    [
+      'a later page without a template',
+      'b',
+      false,
+      { newPaperHere: false, joinBefore: false, startForLabel: 'A new student starts here…' },
+    ],
+    [
+      'a first page without a template',
+      'c',
+      false,
+      { newPaperHere: false, joinBefore: false, startForLabel: 'A new student starts here…' },
+    ],
   ])('on %s', (_, id, template, offers) => {
     expect(pageOffers(step(id), page(), template)).toEqual({ ...offers, readAgain: false });
   });

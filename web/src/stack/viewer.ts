@@ -73,7 +73,8 @@ export function nameReadLine(page: StackPage, firstOfGroup: boolean): string | n
   return `Name read on this page: ${read} (${confidenceText(page.result.confidence)})`;
 }
 
-export const batchPickerLabel = (hasStudent: boolean) => (hasStudent ? 'Give to another student…' : 'Give to a student…');
+export const batchPickerLabel = (hasStudent: boolean) =>
+  hasStudent ? 'Give to another student…' : 'Give to a student…';
 
 export interface PageOffers {
   /** " A new paper starts here": cuts the paper before this page. */

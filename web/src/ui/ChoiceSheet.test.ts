@@ -1,7 +1,10 @@
 import { expect, it } from 'vitest';
 import { sheetOptions } from './ChoiceSheet';
 
-const options = (n: number) => [{ value: null, label: 'All classes' }, ...Array.from({ length: n - 1 }, (_, i) => ({ value: `c${i}`, label: `S${i + 1} PCB` }))];
+const options = (n: number) => [
+  { value: null, label: 'All classes' },
+  ...Array.from({ length: n - 1 }, (_, i) => ({ value: `c${i}`, label: `S${i + 1} PCB` })),
+];
 
 it.each([
   ['eight options: no search, the query is ignored', 8, 'S1', false, 8],

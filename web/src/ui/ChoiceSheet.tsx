@@ -10,7 +10,10 @@ export interface SheetOption {
 }
 
 /** More than eight options get a search field; the search keeps the options whose label contains it. */
-export function sheetOptions(options: readonly SheetOption[], query: string): { searchable: boolean; shown: readonly SheetOption[] } {
+export function sheetOptions(
+  options: readonly SheetOption[],
+  query: string,
+): { searchable: boolean; shown: readonly SheetOption[] } {
   const searchable = options.length > 8;
   const needle = query.trim().toLowerCase();
   if (!searchable || needle === '') return { searchable, shown: options };

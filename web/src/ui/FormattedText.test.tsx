@@ -81,7 +81,9 @@ describe('formatted text from the server', () => {
   });
 
   it('opens a web address outside the client in a browser', () => {
-    const { container } = render(<FormattedText text={'Read [the notes](https://physics.example/notes?unit=3) first.'} />);
+    const { container } = render(
+      <FormattedText text={'Read [the notes](https://physics.example/notes?unit=3) first.'} />,
+    );
     const link = container.querySelector('a');
     expect(link?.getAttribute('href')).toBe('https://physics.example/notes?unit=3');
     expect(link?.getAttribute('target')).toBe('_blank');
@@ -92,9 +94,13 @@ describe('formatted text from the server', () => {
   it('shows a web address as text inside the desktop app, which opens no other pages', () => {
     attachBridge(shellBridge);
     const { container } = render(
-      <FormattedText text={'Read [the notes](https://physics.example/notes) and https://physics.example/more first.'} />,
+      <FormattedText
+        text={'Read [the notes](https://physics.example/notes) and https://physics.example/more first.'}
+      />,
     );
     expect(container.querySelector('a')).toBeNull();
-    expect(container.textContent).toBe('Read the notes (https://physics.example/notes) and https://physics.example/more first.');
+    expect(container.textContent).toBe(
+      'Read the notes (https://physics.example/notes) and https://physics.example/more first.',
+    );
   });
 });

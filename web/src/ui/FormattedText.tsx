@@ -46,7 +46,17 @@ function TextLink({ href, children }: ComponentProps<'a'>) {
   // others, so there the address is spelled out for the teacher to use.
   if (insideShell()) {
     const words = typeof children === 'string' ? children : null;
-    return <span>{words === address || words === href ? children : <>{children} ({href})</>}</span>;
+    return (
+      <span>
+        {words === address || words === href ? (
+          children
+        ) : (
+          <>
+            {children} ({href})
+          </>
+        )}
+      </span>
+    );
   }
   return (
     <a href={address} target="_blank" rel="noopener noreferrer">

@@ -7,13 +7,23 @@ export const groupSizeRange = { min: 2, max: 12 } as const;
 export function GroupSizeStepper({ value, onChange }: { value: number; onChange: (size: number) => void }) {
   return (
     <Group gap={4} wrap="nowrap">
-      <ActionIcon variant="default" aria-label="Fewer per group" disabled={value <= groupSizeRange.min} onClick={() => onChange(value - 1)}>
+      <ActionIcon
+        variant="default"
+        aria-label="Fewer per group"
+        disabled={value <= groupSizeRange.min}
+        onClick={() => onChange(value - 1)}
+      >
         <IconMinus size={14} />
       </ActionIcon>
       <Text size="sm" fw={600} w={24} ta="center" aria-label="Group size">
         {value}
       </Text>
-      <ActionIcon variant="default" aria-label="More per group" disabled={value >= groupSizeRange.max} onClick={() => onChange(value + 1)}>
+      <ActionIcon
+        variant="default"
+        aria-label="More per group"
+        disabled={value >= groupSizeRange.max}
+        onClick={() => onChange(value + 1)}
+      >
         <IconPlus size={14} />
       </ActionIcon>
     </Group>

@@ -1,7 +1,13 @@
 /** The logo image, bare or filling 72 % of a white rounded tile. */
 export function Logo({ size = 24, tile = false }: { size?: number; tile?: boolean }) {
   const image = (
-    <img src="/logo.svg" alt="Gradewise" width={tile ? size * 0.72 : size} height={tile ? size * 0.72 : size} draggable={false} />
+    <img
+      src="/logo.svg"
+      alt="Gradewise"
+      width={tile ? size * 0.72 : size}
+      height={tile ? size * 0.72 : size}
+      draggable={false}
+    />
   );
   if (!tile) return image;
   return (

@@ -172,7 +172,14 @@ function Layer(props: LayerProps) {
     >
       <div className={classes.scroll}>{props.children}</div>
       {props.draggable && (
-        <div className={classes.edge} onPointerDown={start} onPointerMove={move} onPointerUp={end} onPointerCancel={cancel} data-testid="drag-back-edge" />
+        <div
+          className={classes.edge}
+          onPointerDown={start}
+          onPointerMove={move}
+          onPointerUp={end}
+          onPointerCancel={cancel}
+          data-testid="drag-back-edge"
+        />
       )}
     </div>
   );

@@ -15,7 +15,15 @@ function ignore(): void {
 }
 
 /** A region that moves the window on a left-button press and toggles maximise on a double click. */
-export function DragRegion({ children, style, className }: { children?: ReactNode; style?: CSSProperties; className?: string }) {
+export function DragRegion({
+  children,
+  style,
+  className,
+}: {
+  children?: ReactNode;
+  style?: CSSProperties;
+  className?: string;
+}) {
   const onMouseDown = (event: MouseEvent) => {
     if (!insideShell() || event.button !== 0 || event.detail > 1) return;
     if ((event.target as Element).closest(interactive)) return;
@@ -26,7 +34,13 @@ export function DragRegion({ children, style, className }: { children?: ReactNod
     hostWindow.toggleMaximize().catch(ignore);
   };
   return (
-    <div data-drag-region="" className={className} style={style} onMouseDown={onMouseDown} onDoubleClick={onDoubleClick}>
+    <div
+      data-drag-region=""
+      className={className}
+      style={style}
+      onMouseDown={onMouseDown}
+      onDoubleClick={onDoubleClick}
+    >
       {children}
     </div>
   );

@@ -60,6 +60,8 @@ describe('crash reporting', () => {
   });
 
   it('strips queries from every URL in text', () => {
-    expect(stripUrlQueries('see http://a.test/p?q=1, then https://b.test/#top.')).toBe('see http://a.test/p then https://b.test/');
+    expect(stripUrlQueries('see http://a.test/p?q=1, then https://b.test/#top.')).toBe(
+      'see http://a.test/p then https://b.test/',
+    );
   });
 });

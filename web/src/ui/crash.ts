@@ -59,7 +59,8 @@ export function scrubEvent(event: CrashEvent, error: unknown): CrashEvent | null
       .map((b) => {
         if (!b.data) return b;
         const data = { ...b.data };
-        for (const field of ['url', 'from', 'to']) if (typeof data[field] === 'string') data[field] = stripUrl(data[field]);
+        for (const field of ['url', 'from', 'to'])
+          if (typeof data[field] === 'string') data[field] = stripUrl(data[field]);
         return { ...b, data };
       });
   }

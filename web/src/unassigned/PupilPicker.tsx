@@ -13,7 +13,12 @@ export function matchingRows(rows: readonly RosterRow[], search: string): Roster
   });
 }
 
-export function PupilPicker(props: { rows: readonly RosterRow[]; pages: number; disabled: boolean; onPick: (row: RosterRow) => void }) {
+export function PupilPicker(props: {
+  rows: readonly RosterRow[];
+  pages: number;
+  disabled: boolean;
+  onPick: (row: RosterRow) => void;
+}) {
   const [opened, setOpened] = useState(false);
   const [search, setSearch] = useState('');
   const shown = matchingRows(props.rows, search);
@@ -22,9 +27,22 @@ export function PupilPicker(props: { rows: readonly RosterRow[]; pages: number; 
     setSearch('');
   };
   return (
-    <Popover opened={opened} onChange={(o) => (o ? setOpened(true) : close())} position="bottom-start" width={320} trapFocus withinPortal>
+    <Popover
+      opened={opened}
+      onChange={(o) => (o ? setOpened(true) : close())}
+      position="bottom-start"
+      width={320}
+      trapFocus
+      withinPortal
+    >
       <Popover.Target>
-        <Button size="xs" variant="light" leftSection={<IconUserPlus size={14} />} disabled={props.disabled} onClick={() => (opened ? close() : setOpened(true))}>
+        <Button
+          size="xs"
+          variant="light"
+          leftSection={<IconUserPlus size={14} />}
+          disabled={props.disabled}
+          onClick={() => (opened ? close() : setOpened(true))}
+        >
           {`Assign to… (${props.pages})`}
         </Button>
       </Popover.Target>

@@ -44,7 +44,8 @@ function renderList(lists: Record<string, UnassignedPaper[]>, onStarted?: (p: St
   return client;
 }
 
-const paperRows = async () => within(await screen.findByRole('list', { name: 'Unassigned papers' })).getAllByRole('listitem');
+const paperRows = async () =>
+  within(await screen.findByRole('list', { name: 'Unassigned papers' })).getAllByRole('listitem');
 
 describe('the list', () => {
   it('is hidden while there are no unassigned papers', async () => {
@@ -61,19 +62,32 @@ describe('the list', () => {
     const [first, second] = await paperRows();
     within(first!).getByText('Read as “S6-14”');
     within(second!).getByText('Read as “Patrick N”');
-    within(screen.getByRole('region', { name: 'Unassigned papers' })).getByText('Kept on the assessment until you say whose they are');
+    within(screen.getByRole('region', { name: 'Unassigned papers' })).getByText(
+      'Kept on the assessment until you say whose they are',
+    );
     screen.getByLabelText('2 unassigned');
   });
 
   it('offers "Looks like" only for a guess on the roster', async () => {
-    renderList({ copy_a: [kept('p1', { suggestedStudentId: cy.entry.studentId }), kept('p2', { suggestedStudentId: 'stu_gone', createdAt: '2026-03-03T09:00:00Z' })] });
+    renderList({
+      copy_a: [
+        kept('p1', { suggestedStudentId: cy.entry.studentId }),
+        kept('p2', { suggestedStudentId: 'stu_gone', createdAt: '2026-03-03T09:00:00Z' }),
+      ],
+    });
     const [guessed, offRoster] = await paperRows();
     within(guessed!).getByRole('button', { name: 'Looks like Cy Fox (S6 B)?' });
     expect(within(offRoster!).queryByRole('button', { name: /Looks like/ })).toBeNull();
   });
 
   it('opens a page larger from its thumbnail', async () => {
-    renderList({ copy_a: [kept('p1', { images: [1, 2].map((order) => ({ id: `i${order}`, url: `https://files.test/p${order}.jpg`, order })) })] });
+    renderList({
+      copy_a: [
+        kept('p1', {
+          images: [1, 2].map((order) => ({ id: `i${order}`, url: `https://files.test/p${order}.jpg`, order })),
+        }),
+      ],
+    });
     fireEvent.click(within((await paperRows())[0]!).getByRole('button', { name: 'See page 2' }));
     expect((await screen.findByRole('img', { name: 'Page 2' })).getAttribute('src')).toBe('https://files.test/p2.jpg');
   });
@@ -102,16 +116,23 @@ describe('a paper row', () => {
     await waitFor(() => expect(shown).toEqual(["Marking Ann Doe's paper."]));
     expect(assign).toHaveBeenCalledWith('p1', { studentId: ann.entry.studentId });
     expect(start).toHaveBeenCalledWith(['sub_ann']);
-    expect(started).toEqual([{ studentId: ann.entry.studentId, submissionId: 'sub_ann', urls: ['https://files.test/p1-1.jpg'] }]);
+    expect(started).toEqual([
+      { studentId: ann.entry.studentId, submissionId: 'sub_ann', urls: ['https://files.test/p1-1.jpg'] },
+    ]);
     expect(screen.queryByRole('list', { name: 'Unassigned papers' })).toBeNull();
   });
 
   it('re-identified to a pupil who already has a marked paper, stays with "Looks like" pointing at that pupil', async () => {
     let answer!: (studentId: string) => void;
     vi.spyOn(api.gradewise, 'locateUnassigned').mockImplementation(() => new Promise((r) => (answer = r)));
-    const assign = vi
-      .spyOn(api.gradewise, 'assignUnassigned')
-      .mockRejectedValue(new BrightfoldApiError({ status: 409, type: 'invalid_request', code: 'already_marked', message: 'That student already has a marked paper.' }));
+    const assign = vi.spyOn(api.gradewise, 'assignUnassigned').mockRejectedValue(
+      new BrightfoldApiError({
+        status: 409,
+        type: 'invalid_request',
+        code: 'already_marked',
+        message: 'That student already has a marked paper.',
+      }),
+    );
     renderList({ copy_a: [kept('p1')] });
     const row = (await paperRows())[0]!;
 
@@ -132,7 +153,9 @@ describe('a paper row', () => {
 
   it('asks before removing a paper, then removes it', async () => {
     const remove = vi.spyOn(api.gradewise, 'removeUnassigned').mockResolvedValue();
-    renderList({ copy_a: [kept('p1', { images: [1, 2].map((order) => ({ id: `i${order}`, url: `u${order}`, order })) })] });
+    renderList({
+      copy_a: [kept('p1', { images: [1, 2].map((order) => ({ id: `i${order}`, url: `u${order}`, order })) })],
+    });
     fireEvent.click(within((await paperRows())[0]!).getByRole('button', { name: 'Remove this paper' }));
     const dialog = await screen.findByRole('dialog', { name: 'Remove this paper? Its pages are deleted.' });
     fireEvent.click(within(dialog).getByRole('button', { name: 'Remove paper' }));

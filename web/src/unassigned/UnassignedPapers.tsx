@@ -3,7 +3,21 @@
  * pupil, until the teacher says whose they are or has their names read again.
  * Hidden while there are none.
  */
-import { ActionIcon, Badge, Button, Group, Image, Loader, Modal, Paper, Stack, Text, Title, Tooltip, UnstyledButton } from '@mantine/core';
+import {
+  ActionIcon,
+  Badge,
+  Button,
+  Group,
+  Image,
+  Loader,
+  Modal,
+  Paper,
+  Stack,
+  Text,
+  Title,
+  Tooltip,
+  UnstyledButton,
+} from '@mantine/core';
 import { modals } from '@mantine/modals';
 import { notifications } from '@mantine/notifications';
 import { IconRefresh, IconTrash } from '@tabler/icons-react';
@@ -17,7 +31,16 @@ import { useCompact } from '../ui/layout';
 import { type LookupView, type StartedPaper, type UnassignedServer, unassignedOps } from './operations';
 import { PupilPicker } from './PupilPicker';
 import { useUnassignedPapers } from './queries';
-import { type Notice, keptLabel, looksLikeLabel, pagesOf, readAsLabel, reidentifyAllTooltip, removeQuestion, suggestionFor } from './rules';
+import {
+  type Notice,
+  keptLabel,
+  looksLikeLabel,
+  pagesOf,
+  readAsLabel,
+  reidentifyAllTooltip,
+  removeQuestion,
+  suggestionFor,
+} from './rules';
 
 export interface UnassignedPapersProps {
   /** The opened assessment, whose scan session records the papers whose marking starts here. */
@@ -48,7 +71,10 @@ export function UnassignedPapers({ assessmentId, copyIds, rows, saving, onStarte
   const client = useQueryClient();
   const { schoolId } = useSchools();
   const compact = useCompact();
-  const ops = useMemo(() => unassignedOps({ client, schoolId, server, notify, onStarted }), [client, schoolId, onStarted]);
+  const ops = useMemo(
+    () => unassignedOps({ client, schoolId, server, notify, onStarted }),
+    [client, schoolId, onStarted],
+  );
 
   // Per-view state of re-identification: the papers being looked up, and whom the last look-up found.
   const [looking, setLooking] = useState<ReadonlySet<string>>(new Set());
@@ -175,7 +201,13 @@ function PaperRow(props: {
           </Group>
         </Stack>
         <Tooltip label="Remove this paper">
-          <ActionIcon variant="subtle" color="red" aria-label="Remove this paper" disabled={looking} onClick={confirmRemove}>
+          <ActionIcon
+            variant="subtle"
+            color="red"
+            aria-label="Remove this paper"
+            disabled={looking}
+            onClick={confirmRemove}
+          >
             <IconTrash size={16} />
           </ActionIcon>
         </Tooltip>
@@ -183,8 +215,20 @@ function PaperRow(props: {
       <Group gap="xs" mt="xs">
         {pages.map((page, i) => (
           <Tooltip key={page.id} label="See the page">
-            <UnstyledButton aria-label={`See page ${i + 1}`} onClick={() => setShown(i)} style={{ position: 'relative' }}>
-              <Image src={page.url} alt="" w={56} h={79} fit="cover" radius="sm" style={{ border: '1px solid var(--mantine-color-gray-3)' }} />
+            <UnstyledButton
+              aria-label={`See page ${i + 1}`}
+              onClick={() => setShown(i)}
+              style={{ position: 'relative' }}
+            >
+              <Image
+                src={page.url}
+                alt=""
+                w={56}
+                h={79}
+                fit="cover"
+                radius="sm"
+                style={{ border: '1px solid var(--mantine-color-gray-3)' }}
+              />
               <Badge size="xs" variant="filled" color="dark" style={{ position: 'absolute', left: 2, bottom: 2 }}>
                 {i + 1}
               </Badge>
@@ -192,7 +236,12 @@ function PaperRow(props: {
           </Tooltip>
         ))}
       </Group>
-      <Modal opened={shown !== null} onClose={() => setShown(null)} size="xl" title={shown !== null ? `Page ${shown + 1}` : ''}>
+      <Modal
+        opened={shown !== null}
+        onClose={() => setShown(null)}
+        size="xl"
+        title={shown !== null ? `Page ${shown + 1}` : ''}
+      >
         {shown !== null && pages[shown] && <Image src={pages[shown].url} alt={`Page ${shown + 1}`} fit="contain" />}
       </Modal>
     </Paper>

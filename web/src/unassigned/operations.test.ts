@@ -15,7 +15,8 @@ const ben = testRow({ first: 'Ben', last: 'Eze' });
 const cy = testRow({ first: 'Cy', last: 'Fox' });
 const rows = [ann, ben, cy];
 
-const serverError = (status: number, message: string) => new BrightfoldApiError({ status, type: 'invalid_request', code: 'x', message });
+const serverError = (status: number, message: string) =>
+  new BrightfoldApiError({ status, type: 'invalid_request', code: 'x', message });
 const submission = (id: string, status: SubmissionStatus, studentId = ann.entry.studentId): Submission => ({
   id,
   assessmentId: 'a',
@@ -69,7 +70,13 @@ function setUp(papers: UnassignedPaper[]) {
   const server = new FakeServer();
   const notices: Notice[] = [];
   const started: StartedPaper[] = [];
-  const ops = unassignedOps({ client, schoolId: school, server, notify: (n) => notices.push(n), onStarted: (p) => started.push(p) });
+  const ops = unassignedOps({
+    client,
+    schoolId: school,
+    server,
+    notify: (n) => notices.push(n),
+    onStarted: (p) => started.push(p),
+  });
   const listed = () => client.getQueryData<UnassignedPaper[]>(listKey())?.map((p) => p.id);
   /** Re-reads cancel reads under way before they invalidate, so they land a moment after the operation. */
   const invalidated = async (key: readonly unknown[]) => {
@@ -80,7 +87,12 @@ function setUp(papers: UnassignedPaper[]) {
 }
 
 describe('assigning a paper to a pupil', () => {
-  const twoPages = kept('p1', { images: [{ id: 'i2', url: 'u2', order: 2 }, { id: 'i1', url: 'u1', order: 1 }] });
+  const twoPages = kept('p1', {
+    images: [
+      { id: 'i2', url: 'u2', order: 2 },
+      { id: 'i1', url: 'u1', order: 1 },
+    ],
+  });
 
   it.each<[string, (s: FakeServer) => void, string[], Notice, StartedPaper[]]>([
     [
@@ -132,14 +144,19 @@ describe('assigning a paper to a pupil', () => {
   it('reads the list, the pupil’s copy’s papers and the paper’s live handle again', async () => {
     const t = setUp([kept('p1')]);
     t.server.assigned.set('p1', { ...submission('sub_ann', 'draft'), assessmentId: 'copy_b' });
-    for (const key of [keys.submissions(school, 'copy_b'), keys.realtime(school, 'sub_ann')]) t.client.setQueryData(key, {});
+    for (const key of [keys.submissions(school, 'copy_b'), keys.realtime(school, 'sub_ann')])
+      t.client.setQueryData(key, {});
     await t.ops.assign(kept('p1'), ann);
     expect(await t.invalidated(keys.submissions(school, 'copy_b'))).toBe(true);
     expect(await t.invalidated(keys.realtime(school, 'sub_ann'))).toBe(true);
   });
 
   it.each([
-    ['the server’s message', serverError(422, "That student isn't on this assessment's roster."), "That student isn't on this assessment's roster."],
+    [
+      'the server’s message',
+      serverError(422, "That student isn't on this assessment's roster."),
+      "That student isn't on this assessment's roster.",
+    ],
     ['the fallback', new TypeError('Failed to fetch'), "Couldn't assign the paper."],
   ])('puts the paper back when the assignment fails, with %s', async (_, error, message) => {
     const t = setUp([kept('p1'), kept('p2')]);
@@ -154,7 +171,10 @@ describe('assigning a paper to a pupil', () => {
   it('a read of the list already under way cannot bring the paper back', async () => {
     const t = setUp([]);
     let answer!: (papers: UnassignedPaper[]) => void;
-    const read = t.client.fetchQuery({ queryKey: listKey(), queryFn: () => new Promise<UnassignedPaper[]>((r) => (answer = r)) });
+    const read = t.client.fetchQuery({
+      queryKey: listKey(),
+      queryFn: () => new Promise<UnassignedPaper[]>((r) => (answer = r)),
+    });
     await Promise.resolve();
     const assigning = t.ops.assign(kept('p1'), ann);
     answer([kept('p1'), kept('p2')]);
@@ -219,7 +239,11 @@ describe('re-identifying papers', () => {
 
     expect(tally).toEqual({ found: 2, alreadyMarked: 1, nobody: 2, failed: 0 });
     expect(t.notices).toEqual([
-      { kind: 'success', message: '2 papers found and marking · 1 student already has a marked paper — see "Looks like…" · 2 papers still nobody\'s.' },
+      {
+        kind: 'success',
+        message:
+          '2 papers found and marking · 1 student already has a marked paper — see "Looks like…" · 2 papers still nobody\'s.',
+      },
     ]);
     expect(t.listed()).toEqual(['p3', 'p4', 'p5']);
     expect([...v.suggested]).toEqual([['p3', cy.entry.studentId]]);
@@ -245,8 +269,16 @@ describe('re-identifying papers', () => {
   });
 
   it.each([
-    ['with the first server message', [serverError(503, 'Name reading is down.'), serverError(503, 'Still down.')], "Couldn't read 2 papers. Name reading is down."],
-    ['with the fallback when the connection failed', [new TypeError('Failed to fetch'), new TypeError('Failed to fetch')], "Couldn't read 2 papers. Check the connection and try again."],
+    [
+      'with the first server message',
+      [serverError(503, 'Name reading is down.'), serverError(503, 'Still down.')],
+      "Couldn't read 2 papers. Name reading is down.",
+    ],
+    [
+      'with the fallback when the connection failed',
+      [new TypeError('Failed to fetch'), new TypeError('Failed to fetch')],
+      "Couldn't read 2 papers. Check the connection and try again.",
+    ],
   ])('reports failed look-ups in one error notice, %s, and leaves those papers listed', async (_, errors, message) => {
     const papers = [kept('p1'), kept('p2'), kept('p3')];
     const t = setUp(papers);
@@ -269,7 +301,9 @@ describe('re-identifying papers', () => {
     t.server.assigned.set('p1', new TypeError('Failed to fetch'));
     const v = view();
     await t.ops.reidentify([kept('p1')], rows, v);
-    expect(t.notices).toEqual([{ kind: 'error', message: "Couldn't read 1 paper. Check the connection and try again." }]);
+    expect(t.notices).toEqual([
+      { kind: 'error', message: "Couldn't read 1 paper. Check the connection and try again." },
+    ]);
     expect(v.suggested.size).toBe(0);
     expect(t.listed()).toEqual(['p1']);
   });
@@ -278,7 +312,13 @@ describe('re-identifying papers', () => {
     const papers = [kept('p1', { assessmentId: 'copy_b' })];
     const t = setUp([]);
     const b = { ...ben, assessmentId: 'copy_b' };
-    for (const key of [listKey('copy_b'), keys.submissions(school, 'a'), keys.submissions(school, 'copy_b'), listKey('copy_c')]) t.client.setQueryData(key, []);
+    for (const key of [
+      listKey('copy_b'),
+      keys.submissions(school, 'a'),
+      keys.submissions(school, 'copy_b'),
+      listKey('copy_c'),
+    ])
+      t.client.setQueryData(key, []);
     await t.ops.reidentify(papers, [ann, b], view());
     const keysRead = [listKey('copy_b'), keys.submissions(school, 'a'), keys.submissions(school, 'copy_b')];
     expect(await Promise.all(keysRead.map(t.invalidated))).toEqual([true, true, true]);

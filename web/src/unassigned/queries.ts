@@ -8,7 +8,8 @@ import { unionOfCopies } from './rules';
 
 export const unassignedQuery = (schoolId: string | null, copyId: string) => ({
   queryKey: keys.unassigned(schoolId, copyId),
-  queryFn: ({ signal }: { signal: AbortSignal }): Promise<UnassignedPaper[]> => api.gradewise.unassigned(copyId, { signal }),
+  queryFn: ({ signal }: { signal: AbortSignal }): Promise<UnassignedPaper[]> =>
+    api.gradewise.unassigned(copyId, { signal }),
   retry: false,
 });
 

@@ -16,7 +16,6 @@ import {
 } from './rules';
 import { kept } from './testPapers';
 
-
 describe('the list of an assessment', () => {
   it.each<[string, (UnassignedPaper[] | undefined)[], string[]]>([
     ['no copy read yet', [undefined, undefined], []],
@@ -30,7 +29,11 @@ describe('the list of an assessment', () => {
     ],
     ['papers kept at the same moment, by id', [[kept('z'), kept('m')], [kept('c')]], ['c', 'm', 'z']],
     ['one copy read, the other not yet', [undefined, [kept('b2'), kept('b1')]], ['b1', 'b2']],
-    ['a paper both in a read answer and appended by its keep, once', [[kept('a1'), kept('a2'), kept('a2')]], ['a1', 'a2']],
+    [
+      'a paper both in a read answer and appended by its keep, once',
+      [[kept('a1'), kept('a2'), kept('a2')]],
+      ['a1', 'a2'],
+    ],
   ])('%s', (_, lists, ids) => {
     expect(unionOfCopies(lists).map((p) => p.id)).toEqual(ids);
   });
@@ -101,18 +104,46 @@ describe('texts of a paper row', () => {
 describe('notices', () => {
   it.each([
     [{ kind: 'started' } as const, { kind: 'success', message: "Marking Ann Doe's paper." }],
-    [{ kind: 'startFailed', message: 'AI marking is at capacity.' } as const, { kind: 'error', message: "AI marking is at capacity. The pages were saved to the student's paper as a draft." }],
-    [{ kind: 'startFailed', message: null } as const, { kind: 'error', message: "Couldn't start marking. The pages were saved to the student's paper as a draft." }],
-    [{ kind: 'addedToMarked' } as const, { kind: 'info', message: "Added to Ann Doe's marked paper — re-mark it to include these pages." }],
+    [
+      { kind: 'startFailed', message: 'AI marking is at capacity.' } as const,
+      { kind: 'error', message: "AI marking is at capacity. The pages were saved to the student's paper as a draft." },
+    ],
+    [
+      { kind: 'startFailed', message: null } as const,
+      { kind: 'error', message: "Couldn't start marking. The pages were saved to the student's paper as a draft." },
+    ],
+    [
+      { kind: 'addedToMarked' } as const,
+      { kind: 'info', message: "Added to Ann Doe's marked paper — re-mark it to include these pages." },
+    ],
   ])('after assigning: %j', (outcome, notice) => {
     expect(assignedNotice(outcome, 'Ann Doe')).toEqual(notice);
   });
 
   it.each([
-    [{ found: 2, alreadyMarked: 1, nobody: 2, failed: 0 }, { kind: 'success', message: '2 papers found and marking · 1 student already has a marked paper — see "Looks like…" · 2 papers still nobody\'s.' }],
-    [{ found: 1, alreadyMarked: 0, nobody: 0, failed: 3 }, { kind: 'success', message: '1 paper found and marking.' }],
-    [{ found: 0, alreadyMarked: 2, nobody: 1, failed: 0 }, { kind: 'info', message: '2 students already have a marked paper — see "Looks like…" · 1 paper still nobody\'s.' }],
-    [{ found: 0, alreadyMarked: 0, nobody: 4, failed: 0 }, { kind: 'info', message: "4 papers still nobody's." }],
+    [
+      { found: 2, alreadyMarked: 1, nobody: 2, failed: 0 },
+      {
+        kind: 'success',
+        message:
+          '2 papers found and marking · 1 student already has a marked paper — see "Looks like…" · 2 papers still nobody\'s.',
+      },
+    ],
+    [
+      { found: 1, alreadyMarked: 0, nobody: 0, failed: 3 },
+      { kind: 'success', message: '1 paper found and marking.' },
+    ],
+    [
+      { found: 0, alreadyMarked: 2, nobody: 1, failed: 0 },
+      {
+        kind: 'info',
+        message: '2 students already have a marked paper — see "Looks like…" · 1 paper still nobody\'s.',
+      },
+    ],
+    [
+      { found: 0, alreadyMarked: 0, nobody: 4, failed: 0 },
+      { kind: 'info', message: "4 papers still nobody's." },
+    ],
     [{ found: 0, alreadyMarked: 0, nobody: 0, failed: 2 }, null],
   ])('after re-identifying %j', (tally, notice) => {
     expect(tallyNotice(tally)).toEqual(notice);

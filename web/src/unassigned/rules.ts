@@ -46,7 +46,8 @@ export function suggestionFor(
 /** The name notices use for the pupil a paper went to. */
 export const pupilName = (row: RosterRow | null): string => (row && rowName(row)) || 'the student';
 
-export const looksLikeLabel = (row: RosterRow): string => `Looks like ${pupilName(row)}${row.className ? ` (${row.className})` : ''}?`;
+export const looksLikeLabel = (row: RosterRow): string =>
+  `Looks like ${pupilName(row)}${row.className ? ` (${row.className})` : ''}?`;
 
 export function readAsLabel(paper: Pick<UnassignedPaper, 'readName' | 'readCode'>): string | null {
   const read = paper.readName?.trim() || paper.readCode?.trim();
@@ -74,16 +75,17 @@ export interface Notice {
 
 /** How an assignment went, for its notice. */
 export type Assigned =
-  | { kind: 'started' }
-  | { kind: 'startFailed'; message: string | null }
-  | { kind: 'addedToMarked' };
+  { kind: 'started' } | { kind: 'startFailed'; message: string | null } | { kind: 'addedToMarked' };
 
 export function assignedNotice(outcome: Assigned, name: string): Notice {
   switch (outcome.kind) {
     case 'started':
       return { kind: 'success', message: `Marking ${name}'s paper.` };
     case 'startFailed':
-      return { kind: 'error', message: `${outcome.message ?? "Couldn't start marking."} The pages were saved to the student's paper as a draft.` };
+      return {
+        kind: 'error',
+        message: `${outcome.message ?? "Couldn't start marking."} The pages were saved to the student's paper as a draft.`,
+      };
     case 'addedToMarked':
       return { kind: 'info', message: `Added to ${name}'s marked paper — re-mark it to include these pages.` };
   }
@@ -114,5 +116,8 @@ export function tallyNotice(t: Tally): Notice | null {
 
 export function failedLookupsNotice(failed: number, serverMessage: string | null): Notice | null {
   if (failed === 0) return null;
-  return { kind: 'error', message: `Couldn't read ${counted(failed, 'paper', 'papers')}. ${serverMessage ?? 'Check the connection and try again.'}` };
+  return {
+    kind: 'error',
+    message: `Couldn't read ${counted(failed, 'paper', 'papers')}. ${serverMessage ?? 'Check the connection and try again.'}`,
+  };
 }

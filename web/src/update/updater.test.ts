@@ -36,9 +36,27 @@ describe('update checks', () => {
       { name: 'desktop shell', inShell: true, userAgent: linuxShell, maxTouchPoints: 0, checks: 1 },
       { name: 'ordinary browser', inShell: false, userAgent: linuxShell, maxTouchPoints: 0, checks: 0 },
       { name: 'iPad', inShell: true, userAgent: 'Mozilla/5.0 (iPad; CPU OS 17_0)', maxTouchPoints: 5, checks: 0 },
-      { name: 'Android', inShell: true, userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8)', maxTouchPoints: 5, checks: 0 },
-      { name: 'touch Mac', inShell: true, userAgent: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)', maxTouchPoints: 5, checks: 0 },
-      { name: 'Mac', inShell: true, userAgent: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)', maxTouchPoints: 0, checks: 1 },
+      {
+        name: 'Android',
+        inShell: true,
+        userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8)',
+        maxTouchPoints: 5,
+        checks: 0,
+      },
+      {
+        name: 'touch Mac',
+        inShell: true,
+        userAgent: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)',
+        maxTouchPoints: 5,
+        checks: 0,
+      },
+      {
+        name: 'Mac',
+        inShell: true,
+        userAgent: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)',
+        maxTouchPoints: 0,
+        checks: 1,
+      },
     ];
     for (const c of cases) {
       const deps = fakeDeps({ inShell: c.inShell, userAgent: c.userAgent, maxTouchPoints: c.maxTouchPoints });

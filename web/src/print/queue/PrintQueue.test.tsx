@@ -43,7 +43,13 @@ function fakeBridge(spooler: FakeSpooler) {
     }
     throw 'Unknown command.';
   });
-  attachBridge({ platform: 'linux', app: { name: 'Gradewise', version: '1.0.0' }, invoke, Channel: class {}, window: {} });
+  attachBridge({
+    platform: 'linux',
+    app: { name: 'Gradewise', version: '1.0.0' },
+    invoke,
+    Channel: class {},
+    window: {},
+  });
   return invoke;
 }
 
@@ -72,7 +78,9 @@ describe('PrintQueueSection', () => {
   it('follows a sent job and cancels it from its row', async () => {
     const { spooler, services, invoke } = show();
     sentToOffice(jobs, spooler, services, 1, { label: '2 pages' });
-    await waitFor(() => expect(within(row('#1 · 2 pages')).getByText('Waiting for the printer · 1 page · Office')).toBeTruthy());
+    await waitFor(() =>
+      expect(within(row('#1 · 2 pages')).getByText('Waiting for the printer · 1 page · Office')).toBeTruthy(),
+    );
     expect(screen.getByLabelText('1 in the print queue')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Cancel #1 · 2 pages' }));
     await waitFor(() => expect(screen.queryByRole('listitem')).toBeNull());
@@ -81,7 +89,9 @@ describe('PrintQueueSection', () => {
 
   it("shows another user's job as from its owner, without buttons", async () => {
     const { spooler, services } = show();
-    spooler.queues.set('Office', [{ id: 5, document: '', state: 'waiting', problem: null, pages: 2, owner: 'j.mwangi' }]);
+    spooler.queues.set('Office', [
+      { id: 5, document: '', state: 'waiting', problem: null, pages: 2, owner: 'j.mwangi' },
+    ]);
     services.tick();
     const other = await waitFor(() => row('Untitled'));
     expect(within(other).getByText('Waiting for the printer · 2 pages · From j.mwangi')).toBeTruthy();
@@ -94,7 +104,9 @@ describe('PrintQueueSection', () => {
     sentToOffice(jobs, spooler, services, 1, { label: 'Marked Papers' });
     spooler.job('Office', 100)!.state = 'printing';
     services.tick();
-    await waitFor(() => expect(within(row('#1 · Marked Papers')).getByText('Printing… · 1 page · Office')).toBeTruthy());
+    await waitFor(() =>
+      expect(within(row('#1 · Marked Papers')).getByText('Printing… · 1 page · Office')).toBeTruthy(),
+    );
     expect(screen.queryByRole('button', { name: 'Retry #1 · Marked Papers' })).toBeNull();
     expect(screen.getByRole('button', { name: 'Cancel #1 · Marked Papers' })).toBeTruthy();
   });
@@ -124,7 +136,9 @@ describe('PrintQueueSection', () => {
     spooler.refused.add(100);
     fireEvent.click(screen.getByRole('button', { name: 'Clear' }));
     fireEvent.click(await screen.findByRole('button', { name: 'Cancel job' }));
-    expect((await screen.findByRole('alert')).textContent).toBe("1 job couldn't be cancelled. Try again, or cancel in Windows' print queue.");
+    expect((await screen.findByRole('alert')).textContent).toBe(
+      "1 job couldn't be cancelled. Try again, or cancel in Windows' print queue.",
+    );
     expect(row('#1 · 2 pages')).toBeTruthy();
   });
 
@@ -140,7 +154,13 @@ describe('PrintQueueSection', () => {
 
   it('removes a failed print from its row', async () => {
     show();
-    store().put(entry(1, { label: '2 pages', status: 'failed', note: "Couldn't print. Check the printer is on and connected, then try again." }));
+    store().put(
+      entry(1, {
+        label: '2 pages',
+        status: 'failed',
+        note: "Couldn't print. Check the printer is on and connected, then try again.",
+      }),
+    );
     fireEvent.click(await screen.findByRole('button', { name: 'Retry #1 · 2 pages' }));
     expect(store().jobs[0]!.status).toBe('queued');
     store().patch([1], () => ({ status: 'failed' }));

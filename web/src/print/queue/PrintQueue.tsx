@@ -64,7 +64,12 @@ function RowButtons({ row, queue, ask }: { row: QueueRow; queue: PrintQueue; ask
       )}
       {row.close === 'cancel' && (
         <Tooltip label="Cancel this job">
-          <ActionIcon variant="subtle" color="gray" aria-label={`Cancel ${title}`} onClick={() => void queue.cancel([row])}>
+          <ActionIcon
+            variant="subtle"
+            color="gray"
+            aria-label={`Cancel ${title}`}
+            onClick={() => void queue.cancel([row])}
+          >
             <IconX size={16} />
           </ActionIcon>
         </Tooltip>

@@ -81,7 +81,9 @@ describe('following jobs in the queue', () => {
 
   it("shows another user's job in the chosen printer's queue without buttons", async () => {
     const { spooler, services, queue } = setUp();
-    spooler.queues.set('Office', [{ id: 5, document: 'Staff rota', state: 'printing', problem: null, pages: 4, owner: 'mwangi' }]);
+    spooler.queues.set('Office', [
+      { id: 5, document: 'Staff rota', state: 'printing', problem: null, pages: 4, owner: 'mwangi' },
+    ]);
     services.tick();
     await vi.waitFor(() => expect(lines(queue)).toEqual(['Staff rota | Printing… · 4 pages · From mwangi']));
     expect(queue.rows()[0]).toMatchObject({ close: null, restartable: false, cancellable: false });
@@ -100,7 +102,8 @@ describe('following jobs in the queue', () => {
 describe('cancelling and restarting', () => {
   function threeSent() {
     const setup = setUp();
-    for (const id of [1, 2, 3]) sentToOffice(jobs, setup.spooler, setup.services, id, { document: `Gradewise - ${id}` });
+    for (const id of [1, 2, 3])
+      sentToOffice(jobs, setup.spooler, setup.services, id, { document: `Gradewise - ${id}` });
     return setup;
   }
 
@@ -127,7 +130,9 @@ describe('cancelling and restarting', () => {
 
   it('clears sent and failed entries and cancels the jobs in the queue', async () => {
     const { spooler, services, queue } = setUp();
-    spooler.queues.set('Office', [{ id: 5, document: 'Old notes', state: 'waiting', problem: null, pages: 1, owner: null }]);
+    spooler.queues.set('Office', [
+      { id: 5, document: 'Old notes', state: 'waiting', problem: null, pages: 1, owner: null },
+    ]);
     store().put(entry(1, { target: 'pdf', status: 'done', note: 'Saved Results.pdf' }));
     store().put(entry(2, { status: 'failed' }));
     sentToOffice(jobs, spooler, services, 3);
@@ -157,7 +162,14 @@ describe('cancelling and restarting', () => {
     const { spooler, queue } = setUp();
     store().put(entry(1, { status: 'failed' }));
     spooler.failing.add('cancel');
-    await queue.cancel([{ ...queue.rows()[0]!, cancellable: true, printer: 'Office', job: { id: 1, document: '', state: 'waiting', problem: null, pages: 0, owner: null } }]);
+    await queue.cancel([
+      {
+        ...queue.rows()[0]!,
+        cancellable: true,
+        printer: 'Office',
+        job: { id: 1, document: '', state: 'waiting', problem: null, pages: 0, owner: null },
+      },
+    ]);
     expect(queue.view().error).not.toBeNull();
     queue.resend(1);
     expect(queue.view().error).toBeNull();

@@ -191,7 +191,8 @@ export class PrintQueue {
     const now = this.watchedPrinters();
     const added = [...now].filter((p) => !this.watched.has(p));
     this.watched = now;
-    if (now.size > 0 && !this.stopWatch) this.stopWatch = this.services.every(watchEveryMs, () => void this.readWatched());
+    if (now.size > 0 && !this.stopWatch)
+      this.stopWatch = this.services.every(watchEveryMs, () => void this.readWatched());
     if (now.size === 0 && this.stopWatch) {
       this.stopWatch();
       this.stopWatch = null;

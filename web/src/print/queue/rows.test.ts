@@ -94,7 +94,9 @@ describe('queueRows', () => {
   });
 
   it("keeps a followed job's last record when the current reading no longer lists it", () => {
-    const [row] = queueRows(view([entry(2, { status: 'spooled', spoolId: 41, seen: spoolJob(41, { state: 'paused' }) })]));
+    const [row] = queueRows(
+      view([entry(2, { status: 'spooled', spoolId: 41, seen: spoolJob(41, { state: 'paused' }) })]),
+    );
     expect(row!.line).toBe('Paused');
   });
 
@@ -113,8 +115,15 @@ describe('queueRows', () => {
   });
 
   it("gives another user's job no buttons and one's own old job a cancel button", () => {
-    const [foreign, own] = queueRows(view([], [spoolJob(50, { owner: 'mwangi' }), spoolJob(51, { document: 'Old notes' })]));
-    expect(foreign).toMatchObject({ close: null, restartable: false, cancellable: false, line: 'Waiting for the printer · From mwangi' });
+    const [foreign, own] = queueRows(
+      view([], [spoolJob(50, { owner: 'mwangi' }), spoolJob(51, { document: 'Old notes' })]),
+    );
+    expect(foreign).toMatchObject({
+      close: null,
+      restartable: false,
+      cancellable: false,
+      line: 'Waiting for the printer · From mwangi',
+    });
     expect(own).toMatchObject({ title: 'Old notes', close: 'cancel', restartable: false });
   });
 
@@ -122,8 +131,15 @@ describe('queueRows', () => {
     const jammed = [printer('Office', { problem: 'paperJam' })];
     const rows = queueRows(
       view(
-        [entry(1, { status: 'spooled', spoolId: 41, seen: spoolJob(41) }), entry(2, { status: 'spooled', spoolId: 42, seen: spoolJob(42) })],
-        [spoolJob(41, { state: 'printing' }), spoolJob(42, { state: 'waiting' }), spoolJob(43, { state: 'waiting', problem: 'attention', document: 'Job 43' })],
+        [
+          entry(1, { status: 'spooled', spoolId: 41, seen: spoolJob(41) }),
+          entry(2, { status: 'spooled', spoolId: 42, seen: spoolJob(42) }),
+        ],
+        [
+          spoolJob(41, { state: 'printing' }),
+          spoolJob(42, { state: 'waiting' }),
+          spoolJob(43, { state: 'waiting', problem: 'attention', document: 'Job 43' }),
+        ],
         jammed,
       ),
     );
@@ -138,7 +154,12 @@ describe('queueRows', () => {
     ['a queued entry', { status: 'queued' }, [], 'remove'],
     ['the entry being sent', { status: 'printing' }, [], null],
     ['a followed job', { status: 'spooled', spoolId: 41, seen: spoolJob(41) }, [spoolJob(41)], 'cancel'],
-    ['a followed job being cancelled', { status: 'spooled', spoolId: 41, seen: spoolJob(41) }, [spoolJob(41, { state: 'cancelling' })], null],
+    [
+      'a followed job being cancelled',
+      { status: 'spooled', spoolId: 41, seen: spoolJob(41) },
+      [spoolJob(41, { state: 'cancelling' })],
+      null,
+    ],
     ['a job waiting on this computer', { status: 'spooled' }, [], 'remove'],
     ['a failed entry', { status: 'failed' }, [], 'remove'],
   ])('close button of %s', (_, change, jobs, close) => {
@@ -148,7 +169,13 @@ describe('queueRows', () => {
   it('shows the backs of a manual-duplex print through the system dialog, so they can be sent', () => {
     const entries = [
       entry(1, { target: 'dialog', side: 'fronts', status: 'printing', printer: null }),
-      entry(2, { target: 'dialog', side: 'backs', status: 'flip', printer: null, label: 'System dialog · Backs · 1 sheet' }),
+      entry(2, {
+        target: 'dialog',
+        side: 'backs',
+        status: 'flip',
+        printer: null,
+        label: 'System dialog · Backs · 1 sheet',
+      }),
       entry(3, { target: 'dialog', status: 'queued', printer: null }),
     ];
     expect(queueRows(view(entries)).map((r) => [r.title, r.line, r.printBacks])).toEqual([
@@ -163,7 +190,9 @@ describe('queueRows', () => {
   });
 
   it('shows a print to an offline printer as not printed', () => {
-    const rows = queueRows(view([entry(1, { status: 'spooled', note: 'Office' })], [], [printer('Office', { offline: true })]));
+    const rows = queueRows(
+      view([entry(1, { status: 'spooled', note: 'Office' })], [], [printer('Office', { offline: true })]),
+    );
     expect(rows[0]!.line).toBe('Printer offline, not printed · Office');
   });
 });
@@ -198,7 +227,13 @@ describe('clearing', () => {
   const own = (id: number) => entry(id, { status: 'spooled', spoolId: id, seen: spoolJob(id) });
   it.each<[string, Entry[], SpoolJob[], string | null, string | null]>([
     ['no job to cancel', [entry(1, { status: 'done' })], [], null, null],
-    ['one of the panel', [own(1)], [spoolJob(1)], "Cancel the job in the printer's queue? It won't print.", 'Cancel job'],
+    [
+      'one of the panel',
+      [own(1)],
+      [spoolJob(1)],
+      "Cancel the job in the printer's queue? It won't print.",
+      'Cancel job',
+    ],
     [
       'one sent earlier',
       [],

@@ -55,7 +55,12 @@ export function isCancellable(job: SpoolJob | null): job is SpoolJob {
  * An offline printer has printed nothing yet, so there is nothing to restart.
  */
 export function isRestartable(job: SpoolJob | null, trouble: Trouble | null): boolean {
-  return isCancellable(job) && trouble !== null && trouble !== 'offline' && (job.state === 'waiting' || job.state === 'printing');
+  return (
+    isCancellable(job) &&
+    trouble !== null &&
+    trouble !== 'offline' &&
+    (job.state === 'waiting' || job.state === 'printing')
+  );
 }
 
 export function rowTrouble(printer: Trouble | null, job: SpoolJob | null): Trouble | null {
@@ -100,7 +105,8 @@ function secondLine(status: string, job: SpoolJob | null, note: string): string 
 function entryRow(entry: Entry, view: QueueView, byName: ReadonlyMap<string, Printer>): QueueRow {
   let job: SpoolJob | null = null;
   if (entry.status === 'spooled' && entry.spoolId !== null) {
-    const listed = entry.printer === null ? undefined : view.readings.get(entry.printer)?.jobs.find((j) => j.id === entry.spoolId);
+    const listed =
+      entry.printer === null ? undefined : view.readings.get(entry.printer)?.jobs.find((j) => j.id === entry.spoolId);
     job = listed ?? entry.seen;
   }
   const printer = entry.printer === null ? undefined : byName.get(entry.printer);
@@ -189,7 +195,8 @@ export function canClear(rows: readonly QueueRow[]): boolean {
     (row) =>
       row.cancellable ||
       (row.entry !== null &&
-        (['queued', 'done', 'failed'].includes(row.entry.status) || (row.entry.status === 'spooled' && row.job === null))),
+        (['queued', 'done', 'failed'].includes(row.entry.status) ||
+          (row.entry.status === 'spooled' && row.job === null))),
   );
 }
 
@@ -229,8 +236,11 @@ export function clearConfirmation(rows: readonly QueueRow[]): Confirmation | nul
   let message = one
     ? "Cancel the job in the printer's queue? It won't print."
     : `Cancel all ${jobs.length} jobs in the printer's queue? They won't print.`;
-  if (foreign === jobs.length) message += one ? ' It was sent earlier or by another app.' : ' They were sent earlier or by another app.';
-  else if (foreign > 0) message += foreign === 1 ? ' 1 was sent earlier or by another app.' : ` ${foreign} were sent earlier or by another app.`;
+  if (foreign === jobs.length)
+    message += one ? ' It was sent earlier or by another app.' : ' They were sent earlier or by another app.';
+  else if (foreign > 0)
+    message +=
+      foreign === 1 ? ' 1 was sent earlier or by another app.' : ` ${foreign} were sent earlier or by another app.`;
   return { message, keep: 'Keep', confirm: one ? 'Cancel job' : 'Cancel jobs' };
 }
 

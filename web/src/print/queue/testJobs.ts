@@ -35,10 +35,22 @@ export function testServices(spooler: FakeSpooler, change: Partial<QueueServices
 }
 
 /** A job the panel sent to Office and found in its queue, as the panel leaves it in the store. */
-export function sentToOffice(store: PrintJobStore, spooler: FakeSpooler, services: TestServices, id: number, change: Partial<SentPrintJob> = {}): SentPrintJob {
+export function sentToOffice(
+  store: PrintJobStore,
+  spooler: FakeSpooler,
+  services: TestServices,
+  id: number,
+  change: Partial<SentPrintJob> = {},
+): SentPrintJob {
   const found = spooler.add('Office', { document: change.document ?? 'Gradewise - Marked Pages - Physics 1' });
-  const job = entry(id, { status: 'spooled', note: 'Office', spoolId: found.id, spooledAt: services.later(), seen: found, ...change });
+  const job = entry(id, {
+    status: 'spooled',
+    note: 'Office',
+    spoolId: found.id,
+    spooledAt: services.later(),
+    seen: found,
+    ...change,
+  });
   store.getState().put(job);
   return job;
 }
-

@@ -39,21 +39,55 @@ const glyphPaths: Record<Glyph, string[]> = {
   cross: ['M -0.36 -0.36 L 0.36 0.36', 'M 0.36 -0.36 L -0.36 0.36'],
 };
 
-const textStyle = { fontWeight: 700, fontVariantNumeric: 'tabular-nums', fontFamily: 'Arial, Helvetica, sans-serif' } as const;
+const textStyle = {
+  fontWeight: 700,
+  fontVariantNumeric: 'tabular-nums',
+  fontFamily: 'Arial, Helvetica, sans-serif',
+} as const;
 
 function Stamp({ drawing, x, y, width }: { drawing: StampDrawing; x: number; y: number; width: number }) {
   const s = width / drawing.width;
   return (
-    <g transform={`translate(${x} ${y}) rotate(${drawing.rotate}) scale(${s}) translate(${-drawing.width / 2} ${-drawing.height / 2})`}>
+    <g
+      transform={`translate(${x} ${y}) rotate(${drawing.rotate}) scale(${s}) translate(${-drawing.width / 2} ${-drawing.height / 2})`}
+    >
       {drawing.frames.map((f, i) =>
         f.kind === 'ellipse' ? (
-          <ellipse key={i} cx={f.cx} cy={f.cy} rx={f.rx} ry={f.ry} fill="none" stroke={drawing.ink} strokeWidth={f.strokeWidth} />
+          <ellipse
+            key={i}
+            cx={f.cx}
+            cy={f.cy}
+            rx={f.rx}
+            ry={f.ry}
+            fill="none"
+            stroke={drawing.ink}
+            strokeWidth={f.strokeWidth}
+          />
         ) : (
-          <rect key={i} x={f.x} y={f.y} width={f.width} height={f.height} rx={f.radius} fill="none" stroke={drawing.ink} strokeWidth={f.strokeWidth} />
+          <rect
+            key={i}
+            x={f.x}
+            y={f.y}
+            width={f.width}
+            height={f.height}
+            rx={f.radius}
+            fill="none"
+            stroke={drawing.ink}
+            strokeWidth={f.strokeWidth}
+          />
         ),
       )}
       {drawing.texts.map((t, i) => (
-        <text key={i} x={t.x} y={t.y} fontSize={t.size} letterSpacing={t.letterSpacing} textAnchor="middle" fill={drawing.ink} style={textStyle}>
+        <text
+          key={i}
+          x={t.x}
+          y={t.y}
+          fontSize={t.size}
+          letterSpacing={t.letterSpacing}
+          textAnchor="middle"
+          fill={drawing.ink}
+          style={textStyle}
+        >
           {t.text}
         </text>
       ))}
@@ -61,7 +95,12 @@ function Stamp({ drawing, x, y, width }: { drawing: StampDrawing; x: number; y: 
   );
 }
 
-function drawItem(item: OverlayItem, key: number, at: (x: number, y: number) => { x: number; y: number }, box: Size<number>): ReactNode {
+function drawItem(
+  item: OverlayItem,
+  key: number,
+  at: (x: number, y: number) => { x: number; y: number },
+  box: Size<number>,
+): ReactNode {
   if (item.kind === 'mark') {
     const c = at(item.at.x, item.at.y);
     const size = item.glyphSize * box.height;
@@ -69,11 +108,25 @@ function drawItem(item: OverlayItem, key: number, at: (x: number, y: number) => 
       <g key={key} aria-label={item.label}>
         <g transform={`translate(${c.x} ${c.y}) scale(${size})`}>
           {glyphPaths[item.glyph].map((d) => (
-            <path key={d} d={d} fill="none" stroke={item.ink} strokeWidth={0.13} strokeLinecap="round" strokeLinejoin="round" />
+            <path
+              key={d}
+              d={d}
+              fill="none"
+              stroke={item.ink}
+              strokeWidth={0.13}
+              strokeLinecap="round"
+              strokeLinejoin="round"
+            />
           ))}
         </g>
         {item.score && (
-          <text {...at(item.score.x, item.score.y)} fontSize={item.score.size * box.height} dominantBaseline="central" fill={item.ink} style={textStyle}>
+          <text
+            {...at(item.score.x, item.score.y)}
+            fontSize={item.score.size * box.height}
+            dominantBaseline="central"
+            fill={item.ink}
+            style={textStyle}
+          >
             {item.score.text}
           </text>
         )}
@@ -121,7 +174,13 @@ export function PrintSheet({ paper, page, image, markerScale, blackInk, forPrint
     ? { width: `${sheet.width}mm`, height: `${sheet.height}mm` }
     : { width: ((height ?? 297) * sheet.width) / sheet.height, height: height ?? 297 };
   return (
-    <svg viewBox={`0 0 ${sheet.width} ${sheet.height}`} {...size} role="img" aria-label={page === null ? 'Blank page' : `Marks of page ${page}`} style={{ display: 'block', background: '#fff' }}>
+    <svg
+      viewBox={`0 0 ${sheet.width} ${sheet.height}`}
+      {...size}
+      role="img"
+      aria-label={page === null ? 'Blank page' : `Marks of page ${page}`}
+      style={{ display: 'block', background: '#fff' }}
+    >
       {items.map((item, i) => drawItem(item, i, at, box))}
     </svg>
   );

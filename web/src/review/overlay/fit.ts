@@ -17,5 +17,10 @@ export function containedBox(element: Size<PagePx>, natural: { width: number; he
   if (!(scale > 0)) return { left: px(0), top: px(0), width: px(0), height: px(0) };
   const width = page.width * scale;
   const height = page.height * scale;
-  return { left: px((element.width - width) / 2), top: px((element.height - height) / 2), width: px(width), height: px(height) };
+  return {
+    left: px((element.width - width) / 2),
+    top: px((element.height - height) / 2),
+    width: px(width),
+    height: px(height),
+  };
 }

@@ -2,7 +2,6 @@
 import type { QuestionResult } from '../../domain/score';
 import type { TotalStyle } from './totalStyle';
 
-
 export const resultInk: Record<QuestionResult, string> = { correct: '#2F855A', partial: '#B7791F', missed: '#C53030' };
 
 export const blackInk = '#000000';

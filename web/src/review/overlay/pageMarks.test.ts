@@ -5,9 +5,19 @@ import { mm, px } from './units';
 
 // A box twice as high as it is wide, so shares of the height double as shares of the width.
 const screen: StampMedia = { medium: 'screen', box: { width: px(500), height: px(1000) } };
-const print = (markerScale: number): StampMedia => ({ medium: 'print', box: { width: mm(100), height: mm(200) }, markerScale });
+const print = (markerScale: number): StampMedia => ({
+  medium: 'print',
+  box: { width: mm(100), height: mm(200) },
+  markerScale,
+});
 
-const q = (label: string, earned: number, possible: number, marker: OverlayQuestion['marker'], extra: Partial<OverlayQuestion> = {}): OverlayQuestion => ({
+const q = (
+  label: string,
+  earned: number,
+  possible: number,
+  marker: OverlayQuestion['marker'],
+  extra: Partial<OverlayQuestion> = {},
+): OverlayQuestion => ({
   label,
   section: null,
   pointsEarned: earned,
@@ -17,8 +27,18 @@ const q = (label: string, earned: number, possible: number, marker: OverlayQuest
 });
 
 const overlay = (over: Partial<OverlayInput>) =>
-  pageOverlay({ questions: [], layout: null, pageCount: 2, page: 1, maxScore: null, totalStyle: null, media: screen, ...over });
-const only = <K extends OverlayItem['kind']>(items: OverlayItem[], kind: K) => items.filter((i): i is Extract<OverlayItem, { kind: K }> => i.kind === kind);
+  pageOverlay({
+    questions: [],
+    layout: null,
+    pageCount: 2,
+    page: 1,
+    maxScore: null,
+    totalStyle: null,
+    media: screen,
+    ...over,
+  });
+const only = <K extends OverlayItem['kind']>(items: OverlayItem[], kind: K) =>
+  items.filter((i): i is Extract<OverlayItem, { kind: K }> => i.kind === kind);
 
 describe('question marks on a page', () => {
   const questions = [
@@ -65,12 +85,27 @@ describe('group totals on a page', () => {
   });
 
   it.each<[string, Partial<OverlayInput>, unknown]>([
-    ['moved by the teacher', { questions: parts({ groupMarker: { page: 1, x: 0.9, y: 0.3 } }), layout: { groups: { '#1': { page: 1, x: 0.1, y: 0.2 } } } }, [0.1, 0.2, 'middle', true]],
-    ["at the AI's spot of its first question that has one", { questions: parts({}, { groupMarker: { page: 1, x: 0.9, y: 0.35 } }) }, [0.9, 0.35, 'middle', false]],
+    [
+      'moved by the teacher',
+      {
+        questions: parts({ groupMarker: { page: 1, x: 0.9, y: 0.3 } }),
+        layout: { groups: { '#1': { page: 1, x: 0.1, y: 0.2 } } },
+      },
+      [0.1, 0.2, 'middle', true],
+    ],
+    [
+      "at the AI's spot of its first question that has one",
+      { questions: parts({}, { groupMarker: { page: 1, x: 0.9, y: 0.35 } }) },
+      [0.9, 0.35, 'middle', false],
+    ],
     // 3 % of the height is 6 % of the width here.
     ['beside the first mark', { questions: parts() }, [0.46, 0.3, 'start', false]],
     // "3/4" at 2.4 % of the height: 0.6 × 3 × 0.048 of the width, ending at 98.5 %.
-    ['beside a mark near the edge, pulled in', { questions: parts({ marker: { page: 1, x: 0.95, y: 0.3 } }) }, [0.985 - 0.0864, 0.3, 'start', false]],
+    [
+      'beside a mark near the edge, pulled in',
+      { questions: parts({ marker: { page: 1, x: 0.95, y: 0.3 } }) },
+      [0.985 - 0.0864, 0.3, 'start', false],
+    ],
     ['on another page: not here', { questions: parts({}, { groupMarker: { page: 2, x: 0.9, y: 0.35 } }) }, null],
     ['with no mark anywhere: nowhere', { questions: parts({ marker: null }, { marker: null }) }, null],
   ])('placed %s', (_case, over, expected) => {

@@ -76,8 +76,14 @@ const sum = (qs: readonly OverlayQuestion[], pick: (q: OverlayQuestion) => numbe
   round2(qs.reduce((t, q) => t + (pick(q) ?? 0), 0));
 
 /** The numbers on the total stamp: the paper's marks against the assessment's maximum, else the questions' points. */
-export function stampNumbers(questions: readonly OverlayQuestion[], maxScore: number | null | undefined): { earned: number; max: number } {
-  return { earned: sum(questions, (q) => q.pointsEarned), max: typeof maxScore === 'number' ? maxScore : sum(questions, (q) => q.pointsPossible) };
+export function stampNumbers(
+  questions: readonly OverlayQuestion[],
+  maxScore: number | null | undefined,
+): { earned: number; max: number } {
+  return {
+    earned: sum(questions, (q) => q.pointsEarned),
+    max: typeof maxScore === 'number' ? maxScore : sum(questions, (q) => q.pointsPossible),
+  };
 }
 
 interface Frame {
@@ -86,7 +92,12 @@ interface Frame {
   scale: number;
 }
 
-function groupSpot(group: QuestionGroup, questions: readonly OverlayQuestion[], layout: PaperLayout | null | undefined, frame: Frame) {
+function groupSpot(
+  group: QuestionGroup,
+  questions: readonly OverlayQuestion[],
+  layout: PaperLayout | null | undefined,
+  frame: Frame,
+) {
   const moved = layout?.groups?.[group.key];
   if (moved) return { spot: moved, anchor: 'middle' as const, moved: true };
   const members = group.members.map((i) => questions[i]!);
@@ -127,7 +138,13 @@ export function pageOverlay(input: OverlayInput): OverlayItem[] {
       glyphSize: fraction(glyphSize),
       score: grouped.has(index)
         ? null
-        : { text: `${scoreText(earned)}/${scoreText(possible)}`, x: fraction(scoreX), y: fraction(m.y), size: scoreSize, anchor: 'start' },
+        : {
+            text: `${scoreText(earned)}/${scoreText(possible)}`,
+            x: fraction(scoreX),
+            y: fraction(m.y),
+            size: scoreSize,
+            anchor: 'start',
+          },
       ink: ink(resultInk[questionResult(earned, possible)]),
       label: `Question ${q.label}: ${scoreText(earned)} of ${scoreText(possible)}`,
     });
@@ -170,4 +187,3 @@ export function pageOverlay(input: OverlayInput): OverlayItem[] {
   }
   return items;
 }
-

@@ -23,7 +23,12 @@ export function fitOnSheet(image: { width: number; height: number } | null, shee
   const scale = Math.min(sheet.width / size.width, sheet.height / size.height);
   const width = size.width * scale;
   const height = size.height * scale;
-  return { left: mm((sheet.width - width) / 2), top: mm((sheet.height - height) / 2), width: mm(width), height: mm(height) };
+  return {
+    left: mm((sheet.width - width) / 2),
+    top: mm((sheet.height - height) / 2),
+    width: mm(width),
+    height: mm(height),
+  };
 }
 
 /** A point of the overlay on the sheet. */

@@ -23,7 +23,12 @@ describe('stamp texts', () => {
 
 describe('the Shows choices', () => {
   it('offers each form with the numbers of the paper, and none without a maximum', () => {
-    expect(showsOptions(7.5, 10).map((o) => `${o.shows}: ${o.label}`)).toEqual(['score: 7.5/10', 'earned: 7.5', 'percent: 75%', 'both: Both']);
+    expect(showsOptions(7.5, 10).map((o) => `${o.shows}: ${o.label}`)).toEqual([
+      'score: 7.5/10',
+      'earned: 7.5',
+      'percent: 75%',
+      'both: Both',
+    ]);
     expect(showsOptions(3, 0)).toEqual([]);
     expect([chosenShows('percentNumber'), chosenShows('both')]).toEqual(['percent', 'both']);
   });
@@ -49,15 +54,34 @@ describe('stamp ink', () => {
 });
 
 describe('stamp shapes', () => {
-  const draw = (look: TotalStyle['look'], shows: TotalStyle['shows'], medium: 'screen' | 'print', earned = 7, max = 10) =>
-    stampDrawing({ style: { ...defaultTotalStyle, look, shows }, earned, max, medium });
+  const draw = (
+    look: TotalStyle['look'],
+    shows: TotalStyle['shows'],
+    medium: 'screen' | 'print',
+    earned = 7,
+    max = 10,
+  ) => stampDrawing({ style: { ...defaultTotalStyle, look, shows }, earned, max, medium });
   const lines = (d: ReturnType<typeof draw>) => d.texts.map((t) => [t.text, t.y, Number(t.size.toFixed(3))]);
 
   it('lays a ring out with one or two lines, on screen and in print', () => {
-    expect(lines(draw('ring', 'score', 'screen'))).toEqual([['TOTAL', 42, 16], ['7/10', 66, 22]]);
-    expect(lines(draw('ring', 'both', 'screen'))).toEqual([['TOTAL', 36, 13], ['7/10', 59, 21], ['70%', 77, 13]]);
-    expect(lines(draw('ring', 'score', 'print'))).toEqual([['TOTAL', 43, 7.5], ['7/10', 62, 15]]);
-    expect(lines(draw('ring', 'both', 'print'))).toEqual([['TOTAL', 40, 7], ['7/10', 57, 14], ['70%', 70, 9]]);
+    expect(lines(draw('ring', 'score', 'screen'))).toEqual([
+      ['TOTAL', 42, 16],
+      ['7/10', 66, 22],
+    ]);
+    expect(lines(draw('ring', 'both', 'screen'))).toEqual([
+      ['TOTAL', 36, 13],
+      ['7/10', 59, 21],
+      ['70%', 77, 13],
+    ]);
+    expect(lines(draw('ring', 'score', 'print'))).toEqual([
+      ['TOTAL', 43, 7.5],
+      ['7/10', 62, 15],
+    ]);
+    expect(lines(draw('ring', 'both', 'print'))).toEqual([
+      ['TOTAL', 40, 7],
+      ['7/10', 57, 14],
+      ['70%', 70, 9],
+    ]);
     // A long score shrinks to fit the ring: 80 / (0.6 × 10).
     expect(lines(draw('ring', 'score', 'screen', 12.5, 100.5))[1]).toEqual(['12.5/100.5', 66, 13.333]);
     expect([draw('ring', 'score', 'screen').rotate, draw('ring', 'score', 'print').rotate]).toEqual([-2.3, -3.4]);
@@ -78,8 +102,15 @@ describe('stamp shapes', () => {
 });
 
 describe('stamp width', () => {
-  const screen = (width: number): StampMedia => ({ medium: 'screen', box: { width: px(width), height: px(width * 1.414) } });
-  const print = (width: number, markerScale = 1): StampMedia => ({ medium: 'print', box: { width: mm(width), height: mm(width * 1.414) }, markerScale });
+  const screen = (width: number): StampMedia => ({
+    medium: 'screen',
+    box: { width: px(width), height: px(width * 1.414) },
+  });
+  const print = (width: number, markerScale = 1): StampMedia => ({
+    medium: 'print',
+    box: { width: mm(width), height: mm(width * 1.414) },
+    markerScale,
+  });
   const inBox = (look: TotalStyle['look'], drawingWidth: number, size: TotalStyle['size'], media: StampMedia) =>
     Number((stampWidth(look, drawingWidth, size, media) * media.box.width).toFixed(2));
 

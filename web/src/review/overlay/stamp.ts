@@ -16,7 +16,8 @@ export interface StampTexts {
 }
 
 /** The rounded percentage, which exists only when there is a maximum to divide by. */
-export const stampPercent = (earned: number, max: number): number | null => (max > 0 ? Math.round((earned / max) * 100) : null);
+export const stampPercent = (earned: number, max: number): number | null =>
+  max > 0 ? Math.round((earned / max) * 100) : null;
 
 export function stampTexts(shows: TotalStyle['shows'], earned: number, max: number): StampTexts {
   const score = `${scoreText(earned)}/${scoreText(max)}`;
@@ -56,7 +57,8 @@ export function showsOptions(earned: number, max: number): ShowsOption[] {
 }
 
 /** The older `percentNumber` is offered as the percentage. */
-export const chosenShows = (shows: TotalStyle['shows']): TotalStyle['shows'] => (shows === 'percentNumber' ? 'percent' : shows);
+export const chosenShows = (shows: TotalStyle['shows']): TotalStyle['shows'] =>
+  shows === 'percentNumber' ? 'percent' : shows;
 
 export interface StampText {
   text: string;
@@ -94,7 +96,13 @@ function ring(t: StampTexts, medium: Medium): Omit<StampDrawing, 'ink'> {
       : two
         ? { label: [40, 7], main: [57, Math.min(14, 78 / chars)], second: [70, 9] }
         : { label: [43, 7.5], main: [62, Math.min(15, 80 / chars)], second: [0, 0] };
-  const text = (s: string, [y, size]: number[], letterSpacing = 0): StampText => ({ text: s, x: 50, y: y!, size: size!, letterSpacing });
+  const text = (s: string, [y, size]: number[], letterSpacing = 0): StampText => ({
+    text: s,
+    x: 50,
+    y: y!,
+    size: size!,
+    letterSpacing,
+  });
   return {
     width: 100,
     height: 100,
@@ -162,14 +170,20 @@ export const stampSizeFactor: Record<TotalStyle['size'], number> = { small: 0.75
 const ptToMm = (pt: number) => (pt * 25.4) / 72;
 
 /** Where the stamp is drawn: a page box on screen, or a page placed on a sheet with the print panel's marker size. */
-export type StampMedia = { medium: 'screen'; box: Size<PagePx> } | { medium: 'print'; box: Size<SheetMm>; markerScale: number };
+export type StampMedia =
+  { medium: 'screen'; box: Size<PagePx> } | { medium: 'print'; box: Size<SheetMm>; markerScale: number };
 
 /**
  * The stamp's width as a share of the page box's width. A ring is 100 units
  * wide, so its width is the clamped base; other shapes grow with their text.
  * In print the box and the plain shapes are drawn 15/22 of their screen size.
  */
-export function stampWidth(look: TotalStyle['look'], drawingWidth: number, size: TotalStyle['size'], media: StampMedia): PageFraction {
+export function stampWidth(
+  look: TotalStyle['look'],
+  drawingWidth: number,
+  size: TotalStyle['size'],
+  media: StampMedia,
+): PageFraction {
   const shapeScale = media.medium === 'print' && look !== 'ring' ? 15 / 22 : 1;
   const base =
     media.medium === 'screen'

@@ -40,7 +40,10 @@ export function parseTotalStyle(raw: unknown): TotalStyle | null {
 }
 
 export const isDefaultLook = (s: TotalStyle): boolean =>
-  s.look === defaultTotalStyle.look && s.shows === defaultTotalStyle.shows && s.color === defaultTotalStyle.color && s.size === defaultTotalStyle.size;
+  s.look === defaultTotalStyle.look &&
+  s.shows === defaultTotalStyle.shows &&
+  s.color === defaultTotalStyle.color &&
+  s.size === defaultTotalStyle.size;
 
 export interface PaperLayout {
   total?: PageSpot | null;
@@ -66,7 +69,11 @@ export interface StampPlace {
 }
 
 /** Where the stamp sits on a paper of `pageCount` pages. */
-export function resolveStampPlace(style: TotalStyle, layout: PaperLayout | null | undefined, pageCount: number): StampPlace {
+export function resolveStampPlace(
+  style: TotalStyle,
+  layout: PaperLayout | null | undefined,
+  pageCount: number,
+): StampPlace {
   const chosen = style.at ?? layout?.total ?? null;
   const moved = chosen !== null && !sameSpot(chosen, defaultSpot);
   const spot = moved ? chosen : (layout?.totalSpot ?? defaultSpot);
