@@ -1,7 +1,8 @@
 /**
  * The fields "New assessment" and "Edit assessment" share, with their rules
  * and the subject change that keeps the other choices consistent, and the
- * "New assessment" form that creates from them.
+ * "New assessment" form that creates from them. One module past the usual
+ * length: the fields share one state and the rules that tie them together.
  */
 import { Button, Chip, FileButton, Group, Modal, Radio, Select, Stack, Text, TextInput, Textarea } from '@mantine/core';
 import { useQueryClient } from '@tanstack/react-query';

@@ -3,7 +3,8 @@
  * back, the header and the pupil list, beside (or, on narrower windows,
  * above) the work area with the open pupil's paper or the class overview.
  * In the compact layout the same as a stack of pages: assessment list →
- * assessment → pupil.
+ * assessment → pupil. One module past the usual length: both layouts show the
+ * same parts, and keeping them together keeps the two in step.
  */
 import { Alert, Button, Group, Loader, Stack, Switch, Tooltip } from '@mantine/core';
 import { IconArrowLeft, IconChevronLeft, IconChevronRight, IconInbox } from '@tabler/icons-react';

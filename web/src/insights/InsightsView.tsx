@@ -3,6 +3,7 @@
  * reading order: the four tiles, where each pupil sits, the distribution,
  * each question and section, who missed what, the AI analysis, and who needs
  * help. Everything here renders figures worked out by the pure modules beside it.
+ * One module past the usual length, so that it reads in the dialog's own order.
  */
 import {
   Anchor,
