@@ -1,6 +1,7 @@
 // The bridge the shell injects into every page of the main window before any
-// page script runs (shell/bridge_script.cpp appends the call with its
-// configuration). Every call leaves as one JSON string with the per-process
+// page script runs (shell/bridge_script.cpp puts its configuration in place of
+// GRADEWISE_BRIDGE_CONFIG, so the file stays a whole script a formatter or
+// linter can read). Every call leaves as one JSON string with the per-process
 // token; the host answers with a JSON string {ok, value | error}. Channels
 // live in a map from the call's start until it settles: the host sends every
 // channel message before the answer, so nothing is lost by dropping them then.
@@ -262,4 +263,4 @@
   };
   Object.defineProperty(bridge, config.deliver, { value: deliver });
   Object.defineProperty(window, '__GRADEWISE__', { value: Object.freeze(bridge), enumerable: false });
-});
+})(GRADEWISE_BRIDGE_CONFIG);
