@@ -7,7 +7,7 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import type { Submission } from '../../web/src/api/types';
-import { meQuery, useSchoolStore } from '../../web/src/domain/schools';
+import { meQuery, useSchoolStore } from '../../web/src/ops/schools';
 import { PagesSide, type PageMarksSlotProps } from '../../web/src/marking/PagesSide';
 import { PageMarks } from '../../web/src/review/PageMarks';
 
@@ -81,6 +81,7 @@ async function open(blobs: Blob[], withMarks: boolean, client: QueryClient): Pro
         <QueryClientProvider client={client}>
           <PagesSide
             name="Bench"
+            paperKey="bench"
             images={paper(urls).images!}
             pending={[]}
             onAdd={null}
