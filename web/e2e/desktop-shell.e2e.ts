@@ -5,6 +5,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
 import {
   type Browser,
   type DemoServer,
+  clientSignInPage,
   closeChromium,
   launchBrowser,
   signIn,
@@ -23,6 +24,7 @@ afterAll(async () => {
   await server?.stop();
 });
 beforeEach(async () => {
+  recorded = [];
   browser = await launchBrowser();
   await browser.context.addInitScript(() => {
     const calls: unknown[][] = [];
@@ -67,15 +69,30 @@ beforeEach(async () => {
 });
 afterEach(() => browser?.close());
 
-const calls = () => browser.page.evaluate(() => (window as unknown as { __calls: unknown[][] }).__calls.splice(0));
+// The window calls since the last `takeCalls()`. The page makes a sequence of calls one after
+// another's answer, so a poll can land in the middle of one: what it reads is kept for the
+// next poll, which then sees the whole sequence.
+let recorded: unknown[][] = [];
+const calls = async () => {
+  const fresh = await browser.page.evaluate(() => (window as unknown as { __calls: unknown[][] }).__calls.splice(0));
+  recorded = [...recorded, ...fresh];
+  return recorded;
+};
+const takeCalls = async () => {
+  const all = await calls();
+  recorded = [];
+  return all;
+};
 
 it('shrinks the window on the sign-in page and restores it after sign-in', async () => {
   const { page } = browser;
   await page.goto(`${server.origin}/login`);
-  await page.getByRole('heading', { name: 'Welcome back' }).waitFor();
+  // The early form of index.html shows first and makes no window calls; the client's page does.
+  await clientSignInPage(page);
   await expect
     .poll(calls)
     .toEqual([['unmaximize'], ['setMaximizable', false], ['setResizable', false], ['setSize', 960, 640], ['center']]);
+  await takeCalls();
   await page.getByLabel('Email').fill(teacher.email);
   await page.getByLabel('Password', { exact: true }).fill(teacher.password);
   await page.getByRole('button', { name: 'Sign in' }).click();
@@ -88,12 +105,13 @@ it('shrinks the window on the sign-in page and restores it after sign-in', async
 it('draws window controls that drive the host window, and a drag region', async () => {
   const { page } = browser;
   await signIn(page, server.origin);
-  await calls();
+  await takeCalls();
   await page.getByRole('button', { name: 'Minimize' }).click();
   await page.getByRole('button', { name: 'Maximize' }).click();
   await page.getByRole('button', { name: 'Restore' }).waitFor();
   await page.getByRole('button', { name: 'Close' }).click();
-  expect(await calls()).toEqual([['minimize'], ['toggleMaximize'], ['close']]);
+  await expect.poll(calls).toEqual([['minimize'], ['toggleMaximize'], ['close']]);
+  await takeCalls();
 
   const header = page.locator('[data-drag-region]').first();
   const box = (await header.boundingBox())!;
@@ -104,7 +122,7 @@ it('draws window controls that drive the host window, and a drag region', async 
   await page.mouse.dblclick(box.x + box.width / 2, box.y + 20);
   // Pressing a control inside the region is not a drag.
   await page.getByRole('button', { name: 'Switch to dark theme' }).click();
-  expect(await calls()).toEqual([['startDragging'], ['startDragging'], ['toggleMaximize']]);
+  await expect.poll(calls).toEqual([['startDragging'], ['startDragging'], ['toggleMaximize']]);
 });
 
 it('shows the host version in the Marking activity panel', async () => {
