@@ -161,7 +161,12 @@ window() {
   # The sign-in page: it has run its script (the window took the sign-in size) and drawn something.
   # The first page load starts the web process and renders in software: on a loaded machine that
   # alone can take half a minute.
-  wait_for 900 size_is 960x640 || fail "the window is $(size), not 960x640, on the sign-in page"
+  if ! wait_for 900 size_is 960x640; then
+    # Whether the view drew at all tells a page that never ran its script from one that did not resize.
+    drawn="nothing drawn in the view"
+    not_blank && drawn="the view has drawn"
+    fail "the window is $(size), not 960x640, on the sign-in page ($drawn)"
+  fi
   wait_for 100 not_blank || fail "the sign-in page stayed blank"
   echo "ok: sign-in page at 960x640"
 
