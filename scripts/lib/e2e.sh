@@ -7,6 +7,15 @@
 #   e2e_start_cupsd [backend …]  # a private print scheduler; sets CUPS_SERVER
 # Extra log files for `fail` go into the array e2e_logs.
 
+# The demo profile fixes the demo server's ports (127.0.0.1:8787 and 8788). Where the system
+# lets it, the script runs again in a network namespace of its own with only loopback up, so
+# those ports are its own: a teacher's running demo, another checkout or another test holding
+# them changes nothing, and the scripts need not wait for each other's ports.
+if [[ -z ${GW_E2E_OWN_NETWORK:-} ]] && unshare -n sh -c 'ip link set lo up' 2>/dev/null; then
+  export GW_E2E_OWN_NETWORK=1
+  exec unshare -n -- bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+fi
+
 work=$(mktemp -d)
 pids=()
 e2e_logs=()
