@@ -109,6 +109,35 @@ describe('flattening', () => {
     }
   });
 
+  it('follows the projective map of a steep perspective, also where the page runs off the photo', () => {
+    // The chart's red and green grow by one per pixel, so a sample a fraction of a pixel off its
+    // place shows in its colour (away from where they wrap from 255 to 0). The far edge is less
+    // than half as wide as the near one, and the near corners lie outside the photo, where
+    // samples are clamped to its edge.
+    const photo = chart(1800, 2000);
+    const corners = quad([
+      [700, 100],
+      [1200, 120],
+      [1900, 2100],
+      [-60, 1950],
+    ]);
+    const out = flatten(photo, corners);
+    const { a, b, c, d, e, f, g, h } = squareToQuad(corners);
+    const clamp = (v: number, max: number) => Math.min(Math.max(v, 0), max);
+    for (let y = 5; y < out.height; y += 97) {
+      for (let x = 3; x < out.width; x += 89) {
+        const u = (x + 0.5) / out.width;
+        const v = (y + 0.5) / out.height;
+        const w = g * u + h * v + 1;
+        const sx = clamp((a * u + b * v + c) / w - 0.5, 1799);
+        const sy = clamp((d * u + e * v + f) / w - 0.5, 1999);
+        const [r, gr] = pixel(out, x, y);
+        if (sx % 256 < 254) expect(Math.abs(r! - (sx % 256)), `red at (${x}, ${y})`).toBeLessThanOrEqual(0.55);
+        if (sy % 256 < 254) expect(Math.abs(gr! - (sy % 256)), `green at (${x}, ${y})`).toBeLessThanOrEqual(0.55);
+      }
+    }
+  });
+
   it('clamps samples at the photo’s edges', () => {
     const photo = paint(blankImage(4, 4), (x) => (x < 2 ? [0, 0, 0] : [200, 200, 200]));
     const out = flatten(

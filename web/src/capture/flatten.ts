@@ -51,20 +51,33 @@ export function squareToQuad(corners: Corners) {
   };
 }
 
+/** A pixel view of RGBA bytes: one load or store per pixel instead of four. */
+function pixels(data: Uint8ClampedArray): Int32Array {
+  return data.byteOffset % 4 === 0
+    ? new Int32Array(data.buffer, data.byteOffset, data.length >> 2)
+    : new Int32Array(data.slice().buffer);
+}
+
 export function flatten(photo: RgbaImage, corners: Corners): RgbaImage {
   const { width, height } = flatSize(corners);
   const out = blankImage(width, height);
   const { a, b, c, d, e, f, g, h } = squareToQuad(corners);
-  const src = photo.data;
-  const dst = out.data;
+  // The four channels sit in the same byte lanes of a pixel word whatever the byte order,
+  // so unpacking and packing by shifts keeps R, G, B and A where they were.
+  const src = pixels(photo.data);
+  const dst = new Int32Array(out.data.buffer);
   const sw = photo.width;
   const maxX = photo.width - 1;
   const maxY = photo.height - 1;
-  // Along a row u grows by 1 / width, so the three linear terms grow by constant steps.
+  // Along a row u grows by 1 / width, so the three linear terms grow by constant steps. The
+  // sample position is their quotient, computed exactly at the ends of short spans and
+  // interpolated between them: over 16 pixels a photo's perspective bends the path by far less
+  // than a hundredth of a pixel, and an affine map (a scan) stays exact.
   const du = 1 / width;
   const stepX = a * du;
   const stepY = d * du;
   const stepW = g * du;
+  const span = 16;
   let o = 0;
   for (let y = 0; y < height; y++) {
     const v = (y + 0.5) / height;
@@ -72,27 +85,129 @@ export function flatten(photo: RgbaImage, corners: Corners): RgbaImage {
     let nx = a * u0 + b * v + c;
     let ny = d * u0 + e * v + f;
     let nw = g * u0 + h * v + 1;
-    for (let x = 0; x < width; x++, o += 4) {
-      let sx = nx / nw - 0.5;
-      let sy = ny / nw - 0.5;
-      nx += stepX;
-      ny += stepY;
-      nw += stepW;
-      sx = sx < 0 ? 0 : sx > maxX ? maxX : sx;
-      sy = sy < 0 ? 0 : sy > maxY ? maxY : sy;
-      const x0 = sx | 0;
-      const y0 = sy | 0;
-      const fx = sx - x0;
-      const fy = sy - y0;
-      const i00 = (y0 * sw + x0) * 4;
-      const i01 = x0 < maxX ? i00 + 4 : i00;
-      const i10 = y0 < maxY ? i00 + sw * 4 : i00;
-      const i11 = x0 < maxX ? i10 + 4 : i10;
-      for (let ch = 0; ch < 4; ch++) {
-        const top = src[i00 + ch]! + (src[i01 + ch]! - src[i00 + ch]!) * fx;
-        const bottom = src[i10 + ch]! + (src[i11 + ch]! - src[i10 + ch]!) * fx;
-        dst[o + ch] = top + (bottom - top) * fy;
+    let startX = nx / nw - 0.5;
+    let startY = ny / nw - 0.5;
+    for (let first = 0; first < width; first += span) {
+      const count = Math.min(span, width - first);
+      nx += stepX * count;
+      ny += stepY * count;
+      nw += stepW * count;
+      const endX = nx / nw - 0.5;
+      const endY = ny / nw - 0.5;
+      const spanX = (endX - startX) / count;
+      const spanY = (endY - startY) / count;
+      // Inside the photo with a neighbour to the right and below at both ends, the whole span is
+      // (the span is straight), so it needs no clamping.
+      const inside =
+        startX >= 0 &&
+        endX >= 0 &&
+        startX < maxX &&
+        endX < maxX &&
+        startY >= 0 &&
+        endY >= 0 &&
+        startY < maxY &&
+        endY < maxY;
+      if (inside) {
+        let px = startX;
+        let py = startY;
+        for (let k = 0; k < count; k++, o++, px += spanX, py += spanY) {
+          let sx = px;
+          let sy = py;
+          const x0 = sx | 0;
+          const y0 = sy | 0;
+          const fx = sx - x0;
+          const fy = sy - y0;
+          // Bilinear weights of the four neighbours; past the last row or column the edge pixel stands in.
+          const gx = 1 - fx;
+          const gy = 1 - fy;
+          const w00 = gx * gy;
+          const w01 = fx * gy;
+          const w10 = gx * fy;
+          const w11 = fx * fy;
+          const i00 = y0 * sw + x0;
+          const i01 = i00 + 1;
+          const i10 = i00 + sw;
+          const i11 = i10 + 1;
+          const p00 = src[i00]!;
+          const p01 = src[i01]!;
+          const p10 = src[i10]!;
+          const p11 = src[i11]!;
+          // Each channel is a convex blend of bytes, so it stays within 0..255; + 0.5 rounds it.
+          const c0 = (w00 * (p00 & 255) + w01 * (p01 & 255) + w10 * (p10 & 255) + w11 * (p11 & 255) + 0.5) | 0;
+          const c1 =
+            (w00 * ((p00 >>> 8) & 255) +
+              w01 * ((p01 >>> 8) & 255) +
+              w10 * ((p10 >>> 8) & 255) +
+              w11 * ((p11 >>> 8) & 255) +
+              0.5) |
+            0;
+          const c2 =
+            (w00 * ((p00 >>> 16) & 255) +
+              w01 * ((p01 >>> 16) & 255) +
+              w10 * ((p10 >>> 16) & 255) +
+              w11 * ((p11 >>> 16) & 255) +
+              0.5) |
+            0;
+          // A photo is opaque nearly everywhere: four opaque neighbours blend to opaque.
+          const c3 =
+            (p00 & p01 & p10 & p11) >>> 24 === 255
+              ? 255
+              : (w00 * (p00 >>> 24) + w01 * (p01 >>> 24) + w10 * (p10 >>> 24) + w11 * (p11 >>> 24) + 0.5) | 0;
+          dst[o] = c0 | (c1 << 8) | (c2 << 16) | (c3 << 24);
+        }
+      } else {
+        let px = startX;
+        let py = startY;
+        for (let k = 0; k < count; k++, o++, px += spanX, py += spanY) {
+          let sx = px;
+          let sy = py;
+          sx = sx < 0 ? 0 : sx > maxX ? maxX : sx;
+          sy = sy < 0 ? 0 : sy > maxY ? maxY : sy;
+          const x0 = sx | 0;
+          const y0 = sy | 0;
+          const fx = sx - x0;
+          const fy = sy - y0;
+          // Bilinear weights of the four neighbours; past the last row or column the edge pixel stands in.
+          const gx = 1 - fx;
+          const gy = 1 - fy;
+          const w00 = gx * gy;
+          const w01 = fx * gy;
+          const w10 = gx * fy;
+          const w11 = fx * fy;
+          const i00 = y0 * sw + x0;
+          const i01 = x0 < maxX ? i00 + 1 : i00;
+          const i10 = y0 < maxY ? i00 + sw : i00;
+          const i11 = x0 < maxX ? i10 + 1 : i10;
+          const p00 = src[i00]!;
+          const p01 = src[i01]!;
+          const p10 = src[i10]!;
+          const p11 = src[i11]!;
+          // Each channel is a convex blend of bytes, so it stays within 0..255; + 0.5 rounds it.
+          const c0 = (w00 * (p00 & 255) + w01 * (p01 & 255) + w10 * (p10 & 255) + w11 * (p11 & 255) + 0.5) | 0;
+          const c1 =
+            (w00 * ((p00 >>> 8) & 255) +
+              w01 * ((p01 >>> 8) & 255) +
+              w10 * ((p10 >>> 8) & 255) +
+              w11 * ((p11 >>> 8) & 255) +
+              0.5) |
+            0;
+          const c2 =
+            (w00 * ((p00 >>> 16) & 255) +
+              w01 * ((p01 >>> 16) & 255) +
+              w10 * ((p10 >>> 16) & 255) +
+              w11 * ((p11 >>> 16) & 255) +
+              0.5) |
+            0;
+          // A photo is opaque nearly everywhere: four opaque neighbours blend to opaque.
+          const c3 =
+            (p00 & p01 & p10 & p11) >>> 24 === 255
+              ? 255
+              : (w00 * (p00 >>> 24) + w01 * (p01 >>> 24) + w10 * (p10 >>> 24) + w11 * (p11 >>> 24) + 0.5) | 0;
+          dst[o] = c0 | (c1 << 8) | (c2 << 16) | (c3 << 24);
+        }
       }
+      startX = endX;
+      startY = endY;
     }
   }
   return out;
