@@ -35,4 +35,12 @@ namespace gw::text {
 // Decodes bytes as UTF-8, putting U+FFFD in place of every invalid sequence.
 [[nodiscard]] std::string utf8_lossy(std::string_view bytes);
 
+// Text from outside (a release server's manifest, an update feed) made fit
+// for one log line: it cannot end the line, start a forged one or send a
+// terminal its control sequences. C0 controls and DEL become "\n", "\r",
+// "\t" or "\xNN"; C1 controls and the Unicode line and paragraph separators
+// "\u{NNNN}"; bytes that are not UTF-8 "\xNN"; a backslash is doubled, so
+// each escape reads back one way. Everything else stays as it is.
+[[nodiscard]] std::string escape_controls(std::string_view text);
+
 }  // namespace gw::text

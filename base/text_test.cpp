@@ -72,4 +72,30 @@ TEST(UnicodeText, Utf8ValidityAndLossyDecoding) {
             "b");
 }
 
+TEST(Text, EscapeControlsKeepsOutsideTextOnOneLogLine) {
+  const struct {
+    std::string text;
+    std::string escaped;
+  } cases[] = {
+      {"gradewise/prod/B-1.2_x", "gradewise/prod/B-1.2_x"},
+      {"Caf\xC3\xA9 \xE2\x80\xA6", "Caf\xC3\xA9 \xE2\x80\xA6"},
+      {"B\nota: bundle C loads on the next launch", "B\\nota: bundle C loads on the next launch"},
+      {"a\r\tb", "a\\r\\tb"},
+      {std::string("nul\0x", 5), "nul\\x00x"},
+      {"\x1B[2Jwiped", "\\x1B[2Jwiped"},
+      {"del\x7F", "del\\x7F"},
+      {"c1 \xC2\x9B"
+       "31m",
+       "c1 \\u{009B}31m"},
+      {"next\xC2\x85line", "next\\u{0085}line"},
+      {"ls\xE2\x80\xA8ps\xE2\x80\xA9", "ls\\u{2028}ps\\u{2029}"},
+      {"bad\xFF\xC3", "bad\\xFF\\xC3"},
+      // A literal backslash cannot pose as an escape.
+      {"\\n", "\\\\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(escape_controls(c.text), c.escaped) << c.escaped;
+  }
+}
+
 }  // namespace

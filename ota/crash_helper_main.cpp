@@ -1,6 +1,5 @@
 // Installs and stages one bundle archive in a bundle store, the way the
-// bundle updater does once the archive is verified: unpacked as it arrives
-// through a block pipe from another thread (which touches no file), then
+// bundle updater does once the archive in its memory is verified: unpacked,
 // installed and staged. The fault-injection test runs it
 // under strace and kills it at chosen system calls. It writes "start" to
 // standard output right before the store is touched, so that the test can
@@ -13,9 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
-#include <thread>
 
-#include "ota/block_pipe.h"
 #include "ota/store.h"
 #include "ota/unpack.h"
 
@@ -33,16 +30,7 @@ int main(int argc, char** argv) {
   if (!lock || !*lock) return 7;
   auto staging = store.prepare_staging();
   if (!staging) return 3;
-  gw::ota::BlockPipe pipe(32 * 1024, 256);
-  std::thread arriving([&] {
-    pipe.write(data);
-    pipe.close();
-  });
-  const bool unpacked = gw::ota::unpack_tar_gz([&pipe] { return pipe.read(); }, *staging).ok();
-  for (auto block = pipe.read(); block && !block->empty(); block = pipe.read()) {
-  }
-  arriving.join();
-  if (!unpacked) return 4;
+  if (!gw::ota::unpack_tar_gz(data, *staging)) return 4;
   if (!store.install(id)) return 5;
   if (!store.stage(id)) return 6;
   return 0;

@@ -46,8 +46,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 bool is_https(std::string_view url) { return text::ascii_lower(url.substr(0, 8)) == "https://"; }
+bool is_http(std::string_view url) { return text::ascii_lower(url.substr(0, 7)) == "http://"; }
 
-// The one GET both forms share: the status, with the body given to the transfer's sink.
+// The GET itself: the status, with the body given to the transfer's sink.
 Result<long> perform_get(const std::string& url, const std::string& too_large, const HttpOptions& options,
                          const std::stop_token& stop, Transfer& transfer) {
   CurlEasy easy({.stall_limit = options.stall, .should_stop = [&stop] { return stop.stop_requested(); }});
@@ -57,6 +58,9 @@ Result<long> perform_get(const std::string& url, const std::string& too_large, c
   CURL* c = easy.handle();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   const bool secure = is_https(url);
+  // Without this, an address could make libcurl read a local file or speak
+  // one of the many other protocols it knows.
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   if (!options.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options.ca_file.c_str());
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
@@ -90,9 +94,9 @@ Result<long> perform_get(const std::string& url, const std::string& too_large, c
 }  // namespace
 
 Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, const std::string& too_large,
-                              const HttpOptions& options, std::stop_token stop) {
+                              const HttpOptions& options, std::stop_token stop, const BodySink& observe) {
   std::string body;
-  Transfer transfer{.max_body = max_body, .sink = [&body, max_body](std::string_view piece, curl_off_t declared) {
+  Transfer transfer{.max_body = max_body, .sink = [&](std::string_view piece, curl_off_t declared) {
                       if (body.empty() && declared > 0 && static_cast<std::uint64_t>(declared) <= max_body) {
                         // A declared length within the cap is reserved at once, saving the copies of growing.
                         body.reserve(static_cast<std::size_t>(declared));
@@ -102,16 +106,23 @@ Result<HttpResponse> http_get(const std::string& url, std::size_t max_body, cons
                       if (needed > body.capacity())
                         body.reserve(std::min(std::max(needed, 2 * body.capacity()), max_body));
                       body.append(piece);
+                      if (observe) observe(piece);
                     }};
   auto status = GW_TRY(perform_get(url, too_large, options, stop, transfer));
   if (status < 200 || status > 299) return HttpResponse{.status = status, .body = {}};
   return HttpResponse{.status = status, .body = std::move(body)};
 }
 
-Result<long> http_get_streamed(const std::string& url, std::size_t max_body, const std::string& too_large,
-                               const HttpOptions& options, std::stop_token stop, const BodySink& sink) {
-  Transfer transfer{.max_body = max_body, .sink = [&sink](std::string_view piece, curl_off_t) { sink(piece); }};
-  return perform_get(url, too_large, options, stop, transfer);
+Result<void> check_named_url(std::string_view document_url, std::string_view named_url, std::string_view what) {
+  if (!is_https(named_url) && !is_http(named_url)) {
+    return diagnostic("the " + std::string(what) +
+                      " address is neither HTTP nor HTTPS: " + text::escape_controls(named_url));
+  }
+  if (is_https(document_url) && !is_https(named_url)) {
+    return diagnostic("refused the plain-HTTP " + std::string(what) +
+                      " address named over HTTPS: " + text::escape_controls(named_url));
+  }
+  return {};
 }
 
 }  // namespace gw::ota

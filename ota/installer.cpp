@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "base/text.h"
 #include "ota/durable.h"
 #include "ota/minisign.h"
 #include "ota/unpack.h"
@@ -133,7 +134,7 @@ Result<Feed> parse_feed(std::string_view json) {
   try {
     doc = nlohmann::json::parse(json);
   } catch (const nlohmann::json::exception& e) {
-    return diagnostic(std::string("malformed update feed: ") + e.what());
+    return diagnostic("malformed update feed: " + text::escape_controls(e.what()));
   }
   if (!doc.is_object()) return diagnostic("malformed update feed: not a JSON object");
   Feed feed;
@@ -150,7 +151,7 @@ Result<Feed> parse_feed(std::string_view json) {
   if (auto platforms = doc.find("platforms"); platforms != doc.end() && !platforms->is_null()) {
     if (!platforms->is_object()) return diagnostic("malformed update feed: member platforms must be an object");
     for (const auto& [key, value] : platforms->items()) {
-      auto entry = GW_TRY(feed_entry(value, "platform " + key));
+      auto entry = GW_TRY(feed_entry(value, "platform " + text::escape_controls(key)));
       feed.platforms.emplace(key, std::move(entry));
     }
     return feed;
@@ -164,7 +165,10 @@ Result<Feed> parse_feed(std::string_view json) {
 Result<std::optional<AvailableUpdate>> pick_update(const Feed& feed, std::string_view current,
                                                    const std::vector<std::string>& targets) {
   const auto offered = parse_semver(feed.version);
-  if (!offered) return diagnostic("the update feed's version " + feed.version + " is not a semantic version");
+  if (!offered) {
+    return diagnostic("the update feed's version " + text::escape_controls(feed.version) +
+                      " is not a semantic version");
+  }
   const auto running = parse_semver(current);
   if (!running) return diagnostic("the running version " + std::string(current) + " is not a semantic version");
   if (compare(*offered, *running) <= 0) return std::optional<AvailableUpdate>();
@@ -280,6 +284,7 @@ Result<std::optional<AvailableUpdate>> InstallerUpdater::check() {
   }
   auto feed = GW_TRY(parse_feed(response.body));
   std::optional<AvailableUpdate> update = GW_TRY(pick_update(feed, m_options.current_version, m_options.targets));
+  if (update) GW_TRY(check_named_url(m_options.feed_url, update->entry.url, "installer"));
   if (update && (!m_update || m_update->version != update->version || m_update->entry.url != update->entry.url)) {
     m_placed = false;
   }

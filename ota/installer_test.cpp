@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/text.h"
 #include "ota/testing/release_fixture.h"
 
 namespace {
@@ -256,6 +257,77 @@ TEST_F(InstallerUpdaterTest, DownloadsThenInstallsInTwoSteps) {
   EXPECT_EQ(current(), fs::path("0.0.41"));
   ASSERT_TRUE(component.install("0.0.42"));
   EXPECT_EQ(current(), fs::path("0.0.42"));
+}
+
+// A feed read over HTTPS names its installer over HTTPS, and no feed sends
+// the updater anywhere but HTTP or HTTPS; what a refused feed says is logged
+// on one line.
+TEST_F(InstallerUpdaterTest, TheFeedNamesNoInstallerWeakerThanItself) {
+  TestCertificate certificate(m_temp.path() / "tls");
+  ASSERT_TRUE(certificate.ok()) << "openssl could not make a certificate";
+  ReleaseServer secure(&certificate);
+  const std::string archive = make_tar_gz(program_entries("0.0.42"));
+  for (auto* server : {&m_server, &secure}) server->set("/i.tar.gz", {.body = archive});
+  const struct {
+    const char* name;
+    std::string feed_url;
+    std::string installer_url;
+    std::string version;
+    std::string refusal;  // empty when the update is found
+  } cases[] = {
+      {"https feed, https installer", secure.url("/latest.json"), secure.url("/i.tar.gz"), "0.0.42", ""},
+      {"https feed, plain http installer", secure.url("/latest.json"), m_server.url("/i.tar.gz"), "0.0.42",
+       "refused the plain-HTTP installer address named over HTTPS: " + m_server.url("/i.tar.gz")},
+      {"plain feed, file installer", m_server.url("/latest.json"), "file:///etc/passwd", "0.0.42",
+       "the installer address is neither HTTP nor HTTPS: file:///etc/passwd"},
+      {"a version forging a log line", m_server.url("/latest.json"), m_server.url("/i.tar.gz"),
+       "0.0.42\nota: version 9.9.9 starts from the next launch",
+       "the update feed's version 0.0.42\\nota: version 9.9.9 starts from the next launch is not a semantic "
+       "version"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const nlohmann::json feed = {
+        {"version", c.version},
+        {"platforms", {{"linux-x86_64", {{"url", c.installer_url}, {"signature", m_key.sign(archive)}}}}}};
+    for (auto* server : {&m_server, &secure}) server->set("/latest.json", {.body = feed.dump()});
+    InstallerUpdater component({.feed_url = c.feed_url,
+                                .public_key = m_key.public_key_base64(),
+                                .current_version = "0.0.41",
+                                .install = install(),
+                                .http = {.total = 20s, .stall = 2s, .ca_file = certificate.cert_path()}});
+    const int plain_fetches = m_server.count("/i.tar.gz");
+    auto update = component.check();
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(update) << update.message();
+      EXPECT_TRUE(update->has_value());
+      continue;
+    }
+    ASSERT_FALSE(update);
+    EXPECT_EQ(update.message(), c.refusal);
+    EXPECT_FALSE(component.download("0.0.42"));
+    EXPECT_EQ(m_server.count("/i.tar.gz"), plain_fetches);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"0.0.41", "current"}));
+  }
+}
+
+TEST(UpdateFeedTest, WhatTheFeedSaysIsEscapedInItsErrors) {
+  const struct {
+    std::string feed;
+    std::string message;
+  } cases[] = {
+      {R"({"version":"0.0.42","platforms":{"linux\u001b[2J":5}})",
+       "malformed update feed: platform linux\\x1B[2J must be an object"},
+      {"{\"version\xC2\x9B\": tru\xC2\x9B}", "malformed update feed: "},
+  };
+  for (const auto& c : cases) {
+    auto feed = gw::ota::parse_feed(c.feed);
+    ASSERT_FALSE(feed);
+    EXPECT_THAT(feed.message(), ::testing::StartsWith(c.message));
+    EXPECT_EQ(feed.message().find_first_of("\x1B\n"), std::string::npos) << feed.message();
+    EXPECT_EQ(feed.message().find("\xC2\x9B"), std::string::npos) << feed.message();
+    EXPECT_TRUE(gw::text::is_valid_utf8(feed.message())) << feed.message();
+  }
 }
 
 TEST_F(InstallerUpdaterTest, NoUpdateLeavesEverythingAsItIs) {

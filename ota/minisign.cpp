@@ -192,6 +192,16 @@ Result<void> Verifier::finish() {
   return {};
 }
 
+Result<void> Verifier::finish(std::string_view trusted_comment) {
+  GW_TRY(finish());
+  const auto& signed_comment = m_state->signature.trusted_comment;
+  if (signed_comment != trusted_comment) {
+    return diagnostic("the signature's trusted comment is \"" + text::escape_controls(signed_comment) +
+                      "\", expected \"" + text::escape_controls(trusted_comment) + "\"");
+  }
+  return {};
+}
+
 Result<void> verify(const PublicKey& key, const Signature& signature, std::string_view data) {
   auto verifier = GW_TRY(Verifier::start(key, signature));
   verifier.update(data);

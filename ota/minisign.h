@@ -51,6 +51,10 @@ class Verifier {
   void update(std::string_view bytes);
   // Whether the signature and its trusted comment hold for every byte given.
   [[nodiscard]] Result<void> finish();
+  // The same, and the trusted comment, authentic once the signatures hold,
+  // must be exactly `trusted_comment`: one key signs every kind of release,
+  // and the comment is what says which kind, and which release, was signed.
+  [[nodiscard]] Result<void> finish(std::string_view trusted_comment);
 
  private:
   struct State;

@@ -204,13 +204,6 @@ Result<fs::path> Store::prepare_staging() {
   return staging;
 }
 
-Result<void> Store::discard_staging() {
-  std::error_code ec;
-  fs::remove_all(m_directory / "staging", ec);
-  if (ec) return error_of(ec);
-  return {};
-}
-
 Result<void> Store::install(std::string_view id) {
   if (!is_bundle_id(id)) return diagnostic("invalid bundle id " + std::string(id));
   const fs::path staging = m_directory / "staging";

@@ -80,8 +80,6 @@ class Store {
   [[nodiscard]] bool has_bundle(std::string_view id) const;
   [[nodiscard]] Result<void> clear_next();
   [[nodiscard]] Result<std::filesystem::path> prepare_staging();
-  // Removes `staging/` with whatever it holds; a missing one is fine.
-  [[nodiscard]] Result<void> discard_staging();
   // Validates `staging/` as bundle `id` and moves it to `bundles/<id>`.
   [[nodiscard]] Result<void> install(std::string_view id);
   // Makes the next launch serve `id`, or the embedded bundle for none.

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/text.h"
 #include "ota/durable.h"
 
 namespace gw::ota {
@@ -29,15 +30,13 @@ struct ArchiveDeleter {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 
-la_ssize_t read_block(archive* a, void* client, const void** buffer) {
-  const auto& blocks = *static_cast<const ArchiveBlocks*>(client);
-  auto block = blocks();
-  if (!block) {
-    archive_set_error(a, EIO, "%s", block.message().c_str());
-    return -1;
-  }
-  *buffer = block->data();
-  return static_cast<la_ssize_t>(block->size());
+// Hands the archive to the gzip decompressor in blocks of its input size.
+la_ssize_t read_block(archive*, void* client, const void** buffer) {
+  auto& rest = *static_cast<std::string_view*>(client);
+  const auto block = rest.substr(0, std::min(kInputBlock, rest.size()));
+  rest.remove_prefix(block.size());
+  *buffer = block.data();
+  return static_cast<la_ssize_t>(block.size());
 }
 
 bool is_drive_prefix(std::string_view component) {
@@ -143,23 +142,12 @@ Result<void> write_entry_file(archive* a, const fs::path& path, std::uint64_t& b
 
 Result<void> unpack_tar_gz(std::string_view data, const fs::path& destination, const UnpackLimits& limits,
                            FileModes modes) {
-  // The gzip decompressor takes its input in fixed blocks.
-  const ArchiveBlocks blocks = [data]() mutable -> Result<std::string_view> {
-    const auto block = data.substr(0, std::min(kInputBlock, data.size()));
-    data.remove_prefix(block.size());
-    return block;
-  };
-  return unpack_tar_gz(blocks, destination, limits, modes);
-}
-
-Result<void> unpack_tar_gz(const ArchiveBlocks& blocks, const fs::path& destination, const UnpackLimits& limits,
-                           FileModes modes) {
   std::unique_ptr<archive, ArchiveDeleter> reader(archive_read_new());
   if (!reader) return diagnostic("the archive reader could not start");
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
-  // libarchive takes a pointer to non-const client data; it is only read back.
-  const int opened = archive_read_open(reader.get(), const_cast<ArchiveBlocks*>(&blocks), nullptr, read_block, nullptr);
+  std::string_view rest = data;
+  const int opened = archive_read_open(reader.get(), &rest, nullptr, read_block, nullptr);
   // The reader always accepts uncompressed input too, and stacks a gzip
   // decompressor once per gzip layer: exactly one layer is a bundle archive.
   if (archive_filter_count(reader.get()) != 2 || archive_filter_code(reader.get(), 0) != ARCHIVE_FILTER_GZIP) {
@@ -190,7 +178,7 @@ Result<void> unpack_tar_gz(const ArchiveBlocks& blocks, const fs::path& destinat
     const char* name = archive_entry_pathname(entry);
     const std::string path = name != nullptr ? name : "";
     auto relative = relative_entry_path(path);
-    if (!relative) return diagnostic("archive entry " + path + " leaves the bundle");
+    if (!relative) return diagnostic("archive entry " + text::escape_controls(path) + " leaves the bundle");
     if (relative->empty()) continue;  // the archive's own top folder
 
     if (type == AE_IFDIR) {

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string_view>
 
 #include "base/result.h"
@@ -28,15 +27,6 @@ enum class FileModes { Plain, KeepExecutable };
 // On success everything placed is flushed to disk, files and folders alike.
 // Entries placed before a failure stay where they are.
 [[nodiscard]] Result<void> unpack_tar_gz(std::string_view archive, const std::filesystem::path& destination,
-                                         const UnpackLimits& limits = {}, FileModes modes = FileModes::Plain);
-
-// Hands out the archive's bytes as they become available, one block a call,
-// empty at the end. A block stays valid until the next call. A failure ends
-// the unpack with its message.
-using ArchiveBlocks = std::function<Result<std::string_view>()>;
-
-// The same unpacking, reading the archive while it arrives.
-[[nodiscard]] Result<void> unpack_tar_gz(const ArchiveBlocks& blocks, const std::filesystem::path& destination,
                                          const UnpackLimits& limits = {}, FileModes modes = FileModes::Plain);
 
 }  // namespace gw::ota

@@ -8,18 +8,15 @@
 
 #include "base/log.h"
 #include "base/text.h"
-#include "ota/block_pipe.h"
 #include "ota/minisign.h"
 #include "ota/unpack.h"
 
 namespace gw::ota {
 namespace {
 
-// The unpacking reads the archive in blocks of the gzip decompressor's input
-// size; this many may wait, so a download running ahead of a slow disk holds
-// no more than 8 MiB.
-constexpr std::size_t kUnpackBlock = 32 * 1024;
-constexpr std::size_t kUnpackBlocksAhead = 256;
+// What the release tool signs into a bundle archive's trusted comment,
+// followed by the bundle id; installers are signed with other words.
+constexpr std::string_view kBundleComment = "gradewise bundle ";
 
 std::string with_time_query(const std::string& url) {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -34,7 +31,7 @@ Result<Manifest> parse_manifest(std::string_view json) {
   try {
     doc = nlohmann::json::parse(json);
   } catch (const nlohmann::json::exception& e) {
-    return diagnostic(std::string("malformed manifest: ") + e.what());
+    return diagnostic("malformed manifest: " + text::escape_controls(e.what()));
   }
   if (!doc.is_object()) return diagnostic("malformed manifest: not a JSON object");
   Manifest manifest;
@@ -71,8 +68,12 @@ Result<CheckOutcome> Updater::check() {
     return diagnostic("the release server answered HTTP " + std::to_string(response.status) + " for the manifest");
   }
   auto manifest = GW_TRY(parse_manifest(response.body));
-  if (manifest.runtime != m_settings.runtime_id) return diagnostic("manifest is for runtime " + manifest.runtime);
-  if (!is_bundle_id(manifest.bundle)) return diagnostic("manifest has an invalid bundle id " + manifest.bundle);
+  if (manifest.runtime != m_settings.runtime_id) {
+    return diagnostic("manifest is for runtime " + text::escape_controls(manifest.runtime));
+  }
+  if (!is_bundle_id(manifest.bundle)) {
+    return diagnostic("manifest has an invalid bundle id " + text::escape_controls(manifest.bundle));
+  }
 
   const std::optional<std::string> target =
       manifest.bundle == m_settings.embedded_bundle_id ? std::nullopt : std::optional(manifest.bundle);
@@ -102,82 +103,33 @@ Result<CheckOutcome> Updater::check() {
   return download_and_install(manifest, *target);
 }
 
-Result<void> Updater::fetch_archive(const std::string& url, const BodySink& sink) {
-  auto status = GW_TRY(http_get_streamed(url, kArchiveLimit, "the bundle archive is larger than 64 MiB", m_options.http,
-                                         m_stop.get_token(), sink));
-  if (status < 200 || status > 299) {
-    return diagnostic("the release server answered HTTP " + std::to_string(status) + " for the bundle archive");
+Result<std::string> Updater::fetch_archive(const std::string& url, const BodySink& observe) {
+  auto response = GW_TRY(http_get(url, kArchiveLimit, "the bundle archive is larger than 64 MiB", m_options.http,
+                                  m_stop.get_token(), observe));
+  if (response.status < 200 || response.status > 299) {
+    return diagnostic("the release server answered HTTP " + std::to_string(response.status) +
+                      " for the bundle archive");
   }
-  return {};
+  return std::move(response.body);
 }
 
-// The archive is hashed and unpacked into staging/ while it arrives, so the
-// download, the digest and the unpacking overlap instead of following each
-// other. Unpacked bytes are not trusted until the signature checks out over
-// every byte received: only then may staging/ become a bundle, and a failed
-// check removes it. A failed download or signature is reported ahead of
-// whatever the unpacking met, as when the archive was verified first.
+// The archive is held in memory and hashed while it arrives. None of its
+// bytes reaches the decompressor, the archive reader or the disk before the
+// signature, and the trusted comment naming this bundle, hold over all of
+// them: a release signed wrongly never costs the disk that the web view's
+// storage lives on, however much its archive would unpack to.
 Result<CheckOutcome> Updater::download_and_install(const Manifest& manifest, const std::string& target) {
+  GW_TRY(check_named_url(m_settings.manifest_url, manifest.url, "bundle archive"));
   auto verifier = minisign::start_base64(m_settings.update_public_key, manifest.signature, "bundle");
-  if (!verifier) {
-    // Nothing is unpacked for a release that cannot be verified; its archive
-    // is still fetched, so that one that cannot be fetched says so first.
-    GW_TRY(fetch_archive(manifest.url, [](std::string_view) {}));
-    return verifier.error();
-  }
-  BlockPipe pipe(kUnpackBlock, kUnpackBlocksAhead);
-  Result<void> fetched;
-  std::thread download;
-  try {
-    download = std::thread([&] {
-      fetched = fetch_archive(manifest.url, [&pipe](std::string_view piece) { pipe.write(piece); });
-      if (fetched) {
-        pipe.close();
-      } else {
-        pipe.fail("the download of the bundle archive failed");
-      }
-    });
-  } catch (const std::system_error& e) {
-    return diagnostic(std::string("could not start the download: ") + e.what());
-  }
-  pthread_setname_np(download.native_handle(), "ota-download");
-  // The digest grows on this thread, which the unpacking leaves waiting for
-  // the network most of the time, rather than on the one receiving.
-  const auto next_block = [&]() -> Result<std::string_view> {
-    auto block = pipe.read();
-    if (block) verifier->update(*block);
-    return block;
-  };
-  // staging/ is made once the first bytes are in, so an archive that cannot
-  // be fetched at all writes nothing.
-  Result<void> unpacked;
-  bool unpacking = false;
-  if (auto first = next_block(); first) {
-    auto staging = m_store.prepare_staging();
-    unpacking = staging.ok();
-    if (!staging) {
-      unpacked = staging.error();
-    } else {
-      std::optional<std::string_view> head = *first;
-      unpacked = unpack_tar_gz(
-          [&]() -> Result<std::string_view> {
-            if (head) return *std::exchange(head, std::nullopt);
-            return next_block();
-          },
-          *staging);
-    }
-  }
-  // What the unpacking left unread is still hashed: the signature covers every byte.
-  for (auto block = next_block(); block && !block->empty(); block = next_block()) {
-  }
-  download.join();
+  // An archive whose signature cannot even be read is still fetched, so
+  // that one that cannot be fetched says so first.
+  const auto archive = GW_TRY(fetch_archive(
+      manifest.url, verifier ? BodySink([&](std::string_view piece) { verifier->update(piece); }) : BodySink()));
+  if (!verifier) return verifier.error();
+  GW_TRY(verifier->finish(std::string(kBundleComment) + target));
 
-  auto verified = fetched ? verifier->finish() : fetched;
-  if (!verified) {
-    if (unpacking) (void)m_store.discard_staging();
-    return verified.error();
-  }
-  if (!unpacked) return unpacked.error();
+  const auto staging = GW_TRY(m_store.prepare_staging());
+  GW_TRY(unpack_tar_gz(archive, staging));
   GW_TRY(m_store.install(target));
   GW_TRY(m_store.stage(target));
   return CheckOutcome{.kind = CheckOutcome::Kind::Bundle, .bundle = target};

@@ -1,10 +1,10 @@
 // The bundle updater: a background thread ("ota-updater") that asks the
 // release server which bundle this native runtime should serve, and when that
-// differs from what the next launch would serve, downloads the signed archive,
-// hashing and unpacking it as it arrives, and once its signature holds
-// installs it in the bundle store and stages it. A release may also point
-// back to the embedded bundle. Nothing changes in the running process:
-// whatever it stages is served from the next launch.
+// differs from what the next launch would serve, downloads the signed archive
+// into memory, hashing it as it arrives, and only once its signature holds
+// unpacks it into the bundle store, installs it and stages it. A release may
+// also point back to the embedded bundle. Nothing changes in the running
+// process: whatever it stages is served from the next launch.
 #pragma once
 
 #include <chrono>
@@ -68,7 +68,7 @@ class Updater {
 
  private:
   Result<CheckOutcome> download_and_install(const Manifest& manifest, const std::string& target);
-  Result<void> fetch_archive(const std::string& url, const BodySink& sink);
+  Result<std::string> fetch_archive(const std::string& url, const BodySink& observe);
   void run();
   bool sleep_for(std::chrono::milliseconds duration);
 

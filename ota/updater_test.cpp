@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <regex>
 
+#include "base/text.h"
 #include "ota/testing/release_fixture.h"
 
 namespace {
@@ -24,6 +27,14 @@ using Kind = ArchiveEntry::Kind;
 
 const std::string kRuntime = "gradewise/test/3333333333333333333333333333333333333333";
 const std::string kEmbedded = "4444444444444444444444444444444444444444";
+
+// Nothing in it can end a log line or reach a terminal as a control.
+bool fits_one_log_line(std::string_view text) {
+  return gw::text::is_valid_utf8(text) &&
+         std::ranges::none_of(text, [](unsigned char c) { return c < 0x20 || c == 0x7F; }) &&
+         std::ranges::none_of(std::string_view("\x80\x85\x9B"),
+                              [&](char c1) { return text.find(std::string("\xC2") + c1) != std::string_view::npos; });
+}
 
 const CheckOutcome kNothing{};
 CheckOutcome embedded_outcome() { return {.kind = CheckOutcome::Kind::Embedded, .bundle = {}}; }
@@ -59,10 +70,12 @@ class UpdaterTest : public ::testing::Test {
     m_server.set(manifest_path(), {.body = manifest.dump()});
   }
 
-  // Serves `archive` as bundle `id`'s, signed by `signer`, and points the manifest at it.
+  // Serves `archive` as bundle `id`'s, signed by `signer` as the release tool
+  // signs a bundle unless `trusted_comment` says otherwise, and points the manifest at it.
   void publish_archive(const std::string& id, const std::string& archive, const SigningKey* signer = nullptr,
-                       bool legacy = false) {
-    const std::string signature = (signer ? *signer : m_key).sign(archive, legacy);
+                       bool legacy = false, std::optional<std::string> trusted_comment = std::nullopt) {
+    const std::string signature =
+        (signer ? *signer : m_key).sign(archive, legacy, trusted_comment.value_or("gradewise bundle " + id));
     ASSERT_FALSE(signature.empty());
     m_server.set(archive_path(id), {.body = archive});
     set_manifest(id, signature);
@@ -198,6 +211,31 @@ TEST_F(UpdaterTest, FailuresLeaveTheStoreAsItWas) {
          m_server.set(archive_path("B"), {.body = make_tar_gz(with({{.path = "x.js", .content = "evil()"}}))});
        },
        "signature verification failed", false},
+      {"signed as an installer",
+       [&] { publish_archive("B", make_tar_gz(valid_b), nullptr, false, "gradewise installer 1.2.3"); },
+       "the signature's trusted comment is \"gradewise installer 1.2.3\", expected \"gradewise bundle B\"", false},
+      {"signed as an installer before installers said so",
+       [&] { publish_archive("B", make_tar_gz(valid_b), nullptr, false, "gradewise 1.2.3"); },
+       "the signature's trusted comment is \"gradewise 1.2.3\"", false},
+      {"signed for another bundle",
+       [&] { publish_archive("B", make_tar_gz(valid_b), nullptr, false, "gradewise bundle C"); },
+       "the signature's trusted comment is \"gradewise bundle C\"", false},
+      {"signed for the bundle, and more",
+       [&] { publish_archive("B", make_tar_gz(valid_b), nullptr, false, "gradewise bundle B extra"); },
+       "the signature's trusted comment is \"gradewise bundle B extra\"", false},
+      {"legacy signature for another bundle",
+       [&] { publish_archive("B", make_tar_gz(valid_b), nullptr, true, "gradewise bundle C"); },
+       "the signature's trusted comment is \"gradewise bundle C\"", false},
+      {"archive at a file address",
+       [&] {
+         publish("B");
+         m_server.set(manifest_path(), {.body = nlohmann::json{{"runtime", kRuntime},
+                                                               {"bundle", "B"},
+                                                               {"url", "file://" + (m_temp.path() / "x").string()},
+                                                               {"signature", "unused"}}
+                                                    .dump()});
+       },
+       "the bundle archive address is neither HTTP nor HTTPS: file://", false},
       {"signature not base64",
        [&] {
          set_manifest("B", "%%%");
@@ -232,7 +270,15 @@ TEST_F(UpdaterTest, FailuresLeaveTheStoreAsItWas) {
        "expected bundle B, found X", true},
       {"manifest for another runtime", [&] { set_manifest("B", "", "gradewise/test/other"); },
        "manifest is for runtime gradewise/test/other", false},
+      {"manifest for another runtime, forging a log line",
+       [&] { set_manifest("B", "", "gradewise/test/other\nota: bundle B loads on the next launch"); },
+       "manifest is for runtime gradewise/test/other\\nota: bundle B loads on the next launch", false},
       {"invalid bundle id", [&] { set_manifest("../B"); }, "manifest has an invalid bundle id ../B", false},
+      {"invalid bundle id with terminal controls", [&] { set_manifest("B\x1b[2J\r"); },
+       "manifest has an invalid bundle id B\\x1B[2J\\r", false},
+      {"manifest whose syntax error shows terminal controls",
+       [&] { m_server.set(manifest_path(), {.body = "{\"runtime\xC2\x9B\": tru\xC2\x9B\x1B}"}); },
+       "malformed manifest: ", false},
       {"malformed manifest", [&] { m_server.set(manifest_path(), {.body = R"({"runtime":")" + kRuntime + "\"}"}); },
        "malformed manifest", false},
       {"manifest of 70 000 bytes", [&] { m_server.set(manifest_path(), {.body = std::string(70000, ' ') + "{}"}); },
@@ -262,6 +308,7 @@ TEST_F(UpdaterTest, FailuresLeaveTheStoreAsItWas) {
     ASSERT_FALSE(outcome.ok());
     EXPECT_THAT(outcome.message(), StartsWith(c.message));
     EXPECT_EQ(outcome.error().kind, gw::ErrorKind::Diagnostic) << "bundle delivery only ever logs its failures";
+    EXPECT_TRUE(fits_one_log_line(outcome.message())) << outcome.message();
     expect_untouched("A");
     EXPECT_EQ(fs::exists(store_dir() / "staging"), c.staging_created);
     EXPECT_FALSE(fs::exists(m_temp.path() / "escaped.txt"));
@@ -271,20 +318,25 @@ TEST_F(UpdaterTest, FailuresLeaveTheStoreAsItWas) {
   }
 }
 
-// The archive is unpacked while it arrives, before its signature can be
-// checked. A check that fails once the bytes are in (a signature over other
-// bytes, a download cut off) removes what was unpacked and installs nothing.
-TEST_F(UpdaterTest, WhatWasUnpackedBeforeTheSignatureFailedIsRemoved) {
-  // Incompressible padding after index.html, so that halfway through the
-  // archive index.html is in staging/ and the download is not yet done.
+// Nothing of an archive reaches the disk before its signature holds over
+// every byte: not from one whose signature is wrong however much it would
+// unpack to, not from one whose download is cut off. Each is looked at while
+// its download is paused mid-way, once the updater has taken the first part.
+TEST_F(UpdaterTest, NothingIsUnpackedBeforeTheSignatureHolds) {
+  // Incompressible padding after index.html makes the first part large
+  // enough that whatever unpacked as it arrived would have placed index.html
+  // by the pause; then 300 MiB of zeros that compress to almost nothing.
   auto entries = bundle_entries(kRuntime, "B");
-  std::mt19937 random(7);
-  std::string padding(1024 * 1024, '\0');
-  for (auto& c : padding) c = static_cast<char>(random());
+  std::mt19937_64 random(7);
+  std::string padding(16 * 1024 * 1024, '\0');
+  for (std::size_t at = 0; at + 8 <= padding.size(); at += 8) {
+    const auto value = random();
+    std::memcpy(padding.data() + at, &value, 8);
+  }
   entries.push_back({.path = "assets/padding.bin", .content = padding});
   const std::string archive = make_tar_gz(entries);
-  auto tampered = entries;
-  tampered.push_back({.path = "assets/extra.js", .content = "evil()"});
+  auto oversized = entries;
+  oversized.push_back({.path = "assets/zeros.bin", .zeros = std::uint64_t{300} * 1024 * 1024});
 
   const struct {
     const char* name;
@@ -292,7 +344,7 @@ TEST_F(UpdaterTest, WhatWasUnpackedBeforeTheSignatureFailedIsRemoved) {
     bool cut_off;
     std::string message;  // empty: the HTTP client's own
   } cases[] = {
-      {"signature over other bytes", make_tar_gz(tampered), false, "signature verification failed"},
+      {"oversized archive, signature over other bytes", make_tar_gz(oversized), false, "signature verification failed"},
       {"download cut off", archive, true, ""},
   };
   install_directly("A");
@@ -300,15 +352,10 @@ TEST_F(UpdaterTest, WhatWasUnpackedBeforeTheSignatureFailedIsRemoved) {
     SCOPED_TRACE(c.name);
     write_file(store_dir() / "next", "A");
     publish_archive("B", archive);
-    m_server.set(archive_path("B"), {.body = c.served, .pause_at = c.served.size() / 2, .cut_off = c.cut_off});
+    m_server.set(archive_path("B"), {.body = c.served, .pause_at = padding.size(), .cut_off = c.cut_off});
     auto check = std::async(std::launch::async, [&] { return updater("A", {.total = 120s, .stall = 60s})->check(); });
-    m_server.wait_until_paused();
-    bool unpacking = false;
-    for (int i = 0; i < 3000 && !unpacking; ++i) {
-      unpacking = fs::exists(store_dir() / "staging" / "index.html");
-      if (!unpacking) std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(unpacking) << "nothing was unpacked before the archive was all there";
+    m_server.wait_until_paused_and_taken();
+    EXPECT_FALSE(fs::exists(store_dir() / "staging")) << "bytes not yet verified were unpacked";
     m_server.resume();
 
     auto outcome = check.get();
@@ -379,15 +426,16 @@ TEST_F(UpdaterTest, InstallsWhatTheReleaseToolPublishes) {
   EXPECT_EQ(next(), "");
 }
 
-// A release reached over HTTPS is never followed to plain HTTP; the demo's
-// plain loopback release server may still redirect to either.
+// A release reached over HTTPS is never followed to plain HTTP, by a redirect
+// or by the archive address its manifest names; the demo's plain loopback
+// release server may still send the updater to either.
 TEST_F(UpdaterTest, RedirectsNeverLeaveHttpsForPlainHttp) {
   TestCertificate certificate(m_temp.path() / "tls");
   ASSERT_TRUE(certificate.ok()) << "openssl could not make a certificate";
   ReleaseServer secure(&certificate);
   ReleaseServer& plain = m_server;
   const std::string archive = make_tar_gz(bundle_entries(kRuntime, "B"));
-  const std::string signature = m_key.sign(archive);
+  const std::string signature = m_key.sign(archive, false, "gradewise bundle B");
   ASSERT_FALSE(signature.empty());
   auto manifest = [&](const std::string& url) {
     return nlohmann::json{{"runtime", kRuntime}, {"bundle", "B"}, {"url", url}, {"signature", signature}}.dump();
@@ -398,7 +446,7 @@ TEST_F(UpdaterTest, RedirectsNeverLeaveHttpsForPlainHttp) {
     const char* name;
     std::string manifest_url;
     std::function<void()> arrange;
-    bool installs;
+    std::string refusal;  // in the error; empty when the bundle installs
   } cases[] = {
       {"manifest from https to http", secure.url("/m"),
        [&] {
@@ -406,14 +454,20 @@ TEST_F(UpdaterTest, RedirectsNeverLeaveHttpsForPlainHttp) {
          plain.set("/m", {.body = manifest(plain.url("/b.tar.gz"))});
          plain.set("/b.tar.gz", {.body = archive});
        },
-       false},
+       "refused a redirect away from HTTPS"},
       {"archive from https to http", secure.url("/m"),
        [&] {
          secure.set("/m", {.body = manifest(secure.url("/b.tar.gz"))});
          secure.set("/b.tar.gz", redirect(plain.url("/b.tar.gz")));
          plain.set("/b.tar.gz", {.body = archive});
        },
-       false},
+       "refused a redirect away from HTTPS"},
+      {"https manifest naming an http archive", secure.url("/m"),
+       [&] {
+         secure.set("/m", {.body = manifest(plain.url("/b.tar.gz"))});
+         plain.set("/b.tar.gz", {.body = archive});
+       },
+       "refused the plain-HTTP bundle archive address named over HTTPS: " + plain.url("/b.tar.gz")},
       {"https to https", secure.url("/m"),
        [&] {
          secure.set("/m", redirect(secure.url("/m2")));
@@ -421,7 +475,7 @@ TEST_F(UpdaterTest, RedirectsNeverLeaveHttpsForPlainHttp) {
          secure.set("/b.tar.gz", redirect(secure.url("/b2.tar.gz")));
          secure.set("/b2.tar.gz", {.body = archive});
        },
-       true},
+       ""},
       {"plain http to http and to https", plain.url("/m"),
        [&] {
          plain.set("/m", redirect(plain.url("/m2")));
@@ -429,7 +483,13 @@ TEST_F(UpdaterTest, RedirectsNeverLeaveHttpsForPlainHttp) {
          plain.set("/b.tar.gz", redirect(secure.url("/b2.tar.gz")));
          secure.set("/b2.tar.gz", {.body = archive});
        },
-       true},
+       ""},
+      {"plain http manifest naming an https archive", plain.url("/m"),
+       [&] {
+         plain.set("/m", {.body = manifest(secure.url("/b.tar.gz"))});
+         secure.set("/b.tar.gz", {.body = archive});
+       },
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -444,12 +504,12 @@ TEST_F(UpdaterTest, RedirectsNeverLeaveHttpsForPlainHttp) {
               gw::ota::UpdaterOptions{.http = {.total = 20s, .stall = 5s, .ca_file = certificate.cert_path()}});
     const std::size_t plain_before = plain.requests().size();
     auto outcome = u.check();
-    if (c.installs) {
+    if (c.refusal.empty()) {
       ASSERT_TRUE(outcome.ok()) << outcome.message();
       EXPECT_EQ(*outcome, bundle_outcome("B"));
     } else {
       ASSERT_FALSE(outcome.ok());
-      EXPECT_THAT(outcome.message(), HasSubstr("redirect"));
+      EXPECT_THAT(outcome.message(), HasSubstr(c.refusal));
       EXPECT_EQ(plain.requests().size(), plain_before) << "the plain server was asked";
       EXPECT_EQ(next(), std::nullopt);
     }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 
+#include "base/base64.h"
 #include "base/text.h"
 #include "profile.h"
 
@@ -43,6 +45,17 @@ std::vector<std::string> split_hosts(std::string_view value) {
   }
   if (!current.empty()) hosts.push_back(std::move(current));
   return hosts;
+}
+
+// A script's hash as the policy takes it: "'sha256-", the canonical base64
+// of a 32-byte digest, "'". A downloaded bundle's metadata is outside text,
+// and the policy is plain text split at spaces and ";", so any other token
+// could add sources or whole directives.
+bool is_script_hash_source(std::string_view token) {
+  constexpr std::string_view kPrefix = "'sha256-";
+  if (token.size() < kPrefix.size() + 1 || !token.starts_with(kPrefix) || !token.ends_with('\'')) return false;
+  const auto digest = base64::decode(token.substr(kPrefix.size(), token.size() - kPrefix.size() - 1));
+  return digest && digest->size() == 32;
 }
 
 class Directive {
@@ -156,6 +169,8 @@ std::string content_security_policy(const CspSources& sources, const std::vector
     job_domain.push_back("https://*." + domain);
     job_domain.push_back("wss://*." + domain);
   }
+  std::vector<std::string> hash_sources;
+  std::ranges::copy_if(script_hashes, std::back_inserter(hash_sources), is_script_hash_source);
   std::vector<std::string> nonce_sources;
   for (const auto& nonce : nonces) nonce_sources.push_back("'nonce-" + nonce + "'");
 
@@ -173,7 +188,7 @@ std::string content_security_policy(const CspSources& sources, const std::vector
       Directive("img-src").add("'self' blob: data:").add(sources.file_server).add(sources.object_storage_hosts),
       Directive("frame-src").add(sources.file_server),
       Directive("style-src").add("'self' 'unsafe-inline'"),
-      Directive("script-src").add("'self'").add_each(script_hashes).add_each(nonce_sources),
+      Directive("script-src").add("'self'").add_each(hash_sources).add_each(nonce_sources),
       Directive("font-src").add("'self' data:"),
   };
   std::string policy;

@@ -49,7 +49,8 @@ struct CspSources {
 [[nodiscard]] CspSources csp_sources_from_profile();
 
 // The policy of one HTML document: the fixed directives plus that document's
-// script hashes and the nonces of the scripts the shell injects.
+// script hashes and the nonces of the scripts the shell injects. A hash not
+// of the form "'sha256-<base64 of the 32-byte digest>'" is left out.
 [[nodiscard]] std::string content_security_policy(const CspSources& sources,
                                                   const std::vector<std::string>& script_hashes,
                                                   const std::vector<std::string>& nonces);

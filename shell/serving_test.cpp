@@ -149,11 +149,46 @@ TEST(ContentSecurityPolicy, ListsEverySourceByDirective) {
   EXPECT_EQ(policy, expected);
 }
 
+// Two SHA-256 digests as script sources: 32 bytes, 43 base64 digits and "=".
+const std::string kHashA = "'sha256-" + std::string(42, 'A') + "A='";
+const std::string kHashB = "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='";
+
 TEST(ContentSecurityPolicy, ScriptSourcesCarryTheDocumentsHashesThenNonces) {
-  auto policy = directives(content_security_policy(kSources, {"'sha256-AAA='", "'sha256-BBB='"}, {"n0nce"}));
-  EXPECT_EQ(policy["script-src"], "'self' 'sha256-AAA=' 'sha256-BBB=' 'nonce-n0nce'");
+  auto policy = directives(content_security_policy(kSources, {kHashA, kHashB}, {"n0nce"}));
+  EXPECT_EQ(policy["script-src"], "'self' " + kHashA + " " + kHashB + " 'nonce-n0nce'");
   // Hashes belong to script-src only.
   EXPECT_EQ(policy["default-src"], "'self'");
+}
+
+// A downloaded bundle's metadata names its hashes; only SHA-256 script
+// hashes reach the policy, so no token can add a source or a directive.
+TEST(ContentSecurityPolicy, OnlySha256HashTokensAreTaken) {
+  const struct {
+    std::string token;
+    bool taken;
+  } cases[] = {
+      {kHashB, true},
+      {kHashA, true},
+      {"'sha256-AAA='", false},                                          // not a 32-byte digest
+      {kHashB.substr(0, kHashB.size() - 1), false},                      // no closing quote
+      {kHashB.substr(1), false},                                         // no opening quote
+      {kHashB + "; connect-src *", false},                               // a directive of its own
+      {kHashB + " 'unsafe-eval'", false},                                // a second source
+      {"'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFV='", false},  // non-canonical base64
+      {"'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU'", false},   // padding missing
+      {"'sha384-" + std::string(64, 'A') + "'", false},
+      {"'unsafe-inline'", false},
+      {"*", false},
+      {"https://evil.example", false},
+      {"", false},
+  };
+  const auto without = directives(content_security_policy(kSources, {}, {"n0nce"}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.token);
+    auto expected = without;
+    if (c.taken) expected["script-src"] = "'self' " + c.token + " 'nonce-n0nce'";
+    EXPECT_EQ(directives(content_security_policy(kSources, {c.token}, {"n0nce"})), expected);
+  }
 }
 
 TEST(ContentSecurityPolicy, SameAddressInTwoSettingsIsListedOnce) {

@@ -1,7 +1,7 @@
 // One update check against a loopback release server for a 64 MiB signed
-// bundle archive (download, minisign verification, unpacking, installation),
-// against `minisign -V` followed by `tar -xzf` on the same files. Prints the
-// ratio; lower is better.
+// bundle archive (download, minisign verification of the whole archive, then
+// unpacking and installation), against `minisign -V` followed by `tar -xzf`
+// on the same files. Prints the ratio; lower is better.
 
 #include <chrono>
 #include <cstdio>
@@ -54,7 +54,7 @@ int main() {
     std::fprintf(stderr, "update bench: archive too large\n");
     return 1;
   }
-  const std::string signature = key.sign(archive);
+  const std::string signature = key.sign(archive, false, "gradewise bundle B");
   const fs::path archive_file = temp.path() / "B.tar.gz";
   write_file(archive_file, archive);
   write_file(temp.path() / "B.tar.gz.minisig", gw::ota::minisign::decode_base64_text(signature).value());

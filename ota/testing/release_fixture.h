@@ -7,6 +7,11 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <httplib.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,13 +67,14 @@ class SigningKey {
   // The form the program carries: base64 of the public key file.
   [[nodiscard]] std::string public_key_base64() const { return base64(read_file(public_path())); }
 
-  // Base64 of a minisign signature file over `data`.
-  [[nodiscard]] std::string sign(const std::string& data, bool legacy = false) const {
+  // Base64 of a minisign signature file over `data`, with `trusted_comment`.
+  [[nodiscard]] std::string sign(const std::string& data, bool legacy = false,
+                                 const std::string& trusted_comment = "test release") const {
     const auto file = m_folder / "payload";
     write_file(file, data);
-    std::vector<std::string> argv = {"minisign", "-S",          "-s", secret_path(),
-                                     "-m",       file.string(), "-x", (m_folder / "payload.minisig").string(),
-                                     "-t",       "test release"};
+    std::vector<std::string> argv = {"minisign", "-S",           "-s", secret_path(),
+                                     "-m",       file.string(),  "-x", (m_folder / "payload.minisig").string(),
+                                     "-t",       trusted_comment};
     if (legacy) argv.push_back("-l");
     if (!run_program(argv)) return {};
     return base64(read_file(m_folder / "payload.minisig"));
@@ -275,6 +281,13 @@ class ReleaseServer {
     std::unique_lock lock(m_mutex);
     m_stop.wait(lock, [this] { return m_paused; });
   }
+  // The same, and then until the client, in this process, has also taken
+  // every byte of that part off its socket: from then on it holds all the
+  // bytes before the pause, wherever it put them.
+  void wait_until_paused_and_taken() {
+    wait_until_paused();
+    while (!sent_bytes_taken()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   void resume() {
     {
       std::lock_guard lock(m_mutex);
@@ -284,6 +297,35 @@ class ReleaseServer {
   }
 
  private:
+  // Whether no byte the server sent waits on either end of its connections
+  // with a client of this process: not in the server's send queue, not in
+  // the client's receive queue.
+  [[nodiscard]] bool sent_bytes_taken() const {
+    bool server_end = false;
+    bool client_end = false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+      const int fd = std::atoi(entry.path().filename().c_str());
+      struct stat info {};
+      if (::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
+      sockaddr_in local{};
+      sockaddr_in peer{};
+      socklen_t length = sizeof local;
+      if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET) continue;
+      length = sizeof peer;
+      if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;  // the listening socket
+      int waiting = 0;
+      if (ntohs(local.sin_port) == m_port) {
+        if (::ioctl(fd, SIOCOUTQ, &waiting) != 0 || waiting != 0) return false;
+        server_end = true;
+      } else if (ntohs(peer.sin_port) == m_port) {
+        if (::ioctl(fd, FIONREAD, &waiting) != 0 || waiting != 0) return false;
+        client_end = true;
+      }
+    }
+    return server_end && client_end;
+  }
+
   void serve(const httplib::Request& request, httplib::Response& response) {
     Answer answer;
     {
