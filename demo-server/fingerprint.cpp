@@ -88,6 +88,14 @@ void centre_and_normalise(std::vector<float>& values) {
 
 }  // namespace
 
+Grey scaled(const Grey& image, int width, int height) {
+  if (image.width <= 0 || image.height <= 0 || width <= 0 || height <= 0) {
+    return Grey{std::max(width, 0), std::max(height, 0),
+                std::vector<float>(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0), 255.0f)};
+  }
+  return resample(image, width, height);
+}
+
 std::vector<float> grid_signature(const Grey& image, int columns, int rows) {
   std::vector<double> sums(static_cast<std::size_t>(columns) * rows, 0.0);
   std::vector<int> counts(sums.size(), 0);

@@ -40,6 +40,10 @@ inline constexpr int kFingerprintSize = kFingerprintColumns * kFingerprintRows;
 // the building block of the fingerprint, also used for name boxes.
 [[nodiscard]] std::vector<float> grid_signature(const Grey& image, int columns, int rows);
 
+// The image resampled to another size, each new pixel the area-weighted mean
+// of the pixels it covers (the fingerprint's smoothing).
+[[nodiscard]] Grey scaled(const Grey& image, int width, int height);
+
 // The part of an image inside a rectangle given as fractions of its size.
 [[nodiscard]] Grey crop(const Grey& image, double x, double y, double width, double height);
 
