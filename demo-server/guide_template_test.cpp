@@ -6,105 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <cairo-pdf.h>
-#include <cairo.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "demo-server/images.h"
+#include "demo-server/testing/paper_fixtures.h"
 
 namespace gw::demo {
 namespace {
 
-constexpr int kWide = 1240;
-constexpr int kHigh = 1754;
-
-using Drawing = std::function<void(cairo_t*)>;
-
-Grey grey_of(cairo_surface_t* surface) {
-  cairo_surface_flush(surface);
-  Grey g{cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface), {}};
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < g.height; ++y) {
-    for (int x = 0; x < g.width; ++x) {
-      const unsigned char* px = data + static_cast<std::ptrdiff_t>(y) * stride + 4 * x;
-      g.pixels.push_back(static_cast<float>(0.299 * px[2] + 0.587 * px[1] + 0.114 * px[0]));
-    }
-  }
-  return g;
-}
-
-Grey draw_page(const Drawing& draw) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWide, kHigh);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  draw(cr);
-  cairo_destroy(cr);
-  Grey g = grey_of(surface);
-  cairo_surface_destroy(surface);
-  return g;
-}
-
-cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-// An A4 PDF (595 × 842 points) with one page per drawing, drawn in the
-// pixel space of draw_page.
-std::string pdf_of(const std::vector<Drawing>& pages) {
-  std::string bytes;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &bytes, 595, 842);
-  cairo_t* cr = cairo_create(surface);
-  for (const auto& draw : pages) {
-    cairo_save(cr);
-    cairo_scale(cr, 595.0 / kWide, 842.0 / kHigh);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    draw(cr);
-    cairo_restore(cr);
-    cairo_show_page(cr);
-  }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  return bytes;
-}
-
-void block(cairo_t* cr, double x, double y, double w, double h) {
-  cairo_rectangle(cr, x, y, w, h);
-  cairo_fill(cr);
-}
-
-void label(cairo_t* cr, double x, double y, const char* text) {
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, 24);
-  cairo_move_to(cr, x, y);
-  cairo_show_text(cr, text);
-}
-
-// A cover with a title bar and a ruled name box; answer pages with blocks
-// in different places.
-const std::vector<Drawing> kPaper = {
-    [](cairo_t* cr) {
-      block(cr, 90, 80, 1060, 40);
-      cairo_set_line_width(cr, 3);
-      cairo_rectangle(cr, 100, 200, 760, 120);
-      cairo_stroke(cr);
-      label(cr, 114, 236, "Name:");
-      block(cr, 90, 900, 1060, 300);
-    },
-    [](cairo_t* cr) {
-      block(cr, 90, 80, 1060, 40);
-      block(cr, 90, 300, 500, 600);
-    },
-    [](cairo_t* cr) {
-      block(cr, 90, 80, 1060, 40);
-      block(cr, 650, 1100, 500, 500);
-    },
-};
+using testing::block;
+using testing::draw_page;
+using testing::Drawing;
+using testing::kNameBox;
+using testing::kPageHeight;
+using testing::kPageWidth;
+using testing::label;
+using testing::pdf_of;
 
 float best_match(const std::string& stored, const std::vector<Grey>& pages, std::size_t& which) {
   auto print = decode_v1(stored);
@@ -128,30 +47,26 @@ void expect_region_near(const Region& found, const Region& expected, double tole
 }
 
 TEST(GuideTemplate, APdfOfThePaperGivesEachPagesFingerprintAndTheNameBox) {
-  std::string pdf = pdf_of(kPaper);
-  auto made = template_from_guide(pdf, "application/pdf", 3);
+  const auto paper = testing::paper(4);
+  auto made = template_from_guide(pdf_of(paper), "application/pdf", 4);
   ASSERT_TRUE(made);
-  ASSERT_EQ(made->fingerprints.size(), 3u);
+  ASSERT_EQ(made->fingerprints.size(), 4u);
   std::vector<Grey> drawn;
-  for (const auto& draw : kPaper) drawn.push_back(draw_page(draw));
+  for (const auto& draw : paper) drawn.push_back(draw_page(draw));
   // Each stored page is the drawn page of its place, and close to it.
-  for (std::size_t i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
     std::size_t which = 99;
     EXPECT_GT(best_match(made->fingerprints[i], drawn, which), 0.97) << i;
     EXPECT_EQ(which, i);
   }
-  expect_region_near(made->identity_region, {100.0 / kWide, 200.0 / kHigh, 760.0 / kWide, 120.0 / kHigh}, 0.01);
+  expect_region_near(made->identity_region, kNameBox, 0.01);
 }
 
 TEST(GuideTemplate, NoTemplateWhenThePagesDoNotMatchOrTheFileIsUnreadable) {
-  std::string pdf = pdf_of(kPaper);
-  Grey cover = draw_page(kPaper[0]);
-  std::vector<unsigned char> bgrx;
-  for (float v : cover.pixels) {
-    auto c = static_cast<unsigned char>(v);
-    bgrx.insert(bgrx.end(), {c, c, c, 255});
-  }
-  std::string photo = encode_jpeg(bgrx.data(), kWide, kHigh, kWide * 4, 90);
+  const auto paper = testing::paper(3);
+  std::string pdf = pdf_of(paper);
+  Grey cover = draw_page(paper[0]);
+  std::string photo = testing::jpeg_of(cover);
   struct Case {
     const char* what;
     std::string bytes;
@@ -175,11 +90,15 @@ TEST(GuideTemplate, NoTemplateWhenThePagesDoNotMatchOrTheFileIsUnreadable) {
   ASSERT_EQ(one->fingerprints.size(), 1u);
   std::size_t which = 99;
   EXPECT_GT(best_match(one->fingerprints[0], {cover}, which), 0.99);
-  expect_region_near(one->identity_region, {100.0 / kWide, 200.0 / kHigh, 760.0 / kWide, 120.0 / kHigh}, 0.01);
+  expect_region_near(one->identity_region, kNameBox, 0.01);
 }
 
 TEST(GuideTemplate, APageFarTallerThanWideIsDrawnWithinTheSizeLimit) {
   std::string bytes;
+  auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
   cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &bytes, 10, 20000);
   cairo_t* cr = cairo_create(surface);
   block(cr, 0, 0, 10, 5000);
@@ -216,11 +135,11 @@ TEST(GuideTemplate, ANameLineWithItsLabelOrElseTheTopBand) {
     cairo_stroke(cr);
   });
   Region r = find_identity_region(line);
-  EXPECT_NEAR(r.x, 100.0 / kWide, 0.01);
-  EXPECT_NEAR(r.x + r.width, 900.0 / kWide, 0.01);
-  EXPECT_NEAR(r.y + r.height, 302.0 / kHigh, 0.01);
-  EXPECT_LT(r.y, 280.0 / kHigh);  // the writing above the line is inside
-  EXPECT_GT(r.y, 130.0 / kHigh);  // the title is not
+  EXPECT_NEAR(r.x, 100.0 / kPageWidth, 0.01);
+  EXPECT_NEAR(r.x + r.width, 900.0 / kPageWidth, 0.01);
+  EXPECT_NEAR(r.y + r.height, 302.0 / kPageHeight, 0.01);
+  EXPECT_LT(r.y, 280.0 / kPageHeight);  // the writing above the line is inside
+  EXPECT_GT(r.y, 130.0 / kPageHeight);  // the title is not
 
   const std::pair<const char*, Drawing> unmarked[] = {
       {"blank page", [](cairo_t*) {}},
