@@ -433,10 +433,21 @@ TEST(DemoServerTemplates, APdfOfThePaperFollowsEveryChangeOfGuideAndPageCount) {
   server.restart();
   EXPECT_EQ(body_of(server.get(a))["expectedPaper"], replaced);
 
-  // Without a guide there is nothing to make the template from.
+  // A guide that is not the paper (a one-page answer sheet) takes the template away.
+  const std::string sheet = testing::jpeg_of(testing::draw_page(testing::paper(1)[0]));
+  json answers =
+      body_of(server.patch(a, {{"markingGuide", testing::guide_upload(sheet, "image/jpeg", "answers.jpg")}}));
+  expect_no_template(answers["expectedPaper"], 4);
+  EXPECT_GT(answers["expectedPaper"]["updatedAt"].get<std::string>(), replaced["updatedAt"].get<std::string>());
+
+  // And so does removing the guide: without one there is nothing to make the template from.
+  json again = body_of(server.patch(
+      a, {{"markingGuide", testing::guide_upload(testing::pdf_of(first), "application/pdf", "exam.pdf")}}));
+  for (float s : matches(again["expectedPaper"], first_pages)) EXPECT_GT(s, 0.97);
   json removed = body_of(server.patch(a, {{"markingGuide", nullptr}}))["expectedPaper"];
   expect_no_template(removed, 4);
-  EXPECT_GT(removed["updatedAt"].get<std::string>(), replaced["updatedAt"].get<std::string>());
+  EXPECT_GT(removed["updatedAt"].get<std::string>(), again["expectedPaper"]["updatedAt"].get<std::string>());
+  expect_no_template(body_of(server.get(b))["expectedPaper"], 4);
 }
 
 TEST(DemoServerTemplates, AGuideOfAnotherLengthGivesNoTemplate) {
