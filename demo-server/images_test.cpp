@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,40 @@ TEST(Pictures, APngTooLargeToDecodeIsRefusedFromItsHeader) {
   // Only the header: a 100 000 × 100 000 picture in a few bytes.
   std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x02\0\0\0", 29);
   EXPECT_FALSE(decode_picture_grey(png, "image/png"));
+}
+
+TEST(Pictures, DamagedPicturesNeverCrashTheDecoder) {
+  // The Exif block and the headers are where hand-written parsing meets the
+  // upload, so that is where the damage goes.
+  const std::string jpeg = jpeg_with_exif(exif_block(6, true));
+  const int width = 8;
+  const int height = 8;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 200);
+  std::uint8_t* webp_bytes = nullptr;
+  std::size_t webp_size = WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &webp_bytes);
+  std::string webp(reinterpret_cast<const char*>(webp_bytes), webp_size);
+  WebPFree(webp_bytes);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  std::string png;
+  cairo_surface_write_to_png_stream(surface, append, &png);
+  cairo_surface_destroy(surface);
+
+  std::mt19937 random(7);
+  for (const auto& [type, good] :
+       {std::pair{"image/jpeg", jpeg}, std::pair{"image/png", png}, std::pair{"image/webp", webp}}) {
+    for (int round = 0; round < 300; ++round) {
+      std::string bytes = good;
+      const std::size_t reach = std::min<std::size_t>(bytes.size(), 64);
+      for (int hits = 1 + static_cast<int>(random() % 4); hits > 0; --hits) {
+        bytes[random() % reach] = static_cast<char>(random());
+      }
+      if (round % 5 == 0) bytes.resize(random() % bytes.size());
+      auto grey = decode_picture_grey(bytes, type);
+      if (grey) {
+        EXPECT_EQ(grey->pixels.size(), static_cast<std::size_t>(grey->width) * grey->height);
+      }
+    }
+  }
 }
 
 }  // namespace
