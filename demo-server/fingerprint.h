@@ -1,7 +1,9 @@
 // Page fingerprints: 816 numbers (24 columns × 34 rows) describing a page's
 // grey-level layout, compared by their dot product. The server computes them
-// for the expected paper of an assessment and stores them in the "v1:" form
-// the web client decodes; it also uses them, and finer grids of the name box,
+// for the expected paper of an assessment (its drawn sample papers, or a
+// teacher's guide that is the paper), step for step as the web client
+// computes a scanned page's, and stores them in the "v1:" form the client
+// decodes; it also uses them, and finer grids of the name box,
 // to recognise the sample pages that come back to it.
 #pragma once
 
@@ -24,7 +26,7 @@ inline constexpr int kFingerprintRows = 34;
 inline constexpr int kFingerprintSize = kFingerprintColumns * kFingerprintRows;
 
 // The page's fingerprint: halved while both halves stay at least 192 × 272,
-// stretched to 192 × 272, averaged in 8 × 8 cells, inverted (255 − v),
+// stretched to 192 × 272 (both by area-weighted resampling), averaged in 8 × 8 cells, inverted (255 − v),
 // centred on its mean and scaled to unit length.
 [[nodiscard]] std::vector<float> fingerprint(const Grey& image);
 
