@@ -11,6 +11,8 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include "demo-server/fingerprint.h"
+#include "demo-server/testing/paper_fixtures.h"
 #include "demo-server/testing/test_server.h"
 
 namespace gw::demo::testing {
@@ -316,6 +318,166 @@ TEST(DemoServerAssessments, CopiesForSeveralClassesShareChangesButNotTheDate) {
   EXPECT_EQ(again["classes"].size(), 2u);
   EXPECT_EQ(server.post("/assessments/asm_01JGROUPB00000000000000000/classes", {{"classIds", {"cls_nursery"}}})->status,
             422);
+}
+
+json new_assessment(TestServer& server, const std::string& id, json fields) {
+  json body = {{"id", id},
+               {"classId", "cls_s6a"},
+               {"subjectId", "sub_chemistry"},
+               {"termId", body_of(server.get("/assessments/asm_physics_s6a"))["termId"]},
+               {"name", "Own paper"},
+               {"maxScore", 40},
+               {"workMode", "individual"}};
+  body.update(fields);
+  auto made = server.post("/assessments", body);
+  EXPECT_EQ(made->status, 201) << made->body;
+  return body_of(made);
+}
+
+// How closely each stored page fingerprint matches each drawn page, page by page.
+std::vector<float> matches(const json& expected_paper, const std::vector<Grey>& pages) {
+  std::vector<float> out;
+  EXPECT_EQ(expected_paper["pages"].size(), pages.size());
+  for (std::size_t i = 0; i < pages.size() && i < expected_paper["pages"].size(); ++i) {
+    auto print = decode_v1(expected_paper["pages"][i].value("fingerprint", ""));
+    out.push_back(print ? similarity(*print, fingerprint(pages[i])) : -2.0f);
+  }
+  return out;
+}
+
+void expect_name_box(const json& expected_paper) {
+  const json& r = expected_paper["identityRegion"];
+  ASSERT_TRUE(r.is_object()) << expected_paper.dump().substr(0, 200);
+  EXPECT_NEAR(r["x"].get<double>(), testing::kNameBox.x, 0.01);
+  EXPECT_NEAR(r["y"].get<double>(), testing::kNameBox.y, 0.01);
+  EXPECT_NEAR(r["width"].get<double>(), testing::kNameBox.width, 0.01);
+  EXPECT_NEAR(r["height"].get<double>(), testing::kNameBox.height, 0.01);
+}
+
+void expect_no_template(const json& expected_paper, std::size_t pages) {
+  ASSERT_EQ(expected_paper["pages"].size(), pages);
+  for (const auto& page : expected_paper["pages"]) EXPECT_TRUE(page["fingerprint"].is_null());
+  EXPECT_FALSE(expected_paper.contains("identityRegion"));
+}
+
+std::vector<Grey> drawn(const std::vector<testing::Drawing>& paper) {
+  std::vector<Grey> out;
+  for (const auto& page : paper) out.push_back(testing::draw_page(page));
+  return out;
+}
+
+TEST(DemoServerTemplates, APhotoOfAOnePagePaperIsItsTemplate) {
+  TestServer server;
+  Grey cover = testing::draw_page(testing::paper(1)[0]);
+  json made =
+      new_assessment(server, "asm_01JPHOTO000000000000000000",
+                     {{"expectedPaper", {{"pageCount", 1}}},
+                      {"markingGuide", testing::guide_upload(testing::jpeg_of(cover), "image/jpeg", "cover.jpg")}});
+  auto close = matches(made["expectedPaper"], {cover});
+  ASSERT_EQ(close.size(), 1u);
+  EXPECT_GT(close[0], 0.99);
+  expect_name_box(made["expectedPaper"]);
+  // What the template was made from stays on the server.
+  EXPECT_FALSE(made["expectedPaper"].contains("madeFrom"));
+  EXPECT_EQ(body_of(server.get("/assessments/asm_01JPHOTO000000000000000000"))["expectedPaper"], made["expectedPaper"]);
+}
+
+TEST(DemoServerTemplates, APdfOfThePaperFollowsEveryChangeOfGuideAndPageCount) {
+  TestServer server;
+  const std::string term = body_of(server.get("/assessments/asm_physics_s6a"))["termId"];
+  const auto first = testing::paper(4);
+  const auto second = testing::paper(4, 1);
+  const std::vector<Grey> first_pages = drawn(first);
+  const std::vector<Grey> second_pages = drawn(second);
+  auto made =
+      server.post("/assessments/group",
+                  {{"ids", {"asm_01JPDFA00000000000000000", "asm_01JPDFB00000000000000000"}},
+                   {"classIds", {"cls_s6a", "cls_s6b"}},
+                   {"groupId", "asg_01JPDF000000000000000000"},
+                   {"subjectId", "sub_chemistry"},
+                   {"termId", term},
+                   {"name", "Own exam"},
+                   {"maxScore", 60},
+                   {"workMode", "individual"},
+                   {"expectedPaper", {{"pageCount", 4}}},
+                   {"markingGuide", testing::guide_upload(testing::pdf_of(first), "application/pdf", "exam.pdf")}});
+  ASSERT_EQ(made->status, 201) << made->body;
+  for (const json& copy : body_of(made)) {
+    for (float s : matches(copy["expectedPaper"], first_pages)) EXPECT_GT(s, 0.97);
+    expect_name_box(copy["expectedPaper"]);
+  }
+  const std::string a = "/assessments/asm_01JPDFA00000000000000000";
+  const std::string b = "/assessments/asm_01JPDFB00000000000000000";
+  json before = body_of(server.get(a))["expectedPaper"];
+
+  // Three pages per pupil: the four-page guide is no longer the paper.
+  json three = body_of(server.patch(a, {{"expectedPaper", {{"pageCount", 3}}}}))["expectedPaper"];
+  expect_no_template(three, 3);
+  EXPECT_GT(three["updatedAt"].get<std::string>(), before["updatedAt"].get<std::string>());
+  expect_no_template(body_of(server.get(b))["expectedPaper"], 3);
+
+  // Back to four: the stored guide is the paper again.
+  json four = body_of(server.patch(a, {{"expectedPaper", {{"pageCount", 4}}}}))["expectedPaper"];
+  for (float s : matches(four, first_pages)) EXPECT_GT(s, 0.97);
+  EXPECT_GT(four["updatedAt"].get<std::string>(), three["updatedAt"].get<std::string>());
+
+  // Another guide: other fingerprints, a later change time, on every copy.
+  json other = body_of(server.patch(
+      a, {{"markingGuide", testing::guide_upload(testing::pdf_of(second), "application/pdf", "exam-v2.pdf")}}));
+  json replaced = other["expectedPaper"];
+  EXPECT_GT(replaced["updatedAt"].get<std::string>(), four["updatedAt"].get<std::string>());
+  EXPECT_NE(replaced["pages"], four["pages"]);
+  for (float s : matches(replaced, second_pages)) EXPECT_GT(s, 0.97);
+  EXPECT_EQ(body_of(server.get(b))["expectedPaper"], replaced);
+  // The template lasts across a restart.
+  server.restart();
+  EXPECT_EQ(body_of(server.get(a))["expectedPaper"], replaced);
+
+  // A guide that is not the paper (a one-page answer sheet) takes the template away.
+  const std::string sheet = testing::jpeg_of(testing::draw_page(testing::paper(1)[0]));
+  json answers =
+      body_of(server.patch(a, {{"markingGuide", testing::guide_upload(sheet, "image/jpeg", "answers.jpg")}}));
+  expect_no_template(answers["expectedPaper"], 4);
+  EXPECT_GT(answers["expectedPaper"]["updatedAt"].get<std::string>(), replaced["updatedAt"].get<std::string>());
+
+  // And so does removing the guide: without one there is nothing to make the template from.
+  json again = body_of(server.patch(
+      a, {{"markingGuide", testing::guide_upload(testing::pdf_of(first), "application/pdf", "exam.pdf")}}));
+  for (float s : matches(again["expectedPaper"], first_pages)) EXPECT_GT(s, 0.97);
+  json removed = body_of(server.patch(a, {{"markingGuide", nullptr}}))["expectedPaper"];
+  expect_no_template(removed, 4);
+  EXPECT_GT(removed["updatedAt"].get<std::string>(), again["expectedPaper"]["updatedAt"].get<std::string>());
+  expect_no_template(body_of(server.get(b))["expectedPaper"], 4);
+}
+
+TEST(DemoServerTemplates, AGuideOfAnotherLengthGivesNoTemplate) {
+  TestServer server;
+  const std::string photo = testing::jpeg_of(testing::draw_page(testing::paper(1)[0]));
+  const std::string pdf = testing::pdf_of(testing::paper(2));
+  struct Case {
+    const char* id;
+    int pages;
+    json guide;
+  };
+  const Case cases[] = {
+      {"asm_01JMISMATCHA000000000000000", 2, testing::guide_upload(photo, "image/jpeg", "cover.jpg")},
+      {"asm_01JMISMATCHB000000000000000", 3, testing::guide_upload(pdf, "application/pdf", "two.pdf")},
+      {"asm_01JMISMATCHC000000000000000", 1, testing::guide_upload(pdf, "application/pdf", "two.pdf")},
+      {"asm_01JMISMATCHD000000000000000", 2,
+       testing::guide_upload(pdf.substr(0, pdf.size() / 3), "application/pdf", "broken.pdf")},
+  };
+  for (const Case& c : cases) {
+    json made = new_assessment(server, c.id, {{"expectedPaper", {{"pageCount", c.pages}}}, {"markingGuide", c.guide}});
+    SCOPED_TRACE(c.id);
+    expect_no_template(made["expectedPaper"], static_cast<std::size_t>(c.pages));
+    EXPECT_TRUE(made["markingGuide"].is_object());  // the guide itself is kept
+  }
+
+  // A sample paper keeps its drawn template when a guide of another length is attached.
+  json chemistry = body_of(server.get("/assessments/asm_chemistry_s6a"));
+  json kept = body_of(server.patch("/assessments/asm_chemistry_s6a",
+                                   {{"markingGuide", testing::guide_upload(photo, "image/jpeg", "answers.jpg")}}));
+  EXPECT_EQ(kept["expectedPaper"], chemistry["expectedPaper"]);
 }
 
 TEST(DemoServerMarking, CapacityQueuesCancelAndRemark) {

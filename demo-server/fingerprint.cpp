@@ -11,39 +11,61 @@ namespace gw::demo {
 
 namespace {
 
-Grey halve(const Grey& in) {
-  Grey out{in.width / 2, in.height / 2, {}};
-  out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      auto at = [&](int xx, int yy) { return in.pixels[static_cast<std::size_t>(yy) * in.width + xx]; };
-      out.pixels[static_cast<std::size_t>(y) * out.width + x] =
-          (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1)) / 4.0f;
+// For each target sample, the source samples its footprint covers and their
+// shares of it (summing to 1).
+struct Footprints {
+  std::vector<int> begin;  // one more than there are targets
+  std::vector<int> index;
+  std::vector<double> weight;
+};
+
+Footprints footprints(int from, int to) {
+  Footprints out;
+  out.begin.reserve(static_cast<std::size_t>(to) + 1);
+  const double scale = static_cast<double>(from) / to;
+  for (int t = 0; t < to; ++t) {
+    out.begin.push_back(static_cast<int>(out.index.size()));
+    const double lo = t * scale;
+    const double hi = std::min(static_cast<double>(from), lo + scale);
+    for (int s = static_cast<int>(std::floor(lo)); s < hi; ++s) {
+      const double share = std::min(hi, s + 1.0) - std::max(lo, static_cast<double>(s));
+      if (share <= 0) continue;
+      out.index.push_back(s);
+      out.weight.push_back(share / scale);
     }
   }
+  out.begin.push_back(static_cast<int>(out.index.size()));
   return out;
 }
 
-Grey stretch(const Grey& in, int width, int height) {
-  Grey out{width, height, std::vector<float>(static_cast<std::size_t>(width) * height, 255.0f)};
-  if (in.width == 0 || in.height == 0) return out;
-  for (int y = 0; y < height; ++y) {
-    double sy = std::clamp((y + 0.5) * in.height / height - 0.5, 0.0, in.height - 1.0);
-    int y0 = static_cast<int>(sy);
-    int y1 = std::min(y0 + 1, in.height - 1);
-    double fy = sy - y0;
+// Area-weighted resampling, the same the web client uses in place of a
+// canvas's high-quality smoothing: a shrink by two is the 2 × 2 average, and
+// an odd last row or column is shared out rather than dropped, so both sides
+// fingerprint one image alike.
+Grey resample(const Grey& in, int width, int height) {
+  if (in.width == width && in.height == height) return in;
+  const Footprints xs = footprints(in.width, width);
+  std::vector<float> across(static_cast<std::size_t>(width) * in.height);
+  for (int y = 0; y < in.height; ++y) {
+    const float* row = in.pixels.data() + static_cast<std::size_t>(y) * in.width;
+    float* out = across.data() + static_cast<std::size_t>(y) * width;
     for (int x = 0; x < width; ++x) {
-      double sx = std::clamp((x + 0.5) * in.width / width - 0.5, 0.0, in.width - 1.0);
-      int x0 = static_cast<int>(sx);
-      int x1 = std::min(x0 + 1, in.width - 1);
-      double fx = sx - x0;
-      auto at = [&](int xx, int yy) { return in.pixels[static_cast<std::size_t>(yy) * in.width + xx]; };
-      double top = at(x0, y0) * (1 - fx) + at(x1, y0) * fx;
-      double bottom = at(x0, y1) * (1 - fx) + at(x1, y1) * fx;
-      out.pixels[static_cast<std::size_t>(y) * width + x] = static_cast<float>(top * (1 - fy) + bottom * fy);
+      double acc = 0;
+      for (int k = xs.begin[x]; k < xs.begin[x + 1]; ++k) acc += row[xs.index[k]] * xs.weight[k];
+      out[x] = static_cast<float>(acc);
     }
   }
-  return out;
+  const Footprints ys = footprints(in.height, height);
+  Grey result{width, height, std::vector<float>(static_cast<std::size_t>(width) * height, 0.0f)};
+  for (int y = 0; y < height; ++y) {
+    float* out = result.pixels.data() + static_cast<std::size_t>(y) * width;
+    for (int k = ys.begin[y]; k < ys.begin[y + 1]; ++k) {
+      const float* row = across.data() + static_cast<std::size_t>(ys.index[k]) * width;
+      const auto w = static_cast<float>(ys.weight[k]);
+      for (int x = 0; x < width; ++x) out[x] += row[x] * w;
+    }
+  }
+  return result;
 }
 
 void centre_and_normalise(std::vector<float>& values) {
@@ -55,11 +77,24 @@ void centre_and_normalise(std::vector<float>& values) {
     length += static_cast<double>(v) * v;
   }
   length = std::sqrt(length);
-  if (length == 0) return;
+  // Resampling a blank page leaves rounding dust of far below one grey
+  // level; scaled up to unit length it would be a pattern of pure noise.
+  if (length < 1e-3) {
+    std::fill(values.begin(), values.end(), 0.0f);
+    return;
+  }
   for (float& v : values) v = static_cast<float>(v / length);
 }
 
 }  // namespace
+
+Grey scaled(const Grey& image, int width, int height) {
+  if (image.width <= 0 || image.height <= 0 || width <= 0 || height <= 0) {
+    return Grey{std::max(width, 0), std::max(height, 0),
+                std::vector<float>(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0), 255.0f)};
+  }
+  return resample(image, width, height);
+}
 
 std::vector<float> grid_signature(const Grey& image, int columns, int rows) {
   std::vector<double> sums(static_cast<std::size_t>(columns) * rows, 0.0);
@@ -85,9 +120,13 @@ std::vector<float> grid_signature(const Grey& image, int columns, int rows) {
 std::vector<float> fingerprint(const Grey& image) {
   constexpr int kWidth = kFingerprintColumns * 8;
   constexpr int kHeight = kFingerprintRows * 8;
+  if (image.width <= 0 || image.height <= 0) {
+    return grid_signature(Grey{kWidth, kHeight, std::vector<float>(kWidth * kHeight, 255.0f)}, kFingerprintColumns,
+                          kFingerprintRows);
+  }
   Grey work = image;
-  while (work.width / 2 >= kWidth && work.height / 2 >= kHeight) work = halve(work);
-  return grid_signature(stretch(work, kWidth, kHeight), kFingerprintColumns, kFingerprintRows);
+  while (work.width / 2 >= kWidth && work.height / 2 >= kHeight) work = resample(work, work.width / 2, work.height / 2);
+  return grid_signature(resample(work, kWidth, kHeight), kFingerprintColumns, kFingerprintRows);
 }
 
 std::string encode_v1(const std::vector<float>& values) {

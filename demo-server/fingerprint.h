@@ -1,7 +1,9 @@
 // Page fingerprints: 816 numbers (24 columns × 34 rows) describing a page's
 // grey-level layout, compared by their dot product. The server computes them
-// for the expected paper of an assessment and stores them in the "v1:" form
-// the web client decodes; it also uses them, and finer grids of the name box,
+// for the expected paper of an assessment (its drawn sample papers, or a
+// teacher's guide that is the paper), step for step as the web client
+// computes a scanned page's, and stores them in the "v1:" form the client
+// decodes; it also uses them, and finer grids of the name box,
 // to recognise the sample pages that come back to it.
 #pragma once
 
@@ -24,7 +26,7 @@ inline constexpr int kFingerprintRows = 34;
 inline constexpr int kFingerprintSize = kFingerprintColumns * kFingerprintRows;
 
 // The page's fingerprint: halved while both halves stay at least 192 × 272,
-// stretched to 192 × 272, averaged in 8 × 8 cells, inverted (255 − v),
+// stretched to 192 × 272 (both by area-weighted resampling), averaged in 8 × 8 cells, inverted (255 − v),
 // centred on its mean and scaled to unit length.
 [[nodiscard]] std::vector<float> fingerprint(const Grey& image);
 
@@ -39,6 +41,10 @@ inline constexpr int kFingerprintSize = kFingerprintColumns * kFingerprintRows;
 // An inverted, centred, unit-length grid of cell means of the whole image;
 // the building block of the fingerprint, also used for name boxes.
 [[nodiscard]] std::vector<float> grid_signature(const Grey& image, int columns, int rows);
+
+// The image resampled to another size, each new pixel the area-weighted mean
+// of the pixels it covers (the fingerprint's smoothing).
+[[nodiscard]] Grey scaled(const Grey& image, int width, int height);
 
 // The part of an image inside a rectangle given as fractions of its size.
 [[nodiscard]] Grey crop(const Grey& image, double x, double y, double width, double height);

@@ -2,6 +2,7 @@
 #include "demo-server/fingerprint.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <cmath>
 #include <numeric>
@@ -29,6 +30,70 @@ TEST(Fingerprint, IsCentredUnitLengthAndSeparatesLayouts) {
   // A blank page has nothing to normalise and stays all zeros.
   auto blank = fingerprint(Grey{200, 300, std::vector<float>(200 * 300, 255.0f)});
   EXPECT_EQ(std::count(blank.begin(), blank.end(), 0.0f), kFingerprintSize);
+}
+
+// The pattern the web client's fingerprint of the fixture below was made
+// from: a title bar, fine hatching, a grey ramp and a checkerboard on an odd
+// size, so that every step of the halving and the stretch shows.
+Grey client_fixture_page() {
+  constexpr int kW = 1001;
+  constexpr int kH = 1417;
+  Grey g{kW, kH, std::vector<float>(static_cast<std::size_t>(kW) * kH)};
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      int v = 250;
+      if (x >= 100 && x < 900 && y >= 80 && y < 200) {
+        v = 30;
+      } else if (y >= 300 && y < 800 && (x / 3 + y / 5) % 7 == 0) {
+        v = 60;
+      } else if (y >= 900 && y < 1300) {
+        v = x * 255 / 1000;
+      } else if (x >= 700 && y >= 1350 && (x + y) % 2 == 0) {
+        v = 0;
+      }
+      g.pixels[static_cast<std::size_t>(y) * kW + x] = static_cast<float>(v);
+    }
+  }
+  return g;
+}
+
+std::vector<int> stored_bytes(const std::string& text) {
+  std::vector<unsigned char> bytes(text.size());
+  std::size_t length = 0;
+  EXPECT_EQ(sodium_base642bin(bytes.data(), bytes.size(), text.data() + 3, text.size() - 3, nullptr, &length, nullptr,
+                              sodium_base64_VARIANT_ORIGINAL),
+            0);
+  std::vector<int> out;
+  for (std::size_t i = 0; i < length; ++i) out.push_back(static_cast<signed char>(bytes[i]));
+  return out;
+}
+
+TEST(Fingerprint, AgreesWithTheWebClientsFingerprintOfTheSamePixels) {
+  // encodeFingerprint(fingerprintFromPixels(...)) of web/src/automark/fingerprint.ts
+  // for client_fixture_page() as grey RGBA.
+  const std::string client =
+      "v1:1tbW1tbW1tbW1tbW1tbW1tbW1tbW1tbW1tbd4uLi4uLi4uLi4uLi4uLi4uLi3dbW1tYxbm5ubm5ubm5ubm5ubm5ubm5uLtbW1"
+      "tYxbm5ubm5ubm5ubm5ubm5ubm5uLtbW1tYfT09PT09PT09PT09PT09PT09PHNbW1tbW1tbW1tbW1tbW1tbW1tbW1tbW1tbW1tbW1"
+      "tbW1tbW1tbW1tbW1tbW1tbW1tbW5eXl5eXl5eXl5eXl5eXl5eXl5eXl5eXl6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6"
+      "enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6Ono6enp6enp6eno6enp6enp6enp6enp6enp6enp6enp6"
+      "enp6Ono6ejp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6"
+      "enp6enp6enp6enp6enp6enp6enp6eno6enp6enp6enp6enp6enp6enp6enp6enp6Ono6ejp6enp6enp6enp6enp6enp6enp6enp6"
+      "enp6enp6enp2tra2tra2tra2tra2tra2tra2tra2tra1tbW1tbW1tbW1tbW1tbW1tbW1tbW1tbWGhcVEg8MCQYDAP369/Tx7uvo5"
+      "eLf3NnWf3hwaWJaU0xEPTYuJyAYEQoC+/Ts5d7Wf3hwaWJaU0xEPTYuJyAYEQoC+/Ts5d7Wf3hwaWJaU0xEPTYuJyAYEQoC+/Ts5"
+      "d7Wf3hwaWJaU0xEPTYuJyAYEQoC+/Ts5d7Wf3hwaWJaU0xEPTYuJyAYEQoC+/Ts5d7Wf3hwaWJaU0xEPTYuJyAYEQoC+/Ts5d7Wf"
+      "3hwaWJaU0xEPTYuJyAYEQoC+/Ts5d7Wf3hwaWJaU0xEPTYuJyAYEQoC+/Ts5d7Wf3hwaWJaU0xEPTYuJyAYEQoC+/Ts5d7W9/X08"
+      "vHv7u3r6ujn5uTj4eDf3dza2dfW1tbW1tbW1tbW1tbW1tbW1uEKCgoKCgoK1tbW1tbW1tbW1tbW1tbW1uksLCwsLCws";
+  std::vector<int> theirs = stored_bytes(client);
+  std::vector<int> ours = stored_bytes(encode_v1(fingerprint(client_fixture_page())));
+  ASSERT_EQ(theirs.size(), static_cast<std::size_t>(kFingerprintSize));
+  ASSERT_EQ(ours.size(), theirs.size());
+  // Single and double precision may round a value to neighbouring steps, no more.
+  int off = 0;
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    EXPECT_LE(std::abs(ours[i] - theirs[i]), 1) << "cell " << i;
+    off += ours[i] != theirs[i];
+  }
+  EXPECT_LE(off, kFingerprintSize / 50);
 }
 
 TEST(Fingerprint, StoredFormRoundTripsAndRejectsMalformedText) {

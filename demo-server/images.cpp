@@ -2,12 +2,16 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 
+#include <cairo.h>
 #include <jpeglib.h>
+#include <webp/decode.h>
 
 #include "demo-server/store.h"
 
@@ -25,7 +29,160 @@ void on_jpeg_error(j_common_ptr info) {
   std::longjmp(error->jump, 1);
 }
 
+float luminance(double r, double g, double b) { return static_cast<float>(0.299 * r + 0.587 * g + 0.114 * b); }
+
+std::uint32_t big_endian32(std::string_view bytes, std::size_t at) {
+  auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
+  return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+// Cairo's PNG reader takes its bytes from a stream.
+struct PngSource {
+  std::string_view bytes;
+  std::size_t at = 0;
+};
+
+cairo_status_t read_png_bytes(void* closure, unsigned char* data, unsigned int length) {
+  auto* source = static_cast<PngSource*>(closure);
+  if (source->bytes.size() - source->at < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, source->bytes.data() + source->at, length);
+  source->at += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+std::optional<Grey> decode_png_grey(std::string_view bytes) {
+  // The size is read from the header first, so a huge image is refused
+  // before anything is allocated for it.
+  static constexpr std::string_view kSignature = "\x89PNG\r\n\x1a\n";
+  if (bytes.size() < 24 || bytes.substr(0, 8) != kSignature || bytes.substr(12, 4) != "IHDR") return std::nullopt;
+  std::uint64_t width = big_endian32(bytes, 16);
+  std::uint64_t height = big_endian32(bytes, 20);
+  if (width == 0 || height == 0 || width * height > kMaxPicturePixels) return std::nullopt;
+  PngSource source{bytes};
+  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(read_png_bytes, &source);
+  std::optional<Grey> out;
+  cairo_format_t format = cairo_image_surface_get_format(surface);
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+      (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24)) {
+    cairo_surface_flush(surface);
+    Grey grey{cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface), {}};
+    grey.pixels.resize(static_cast<std::size_t>(grey.width) * grey.height);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < grey.height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < grey.width; ++x) {
+        std::uint32_t px = row[x];
+        // Premultiplied colour over white: the colour's share plus the paper's.
+        double alpha = format == CAIRO_FORMAT_ARGB32 ? (px >> 24) : 255;
+        grey.pixels[static_cast<std::size_t>(y) * grey.width + x] =
+            luminance(px >> 16 & 0xff, px >> 8 & 0xff, px & 0xff) + static_cast<float>(255 - alpha);
+      }
+    }
+    out = std::move(grey);
+  }
+  cairo_surface_destroy(surface);
+  return out;
+}
+
+std::optional<Grey> decode_webp_grey(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  int width = 0;
+  int height = 0;
+  if (!WebPGetInfo(data, bytes.size(), &width, &height) || width <= 0 || height <= 0 ||
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPicturePixels) {
+    return std::nullopt;
+  }
+  std::uint8_t* rgba = WebPDecodeRGBA(data, bytes.size(), &width, &height);
+  if (!rgba) return std::nullopt;
+  Grey grey{width, height, std::vector<float>(static_cast<std::size_t>(width) * height)};
+  for (std::size_t i = 0; i < grey.pixels.size(); ++i) {
+    const std::uint8_t* px = rgba + 4 * i;
+    double alpha = px[3] / 255.0;
+    grey.pixels[i] = static_cast<float>(luminance(px[0], px[1], px[2]) * alpha + 255 * (1 - alpha));
+  }
+  WebPFree(rgba);
+  return grey;
+}
+
 }  // namespace
+
+int exif_orientation(std::string_view app1) {
+  // "Exif\0\0", then a TIFF header and its first directory of 12-byte entries.
+  if (app1.size() < 14 || app1.substr(0, 6) != std::string_view("Exif\0\0", 6)) return 1;
+  std::string_view tiff = app1.substr(6);
+  bool little = tiff.substr(0, 2) == "II";
+  if (!little && tiff.substr(0, 2) != "MM") return 1;
+  auto u16 = [&](std::size_t at) -> std::uint32_t {
+    auto a = static_cast<unsigned char>(tiff[at]);
+    auto b = static_cast<unsigned char>(tiff[at + 1]);
+    return little ? (b << 8 | a) : (a << 8 | b);
+  };
+  auto u32 = [&](std::size_t at) -> std::uint32_t {
+    return little ? (u16(at + 2) << 16 | u16(at)) : (u16(at) << 16 | u16(at + 2));
+  };
+  if (tiff.size() < 8 || u16(2) != 42) return 1;
+  std::size_t directory = u32(4);
+  if (directory + 2 > tiff.size()) return 1;
+  std::size_t entries = u16(directory);
+  for (std::size_t i = 0; i < entries; ++i) {
+    std::size_t entry = directory + 2 + 12 * i;
+    if (entry + 12 > tiff.size()) return 1;
+    // Tag 0x0112, one SHORT.
+    if (u16(entry) == 0x0112 && u16(entry + 2) == 3) {
+      std::uint32_t value = u16(entry + 8);
+      return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+    }
+  }
+  return 1;
+}
+
+Grey oriented(const Grey& stored, int orientation) {
+  if (orientation < 2 || orientation > 8) return stored;
+  const int w = stored.width;
+  const int h = stored.height;
+  const bool turned = orientation >= 5;
+  Grey out{turned ? h : w, turned ? w : h, {}};
+  out.pixels.resize(stored.pixels.size());
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      int sx = x;
+      int sy = y;
+      switch (orientation) {
+        case 2:
+          sx = w - 1 - x;
+          break;
+        case 3:
+          sx = w - 1 - x;
+          sy = h - 1 - y;
+          break;
+        case 4:
+          sy = h - 1 - y;
+          break;
+        case 5:
+          sx = y;
+          sy = x;
+          break;
+        case 6:
+          sx = y;
+          sy = h - 1 - x;
+          break;
+        case 7:
+          sx = w - 1 - y;
+          sy = h - 1 - x;
+          break;
+        case 8:
+          sx = w - 1 - y;
+          sy = x;
+          break;
+        default:
+          break;
+      }
+      out.pixels[static_cast<std::size_t>(y) * out.width + x] = stored.pixels[static_cast<std::size_t>(sy) * w + sx];
+    }
+  }
+  return out;
+}
 
 std::string encode_jpeg(const unsigned char* bgrx, int width, int height, int stride, int quality) {
   jpeg_compress_struct info{};
@@ -71,6 +228,7 @@ std::optional<Grey> decode_jpeg_grey(std::string_view bytes) {
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+  jpeg_save_markers(&info, JPEG_APP0 + 1, 0xffff);
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
     jpeg_destroy_decompress(&info);
     return std::nullopt;
@@ -84,6 +242,13 @@ std::optional<Grey> decode_jpeg_grey(std::string_view bytes) {
   unsigned longer = std::max(info.image_width, info.image_height);
   info.scale_num = 1;
   info.scale_denom = longer > 4000 ? 4 : longer > 2000 ? 2 : 1;
+  int orientation = 1;
+  for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
+    if (m->marker == JPEG_APP0 + 1) {
+      orientation = exif_orientation({reinterpret_cast<const char*>(m->data), m->data_length});
+      if (orientation != 1) break;
+    }
+  }
   jpeg_start_decompress(&info);
   grey.width = static_cast<int>(info.output_width);
   grey.height = static_cast<int>(info.output_height);
@@ -97,7 +262,14 @@ std::optional<Grey> decode_jpeg_grey(std::string_view bytes) {
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
-  return grey;
+  return oriented(grey, orientation);
+}
+
+std::optional<Grey> decode_picture_grey(std::string_view bytes, std::string_view content_type) {
+  if (content_type == "image/jpeg" || content_type == "image/jpg") return decode_jpeg_grey(bytes);
+  if (content_type == "image/png") return decode_png_grey(bytes);
+  if (content_type == "image/webp") return decode_webp_grey(bytes);
+  return std::nullopt;
 }
 
 std::optional<DataUrl> parse_data_url(std::string_view text) {

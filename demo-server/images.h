@@ -3,6 +3,7 @@
 // of a page (a base64 data URL), and the folder that keeps uploaded pages.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,8 +15,23 @@ namespace gw::demo {
 
 // JPEG of a 32-bit BGRX pixel buffer (cairo's image layout on little-endian).
 [[nodiscard]] std::string encode_jpeg(const unsigned char* bgrx, int width, int height, int stride, int quality);
-// Grey pixels of a JPEG, decoded at a reduced scale when the image is large.
+// Grey pixels of a JPEG as a browser shows it (turned by its orientation
+// tag), decoded at a reduced scale when the image is large.
 [[nodiscard]] std::optional<Grey> decode_jpeg_grey(std::string_view bytes);
+
+// The most pixels a PNG or WebP picture may have before the server refuses
+// to decode it: a small compressed file can describe a huge image.
+inline constexpr std::uint64_t kMaxPicturePixels = 16'000'000;
+
+// Grey pixels (luminance 0.299 R + 0.587 G + 0.114 B, transparency over
+// white) of a JPEG, PNG or WebP picture; nothing for another type, a picture
+// that does not decode or one over the size limit.
+[[nodiscard]] std::optional<Grey> decode_picture_grey(std::string_view bytes, std::string_view content_type);
+
+// The orientation tag (1 to 8) of a JPEG's Exif block; 1 when there is none.
+[[nodiscard]] int exif_orientation(std::string_view app1);
+// The image as it is shown for an orientation tag.
+[[nodiscard]] Grey oriented(const Grey& stored, int orientation);
 
 struct DataUrl {
   std::string content_type;

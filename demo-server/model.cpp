@@ -37,6 +37,7 @@ json assessment_out(Call& call, const json& assessment) {
     return a["className"].get<std::string>() < b["className"].get<std::string>();
   });
   out["classes"] = classes;
+  if (out["expectedPaper"].is_object()) out["expectedPaper"].erase("madeFrom");
   if (out["markingGuide"].is_object()) {
     json guide = out["markingGuide"];
     guide["url"] = call.origin() + guide["path"].get<std::string>();

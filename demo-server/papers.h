@@ -87,9 +87,10 @@ class Papers {
   std::atomic<bool> m_stopping{false};
 };
 
-// Raised whenever the drawing of the pages changes, so that stored
-// fingerprints of the drawn expected paper are made again.
-inline constexpr int kDrawingVersion = 3;
+// Raised whenever the drawing of the pages or the way fingerprints are made
+// changes, so that stored fingerprints of the drawn expected paper are made
+// again.
+inline constexpr int kDrawingVersion = 4;
 
 // The pupils (first and last name) of S6 PCB C, the demo's full-size class of
 // thirty: each has a drawn Physics Quiz paper, so a whole class's stack can

@@ -2,13 +2,19 @@
 // classes, assessments with their copies, gradebook scores, progress and work
 // groups. Every handler runs for a checked school and only ever finds records
 // of that school.
+#include <sodium.h>
+
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
 
 #include "base/text.h"
+#include "demo-server/guide_template.h"
 #include "demo-server/images.h"
 #include "demo-server/model.h"
 #include "demo-server/submission_records.h"
@@ -67,9 +73,88 @@ Placement place(Call& call, Fields& f, const std::string& class_id, const std::s
   return {cls, program, nullptr};
 }
 
+// Templates already made from a guide's bytes during one request: the copies
+// of an assessment created for several classes each keep the same guide.
+class GuideTemplates {
+ public:
+  const std::optional<GuideTemplate>& get(const DataUrl& guide, int page_count) {
+    unsigned char digest[crypto_generichash_BYTES];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(guide.bytes.data()),
+                       guide.bytes.size(), nullptr, 0);
+    std::string key = guide.content_type + ":" + std::to_string(page_count) + ":" +
+                      std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+    auto found = m_made.find(key);
+    if (found == m_made.end()) {
+      found = m_made.emplace(key, template_from_guide(guide.bytes, guide.content_type, page_count)).first;
+    }
+    return found->second;
+  }
+
+ private:
+  std::map<std::string, std::optional<GuideTemplate>> m_made;
+};
+
+// The stored guide's bytes; nothing when its file is gone.
+std::optional<DataUrl> stored_guide(World& world, const json& guide) {
+  static constexpr std::string_view kPrefix = "/files/";
+  const std::string path = guide.value("path", "");
+  if (path.rfind(kPrefix, 0) != 0) return std::nullopt;
+  auto file = world.files->path_of(path.substr(kPrefix.size()));
+  if (!file) return std::nullopt;
+  std::ifstream in(*file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return DataUrl{guide.value("contentType", ""), std::string(std::istreambuf_iterator<char>(in), {})};
+}
+
+// A change time later than the expected paper's last one: the client
+// rebuilds its template only when `updatedAt` moves.
+std::string next_update_time(const json& old_paper) {
+  return now_iso_after(old_paper.is_object() ? old_paper.value("updatedAt", "") : "");
+}
+
+double rounded(double fraction) { return std::round(fraction * 10000) / 10000; }
+
+// Makes the expected paper's template from the marking guide once the guide
+// or the number of pages has changed. A guide whose pages match is the paper
+// itself; otherwise the pages carry no fingerprints, except that the drawn
+// template of a sample paper stays while its page count does.
+// `madeFrom` (the guide's path) marks a template made from a guide; it never
+// leaves the server.
+void refresh_paper_template(World& world, json& target, const DataUrl* fresh_guide, GuideTemplates& templates) {
+  json& paper = target["expectedPaper"];
+  if (!paper.is_object()) return;
+  const int count = paper["pageCount"].get<int>();
+  const json& guide = target.value("markingGuide", json());
+  std::optional<DataUrl> stored;
+  const DataUrl* bytes = fresh_guide;
+  if (!bytes && guide.is_object()) {
+    stored = stored_guide(world, guide);
+    if (stored) bytes = &*stored;
+  }
+  const std::optional<GuideTemplate>* made = bytes ? &templates.get(*bytes, count) : nullptr;
+  if (made && *made) {
+    json pages = json::array();
+    for (const auto& print : (*made)->fingerprints) pages.push_back({{"fingerprint", print}});
+    const Region& r = (*made)->identity_region;
+    paper = {{"pageCount", count},
+             {"updatedAt", next_update_time(paper)},
+             {"pages", pages},
+             {"identityRegion",
+              {{"x", rounded(r.x)}, {"y", rounded(r.y)}, {"width", rounded(r.width)}, {"height", rounded(r.height)}}},
+             {"madeFrom", guide["path"]}};
+  } else if (paper.contains("madeFrom")) {
+    json pages = json::array();
+    for (int i = 0; i < count; ++i) pages.push_back({{"fingerprint", nullptr}});
+    paper = {{"pageCount", count}, {"updatedAt", next_update_time(paper)}, {"pages", pages}};
+  }
+}
+
 // Reads the fields an assessment shares between create and update; only the
 // fields present in the body are read.
-void read_common(Call& call, Fields& f, const json& body, json& target, const json* program) {
+void read_common(Call& call, Fields& f, const json& body, json& target, const json* program,
+                 GuideTemplates& templates) {
+  bool template_inputs_changed = false;
+  std::optional<DataUrl> fresh_guide;
   if (body.contains("name")) {
     if (auto v = f.text("name", 1, 160, "Enter a name of 1 to 160 characters.")) target["name"] = *v;
   }
@@ -132,10 +217,11 @@ void read_common(Call& call, Fields& f, const json& body, json& target, const js
       int count = paper["pageCount"].get<int>();
       const json& old = target.value("expectedPaper", json());
       if (!old.is_object() || old["pageCount"] != count) {
-        // A paper the server has no print of: its pages carry no fingerprints.
+        // Until a guide shows the paper, its pages carry no fingerprints.
         json pages = json::array();
         for (int i = 0; i < count; ++i) pages.push_back({{"fingerprint", nullptr}});
-        target["expectedPaper"] = {{"pageCount", count}, {"updatedAt", now_iso()}, {"pages", pages}};
+        target["expectedPaper"] = {{"pageCount", count}, {"updatedAt", next_update_time(old)}, {"pages", pages}};
+        template_inputs_changed = true;
       }
     }
   }
@@ -150,6 +236,7 @@ void read_common(Call& call, Fields& f, const json& body, json& target, const js
   if (body.contains("markingGuide")) {
     const json& guide = body["markingGuide"];
     if (guide.is_null()) {
+      template_inputs_changed = template_inputs_changed || target.value("markingGuide", json()).is_object();
       target["markingGuide"] = nullptr;
     } else if (!guide.is_object() || !guide.value("data", json()).is_string() ||
                !guide.value("fileName", json()).is_string()) {
@@ -167,15 +254,20 @@ void read_common(Call& call, Fields& f, const json& body, json& target, const js
                                   {"contentType", file->content_type},
                                   {"size", file->bytes.size()},
                                   {"path", file_url_path(*name)}};
+        fresh_guide = std::move(*file);
+        template_inputs_changed = true;
       } else {
         f.error("markingGuide", "The marking guide couldn't be saved.");
       }
     }
   }
+  if (template_inputs_changed && f.ok()) {
+    refresh_paper_template(call.world, target, fresh_guide ? &*fresh_guide : nullptr, templates);
+  }
 }
 
 json make_assessment(Call& call, const json& body, const std::string& id, const std::string& class_id,
-                     const json& group_id) {
+                     const json& group_id, GuideTemplates& templates) {
   Fields f(body);
   static const std::regex kId(R"(^asm_[0-9A-Za-z]{1,40}$)");
   if (!std::regex_match(id, kId)) f.error("id", "The assessment id must be asm_ followed by a ULID.");
@@ -204,7 +296,7 @@ json make_assessment(Call& call, const json& body, const std::string& id, const 
   for (const char* required : {"name", "maxScore", "termId", "workMode"}) {
     if (!body.contains(required)) f.error(required, std::string("`") + required + "` is required.");
   }
-  read_common(call, f, body, a, p.program);
+  read_common(call, f, body, a, p.program, templates);
   f.raise();
   return a;
 }
@@ -443,10 +535,11 @@ void register_school_routes(Routes& r) {
     if (group && group->rfind("asg_", 0) != 0) f.error("groupId", "The group id must be asg_ followed by a ULID.");
     f.raise();
     std::vector<json> made;
+    GuideTemplates templates;
     for (std::size_t i = 0; i < ids->size(); ++i) {
       if (call.world.store->find("assessment", (*ids)[i]))
         throw conflict("already_exists", "That assessment already exists.");
-      made.push_back(make_assessment(call, call.body, (*ids)[i], (*class_ids)[i], *group));
+      made.push_back(make_assessment(call, call.body, (*ids)[i], (*class_ids)[i], *group, templates));
     }
     json out = json::array();
     for (auto& a : made) call.world.store->put("assessment", a);
@@ -466,7 +559,8 @@ void register_school_routes(Routes& r) {
         return assessment_out(call, *existing);
       throw conflict("already_exists", "That assessment already exists.");
     }
-    json a = make_assessment(call, call.body, *id, *cls, nullptr);
+    GuideTemplates templates;
+    json a = make_assessment(call, call.body, *id, *cls, nullptr, templates);
     call.world.store->put("assessment", a);
     call.status = 201;
     return assessment_out(call, a);
@@ -492,7 +586,8 @@ void register_school_routes(Routes& r) {
       changed["subjectId"] = subject_id;
       changed["subjectName"] = (*p.subject)["name"];
     }
-    read_common(call, f, call.body, changed, program);
+    GuideTemplates templates;
+    read_common(call, f, call.body, changed, program, templates);
     std::optional<std::vector<std::string>> class_ids;
     if (call.body.contains("classIds")) class_ids = f.ids("classIds", 1, 30, "Pick 1 to 30 classes.");
     f.raise();

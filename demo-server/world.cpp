@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <regex>
 
@@ -63,17 +64,40 @@ json paged(const Call& call, json items, int default_limit) {
           {"meta", {{"total", total}, {"offset", offset}, {"hasMore", offset + limit < total}}}};
 }
 
-std::string now_iso() {
-  auto now = std::chrono::system_clock::now();
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::time_t t = std::chrono::system_clock::to_time_t(now);
+namespace {
+
+// Milliseconds rather than the clock's own nanoseconds, which cannot reach
+// far-off years.
+std::string iso_instant(std::int64_t ms_since_epoch) {
+  auto t = static_cast<std::time_t>(ms_since_epoch / 1000);
   std::tm tm{};
   gmtime_r(&t, &tm);
   char buf[40];
   std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
   char out[48];
-  std::snprintf(out, sizeof out, "%s.%03dZ", buf, static_cast<int>(ms));
+  std::snprintf(out, sizeof out, "%s.%03dZ", buf, static_cast<int>(ms_since_epoch % 1000));
   return out;
+}
+
+}  // namespace
+
+std::string now_iso() {
+  return iso_instant(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
+}
+
+std::string now_iso_after(const std::string& before) {
+  std::string now = now_iso();
+  std::tm tm{};
+  int ms = 0;
+  if (before < now || std::sscanf(before.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
+                                  &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &ms) != 7) {
+    return now;
+  }
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  return iso_instant(static_cast<std::int64_t>(timegm(&tm)) * 1000 + ms + 1);
 }
 
 std::string today_iso() { return now_iso().substr(0, 10); }

@@ -89,6 +89,9 @@ json paged(const Call& call, json items, int default_limit = 30);
 
 // Current time as an ISO 8601 instant and today's date.
 std::string now_iso();
+// The current time, or a millisecond after `before` (an instant in the same
+// form) when the clock has not passed it yet: for change times that must move.
+std::string now_iso_after(const std::string& before);
 std::string today_iso();
 
 // Each resource adds its routes. The first pattern that matches a request
