@@ -9,10 +9,15 @@
 // Such an installation updates itself: the update feed names the newest
 // version and its signed archive; the archive is verified in memory, unpacked
 // beside the running version and switched in by renaming a new link over
-// `current`, so that whatever happens, `current` names a whole version. A
-// system-wide installation from the Debian package belongs to the package
-// manager, and any other copy (a build folder) is left alone: the updater is
-// off for both.
+// `current`, so that whatever happens, `current` names a whole version.
+//
+// A switched-in version is on trial until it has started once: the version
+// it replaced stays, and a start that finds an earlier start of the new
+// version never got that far goes back to the old one, for good. The updater
+// keeps a record beside the versions (`.updates.json`) of the folders it
+// placed, the version on trial and the versions that failed to start; it
+// removes only folders it knows to be its own. A system-wide installation from the Debian package belongs to the
+// package manager, and any other copy (a build folder) is left alone: the updater is off for both.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +39,10 @@ inline constexpr std::size_t kFeedLimit = 64 * 1024;
 inline constexpr std::size_t kInstallerArchiveLimit = 256 * 1024 * 1024;
 // The feed's entry for this platform.
 inline constexpr std::string_view kLinuxTarget = "linux-x86_64";
+// An installer's trusted comment is this followed by its version, so that
+// neither a bundle archive signed with the same key nor another version's
+// installer can pass as the one the feed names.
+inline constexpr std::string_view kInstallerCommentPrefix = "gradewise installer ";
 
 // A semantic version (MAJOR.MINOR.PATCH, optional pre-release and build
 // parts). Its text is also a safe single folder name.
@@ -97,17 +107,59 @@ struct Installation {
 // The program that a start through `current` runs.
 [[nodiscard]] std::filesystem::path current_program(const UserInstall& install);
 
+// What the updater knows of the folders under an installation's root.
+struct InstallRecord {
+  struct Trial {
+    std::string version;   // switched in, not yet started to the end of start-up
+    std::string previous;  // what `current` named before; kept for a way back
+    int starts = 0;        // starts of `version` that began
+  };
+  std::vector<std::string> placed;  // version folders the updater made
+  std::optional<Trial> trial;
+  std::vector<std::string> failed;  // versions that did not start; never offered again
+};
+
+// A missing or unreadable record reads as an empty one.
+[[nodiscard]] InstallRecord read_record(const std::filesystem::path& root);
+[[nodiscard]] Result<void> write_record(const std::filesystem::path& root, const InstallRecord& record);
+
+// Whether `program` is a file this system can run: a regular file, executable
+// by this user, that is an ELF program or a script naming its interpreter.
+[[nodiscard]] Result<void> check_runnable(const std::filesystem::path& program);
+
 // Unpacks a verified archive into <root>/<version>, complete and flushed
-// before it gets that name. Never touches the running version's folder.
+// before it gets that name. The archive must hold a runnable program and
+// say it is `version` (its install.sh names it), which must be newer than
+// the running one. Never touches the running version's folder, nor a folder
+// of that name the updater did not make; a failure leaves nothing behind.
 [[nodiscard]] Result<void> place_version(const UserInstall& install, std::string_view version,
                                          std::string_view archive);
 
-// Points `current` at <root>/<version> with one rename.
+// Points `current` at <root>/<version> with one rename, once its program is
+// known to be runnable; the version `current` named before is kept for the
+// way back until the new one has started.
 [[nodiscard]] Result<void> switch_current(const UserInstall& install, std::string_view version);
 
-// Once the version that `current` names has started: removes the other
-// version folders and anything a stopped update left behind. Does nothing
-// when the running version is not the one `current` names.
+// What a start of a per-user installation does before anything else.
+struct StartDecision {
+  // Set when this version already had its chance: the start goes on with
+  // this program of the version it replaced, which `current` names again.
+  std::optional<std::filesystem::path> fall_back_to;
+};
+
+// Called once this copy is the running one, before its window: counts a
+// start of a version on trial, or, when an earlier start of it never got to
+// the end of start-up, marks it failed and points `current` back.
+[[nodiscard]] StartDecision begin_start(const UserInstall& install);
+
+// Start-up of a version on trial failed: it is marked failed and `current`
+// names the version it replaced again, so the next start runs that one.
+void abandon_trial(const UserInstall& install);
+
+// Once the version that `current` names has started: ends its trial and
+// removes the version folders the updater made or replaced, and anything a
+// stopped update left behind. Does nothing when the running version is not
+// the one `current` names. Other folders (the user's) are never touched.
 void remove_previous(const UserInstall& install);
 
 struct InstallerUpdaterOptions {
@@ -126,7 +178,8 @@ class InstallerUpdater {
  public:
   explicit InstallerUpdater(InstallerUpdaterOptions options) : m_options(std::move(options)) {}
 
-  // Status 204, or a version not newer than this one: nullopt.
+  // Status 204, a version not newer than this one, or one that failed to
+  // start before: nullopt.
   [[nodiscard]] Result<std::optional<AvailableUpdate>> check();
   // Downloads and verifies the checked update and places it beside the
   // running version.
@@ -135,12 +188,18 @@ class InstallerUpdater {
   [[nodiscard]] Result<void> install(std::string_view version);
   [[nodiscard]] Result<void> download_and_install(std::string_view version);
 
+  // Cancels the request in progress and every later one: the program is
+  // closing, and must not wait for a download to end. Safe from any thread.
+  void cancel() { m_stop.request_stop(); }
+
   [[nodiscard]] const UserInstall& installation() const { return m_options.install; }
 
  private:
   Result<void> download_locked(std::string_view version);
+  Result<HttpResponse> get(const std::string& url, std::size_t limit, const std::string& too_large);
 
   const InstallerUpdaterOptions m_options;
+  std::stop_source m_stop;
   std::mutex m_mutex;
   std::optional<AvailableUpdate> m_update;
   bool m_placed = false;
