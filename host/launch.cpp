@@ -45,16 +45,17 @@ std::optional<gw::ota::UserInstall> per_user_installation() {
   return installation.user;
 }
 
-// A version that did not finish starting last time gives way to the one it
-// replaced, which takes this process over. Returns only when this version
-// runs on.
-void fall_back_if_failed(const gw::ota::UserInstall& install) {
+// An installed update runs in place of this version, in this process, the
+// first time; returns when this version runs on.
+void hand_over_to_an_update(const gw::ota::UserInstall& install) {
   const auto decision = gw::ota::begin_start(install);
-  if (!decision.fall_back_to) return;
-  const std::string program = decision.fall_back_to->string();
+  if (!decision.hand_over_to) return;
+  const std::string program = decision.hand_over_to->string();
+  gw::log::info("ota: starting the installed update " + program);
   char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
   ::execv(program.c_str(), argv);
-  gw::log::warn("ota: could not start " + program + ": " + std::strerror(errno) + "; this version runs on");
+  gw::log::warn("ota: could not start " + program + ": " + std::strerror(errno));
+  gw::ota::abandon_trial(install);
 }
 
 }  // namespace
@@ -87,10 +88,10 @@ int launch(const LaunchOptions& options) {
     gw::log::info("Gradewise is already running; its window was brought forward");
     return 0;
   }
-  // This version is on trial until its start-up is through: the way back is
-  // taken before anything of it can fail.
+  // Before anything else of this version runs: an update it installed
+  // takes over here.
   std::optional<gw::ota::UserInstall> per_user = per_user_installation();
-  if (per_user) fall_back_if_failed(*per_user);
+  if (per_user) hand_over_to_an_update(*per_user);
 
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fputs("Gradewise could not open the graphical display.\n", stderr);
@@ -107,7 +108,7 @@ int launch(const LaunchOptions& options) {
   // Declared before the shell, whose worker pool runs the commands that use
   // them, so that they outlive every call.
   gw::host::Services services;
-  // A restart goes through `current`, so that it starts an update switched in.
+  // A restart goes through `current`: the version it names hands over to an update installed meanwhile.
   std::filesystem::path restart_program;
   if (per_user) {
     services.installer = std::make_unique<gw::ota::InstallerUpdater>(gw::ota::InstallerUpdaterOptions{
@@ -156,8 +157,9 @@ int launch(const LaunchOptions& options) {
     if (per_user) gw::ota::abandon_trial(*per_user);
     return 1;
   }
-  // This version has started: the one it replaced is no longer needed.
-  if (per_user) gw::ota::remove_previous(*per_user);
+  // This version has started: it takes `current`, and the one it replaced
+  // is no longer needed.
+  if (per_user) gw::ota::finish_start(*per_user);
   shell.run();
   // The window is closed: a download in progress must not keep the process,
   // and with it the lock that a new start waits for.

@@ -299,9 +299,9 @@ InstallRecord read_record(const fs::path& root) {
   if (auto trial = doc.find("trial"); trial != doc.end() && trial->is_object()) {
     const auto version = trial->value("version", std::string());
     const auto previous = trial->value("previous", std::string());
-    const auto starts = trial->value("starts", 0);
+    const auto handed_over = trial->value("handedOver", false);
     if (parse_semver(version) && parse_semver(previous)) {
-      record.trial = InstallRecord::Trial{.version = version, .previous = previous, .starts = starts};
+      record.trial = InstallRecord::Trial{.version = version, .previous = previous, .handed_over = handed_over};
     }
   }
   return record;
@@ -310,8 +310,9 @@ InstallRecord read_record(const fs::path& root) {
 Result<void> write_record(const fs::path& root, const InstallRecord& record) {
   nlohmann::json doc = {{"placed", record.placed}, {"failed", record.failed}};
   if (record.trial) {
-    doc["trial"] = {
-        {"version", record.trial->version}, {"previous", record.trial->previous}, {"starts", record.trial->starts}};
+    doc["trial"] = {{"version", record.trial->version},
+                    {"previous", record.trial->previous},
+                    {"handedOver", record.trial->handed_over}};
   }
   const fs::path temporary = root / kNewRecord;
   if (auto written = write_durably(temporary, doc.dump(2) + "\n"); !written) return written;
@@ -351,11 +352,12 @@ Result<void> place_version(const UserInstall& install, std::string_view version,
   }
   const fs::path target = install.root / std::string(version);
   std::error_code ec;
-  // Switched in earlier and not started yet: the folder was verified when it
-  // was placed, and replacing it would leave `current` naming nothing.
-  if (current_version(install.root) == version && check_runnable(target / install.program)) return {};
-
   InstallRecord record = read_record(install.root);
+  // Installed earlier and not started yet, or already started: the folder
+  // was verified when it was placed, and is the one a start runs.
+  const bool installed = (record.trial && record.trial->version == version) || current_version(install.root) == version;
+  if (installed && check_runnable(target / install.program)) return {};
+
   // A folder of this name that the updater did not make is the user's.
   if (fs::exists(fs::symlink_status(target, ec)) && !contains(record.placed, version)) {
     return diagnostic("a folder " + target.string() + " that Gradewise did not install is in the way");
@@ -390,75 +392,83 @@ Result<void> place_version(const UserInstall& install, std::string_view version,
   return sync_path(install.root);
 }
 
-Result<void> switch_current(const UserInstall& install, std::string_view version) {
+Result<void> install_version(const UserInstall& install, std::string_view version) {
   const fs::path target = install.root / std::string(version);
   if (!parse_semver(version)) return diagnostic("version " + std::string(version) + " is not installed");
   if (auto runnable = check_runnable(target / install.program); !runnable) {
-    return diagnostic("version " + std::string(version) + " cannot be switched in: " + runnable.message());
+    return diagnostic("version " + std::string(version) + " cannot be installed: " + runnable.message());
   }
   const std::string previous = current_version(install.root);
-  // Already switched: its trial, and the way back it names, stand.
-  if (previous == version) return {};
   InstallRecord record = read_record(install.root);
-  record.trial = InstallRecord::Trial{.version = std::string(version), .previous = previous, .starts = 0};
-  if (!parse_semver(previous)) record.trial.reset();
-  if (auto recorded = write_record(install.root, record); !recorded) return recorded;
-  return point_current(install.root, version);
+  // Already installed, or already started: its trial, and the way back it names, stand.
+  if (previous == version || (record.trial && record.trial->version == version)) return {};
+  if (!parse_semver(previous))
+    return diagnostic("the link " + (install.root / kCurrent).string() + " names no version");
+  record.trial = InstallRecord::Trial{.version = std::string(version), .previous = previous};
+  return write_record(install.root, record);
 }
 
 StartDecision begin_start(const UserInstall& install) {
   InstallRecord record = read_record(install.root);
-  if (!record.trial || record.trial->version != install.version || current_version(install.root) != install.version) {
+  if (!record.trial || record.trial->version == install.version || record.trial->previous != install.version ||
+      current_version(install.root) != install.version) {
     return {};
   }
-  if (record.trial->starts == 0) {
-    record.trial->starts = 1;
-    if (auto recorded = write_record(install.root, record); !recorded) {
-      log::warn("ota: could not note the start of version " + install.version + ": " + recorded.message());
-    }
+  const std::string next = record.trial->version;
+  if (record.trial->handed_over) {
+    log::warn("ota: version " + next + " did not finish starting; " + install.version + " runs on");
+    abandon_trial(install);
     return {};
   }
-  const std::string previous = record.trial->previous;
-  log::warn("ota: version " + install.version + " did not finish starting last time; going back to " + previous);
-  abandon_trial(install);
-  if (current_version(install.root) != previous) return {};
-  return StartDecision{.fall_back_to = install.root / previous / install.program};
+  // Noted before the hand-over, so that a version that never gets as far as
+  // its own start-up is found out by the next start.
+  record.trial->handed_over = true;
+  if (auto recorded = write_record(install.root, record); !recorded) {
+    log::warn("ota: could not note the start of version " + next + ": " + recorded.message());
+    return {};
+  }
+  return StartDecision{.hand_over_to = install.root / next / install.program};
 }
 
 void abandon_trial(const UserInstall& install) {
   InstallRecord record = read_record(install.root);
-  if (!record.trial || record.trial->version != install.version) return;
-  const std::string previous = record.trial->previous;
-  add(record.failed, install.version);
+  if (!record.trial || (record.trial->version != install.version && record.trial->previous != install.version)) return;
+  const std::string version = record.trial->version;
+  add(record.failed, version);
   record.trial.reset();
   if (auto recorded = write_record(install.root, record); !recorded) {
-    log::warn("ota: could not mark version " + install.version + " as failed: " + recorded.message());
+    log::warn("ota: could not mark version " + version + " as failed: " + recorded.message());
     return;
   }
-  if (auto reverted = point_current(install.root, previous); !reverted) {
-    log::warn("ota: could not point current back at " + previous + ": " + reverted.message());
-    return;
-  }
-  log::warn("ota: version " + install.version + " failed to start; " + previous + " starts again");
+  log::warn("ota: version " + version + " failed to start; it is not installed again");
 }
 
-void remove_previous(const UserInstall& install) {
-  if (current_version(install.root) != install.version) return;
+void finish_start(const UserInstall& install) {
   InstallRecord record = read_record(install.root);
   // The folders that are the updater's to remove: the ones it made, and the
-  // one a switch replaced, once the version switched in has started.
+  // one the version on trial replaces once it has started.
   std::vector<std::string> removable;
+  bool changed = false;
+  if (record.trial && record.trial->version == install.version) {
+    if (auto switched = point_current(install.root, install.version); !switched) {
+      log::warn("ota: version " + install.version + " started but could not take current: " + switched.message());
+      return;
+    }
+    add(removable, record.trial->previous);
+    record.trial.reset();
+    changed = true;
+  }
+  if (current_version(install.root) != install.version) return;
+  // A trial left over from before this version took `current` (a version it
+  // replaced, or one that failed) has no way back to keep.
+  if (record.trial) {
+    record.trial.reset();
+    changed = true;
+  }
   for (const auto& name : record.placed) {
     if (name != install.version) add(removable, name);
   }
-  if (record.trial) {
-    if (record.trial->version == install.version && record.trial->previous != install.version) {
-      add(removable, record.trial->previous);
-    }
-  }
-
-  const bool changed = record.trial.has_value() || !removable.empty();
-  record.trial.reset();
+  changed = changed || !removable.empty();
 
   std::error_code ec;
   std::vector<std::string> kept;
@@ -561,13 +571,13 @@ Result<void> InstallerUpdater::install(std::string_view version) {
   if (!m_update || m_update->version != version || !m_placed) {
     return diagnostic("the update to version " + std::string(version) + " was not downloaded");
   }
-  return switch_current(m_options.install, version);
+  return install_version(m_options.install, version);
 }
 
 Result<void> InstallerUpdater::download_and_install(std::string_view version) {
   std::lock_guard lock(m_mutex);
   if (auto downloaded = download_locked(version); !downloaded) return downloaded;
-  return switch_current(m_options.install, version);
+  return install_version(m_options.install, version);
 }
 
 }  // namespace gw::ota

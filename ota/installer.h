@@ -7,17 +7,20 @@
 //   ~/.local/lib/gradewise/current -> 0.0.42
 //
 // Such an installation updates itself: the update feed names the newest
-// version and its signed archive; the archive is verified in memory, unpacked
-// beside the running version and switched in by renaming a new link over
-// `current`, so that whatever happens, `current` names a whole version.
+// version and its signed archive; the archive is verified in memory and
+// unpacked beside the running version. `current` names only a version that
+// has started: an installed update is on trial, and the next start through
+// `current` (the old version) hands the process over to it. The new version
+// takes `current` by renaming a new link over it once its start-up is
+// through, and then removes the old one. When it never gets that far (it is
+// no program, lacks a library, crashes), the start after that finds the trial
+// already tried, runs the old version on and never offers the new one again.
 //
-// A switched-in version is on trial until it has started once: the version
-// it replaced stays, and a start that finds an earlier start of the new
-// version never got that far goes back to the old one, for good. The updater
-// keeps a record beside the versions (`.updates.json`) of the folders it
-// placed, the version on trial and the versions that failed to start; it
-// removes only folders it knows to be its own. A system-wide installation from the Debian package belongs to the
-// package manager, and any other copy (a build folder) is left alone: the updater is off for both.
+// The updater keeps a record beside the versions (`.updates.json`) of the
+// folders it placed, the version on trial and the versions that failed to
+// start; it removes only folders it knows to be its own. A system-wide
+// installation from the Debian package belongs to the package manager, and
+// any other copy (a build folder) is left alone: the updater is off for both.
 #pragma once
 
 #include <cstddef>
@@ -110,9 +113,9 @@ struct Installation {
 // What the updater knows of the folders under an installation's root.
 struct InstallRecord {
   struct Trial {
-    std::string version;   // switched in, not yet started to the end of start-up
-    std::string previous;  // what `current` named before; kept for a way back
-    int starts = 0;        // starts of `version` that began
+    std::string version;       // installed, not yet started to the end of start-up
+    std::string previous;      // what `current` names meanwhile: the way back
+    bool handed_over = false;  // a start of `previous` has handed over to it
   };
   std::vector<std::string> placed;  // version folders the updater made
   std::optional<Trial> trial;
@@ -135,32 +138,35 @@ struct InstallRecord {
 [[nodiscard]] Result<void> place_version(const UserInstall& install, std::string_view version,
                                          std::string_view archive);
 
-// Points `current` at <root>/<version> with one rename, once its program is
-// known to be runnable; the version `current` named before is kept for the
-// way back until the new one has started.
-[[nodiscard]] Result<void> switch_current(const UserInstall& install, std::string_view version);
+// Puts a placed <root>/<version> on trial, once its program is known to be
+// runnable: the next start runs it, and `current` names it once it has
+// started.
+[[nodiscard]] Result<void> install_version(const UserInstall& install, std::string_view version);
 
 // What a start of a per-user installation does before anything else.
 struct StartDecision {
-  // Set when this version already had its chance: the start goes on with
-  // this program of the version it replaced, which `current` names again.
-  std::optional<std::filesystem::path> fall_back_to;
+  // Set when a version on trial is to run instead of this one: the start
+  // goes on with this program.
+  std::optional<std::filesystem::path> hand_over_to;
 };
 
-// Called once this copy is the running one, before its window: counts a
-// start of a version on trial, or, when an earlier start of it never got to
-// the end of start-up, marks it failed and points `current` back.
+// Called once this copy is the running one, before its window. The version
+// `current` names hands over to a version on trial the first time; when it
+// finds that it already did, and the trial never got through start-up, the
+// trial has failed: this version runs on.
 [[nodiscard]] StartDecision begin_start(const UserInstall& install);
 
-// Start-up of a version on trial failed: it is marked failed and `current`
-// names the version it replaced again, so the next start runs that one.
+// The version on trial cannot start (the hand-over failed, or its own
+// start-up did): it is marked failed, and `current` still names the version
+// that starts next.
 void abandon_trial(const UserInstall& install);
 
-// Once the version that `current` names has started: ends its trial and
-// removes the version folders the updater made or replaced, and anything a
-// stopped update left behind. Does nothing when the running version is not
-// the one `current` names. Other folders (the user's) are never touched.
-void remove_previous(const UserInstall& install);
+// Once this version's start-up is through: a version on trial takes
+// `current`; then the version folders the updater made or replaced and
+// anything a stopped update left behind are removed. Does nothing more when
+// the running version is not the one `current` names. Other folders (the
+// user's) are never touched.
+void finish_start(const UserInstall& install);
 
 struct InstallerUpdaterOptions {
   std::string feed_url;
@@ -184,7 +190,7 @@ class InstallerUpdater {
   // Downloads and verifies the checked update and places it beside the
   // running version.
   [[nodiscard]] Result<void> download(std::string_view version);
-  // Switches a placed update in; it runs from the next start.
+  // Installs a placed update; it runs from the next start.
   [[nodiscard]] Result<void> install(std::string_view version);
   [[nodiscard]] Result<void> download_and_install(std::string_view version);
 

@@ -1,7 +1,8 @@
 // Kills a process at every system call while it places a new version beside
-// the running one and switches `current` to it, and checks that `current`
-// then always starts a whole version: the old one or the complete new one.
-// An update tried again after the kill then succeeds.
+// the running one, installs it and, as the new version's first start does,
+// switches `current` to it; checks that `current` then always starts a whole
+// version: the old one or the complete new one. An update tried again after
+// the kill then succeeds.
 
 #include <gtest/gtest.h>
 

@@ -244,7 +244,7 @@ class InstallerUpdaterTest : public ::testing::Test {
   ReleaseServer m_server;
 };
 
-TEST_F(InstallerUpdaterTest, InstallsANewerVersionBesideTheRunningOneAndSwitchesCurrent) {
+TEST_F(InstallerUpdaterTest, InstallsANewerVersionBesideTheRunningOneAndSwitchesCurrentOnceItHasStarted) {
   publish("0.0.42", program_entries("0.0.42"));
   auto component = updater();
   auto update = component.check();
@@ -254,26 +254,38 @@ TEST_F(InstallerUpdaterTest, InstallsANewerVersionBesideTheRunningOneAndSwitches
 
   auto done = component.download_and_install("0.0.42");
   ASSERT_TRUE(done) << done.message();
-  EXPECT_EQ(current(), fs::path("0.0.42"));
-  EXPECT_EQ(read_file(root() / "current" / "bin" / "gradewise"), "#!/bin/sh\necho 0.0.42\n");
+  const fs::path program = root() / "0.0.42" / "bin" / "gradewise";
+  EXPECT_EQ(read_file(program), "#!/bin/sh\necho 0.0.42\n");
   struct stat info {};
-  ASSERT_EQ(::stat((root() / "current" / "bin" / "gradewise").c_str(), &info), 0);
+  ASSERT_EQ(::stat(program.c_str(), &info), 0);
   EXPECT_NE(info.st_mode & S_IXUSR, 0u) << "the program lost its executable bit";
+  // `current` names only a version that has started.
+  EXPECT_EQ(current(), fs::path("0.0.41"));
   EXPECT_EQ(read_file(root() / "0.0.41" / "bin" / "gradewise"), "#!/bin/sh\necho 0.0.41\n");
   EXPECT_EQ(entries(), (std::vector<std::string>{".updates.json", "0.0.41", "0.0.42", "current"}));
 
   // A page reloaded before the restart finds the same update again; the
-  // switched-in folder is kept rather than replaced under `current`.
+  // installed folder is kept rather than replaced.
   struct stat placed {};
   ASSERT_EQ(::stat((root() / "0.0.42").c_str(), &placed), 0);
   ASSERT_TRUE(component.check());
   done = component.download_and_install("0.0.42");
   ASSERT_TRUE(done) << done.message();
-  EXPECT_EQ(current(), fs::path("0.0.42"));
   struct stat again {};
   ASSERT_EQ(::stat((root() / "0.0.42").c_str(), &again), 0);
   EXPECT_EQ(again.st_ino, placed.st_ino);
-  EXPECT_EQ(entries(), (std::vector<std::string>{".updates.json", "0.0.41", "0.0.42", "current"}));
+
+  // The next start through `current` hands over to it; once started, it
+  // takes `current` and removes the version it replaced.
+  const auto decision = gw::ota::begin_start(install());
+  ASSERT_TRUE(decision.hand_over_to);
+  EXPECT_EQ(*decision.hand_over_to, program);
+  EXPECT_FALSE(gw::ota::begin_start(install("0.0.42")).hand_over_to);
+  gw::ota::finish_start(install("0.0.42"));
+  EXPECT_EQ(current(), fs::path("0.0.42"));
+  EXPECT_EQ(read_file(root() / "current" / "bin" / "gradewise"), "#!/bin/sh\necho 0.0.42\n");
+  EXPECT_EQ(entries(), (std::vector<std::string>{".updates.json", "0.0.42", "current"}));
+  EXPECT_FALSE(gw::ota::begin_start(install("0.0.42")).hand_over_to);
 }
 
 TEST_F(InstallerUpdaterTest, DownloadsThenInstallsInTwoSteps) {
@@ -282,9 +294,14 @@ TEST_F(InstallerUpdaterTest, DownloadsThenInstallsInTwoSteps) {
   ASSERT_TRUE(component.check());
   EXPECT_FALSE(component.install("0.0.42")) << "installed before it was downloaded";
   ASSERT_TRUE(component.download("0.0.42"));
-  EXPECT_EQ(current(), fs::path("0.0.41"));
+  EXPECT_FALSE(gw::ota::read_record(root()).trial);
+  EXPECT_FALSE(gw::ota::begin_start(install()).hand_over_to);
   ASSERT_TRUE(component.install("0.0.42"));
-  EXPECT_EQ(current(), fs::path("0.0.42"));
+  const auto trial = gw::ota::read_record(root()).trial;
+  ASSERT_TRUE(trial);
+  EXPECT_EQ(trial->version, "0.0.42");
+  EXPECT_EQ(trial->previous, "0.0.41");
+  EXPECT_EQ(current(), fs::path("0.0.41"));
 }
 
 TEST_F(InstallerUpdaterTest, NoUpdateLeavesEverythingAsItIs) {
@@ -443,7 +460,7 @@ TEST_F(InstallerUpdaterTest, TheStartedVersionRemovesOnlyWhatTheUpdaterLeft) {
   fs::create_directory_symlink("1.0.0-keep", root() / "2.0.0");
   gw::ota::InstallRecord record;
   record.placed = {"0.0.40", "0.0.41", "2.0.0"};
-  record.trial = gw::ota::InstallRecord::Trial{.version = "0.0.41", .previous = "0.0.39", .starts = 1};
+  record.trial = gw::ota::InstallRecord::Trial{.version = "0.0.41", .previous = "0.0.39", .handed_over = true};
   ASSERT_TRUE(gw::ota::write_record(root(), record));
   write_file(root() / ".updates.json.new", "{");
   const std::vector<std::string> everything = {
@@ -453,10 +470,10 @@ TEST_F(InstallerUpdaterTest, TheStartedVersionRemovesOnlyWhatTheUpdaterLeft) {
   ASSERT_EQ(entries(), everything);
 
   // Started through an old link, before the switch: nothing goes.
-  gw::ota::remove_previous(install("0.0.40"));
+  gw::ota::finish_start(install("0.0.40"));
   EXPECT_EQ(entries(), everything);
 
-  gw::ota::remove_previous(install());
+  gw::ota::finish_start(install());
   EXPECT_EQ(entries(), (std::vector<std::string>{".updates.json", "0.0.38", "0.0.41", "1.0.0-keep", "2.0.0", "backup",
                                                  "current", "notes.txt"}));
   EXPECT_EQ(read_file(root() / "1.0.0-keep" / "file"), "the user's");
@@ -465,24 +482,21 @@ TEST_F(InstallerUpdaterTest, TheStartedVersionRemovesOnlyWhatTheUpdaterLeft) {
   EXPECT_FALSE(after.trial);
 }
 
-// A version switched in stays on trial until it has started; the version it
-// replaced is kept until then, and is the way back when it does not start.
+// An installed version is on trial until it has started; `current` keeps
+// naming the version it replaces until then, which is the way back when it
+// does not start.
 TEST_F(InstallerUpdaterTest, AVersionThatDoesNotStartGivesWayToTheOneItReplaced) {
-  enum class FirstStart { Completes, Dies, FailsAndSaysSo };
+  enum class Trial { Completes, NeverReachesItsStartUp, FailsInItsStartUp, CannotBeStarted };
   const struct {
     const char* name;
-    FirstStart first;
+    Trial trial;
     const char* then_current;  // what `current` names for the start after it
-    bool falls_back;           // that start hands over to the previous version
-    std::vector<std::string> left;
   } cases[] = {
-      {"a start that completes", FirstStart::Completes, "0.0.42", false, {".updates.json", "0.0.42", "current"}},
-      {"a start that dies on the way", FirstStart::Dies, "0.0.41", true, {".updates.json", "0.0.41", "current"}},
-      {"a start that fails and says so",
-       FirstStart::FailsAndSaysSo,
-       "0.0.41",
-       false,
-       {".updates.json", "0.0.41", "current"}},
+      {"a start that completes", Trial::Completes, "0.0.42"},
+      // A program missing a library, or one that crashes: none of it runs.
+      {"a program that never reaches its start-up", Trial::NeverReachesItsStartUp, "0.0.41"},
+      {"a start-up that fails and says so", Trial::FailsInItsStartUp, "0.0.41"},
+      {"a hand-over that cannot start the program", Trial::CannotBeStarted, "0.0.41"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -492,53 +506,51 @@ TEST_F(InstallerUpdaterTest, AVersionThatDoesNotStartGivesWayToTheOneItReplaced)
     auto component = updater();
     ASSERT_TRUE(component.check());
     ASSERT_TRUE(component.download_and_install("0.0.42"));
-    ASSERT_EQ(current(), fs::path("0.0.42"));
-    const UserInstall next = install("0.0.42");
 
-    EXPECT_FALSE(gw::ota::begin_start(next).fall_back_to);
-    switch (c.first) {
-      case FirstStart::Completes:
-        gw::ota::remove_previous(next);
+    // The start after the install, through `current`.
+    ASSERT_TRUE(gw::ota::begin_start(install()).hand_over_to);
+    switch (c.trial) {
+      case Trial::Completes:
+        EXPECT_FALSE(gw::ota::begin_start(install("0.0.42")).hand_over_to);
+        gw::ota::finish_start(install("0.0.42"));
         break;
-      case FirstStart::Dies:
+      case Trial::NeverReachesItsStartUp:
         break;
-      case FirstStart::FailsAndSaysSo:
-        gw::ota::abandon_trial(next);
+      case Trial::FailsInItsStartUp:
+        EXPECT_FALSE(gw::ota::begin_start(install("0.0.42")).hand_over_to);
+        gw::ota::abandon_trial(install("0.0.42"));
+        break;
+      case Trial::CannotBeStarted:
+        gw::ota::abandon_trial(install());
         break;
     }
 
-    // The next start through `current`.
-    UserInstall started = current() == fs::path("0.0.42") ? next : install();
-    const auto decision = gw::ota::begin_start(started);
-    EXPECT_EQ(decision.fall_back_to.has_value(), c.falls_back);
-    if (decision.fall_back_to) {
-      EXPECT_EQ(*decision.fall_back_to, root() / "0.0.41" / "bin" / "gradewise");
-      started = install();
-      EXPECT_FALSE(gw::ota::begin_start(started).fall_back_to);
-    }
+    // The start after that, through `current`, runs on.
+    ASSERT_EQ(current(), fs::path(c.then_current));
+    const UserInstall started = install(c.then_current);
+    EXPECT_FALSE(gw::ota::begin_start(started).hand_over_to);
+    gw::ota::finish_start(started);
     EXPECT_EQ(current(), fs::path(c.then_current));
-    gw::ota::remove_previous(started);
-    EXPECT_EQ(entries(), c.left);
+    EXPECT_EQ(entries(), (std::vector<std::string>{".updates.json", c.then_current, "current"}));
 
     // A version that failed to start is not offered again.
     auto again = updater(started.version).check();
     ASSERT_TRUE(again) << again.message();
-    EXPECT_EQ(again->has_value(), false) << "0.0.42 offered again";
-    if (std::string(c.then_current) == "0.0.41") {
-      EXPECT_EQ(gw::ota::read_record(root()).failed, (std::vector<std::string>{"0.0.42"}));
-    }
+    EXPECT_FALSE(again->has_value()) << "0.0.42 offered again";
+    const auto failed = gw::ota::read_record(root()).failed;
+    EXPECT_EQ(failed.empty(), c.trial == Trial::Completes);
   }
 }
 
-// Without the `current` link's version being runnable nothing is switched:
-// a start through it would fail for good.
-TEST_F(InstallerUpdaterTest, SwitchesOnlyToARunnableProgram) {
+// A program that cannot run is never installed: every start would fail.
+TEST_F(InstallerUpdaterTest, InstallsOnlyARunnableProgram) {
   write_file(root() / "0.0.42" / "bin" / "gradewise", "#!/bin/sh\necho 0.0.42\n");
   ::chmod((root() / "0.0.42" / "bin" / "gradewise").c_str(), 0644);
-  auto switched = gw::ota::switch_current(install(), "0.0.42");
-  ASSERT_FALSE(switched);
-  EXPECT_THAT(switched.message(), HasSubstr("is not executable"));
-  EXPECT_EQ(current(), fs::path("0.0.41"));
+  auto installed = gw::ota::install_version(install(), "0.0.42");
+  ASSERT_FALSE(installed);
+  EXPECT_THAT(installed.message(), HasSubstr("is not executable"));
+  EXPECT_FALSE(gw::ota::read_record(root()).trial);
+  EXPECT_FALSE(gw::ota::begin_start(install()).hand_over_to);
 }
 
 // Closing the window cancels a download in progress: the process that holds
@@ -582,7 +594,7 @@ TEST_F(InstallerUpdaterTest, InstallsWhatTheReleaseToolPublishes) {
   ASSERT_TRUE(update->has_value());
   auto done = component.download_and_install("0.0.42");
   ASSERT_TRUE(done) << done.message();
-  EXPECT_EQ(current(), fs::path("0.0.42"));
+  EXPECT_EQ(gw::ota::begin_start(install()).hand_over_to, root() / "0.0.42" / "bin" / "gradewise");
 }
 
 }  // namespace
