@@ -31,6 +31,7 @@ constexpr std::string_view kNewRecord = ".updates.json.new";
 // The archive's installer script names its version on a line of its own.
 constexpr std::string_view kInstallScript = "install.sh";
 constexpr std::string_view kVersionLine = "version=";
+constexpr std::string_view kElfMagic = "\x7f\x45\x4c\x46";  // the first bytes of an ELF program
 
 bool is_identifier_char(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
@@ -334,10 +335,7 @@ Result<void> check_runnable(const fs::path& program) {
   char head[4] = {};
   in.read(head, sizeof head);
   const std::string_view start(head, static_cast<std::size_t>(in.gcount()));
-  if (start !=
-          "\x7f"
-          "ELF" &&
-      !start.starts_with("#!")) {
+  if (start != kElfMagic && !start.starts_with("#!")) {
     return diagnostic("the program " + program.string() + " is neither an ELF program nor a script");
   }
   return {};
@@ -382,8 +380,8 @@ Result<void> place_version(const UserInstall& install, std::string_view version,
   // leaves a folder the next attempt knows to be its own.
   add(record.placed, version);
   if (auto recorded = write_record(install.root, record); !recorded) return recorded;
-  // Directories are replaced by delete-then-rename; `current` never names
-  // this one here (checked above), so the running program is unaffected.
+  // Directories are replaced by delete-then-rename; no start runs this one
+  // (it is neither on trial nor current, checked above).
   fs::remove_all(target, ec);
   if (ec) return system_error(target, ec);
   fs::rename(incoming, target, ec);
@@ -402,8 +400,9 @@ Result<void> install_version(const UserInstall& install, std::string_view versio
   InstallRecord record = read_record(install.root);
   // Already installed, or already started: its trial, and the way back it names, stand.
   if (previous == version || (record.trial && record.trial->version == version)) return {};
-  if (!parse_semver(previous))
+  if (!parse_semver(previous)) {
     return diagnostic("the link " + (install.root / kCurrent).string() + " names no version");
+  }
   record.trial = InstallRecord::Trial{.version = std::string(version), .previous = previous};
   return write_record(install.root, record);
 }
@@ -440,7 +439,7 @@ void abandon_trial(const UserInstall& install) {
     log::warn("ota: could not mark version " + version + " as failed: " + recorded.message());
     return;
   }
-  log::warn("ota: version " + version + " failed to start; it is not installed again");
+  log::warn("ota: version " + version + " failed to start; it is not offered again");
 }
 
 void finish_start(const UserInstall& install) {
