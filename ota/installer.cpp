@@ -298,9 +298,14 @@ InstallRecord read_record(const fs::path& root) {
   record.placed = string_list(doc, "placed");
   record.failed = string_list(doc, "failed");
   if (auto trial = doc.find("trial"); trial != doc.end() && trial->is_object()) {
-    const auto version = trial->value("version", std::string());
-    const auto previous = trial->value("previous", std::string());
-    const auto handed_over = trial->value("handedOver", false);
+    auto string_member = [&](const char* name) {
+      auto it = trial->find(name);
+      return it != trial->end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const std::string version = string_member("version");
+    const std::string previous = string_member("previous");
+    auto handed = trial->find("handedOver");
+    const bool handed_over = handed != trial->end() && handed->is_boolean() && handed->get<bool>();
     if (parse_semver(version) && parse_semver(previous)) {
       record.trial = InstallRecord::Trial{.version = version, .previous = previous, .handed_over = handed_over};
     }

@@ -482,6 +482,36 @@ TEST_F(InstallerUpdaterTest, TheStartedVersionRemovesOnlyWhatTheUpdaterLeft) {
   EXPECT_FALSE(after.trial);
 }
 
+// The record is a file in the user's folder: names in it that are not
+// versions are never taken for folders, and an unreadable one starts afresh.
+TEST_F(InstallerUpdaterTest, ARecordIsNeverTakenForMoreThanVersionNames) {
+  write_file(m_temp.path() / "outside" / "file", "the user's");
+  write_file(root() / "0.0.40" / "file", "placed earlier");
+  const struct {
+    const char* name;
+    std::string record;
+  } cases[] = {
+      {"paths for versions", R"({"placed":["..","../outside","0.0.40/..","/tmp",""],"failed":["../x"],)"
+                             R"("trial":{"version":"0.0.41","previous":"../outside","handedOver":true}})"},
+      {"not JSON", "{\"placed\":"},
+      {"the wrong shapes", R"({"placed":"0.0.40","trial":[],"failed":{"0.0.42":true}})"},
+      {"the wrong shapes inside",
+       R"({"placed":[40],"failed":[null],"trial":{"version":42,"previous":["0.0.41"],"handedOver":"yes"}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(root() / ".updates.json", c.record);
+    const auto record = gw::ota::read_record(root());
+    EXPECT_TRUE(record.placed.empty());
+    EXPECT_TRUE(record.failed.empty());
+    EXPECT_FALSE(record.trial);
+    gw::ota::finish_start(install());
+    EXPECT_EQ(read_file(m_temp.path() / "outside" / "file"), "the user's");
+    EXPECT_EQ(read_file(root() / "0.0.40" / "file"), "placed earlier");
+    EXPECT_EQ(current(), fs::path("0.0.41"));
+  }
+}
+
 // An installed version is on trial until it has started; `current` keeps
 // naming the version it replaces until then, which is the way back when it
 // does not start.
