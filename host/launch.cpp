@@ -1,7 +1,11 @@
 #include <gtk/gtk.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/log.h"
@@ -24,32 +28,34 @@ bool has_display() {
   return (x11 && *x11) || (wayland && *wayland);
 }
 
-// Only a per-user installation updates itself; the updater is set up for it,
-// and a restart then goes through `current`. Returns the program a restart
-// starts (empty: this same file).
-std::filesystem::path set_up_installer_updates(std::string_view version, const std::string& public_key,
-                                               std::optional<gw::ota::UserInstall>& per_user,
-                                               std::unique_ptr<gw::ota::InstallerUpdater>& updater) {
+// Only a per-user installation updates itself.
+std::optional<gw::ota::UserInstall> per_user_installation() {
   std::error_code ec;
   const auto installation = gw::ota::detect_installation(std::filesystem::read_symlink("/proc/self/exe", ec));
   switch (installation.kind) {
     case gw::ota::Installation::Kind::Package:
       gw::log::info("ota: installed system-wide, so the package manager updates it; installer updates are off");
-      return {};
+      return std::nullopt;
     case gw::ota::Installation::Kind::Unmanaged:
       gw::log::info("ota: not a per-user installation; installer updates are off");
-      return {};
+      return std::nullopt;
     case gw::ota::Installation::Kind::PerUser:
       break;
   }
-  per_user = installation.user;
-  updater = std::make_unique<gw::ota::InstallerUpdater>(gw::ota::InstallerUpdaterOptions{
-      .feed_url = gw::ota::built_in_feed_url(),
-      .public_key = public_key,
-      .current_version = std::string(version),
-      .install = *installation.user,
-  });
-  return gw::ota::current_program(*installation.user);
+  return installation.user;
+}
+
+// An installed update runs in place of this version, in this process, the
+// first time; returns when this version runs on.
+void hand_over_to_an_update(const gw::ota::UserInstall& install) {
+  const auto decision = gw::ota::begin_start(install);
+  if (!decision.hand_over_to) return;
+  const std::string program = decision.hand_over_to->string();
+  gw::log::info("ota: starting the installed update " + program);
+  char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  ::execv(program.c_str(), argv);
+  gw::log::warn("ota: could not start " + program + ": " + std::strerror(errno));
+  gw::ota::abandon_trial(install);
 }
 
 }  // namespace
@@ -82,6 +88,10 @@ int launch(const LaunchOptions& options) {
     gw::log::info("Gradewise is already running; its window was brought forward");
     return 0;
   }
+  // Before anything else of this version runs: an update it installed
+  // takes over here.
+  std::optional<gw::ota::UserInstall> per_user = per_user_installation();
+  if (per_user) hand_over_to_an_update(*per_user);
 
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fputs("Gradewise could not open the graphical display.\n", stderr);
@@ -98,9 +108,17 @@ int launch(const LaunchOptions& options) {
   // Declared before the shell, whose worker pool runs the commands that use
   // them, so that they outlive every call.
   gw::host::Services services;
-  std::optional<gw::ota::UserInstall> per_user;
-  const auto restart_program =
-      set_up_installer_updates(version, settings.update_public_key, per_user, services.installer);
+  // A restart goes through `current`: the version it names hands over to an update installed meanwhile.
+  std::filesystem::path restart_program;
+  if (per_user) {
+    services.installer = std::make_unique<gw::ota::InstallerUpdater>(gw::ota::InstallerUpdaterOptions{
+        .feed_url = gw::ota::built_in_feed_url(),
+        .public_key = settings.update_public_key,
+        .current_version = version,
+        .install = *per_user,
+    });
+    restart_program = gw::ota::current_program(*per_user);
+  }
   const auto commands = gw::host::command_table(services);
   if (options.manifest_url) settings.manifest_url = *options.manifest_url;
   gw::ota::ResolverOptions resolver_options;
@@ -136,11 +154,16 @@ int launch(const LaunchOptions& options) {
   });
   if (auto started = shell.start(); !started) {
     std::fprintf(stderr, "Gradewise could not start: %s\n", started.message().c_str());
+    if (per_user) gw::ota::abandon_trial(*per_user);
     return 1;
   }
-  // This version has started: the one it replaced is no longer needed.
-  if (per_user) gw::ota::remove_previous(*per_user);
+  // This version has started: it takes `current`, and the one it replaced
+  // is no longer needed.
+  if (per_user) gw::ota::finish_start(*per_user);
   shell.run();
+  // The window is closed: a download in progress must not keep the process,
+  // and with it the lock that a new start waits for.
+  if (services.installer) services.installer->cancel();
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // Places a verified installer archive beside the running version and
-// switches `current` to it, the way the installer updater does after
-// verification. The fault-injection test runs it under strace and kills it
+// installs it, the way the installer updater does after verification, then
+// finishes a start of the new version, which switches `current` to it and
+// removes the old one. The fault-injection test runs it under strace and kills it
 // at chosen system calls. It writes "start" to standard output right before
 // the installation is touched.
 //
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
 
   (void)!::write(1, "start\n", 6);
   if (!gw::ota::place_version(install, version, archive.str())) return 3;
-  if (!gw::ota::switch_current(install, version)) return 4;
-  return 0;
+  if (!gw::ota::install_version(install, version)) return 4;
+  gw::ota::finish_start({.root = install.root, .version = version});
+  std::error_code ec;
+  return std::filesystem::read_symlink(install.root / "current", ec) == version ? 0 : 5;
 }

@@ -1,7 +1,8 @@
 // Kills a process at every system call while it places a new version beside
-// the running one and switches `current` to it, and checks that `current`
-// then always starts a whole version: the old one or the complete new one.
-// An update tried again after the kill then succeeds.
+// the running one, installs it and, as the new version's first start does,
+// switches `current` to it; checks that `current` then always starts a whole
+// version: the old one or the complete new one. An update tried again after
+// the kill then succeeds.
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,9 @@ class InstallerCrashTest : public ::testing::Test {
     std::vector<ArchiveEntry> entries = {{.path = "bin", .kind = ArchiveEntry::Kind::Directory},
                                          {.path = "bin/gradewise", .content = program("0.0.42"), .perm = 0755}};
     m_new_files["bin/gradewise"] = program("0.0.42");
+    const std::string script = "#!/bin/sh\nversion=0.0.42\n";
+    entries.push_back({.path = "install.sh", .content = script, .perm = 0755});
+    m_new_files["install.sh"] = script;
     for (int i = 0; i < 12; ++i) {
       const std::string path = "share/gradewise/part" + std::to_string(i) + ".txt";
       entries.push_back({.path = path, .content = "part " + std::to_string(i)});

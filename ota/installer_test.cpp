@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <future>
 #include <nlohmann/json.hpp>
 
 #include "base/text.h"
@@ -166,6 +167,14 @@ TEST(InstallationTest, TellsHowTheRunningProgramWasInstalled) {
   EXPECT_EQ(gw::ota::detect_installation(loose / "gradewise").kind, Installation::Kind::Unmanaged);
 }
 
+// How a test release is signed, named in the feed and sent.
+struct Release {
+  const SigningKey* signer = nullptr;            // the update key when null
+  std::optional<std::string> comment = {};       // "gradewise installer <version>" when unset
+  std::optional<std::string> feed_version = {};  // the version itself when unset
+  ReleaseServer::Answer archive_answer = {};     // how the archive is sent; its body is filled in
+};
+
 class InstallerUpdaterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -175,30 +184,50 @@ class InstallerUpdaterTest : public ::testing::Test {
   }
 
   fs::path root() const { return m_temp.path() / "gradewise"; }
-  UserInstall install() const { return {.root = root(), .version = "0.0.41"}; }
+  UserInstall install(const std::string& version = "0.0.41") const { return {.root = root(), .version = version}; }
 
-  InstallerUpdater updater() {
+  // The updater of the running version `version`.
+  InstallerUpdater updater(const std::string& version = "0.0.41") {
     return InstallerUpdater({.feed_url = m_server.url("/gradewise/latest.json"),
                              .public_key = m_key.public_key_base64(),
-                             .current_version = "0.0.41",
-                             .install = install(),
+                             .current_version = version,
+                             .install = install(version),
                              .http = {.total = 20s, .stall = 2s}});
   }
 
-  static std::vector<ArchiveEntry> program_entries(const std::string& version) {
+  // What the per-user archive of `version` holds; its installer script names
+  // the version, as the packaging writes it.
+  static std::vector<ArchiveEntry> program_entries(const std::string& version, int perm = 0755,
+                                                   const std::string& program = "#!/bin/sh\necho ") {
     return {{.path = "bin", .kind = Kind::Directory},
-            {.path = "bin/gradewise", .content = "#!/bin/sh\necho " + version + "\n", .perm = 0755},
-            {.path = "share/applications/com.brightfold.gradewise.desktop", .content = "[Desktop Entry]\n"}};
+            {.path = "bin/gradewise", .content = program + version + "\n", .perm = perm},
+            {.path = "share/applications/com.brightfold.gradewise.desktop", .content = "[Desktop Entry]\n"},
+            {.path = "install.sh", .content = "#!/bin/sh\nset -eu\nversion=" + version + "\n", .perm = 0755}};
   }
 
-  // Publishes `entries` as version `version`'s archive, signed by `signer`.
-  void publish(const std::string& version, const std::vector<ArchiveEntry>& entries, const SigningKey& signer) {
+  // Base64 of a minisign signature over `data` whose trusted comment is `comment`.
+  std::string sign_as(const SigningKey& signer, const std::string& data, const std::string& comment) {
+    const fs::path file = m_temp.path() / "signed";
+    write_file(file, data);
+    const fs::path signature = m_temp.path() / "signed.minisig";
+    if (!run_program({"minisign", "-S", "-s", signer.secret_path(), "-m", file.string(), "-x", signature.string(), "-t",
+                      comment})) {
+      return {};
+    }
+    return base64(read_file(signature));
+  }
+
+  // Publishes `entries` as version `version`'s archive and names it in the feed.
+  void publish(const std::string& version, const std::vector<ArchiveEntry>& entries, Release release = {}) {
     const std::string archive = make_tar_gz(entries);
     const std::string path = "/gradewise/gradewise-" + version + ".tar.gz";
-    m_server.set(path, {.body = archive});
+    release.archive_answer.body = archive;
+    m_server.set(path, release.archive_answer);
+    const std::string signature = sign_as(release.signer ? *release.signer : m_key, archive,
+                                          release.comment.value_or("gradewise installer " + version));
     const nlohmann::json feed = {
-        {"version", version},
-        {"platforms", {{"linux-x86_64", {{"url", m_server.url(path)}, {"signature", signer.sign(archive)}}}}}};
+        {"version", release.feed_version.value_or(version)},
+        {"platforms", {{"linux-x86_64", {{"url", m_server.url(path)}, {"signature", signature}}}}}};
     m_server.set("/gradewise/latest.json", {.body = feed.dump()});
   }
 
@@ -216,8 +245,8 @@ class InstallerUpdaterTest : public ::testing::Test {
   ReleaseServer m_server;
 };
 
-TEST_F(InstallerUpdaterTest, InstallsANewerVersionBesideTheRunningOneAndSwitchesCurrent) {
-  publish("0.0.42", program_entries("0.0.42"), m_key);
+TEST_F(InstallerUpdaterTest, InstallsANewerVersionBesideTheRunningOneAndSwitchesCurrentOnceItHasStarted) {
+  publish("0.0.42", program_entries("0.0.42"));
   auto component = updater();
   auto update = component.check();
   ASSERT_TRUE(update) << update.message();
@@ -226,37 +255,54 @@ TEST_F(InstallerUpdaterTest, InstallsANewerVersionBesideTheRunningOneAndSwitches
 
   auto done = component.download_and_install("0.0.42");
   ASSERT_TRUE(done) << done.message();
-  EXPECT_EQ(current(), fs::path("0.0.42"));
-  EXPECT_EQ(read_file(root() / "current" / "bin" / "gradewise"), "#!/bin/sh\necho 0.0.42\n");
+  const fs::path program = root() / "0.0.42" / "bin" / "gradewise";
+  EXPECT_EQ(read_file(program), "#!/bin/sh\necho 0.0.42\n");
   struct stat info {};
-  ASSERT_EQ(::stat((root() / "current" / "bin" / "gradewise").c_str(), &info), 0);
+  ASSERT_EQ(::stat(program.c_str(), &info), 0);
   EXPECT_NE(info.st_mode & S_IXUSR, 0u) << "the program lost its executable bit";
+  // `current` names only a version that has started.
+  EXPECT_EQ(current(), fs::path("0.0.41"));
   EXPECT_EQ(read_file(root() / "0.0.41" / "bin" / "gradewise"), "#!/bin/sh\necho 0.0.41\n");
-  EXPECT_EQ(entries(), (std::vector<std::string>{"0.0.41", "0.0.42", "current"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{".updates.json", "0.0.41", "0.0.42", "current"}));
 
   // A page reloaded before the restart finds the same update again; the
-  // switched-in folder is kept rather than replaced under `current`.
+  // installed folder is kept rather than replaced.
   struct stat placed {};
   ASSERT_EQ(::stat((root() / "0.0.42").c_str(), &placed), 0);
   ASSERT_TRUE(component.check());
   done = component.download_and_install("0.0.42");
   ASSERT_TRUE(done) << done.message();
-  EXPECT_EQ(current(), fs::path("0.0.42"));
   struct stat again {};
   ASSERT_EQ(::stat((root() / "0.0.42").c_str(), &again), 0);
   EXPECT_EQ(again.st_ino, placed.st_ino);
-  EXPECT_EQ(entries(), (std::vector<std::string>{"0.0.41", "0.0.42", "current"}));
+
+  // The next start through `current` hands over to it; once started, it
+  // takes `current` and removes the version it replaced.
+  const auto decision = gw::ota::begin_start(install());
+  ASSERT_TRUE(decision.hand_over_to);
+  EXPECT_EQ(*decision.hand_over_to, program);
+  EXPECT_FALSE(gw::ota::begin_start(install("0.0.42")).hand_over_to);
+  gw::ota::finish_start(install("0.0.42"));
+  EXPECT_EQ(current(), fs::path("0.0.42"));
+  EXPECT_EQ(read_file(root() / "current" / "bin" / "gradewise"), "#!/bin/sh\necho 0.0.42\n");
+  EXPECT_EQ(entries(), (std::vector<std::string>{".updates.json", "0.0.42", "current"}));
+  EXPECT_FALSE(gw::ota::begin_start(install("0.0.42")).hand_over_to);
 }
 
 TEST_F(InstallerUpdaterTest, DownloadsThenInstallsInTwoSteps) {
-  publish("0.0.42", program_entries("0.0.42"), m_key);
+  publish("0.0.42", program_entries("0.0.42"));
   auto component = updater();
   ASSERT_TRUE(component.check());
   EXPECT_FALSE(component.install("0.0.42")) << "installed before it was downloaded";
   ASSERT_TRUE(component.download("0.0.42"));
-  EXPECT_EQ(current(), fs::path("0.0.41"));
+  EXPECT_FALSE(gw::ota::read_record(root()).trial);
+  EXPECT_FALSE(gw::ota::begin_start(install()).hand_over_to);
   ASSERT_TRUE(component.install("0.0.42"));
-  EXPECT_EQ(current(), fs::path("0.0.42"));
+  const auto trial = gw::ota::read_record(root()).trial;
+  ASSERT_TRUE(trial);
+  EXPECT_EQ(trial->version, "0.0.42");
+  EXPECT_EQ(trial->previous, "0.0.41");
+  EXPECT_EQ(current(), fs::path("0.0.41"));
 }
 
 // A feed read over HTTPS names its installer over HTTPS, and no feed sends
@@ -363,48 +409,108 @@ TEST_F(InstallerUpdaterTest, NoUpdateLeavesEverythingAsItIs) {
 TEST_F(InstallerUpdaterTest, ABadArchiveIsNeverSwitchedIn) {
   std::vector<ArchiveEntry> with_link = program_entries("0.0.42");
   with_link.push_back({.path = "bin/sh", .content = "/bin/sh", .kind = Kind::Symlink});
+  std::vector<ArchiveEntry> unlabelled = program_entries("0.0.42");
+  unlabelled.pop_back();  // no install.sh
   const struct {
     const char* name;
+    std::string version;  // the archive's
     std::vector<ArchiveEntry> entries;
-    const SigningKey* signer;
+    Release release;
     const char* error;
-    std::vector<std::string> left;  // what the root holds afterwards
   } cases[] = {
       {"another key's signature",
+       "0.0.42",
        program_entries("0.0.42"),
-       &m_other_key,
-       "signature made with key",
-       {"0.0.41", "current"}},
-      {"a link inside", with_link, &m_key, "archive contains links", {".incoming-0.0.42", "0.0.41", "current"}},
-      {"no program",
-       {{.path = "README", .content = "hello"}},
-       &m_key,
-       "no program at bin/gradewise",
-       {".incoming-0.0.42", "0.0.41", "current"}},
+       {.signer = &m_other_key},
+       "signature made with key"},
+      {"a link inside", "0.0.42", with_link, {}, "archive contains links"},
+      {"no program", "0.0.42", {{.path = "README", .content = "hello"}}, {}, "no program at bin/gradewise"},
       {"an entry climbing out",
+       "0.0.42",
        {{.path = "../0.0.41/bin/gradewise", .content = "evil"}},
-       &m_key,
-       "leaves the bundle",
-       {".incoming-0.0.42", "0.0.41", "current"}},
+       {},
+       "leaves the bundle"},
+      // An old release, signed as what it is, named as a newer one by the feed.
+      {"a relabelled feed",
+       "0.0.40",
+       program_entries("0.0.40"),
+       {.feed_version = "9.9.9"},
+       "signed as \"gradewise installer 0.0.40\", not as the installer of version 9.9.9"},
+      {"a relabelled feed naming the next version",
+       "0.0.40",
+       program_entries("0.0.40"),
+       {.feed_version = "0.0.42"},
+       "not as the installer of version 0.0.42"},
+      {"a bundle signed with the same key",
+       "0.0.42",
+       program_entries("0.0.42"),
+       {.comment = "gradewise bundle 0.0.42"},
+       "signed as \"gradewise bundle 0.0.42\""},
+      {"a comment without the kind", "0.0.42", program_entries("0.0.42"), {.comment = "gradewise 0.0.42"}, "signed as"},
+      {"a comment with more after the version",
+       "0.0.42",
+       program_entries("0.0.42"),
+       {.comment = "gradewise installer 0.0.42 "},
+       "signed as"},
+      {"an archive holding another version",
+       "0.0.42",
+       program_entries("0.0.40"),
+       {},
+       "holds version 0.0.40, not 0.0.42"},
+      {"an archive that does not say its version", "0.0.42", unlabelled, {}, "does not say its version"},
+      {"a program that is not executable", "0.0.42", program_entries("0.0.42", 0644), {}, "is not executable"},
+      {"a program that is no program",
+       "0.0.42",
+       program_entries("0.0.42", 0755, "echo "),
+       {},
+       "neither an ELF program nor a script"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    publish("0.0.42", c.entries, *c.signer);
+    publish(c.version, c.entries, c.release);
+    const std::string offered = c.release.feed_version.value_or(c.version);
     auto component = updater();
-    ASSERT_TRUE(component.check());
-    auto done = component.download_and_install("0.0.42");
+    auto update = component.check();
+    ASSERT_TRUE(update) << update.message();
+    ASSERT_TRUE(update->has_value());
+    auto done = component.download_and_install(offered);
     ASSERT_FALSE(done);
     EXPECT_THAT(done.message(), HasSubstr(c.error));
     EXPECT_EQ(current(), fs::path("0.0.41"));
     EXPECT_EQ(read_file(root() / "0.0.41" / "bin" / "gradewise"), "#!/bin/sh\necho 0.0.41\n");
-    EXPECT_EQ(entries(), c.left);
-    // What a stopped update leaves is cleared once the running version has started.
-    gw::ota::remove_previous(install());
+    // Nothing of a refused archive stays to fill the disk.
+    EXPECT_EQ(entries(), (std::vector<std::string>{"0.0.41", "current"}));
   }
 }
 
+// Whatever a feed or a caller names, the running version is never replaced
+// by itself or an older one.
+TEST_F(InstallerUpdaterTest, NeverPlacesAVersionThatIsNotNewer) {
+  for (const char* version : {"0.0.41", "0.0.40", "0.0.41-rc.1", "0.0.41+build.2"}) {
+    SCOPED_TRACE(version);
+    auto placed = gw::ota::place_version(install(), version, make_tar_gz(program_entries(version)));
+    ASSERT_FALSE(placed);
+    EXPECT_THAT(placed.message(), HasSubstr("is not newer than the running 0.0.41"));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"0.0.41", "current"}));
+  }
+}
+
+// A folder under the root that the updater did not make is the user's,
+// even when its name is the version a feed offers.
+TEST_F(InstallerUpdaterTest, NeverReplacesAFolderItDidNotMake) {
+  write_file(root() / "0.0.42" / "notes.txt", "the user's");
+  publish("0.0.42", program_entries("0.0.42"));
+  auto component = updater();
+  ASSERT_TRUE(component.check());
+  auto done = component.download_and_install("0.0.42");
+  ASSERT_FALSE(done);
+  EXPECT_THAT(done.message(), HasSubstr("that Gradewise did not install is in the way"));
+  EXPECT_EQ(read_file(root() / "0.0.42" / "notes.txt"), "the user's");
+  EXPECT_EQ(current(), fs::path("0.0.41"));
+}
+
 TEST_F(InstallerUpdaterTest, OnlyTheCheckedVersionIsDownloaded) {
-  publish("0.0.42", program_entries("0.0.42"), m_key);
+  publish("0.0.42", program_entries("0.0.42"));
   auto component = updater();
   EXPECT_FALSE(component.download_and_install("0.0.42")) << "downloaded before any check";
   ASSERT_TRUE(component.check());
@@ -414,22 +520,183 @@ TEST_F(InstallerUpdaterTest, OnlyTheCheckedVersionIsDownloaded) {
   EXPECT_EQ(current(), fs::path("0.0.41"));
 }
 
-TEST_F(InstallerUpdaterTest, TheStartedVersionRemovesTheOnesItReplaced) {
-  write_file(root() / "0.0.40" / "bin" / "gradewise", "old");
+TEST_F(InstallerUpdaterTest, TheStartedVersionRemovesOnlyWhatTheUpdaterLeft) {
+  write_file(root() / "0.0.40" / "bin" / "gradewise", "placed earlier");
+  write_file(root() / "0.0.39" / "bin" / "gradewise", "replaced by the running one");
   write_file(root() / ".incoming-0.0.43" / "bin" / "gradewise", "half");
   fs::create_symlink("0.0.40", root() / ".current.new");
   write_file(root() / "notes.txt", "the user's");
   write_file(root() / "backup" / "file", "the user's");
+  write_file(root() / "1.0.0-keep" / "file", "the user's");
+  write_file(root() / "0.0.38" / "file", "the user's");
+  fs::create_directory_symlink("1.0.0-keep", root() / "2.0.0");
+  gw::ota::InstallRecord record;
+  record.placed = {"0.0.40", "0.0.41", "2.0.0"};
+  record.trial = gw::ota::InstallRecord::Trial{.version = "0.0.41", .previous = "0.0.39", .handed_over = true};
+  ASSERT_TRUE(gw::ota::write_record(root(), record));
+  write_file(root() / ".updates.json.new", "{");
+  const std::vector<std::string> everything = {
+      ".current.new", ".incoming-0.0.43", ".updates.json", ".updates.json.new", "0.0.38",
+      "0.0.39",       "0.0.40",           "0.0.41",        "1.0.0-keep",        "2.0.0",
+      "backup",       "current",          "notes.txt"};
+  ASSERT_EQ(entries(), everything);
 
   // Started through an old link, before the switch: nothing goes.
-  UserInstall old_one = install();
-  old_one.version = "0.0.40";
-  gw::ota::remove_previous(old_one);
-  EXPECT_EQ(entries(), (std::vector<std::string>{".current.new", ".incoming-0.0.43", "0.0.40", "0.0.41", "backup",
-                                                 "current", "notes.txt"}));
+  gw::ota::finish_start(install("0.0.40"));
+  EXPECT_EQ(entries(), everything);
 
-  gw::ota::remove_previous(install());
-  EXPECT_EQ(entries(), (std::vector<std::string>{"0.0.41", "backup", "current", "notes.txt"}));
+  gw::ota::finish_start(install());
+  EXPECT_EQ(entries(), (std::vector<std::string>{".updates.json", "0.0.38", "0.0.41", "1.0.0-keep", "2.0.0", "backup",
+                                                 "current", "notes.txt"}));
+  EXPECT_EQ(read_file(root() / "1.0.0-keep" / "file"), "the user's");
+  const auto after = gw::ota::read_record(root());
+  EXPECT_EQ(after.placed, (std::vector<std::string>{"0.0.41"}));
+  EXPECT_FALSE(after.trial);
+}
+
+// The record is a file in the user's folder: names in it that are not
+// versions are never taken for folders, and an unreadable one starts afresh.
+TEST_F(InstallerUpdaterTest, ARecordIsNeverTakenForMoreThanVersionNames) {
+  write_file(m_temp.path() / "outside" / "file", "the user's");
+  write_file(root() / "0.0.40" / "file", "placed earlier");
+  const struct {
+    const char* name;
+    std::string record;
+  } cases[] = {
+      {"paths for versions", R"({"placed":["..","../outside","0.0.40/..","/tmp",""],"failed":["../x"],)"
+                             R"("trial":{"version":"0.0.41","previous":"../outside","handedOver":true}})"},
+      {"not JSON", "{\"placed\":"},
+      {"the wrong shapes", R"({"placed":"0.0.40","trial":[],"failed":{"0.0.42":true}})"},
+      {"the wrong shapes inside",
+       R"({"placed":[40],"failed":[null],"trial":{"version":42,"previous":["0.0.41"],"handedOver":"yes"}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(root() / ".updates.json", c.record);
+    const auto record = gw::ota::read_record(root());
+    EXPECT_TRUE(record.placed.empty());
+    EXPECT_TRUE(record.failed.empty());
+    EXPECT_FALSE(record.trial);
+    gw::ota::finish_start(install());
+    EXPECT_EQ(read_file(m_temp.path() / "outside" / "file"), "the user's");
+    EXPECT_EQ(read_file(root() / "0.0.40" / "file"), "placed earlier");
+    EXPECT_EQ(current(), fs::path("0.0.41"));
+  }
+}
+
+// An installed version is on trial until it has started; `current` keeps
+// naming the version it replaces until then, which is the way back when it
+// does not start.
+TEST_F(InstallerUpdaterTest, AVersionThatDoesNotStartGivesWayToTheOneItReplaced) {
+  enum class Trial { Completes, NeverReachesItsStartUp, FailsInItsStartUp, CannotBeStarted };
+  const struct {
+    const char* name;
+    Trial trial;
+    const char* then_current;  // what `current` names for the start after it
+  } cases[] = {
+      {"a start that completes", Trial::Completes, "0.0.42"},
+      // A program missing a library, or one that crashes: none of it runs.
+      {"a program that never reaches its start-up", Trial::NeverReachesItsStartUp, "0.0.41"},
+      {"a start-up that fails and says so", Trial::FailsInItsStartUp, "0.0.41"},
+      {"a hand-over that cannot start the program", Trial::CannotBeStarted, "0.0.41"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root());
+    SetUp();
+    publish("0.0.42", program_entries("0.0.42"));
+    auto component = updater();
+    ASSERT_TRUE(component.check());
+    ASSERT_TRUE(component.download_and_install("0.0.42"));
+
+    // The start after the install, through `current`.
+    ASSERT_TRUE(gw::ota::begin_start(install()).hand_over_to);
+    switch (c.trial) {
+      case Trial::Completes:
+        EXPECT_FALSE(gw::ota::begin_start(install("0.0.42")).hand_over_to);
+        gw::ota::finish_start(install("0.0.42"));
+        break;
+      case Trial::NeverReachesItsStartUp:
+        break;
+      case Trial::FailsInItsStartUp:
+        EXPECT_FALSE(gw::ota::begin_start(install("0.0.42")).hand_over_to);
+        gw::ota::abandon_trial(install("0.0.42"));
+        break;
+      case Trial::CannotBeStarted:
+        gw::ota::abandon_trial(install());
+        break;
+    }
+
+    // The start after that, through `current`, runs on.
+    ASSERT_EQ(current(), fs::path(c.then_current));
+    const UserInstall started = install(c.then_current);
+    EXPECT_FALSE(gw::ota::begin_start(started).hand_over_to);
+    gw::ota::finish_start(started);
+    EXPECT_EQ(current(), fs::path(c.then_current));
+    EXPECT_EQ(entries(), (std::vector<std::string>{".updates.json", c.then_current, "current"}));
+
+    // A version that failed to start is not offered again.
+    auto again = updater(started.version).check();
+    ASSERT_TRUE(again) << again.message();
+    EXPECT_FALSE(again->has_value()) << "0.0.42 offered again";
+    const auto failed = gw::ota::read_record(root()).failed;
+    EXPECT_EQ(failed.empty(), c.trial == Trial::Completes);
+  }
+}
+
+// A program that cannot run is never installed: every start would fail.
+TEST_F(InstallerUpdaterTest, InstallsOnlyARunnableProgram) {
+  write_file(root() / "0.0.42" / "bin" / "gradewise", "#!/bin/sh\necho 0.0.42\n");
+  ::chmod((root() / "0.0.42" / "bin" / "gradewise").c_str(), 0644);
+  auto installed = gw::ota::install_version(install(), "0.0.42");
+  ASSERT_FALSE(installed);
+  EXPECT_THAT(installed.message(), HasSubstr("is not executable"));
+  EXPECT_FALSE(gw::ota::read_record(root()).trial);
+  EXPECT_FALSE(gw::ota::begin_start(install()).hand_over_to);
+}
+
+// Closing the window cancels a download in progress: the process that holds
+// the lock of the running copy must not wait for a slow link to finish.
+TEST_F(InstallerUpdaterTest, ACancelEndsADownloadInProgress) {
+  publish("0.0.42", program_entries("0.0.42"), {.archive_answer = {.trickle = true}});
+  InstallerUpdater component({.feed_url = m_server.url("/gradewise/latest.json"),
+                              .public_key = m_key.public_key_base64(),
+                              .current_version = "0.0.41",
+                              .install = install()});
+  ASSERT_TRUE(component.check());
+  auto download = std::async(std::launch::async, [&] { return component.download_and_install("0.0.42"); });
+  m_server.wait_until_trickling();
+  component.cancel();
+  const auto done = download.get();
+  ASSERT_FALSE(done);
+  EXPECT_THAT(done.message(), HasSubstr("cancelled because Gradewise is closing"));
+  EXPECT_EQ(current(), fs::path("0.0.41"));
+  // Later calls do not reach the server at all.
+  const int asked = m_server.count("/gradewise/latest.json");
+  EXPECT_FALSE(component.check());
+  EXPECT_EQ(m_server.count("/gradewise/latest.json"), asked);
+}
+
+// What the release tool publishes for a program is what the updater installs.
+TEST_F(InstallerUpdaterTest, InstallsWhatTheReleaseToolPublishes) {
+  const fs::path archive = m_temp.path() / "gradewise-0.0.42-linux-x86_64.tar.gz";
+  write_file(archive, make_tar_gz(program_entries("0.0.42")));
+  const fs::path out = m_temp.path() / "release";
+  ASSERT_TRUE(run_program({GW_PUBLISH_RELEASE, "--installer", archive.string(), "--version", "0.0.42", "--out",
+                           out.string(), "--base-url", m_server.url("/rel"), "--secret-key", m_key.secret_path()}));
+  for (const auto& e : fs::recursive_directory_iterator(out)) {
+    if (e.is_regular_file()) {
+      m_server.set("/rel/" + e.path().lexically_relative(out).generic_string(), {.body = read_file(e.path())});
+    }
+  }
+  m_server.set("/gradewise/latest.json", {.body = read_file(out / "gradewise" / "latest.json")});
+  auto component = updater();
+  auto update = component.check();
+  ASSERT_TRUE(update) << update.message();
+  ASSERT_TRUE(update->has_value());
+  auto done = component.download_and_install("0.0.42");
+  ASSERT_TRUE(done) << done.message();
+  EXPECT_EQ(gw::ota::begin_start(install()).hand_over_to, root() / "0.0.42" / "bin" / "gradewise");
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ Result<void> ProcessControl::restart() {
   if (!started) {
     gw::log::warn(std::string("restart failed: ") + (error ? error->message : "unknown error"));
     g_clear_error(&error);
+    if (m_options.take_back) m_options.take_back();
     return fail("Gradewise could not start again.");
   }
   m_options.quit();

@@ -19,6 +19,9 @@ struct ProcessControlOptions {
   // Runs before the new instance starts: this one must stop answering as the
   // running copy, or the new one would only bring this window forward.
   std::function<void()> hand_over;
+  // Runs when the new instance could not be started after all: this one runs
+  // on, and must answer later starts again.
+  std::function<void()> take_back;
   std::function<void()> quit;
 };
 

@@ -156,6 +156,10 @@ Result<void> Shell::start() {
           [this] {
             if (m_options.instance) m_options.instance->stop_serving();
           },
+      .take_back =
+          [this] {
+            if (m_options.instance) m_options.instance->serve_again();
+          },
       .quit = [this] { shell::post_to_main([this] { quit(); }); },
   });
   if (m_options.instance) m_options.instance->serve([this](const std::string& startup_id) { present(startup_id); });

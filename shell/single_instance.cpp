@@ -147,6 +147,17 @@ void InstanceLock::stop_serving() {
   }
 }
 
+void InstanceLock::serve_again() {
+  if (m_lock_fd < 0 || m_listen_fd >= 0 || !m_present) return;
+  m_listen_fd = listen_on(m_socket_path);
+  if (m_listen_fd < 0) {
+    gw::log::warn("Gradewise cannot answer later starts at " + m_socket_path.string() + ": " + std::strerror(errno));
+    return;
+  }
+  auto present = m_present;
+  serve(std::move(present));
+}
+
 void InstanceLock::accept_one() {
   const int fd = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) return;

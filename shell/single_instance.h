@@ -48,6 +48,9 @@ class InstanceLock {
   void serve(std::function<void(const std::string& startup_id)> present);
   // Answers no more starts; they wait until this process has ended.
   void stop_serving();
+  // Answers later starts again after stop_serving(), as serve() did: a
+  // restart that could not start the new copy leaves this one running.
+  void serve_again();
 
  private:
   struct Connection;

@@ -13,8 +13,8 @@
 //                      (--web DIR --secret-key FILE [--legacy] | --rollback)
 //
 // With --installer it publishes a new program instead: the per-user archive
-// that scripts/package.sh makes, signed, and the update feed naming it as the
-// installer for "linux-x86_64":
+// that scripts/package.sh makes, signed as "gradewise installer <version>",
+// and the update feed naming it as the installer for "linux-x86_64":
 //
 //   <out>/gradewise/<archive file name>   the archive
 //   <out>/gradewise/latest.json           version, notes, pub_date, platforms
@@ -155,7 +155,7 @@ int publish_installer(std::map<std::string, std::string>& options) {
   const fs::path published = channel / archive.filename();
   write_file(published, read_file(archive));
   const std::string signature =
-      sign_file(published, options["--secret-key"], "gradewise " + version, options.count("--legacy") > 0);
+      sign_file(published, options["--secret-key"], "gradewise installer " + version, options.count("--legacy") > 0);
   nlohmann::json feed = {
       {"version", version},
       {"notes", options.count("--notes") ? options["--notes"] : ""},

@@ -216,6 +216,9 @@ class ReleaseServer {
     // follows, or with `cut_off` the connection is dropped instead.
     std::optional<std::size_t> pause_at = std::nullopt;
     bool cut_off = false;
+    // Sends `body` a byte at a time, a tenth of a second apart, as a slow
+    // link does: the transfer never stalls, yet takes long to finish.
+    bool trickle = false;
   };
 
   explicit ReleaseServer(const TestCertificate* tls = nullptr)
@@ -275,6 +278,11 @@ class ReleaseServer {
       m_held.reset();
     }
     m_stop.notify_all();
+  }
+  // Waits until an answer with `trickle` has sent its first byte.
+  void wait_until_trickling() {
+    std::unique_lock lock(m_mutex);
+    m_stop.wait(lock, [this] { return m_trickling; });
   }
   // Waits until an answer with `pause_at` has sent its first part.
   void wait_until_paused() {
@@ -372,6 +380,19 @@ class ReleaseServer {
                                           offset < pause ? std::min(offset + length, pause) : offset + length;
                                       return sink.write(body->data() + offset, end - offset);
                                     });
+    } else if (answer.trickle) {
+      auto body = std::make_shared<const std::string>(std::move(answer.body));
+      response.set_content_provider(
+          body->size(), "application/gzip", [this, body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            std::unique_lock lock(m_mutex);
+            if (offset > 0 && m_stop.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_stopping; })) {
+              return false;
+            }
+            m_trickling = true;
+            m_stop.notify_all();
+            lock.unlock();
+            return sink.write(body->data() + offset, 1);
+          });
     } else if (answer.stall) {
       response.set_chunked_content_provider("application/json",
                                             [this, body = answer.body](std::size_t offset, httplib::DataSink& sink) {
@@ -398,6 +419,7 @@ class ReleaseServer {
   bool m_holding = false;
   bool m_paused = false;
   bool m_resumed = false;
+  bool m_trickling = false;
 };
 
 }  // namespace gw::ota::testing

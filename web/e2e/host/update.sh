@@ -9,8 +9,13 @@
 #   1. B is published signed with another key: A's check fails, nothing is
 #      switched in and `current` still starts A.
 #   2. B is published signed with the update key: A's page shows "Restart to
-#      update" with "Gradewise 0.0.42 is ready"; the click restarts into B
-#      through the switched `current`, and B removes A once it has started.
+#      update" with "Gradewise 0.0.42 is ready"; the click restarts through
+#      `current`, whose A hands over to B; B, once started, takes `current`
+#      and removes A.
+#   3. A is installed again, and C, a signed 0.0.42 whose program exits at
+#      once, is published: the restart hands over to C, which never starts;
+#      the next start through `current` runs A on, which removes C and does
+#      not offer it again.
 set -euo pipefail
 host_a=$(realpath -m "$1")
 host_b=$(realpath -m "$2")
@@ -29,6 +34,10 @@ bash "$root/scripts/package.sh" --program "$host_a" --version 0.0.41 --no-deb --
   fail "packaging A failed"
 bash "$root/scripts/package.sh" --program "$host_b" --version 0.0.42 --no-deb --out "$work/b" >/dev/null ||
   fail "packaging B failed"
+printf '#!/bin/sh\nexit 1\n' >"$work/c-program"
+chmod 755 "$work/c-program"
+bash "$root/scripts/package.sh" --program "$work/c-program" --version 0.0.42 --no-deb --out "$work/c" >/dev/null ||
+  fail "packaging C failed"
 minisign -G -W -f -p "$work/other.pub" -s "$work/other.key" >/dev/null || fail "minisign could not make a key"
 
 mkdir -p "$work/release"
@@ -44,9 +53,10 @@ sh "$work/unpacked/install.sh" >/dev/null || fail "installing A failed"
 lib=$HOME/.local/lib/gradewise
 [[ $(readlink "$lib/current") == 0.0.41 ]] || fail "A's install did not point current at 0.0.41"
 
-publish_b() {  # publish_b <secret key>
-  "$publish" --installer "$work/b/gradewise-0.0.42-linux-x86_64.tar.gz" --version 0.0.42 --out "$work/release" \
-    --base-url http://127.0.0.1:8787/releases --secret-key "$1" >/dev/null || fail "publishing B failed"
+publish_b() {  # publish_b <secret key> [<packaging folder>]
+  "$publish" --installer "$work/${2:-b}/gradewise-0.0.42-linux-x86_64.tar.gz" --version 0.0.42 \
+    --out "$work/release" --base-url http://127.0.0.1:8787/releases --secret-key "$1" >/dev/null ||
+    fail "publishing ${2:-b} failed"
 }
 
 start_a() {  # start_a <log name>
@@ -83,10 +93,29 @@ grep -q 'e2e: PASS' "$log" || fail "the driver failed"
 wait_line 'ota: removed the previous version 0.0.41' 30 "B did not remove A"
 [[ ! -e $lib/0.0.41 ]] || fail "A is still installed after B started"
 # B, started by A, closes itself once it has reported; its command line is
-# the private installation's own path.
-if ! wait_for 300 sh -c "! pgrep -x -f '$lib/current/bin/gradewise' >/dev/null"; then
-  b_pid=$(pgrep -x -f "$lib/current/bin/gradewise" | head -1)
+# its own program in the private installation.
+if ! wait_for 300 sh -c "! pgrep -x -f '$lib/0.0.42/bin/gradewise' >/dev/null"; then
+  b_pid=$(pgrep -x -f "$lib/0.0.42/bin/gradewise" | head -1)
   [[ -n $b_pid ]] && kill "$b_pid"
   fail "B did not close"
 fi
 echo "ok: Restart to update switched current to B, which started and removed A"
+
+# 3. A program that never starts.
+rm -rf "$lib"
+sh "$work/unpacked/install.sh" >/dev/null || fail "installing A again failed"
+publish_b "$secret_key" c
+start_a never-starts
+wait_line 'e2e: clicked Restart to update' 180 "A's page never offered C"
+wait_for 300 sh -c "! kill -0 $host_pid 2>/dev/null" || fail "A did not end for the restart"
+wait_for 300 grep -q '"handedOver": true' "$lib/.updates.json" || fail "A never handed over to C"
+[[ $(readlink "$lib/current") == 0.0.41 ]] || fail "current names C, which never started"
+start_a after-c
+wait_line 'ota: version 0.0.42 did not finish starting; 0.0.41 runs on' 120 "A did not find that C failed"
+wait_line 'ota: version 0.0.42 failed to start here before; it is not offered again' 180 "A did not refuse C"
+wait_line 'ota: removed the previous version 0.0.42' 30 "A did not remove C"
+kill "$host_pid"
+wait "$host_pid" 2>/dev/null || true
+grep -q 'Restart to update' "$log" && fail "A offered C again"
+[[ $(readlink "$lib/current") == 0.0.41 && ! -e $lib/0.0.42 ]] || fail "C is still installed"
+echo "ok: C, which never starts, gives way to A and is not offered again"
