@@ -64,9 +64,10 @@ environment=${environment%%/*}
 # The update public key is base64 of a minisign public key file: an
 # "untrusted comment:" line, then "RW" and the key's 54 base64 characters.
 carries_update_key() {
-  local candidate
+  local candidate decoded
   while IFS= read -r candidate; do
-    base64 -d <<<"$candidate" 2>/dev/null | sed -n 2p | grep -qE '^RW[A-Za-z0-9+/]{54}$' && return 0
+    decoded=$(base64 -d <<<"$candidate" 2>/dev/null || true)
+    [[ $decoded =~ ^untrusted\ comment:[^$'\n']*$'\n'RW[A-Za-z0-9+/]{54}($'\n'|$) ]] && return 0
   done < <(grep -aoE 'dW50cnVzdGVkIGNvbW1lbnQ6[A-Za-z0-9+/]+={0,2}' "$program" | sort -u)
   return 1
 }
