@@ -34,8 +34,11 @@ bash "$root/scripts/package.sh" --program "$host_a" --version 0.0.41 --no-deb --
   fail "packaging A failed"
 bash "$root/scripts/package.sh" --program "$host_b" --version 0.0.42 --no-deb --out "$work/b" >/dev/null ||
   fail "packaging B failed"
-printf '#!/bin/sh\nexit 1\n' >"$work/c-program"
-chmod 755 "$work/c-program"
+# A real program that ends at once; it carries B's runtime id, as every build does, so packaging
+# takes it for the same profile.
+runtime_id=$(grep -aoE -m 1 'gradewise/[A-Za-z0-9_-]+/[0-9a-f]{40}' "$host_b" | head -n 1)
+printf '__attribute__((used)) static const char id[] = "%s";\nint main(void) { return 1; }\n' "$runtime_id" |
+  cc -x c -o "$work/c-program" - || fail "building C's program failed"
 bash "$root/scripts/package.sh" --program "$work/c-program" --version 0.0.42 --no-deb --out "$work/c" >/dev/null ||
   fail "packaging C failed"
 minisign -G -W -f -p "$work/other.pub" -s "$work/other.key" >/dev/null || fail "minisign could not make a key"
