@@ -58,6 +58,41 @@ function pixels(data: Uint8ClampedArray): Int32Array {
     : new Int32Array(data.slice().buffer);
 }
 
+/**
+ * The bilinear blend of four pixel words (above left, above right, below left, below right) at
+ * the fractions (fx, fy) between them. Each channel is a convex blend of bytes, so it stays
+ * within 0..255; + 0.5 rounds it.
+ */
+function blend(p00: number, p01: number, p10: number, p11: number, fx: number, fy: number): number {
+  const gx = 1 - fx;
+  const gy = 1 - fy;
+  const w00 = gx * gy;
+  const w01 = fx * gy;
+  const w10 = gx * fy;
+  const w11 = fx * fy;
+  const c0 = (w00 * (p00 & 255) + w01 * (p01 & 255) + w10 * (p10 & 255) + w11 * (p11 & 255) + 0.5) | 0;
+  const c1 =
+    (w00 * ((p00 >>> 8) & 255) +
+      w01 * ((p01 >>> 8) & 255) +
+      w10 * ((p10 >>> 8) & 255) +
+      w11 * ((p11 >>> 8) & 255) +
+      0.5) |
+    0;
+  const c2 =
+    (w00 * ((p00 >>> 16) & 255) +
+      w01 * ((p01 >>> 16) & 255) +
+      w10 * ((p10 >>> 16) & 255) +
+      w11 * ((p11 >>> 16) & 255) +
+      0.5) |
+    0;
+  // A photo is opaque nearly everywhere: four opaque neighbours blend to opaque.
+  const c3 =
+    (p00 & p01 & p10 & p11) >>> 24 === 255
+      ? 255
+      : (w00 * (p00 >>> 24) + w01 * (p01 >>> 24) + w10 * (p10 >>> 24) + w11 * (p11 >>> 24) + 0.5) | 0;
+  return c0 | (c1 << 8) | (c2 << 16) | (c3 << 24);
+}
+
 export function flatten(photo: RgbaImage, corners: Corners): RgbaImage {
   const { width, height } = flatSize(corners);
   const out = blankImage(width, height);
@@ -117,43 +152,8 @@ export function flatten(photo: RgbaImage, corners: Corners): RgbaImage {
           const y0 = sy | 0;
           const fx = sx - x0;
           const fy = sy - y0;
-          // Bilinear weights of the four neighbours; past the last row or column the edge pixel stands in.
-          const gx = 1 - fx;
-          const gy = 1 - fy;
-          const w00 = gx * gy;
-          const w01 = fx * gy;
-          const w10 = gx * fy;
-          const w11 = fx * fy;
           const i00 = y0 * sw + x0;
-          const i01 = i00 + 1;
-          const i10 = i00 + sw;
-          const i11 = i10 + 1;
-          const p00 = src[i00]!;
-          const p01 = src[i01]!;
-          const p10 = src[i10]!;
-          const p11 = src[i11]!;
-          // Each channel is a convex blend of bytes, so it stays within 0..255; + 0.5 rounds it.
-          const c0 = (w00 * (p00 & 255) + w01 * (p01 & 255) + w10 * (p10 & 255) + w11 * (p11 & 255) + 0.5) | 0;
-          const c1 =
-            (w00 * ((p00 >>> 8) & 255) +
-              w01 * ((p01 >>> 8) & 255) +
-              w10 * ((p10 >>> 8) & 255) +
-              w11 * ((p11 >>> 8) & 255) +
-              0.5) |
-            0;
-          const c2 =
-            (w00 * ((p00 >>> 16) & 255) +
-              w01 * ((p01 >>> 16) & 255) +
-              w10 * ((p10 >>> 16) & 255) +
-              w11 * ((p11 >>> 16) & 255) +
-              0.5) |
-            0;
-          // A photo is opaque nearly everywhere: four opaque neighbours blend to opaque.
-          const c3 =
-            (p00 & p01 & p10 & p11) >>> 24 === 255
-              ? 255
-              : (w00 * (p00 >>> 24) + w01 * (p01 >>> 24) + w10 * (p10 >>> 24) + w11 * (p11 >>> 24) + 0.5) | 0;
-          dst[o] = c0 | (c1 << 8) | (c2 << 16) | (c3 << 24);
+          dst[o] = blend(src[i00]!, src[i00 + 1]!, src[i00 + sw]!, src[i00 + sw + 1]!, fx, fy);
         }
       } else {
         let px = startX;
@@ -167,43 +167,12 @@ export function flatten(photo: RgbaImage, corners: Corners): RgbaImage {
           const y0 = sy | 0;
           const fx = sx - x0;
           const fy = sy - y0;
-          // Bilinear weights of the four neighbours; past the last row or column the edge pixel stands in.
-          const gx = 1 - fx;
-          const gy = 1 - fy;
-          const w00 = gx * gy;
-          const w01 = fx * gy;
-          const w10 = gx * fy;
-          const w11 = fx * fy;
+          // Past the last row or column the edge pixel stands in for its missing neighbour.
           const i00 = y0 * sw + x0;
           const i01 = x0 < maxX ? i00 + 1 : i00;
           const i10 = y0 < maxY ? i00 + sw : i00;
           const i11 = x0 < maxX ? i10 + 1 : i10;
-          const p00 = src[i00]!;
-          const p01 = src[i01]!;
-          const p10 = src[i10]!;
-          const p11 = src[i11]!;
-          // Each channel is a convex blend of bytes, so it stays within 0..255; + 0.5 rounds it.
-          const c0 = (w00 * (p00 & 255) + w01 * (p01 & 255) + w10 * (p10 & 255) + w11 * (p11 & 255) + 0.5) | 0;
-          const c1 =
-            (w00 * ((p00 >>> 8) & 255) +
-              w01 * ((p01 >>> 8) & 255) +
-              w10 * ((p10 >>> 8) & 255) +
-              w11 * ((p11 >>> 8) & 255) +
-              0.5) |
-            0;
-          const c2 =
-            (w00 * ((p00 >>> 16) & 255) +
-              w01 * ((p01 >>> 16) & 255) +
-              w10 * ((p10 >>> 16) & 255) +
-              w11 * ((p11 >>> 16) & 255) +
-              0.5) |
-            0;
-          // A photo is opaque nearly everywhere: four opaque neighbours blend to opaque.
-          const c3 =
-            (p00 & p01 & p10 & p11) >>> 24 === 255
-              ? 255
-              : (w00 * (p00 >>> 24) + w01 * (p01 >>> 24) + w10 * (p10 >>> 24) + w11 * (p11 >>> 24) + 0.5) | 0;
-          dst[o] = c0 | (c1 << 8) | (c2 << 16) | (c3 << 24);
+          dst[o] = blend(src[i00]!, src[i01]!, src[i10]!, src[i11]!, fx, fy);
         }
       }
       startX = endX;
