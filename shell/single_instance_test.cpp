@@ -6,38 +6,16 @@
 #include <future>
 #include <thread>
 
+#include "shell/testing/instance.h"
+
 namespace gw::shell {
 namespace {
 
 using namespace std::chrono_literals;
 using Outcome = InstanceClaim::Outcome;
 
-class TempFolder {
- public:
-  TempFolder() {
-    gchar* made = g_dir_make_tmp("single_instance_test-XXXXXX", nullptr);
-    m_path = made ? made : "";
-    g_free(made);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
-  [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
-
-// Runs a later start on its own thread (it blocks until it is answered) while
-// this thread runs the running copy's main loop.
-Result<InstanceClaim> start_while_serving(const InstanceOptions& options) {
-  auto later = std::async(std::launch::async, [options] { return claim_instance(options); });
-  while (later.wait_for(0ms) != std::future_status::ready) {
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(1ms);
-  }
-  return later.get();
-}
+using testing::start_while_serving;
+using testing::TempFolder;
 
 TEST(SingleInstance, ALaterStartPresentsTheRunningCopyOrWaitsForItToEnd) {
   TempFolder runtime;
