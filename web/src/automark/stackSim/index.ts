@@ -2,8 +2,18 @@
  * Simulated scanned stacks for tests and benchmarks of the cut: the product
  * never imports this folder.
  */
+export { type Score, addScores, emptyScore, scoreRun } from './accuracy';
 export { type Exam, type School, designExam, makeSchool } from './exam';
 export type { SimImage } from './raster';
+export {
+  type Outcome,
+  type PageMeasureLike,
+  type SessionRun,
+  type SessionRunOptions,
+  measureStack,
+  runSession,
+  studentIdOf,
+} from './sessionRun';
 export {
   type FaultType,
   type PageTruth,

@@ -53,7 +53,7 @@ describe('simulated stacks', () => {
     expect(sim.pages[1]!.truth.pupil).toBe(sim.pages[0]!.truth.pupil);
   });
 
-  const cases: { fault: FaultType; check: (sim: SimClass) => void }[] = [
+  const cases: { fault: FaultType; options?: object; check: (sim: SimClass) => void }[] = [
     {
       fault: 'clean',
       check: (sim) => {
@@ -109,6 +109,7 @@ describe('simulated stacks', () => {
     },
     {
       fault: 'twoLoads',
+      options: { loadSize: 7 },
       check: (sim) => {
         expect(sim.loads.length).toBeGreaterThanOrEqual(2);
         for (let k = 1; k < sim.loads.length; k++) {
@@ -143,8 +144,8 @@ describe('simulated stacks', () => {
       },
     },
   ];
-  it.each(cases)('carry the truth of a $fault stack', ({ fault, check }) => {
-    const sim = small(fault);
+  it.each(cases)('carry the truth of a $fault stack', ({ fault, options, check }) => {
+    const sim = small(fault, options);
     check(sim);
     for (const paper of sim.truth.papers) {
       for (const [i, page] of paper.pages.entries()) {

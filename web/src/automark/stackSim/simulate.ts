@@ -23,7 +23,7 @@ export type FaultType =
   | 'foreignExam'
   /** A sheet of some papers went through the feeder twice. */
   | 'repeatedSheet'
-  /** The stack came in several feeder loads, each split inside a paper. */
+  /** The stack came in several feeder loads (30 sheets each unless told), each split inside a paper. */
   | 'twoLoads'
   /** One-sided papers scanned on both sides: a blank back after every sheet, some showing the front through. */
   | 'duplex'
@@ -59,7 +59,7 @@ export interface SimulateOptions {
   faultyPapers?: number;
   /** How many pupils leave the name box empty; none unless given. */
   unnamed?: number;
-  /** Sheets per feeder load when the stack comes in loads; half the stack unless given. */
+  /** Sheets per feeder load when the stack comes in loads; 30 unless given. */
   loadSize?: number;
 }
 
@@ -339,7 +339,7 @@ export function simulateClass(options: SimulateOptions): SimClass {
     });
   }
 
-  const loadSheets = has('twoLoads') ? splitLoads(sheets, options.loadSize ?? Math.ceil(sheets.length / 2)) : [sheets];
+  const loadSheets = has('twoLoads') ? splitLoads(sheets, options.loadSize ?? 30) : [sheets];
   const all: SimPage[] = [];
   const loads = loadSheets.map((load) =>
     load.map((sheet) => {
