@@ -1,7 +1,6 @@
 // Accuracy of the stack cut on simulated scanned stacks, per fault type.
 //
-// Each stack is a class of 30 pupils (exam of 2 to 5 pages, from the stack's
-// seed) with one fault type, scanned with a copier's effects (tilt up to
+// Each stack is a class of 30 pupils (exams of 2, 3, 4 and 5 pages in turn) with one fault type, scanned with a copier's effects (tilt up to
 // 2.5°, shift, scale, paper tint, noise, blur, edge shadow, JPEG quality 55
 // to 90). Pages are drawn at 37.5 dpi, 310 x 438 pixels: the size that a
 // 150 or 300 dpi A4 scan reaches in the fingerprint's repeated halving, so
@@ -46,7 +45,9 @@ async function buildClient(outDir) {
 async function work({ outDir, jobs }) {
   const sim = await import(pathToFileURL(join(outDir, 'stackSim.js')).href);
   for (const job of jobs) {
-    const stack = sim.simulateClass({ seed: job.seed, pupils, fault: job.fault, dpi });
+    // Exams of 2, 3, 4 and 5 pages in turn, so every length is tried alike.
+    const pageCount = 2 + ((job.seed - 1) % 4);
+    const stack = sim.simulateClass({ seed: job.seed, pupils, pageCount, fault: job.fault, dpi });
     const measures = sim.measureStack(stack);
     for (const variant of job.variants) {
       const run = await sim.runSession(stack, measures, { seed: job.seed, withoutTemplate: variant.withoutTemplate });
@@ -118,7 +119,7 @@ async function main() {
       'in order'.padStart(9),
       '  notes',
     ];
-    const line = (name, s) => {
+    const line = (name, s, withNotes = true) => {
       const notes = [];
       if (s.firstMissing > 0) notes.push(`first page not found shown on ${pct(s.firstMissingFlagged, s.firstMissing)}`);
       if (s.blankPages > 0) notes.push(`blank set aside ${pct(s.blankSetAside, s.blankPages)}`);
@@ -133,7 +134,7 @@ async function main() {
         pct(s.wrongUnflagged, s.papers).padStart(16),
         pct(s.whole, s.papers).padStart(8),
         pct(s.inOrder, s.whole).padStart(9),
-        `  ${notes.join('; ')}`,
+        withNotes ? `  ${notes.join('; ')}` : '',
       ].join(' ');
     };
     console.log(header.join(' '));
@@ -142,7 +143,7 @@ async function main() {
     );
     for (const [name, s] of ordered) console.log(line(name, s));
     console.log('by paper length (all fault types with a template):');
-    for (const [name, s] of [...byLength.entries()].sort()) console.log(line(`  ${name}`, s));
+    for (const [name, s] of [...byLength.entries()].sort()) console.log(line(`  ${name}`, s, false));
     let total = emptyScore();
     for (const [, s] of ordered) total = addScores(total, s);
     console.log(
