@@ -56,6 +56,9 @@ async function work({ outDir, jobs }) {
   }
 }
 
+// Every fault type is to be cut right at least this often; a paper without its first sheet carries less to go on.
+const goalOf = (row) => (row.startsWith('missingFirst') ? 98 : 99.5);
+
 const pct = (part, whole) => (whole > 0 ? `${((100 * part) / whole).toFixed(1)}%` : '-');
 
 async function main() {
@@ -115,6 +118,7 @@ async function main() {
       'right'.padStart(8),
       'wrong+flag'.padStart(11),
       'wrong,unflagged'.padStart(16),
+      'goal'.padStart(7),
       'whole'.padStart(8),
       'in order'.padStart(9),
       '  notes',
@@ -132,6 +136,7 @@ async function main() {
         pct(s.boundariesRight, s.papers).padStart(8),
         pct(s.wrongFlagged, s.papers).padStart(11),
         pct(s.wrongUnflagged, s.papers).padStart(16),
+        (withNotes ? `≥${goalOf(name)}%` : '').padStart(7),
         pct(s.whole, s.papers).padStart(8),
         pct(s.inOrder, s.whole).padStart(9),
         withNotes ? `  ${notes.join('; ')}` : '',
@@ -147,7 +152,7 @@ async function main() {
     let total = emptyScore();
     for (const [, s] of ordered) total = addScores(total, s);
     console.log(
-      `all: unflagged wrong cuts ${pct(total.wrongUnflagged, total.papers)} of boundaries; papers in order ${pct(total.inOrder, total.whole)} of whole papers`,
+      `all: unflagged wrong cuts ${pct(total.wrongUnflagged, total.papers)} of boundaries (goal ≤0.1%); papers in order ${pct(total.inOrder, total.whole)} of whole papers (goal 100%)`,
     );
     const [lowName, low] = ordered.reduce((a, b) =>
       b[1].boundariesRight / b[1].papers < a[1].boundariesRight / a[1].papers ? b : a,

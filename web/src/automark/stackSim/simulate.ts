@@ -47,8 +47,10 @@ export const faultTypes: readonly FaultType[] = [
 
 export interface SimulateOptions {
   seed: number;
-  /** Pupils in the class; 30 unless given. */
+  /** Pupils in the class; as many as `names`, else 30. */
   pupils?: number;
+  /** The pupils' names (a roster to match); made up unless given. */
+  names?: readonly string[];
   /** Pages of the exam, 1 to 6; from the seed (2 to 5) unless given. */
   pageCount?: number;
   /** The faults the stack carries; 'clean' unless given. */
@@ -255,7 +257,7 @@ export function simulateClass(options: SimulateOptions): SimClass {
   const rng = random(derive(seed, 'class'));
   const faults = faultList(options.fault);
   const has = (f: FaultType) => faults.includes(f);
-  const pupils = options.pupils ?? 30;
+  const pupils = options.pupils ?? options.names?.length ?? 30;
   const dpi = options.dpi ?? 50;
   const pageCount = Math.min(6, Math.max(1, Math.round(options.pageCount ?? rng.int(2, 5))));
   const school = makeSchool(derive(seed, 'school'));
