@@ -49,9 +49,16 @@ async function work({ outDir, jobs }) {
     const pageCount = 2 + ((job.seed - 1) % 4);
     const stack = sim.simulateClass({ seed: job.seed, pupils, pageCount, fault: job.fault, dpi });
     const measures = sim.measureStack(stack);
+    const whole = sim.scoreRun(stack, sim.oneShot(stack, measures));
     for (const variant of job.variants) {
       const run = await sim.runSession(stack, measures, { seed: job.seed, withoutTemplate: variant.withoutTemplate });
-      parentPort.postMessage({ row: variant.row, pageCount: stack.paper.pageCount, score: sim.scoreRun(stack, run) });
+      const oneShot = variant.withoutTemplate ? null : whole;
+      parentPort.postMessage({
+        row: variant.row,
+        pageCount: stack.paper.pageCount,
+        score: sim.scoreRun(stack, run),
+        oneShot,
+      });
     }
   }
 }
@@ -79,6 +86,8 @@ async function main() {
       }
     }
     const rows = new Map();
+    // The same stacks cut at once, without the session: what the segmentation alone makes of them.
+    const oneShots = new Map();
     const byLength = new Map();
     const started = performance.now();
     await Promise.all(
@@ -86,8 +95,9 @@ async function main() {
         const share = jobs.filter((_, i) => i % workers === w);
         if (share.length === 0) return Promise.resolve();
         const worker = new Worker(fileURLToPath(import.meta.url), { workerData: { outDir, jobs: share } });
-        worker.on('message', ({ row, pageCount, score }) => {
+        worker.on('message', ({ row, pageCount, score, oneShot }) => {
           rows.set(row, addScores(rows.get(row) ?? emptyScore(), score));
+          if (oneShot) oneShots.set(row, addScores(oneShots.get(row) ?? emptyScore(), oneShot));
           if (!row.includes('no template')) {
             const key = `${pageCount}-page papers`;
             byLength.set(key, addScores(byLength.get(key) ?? emptyScore(), score));
@@ -112,6 +122,9 @@ async function main() {
     console.log('belongs to its paper; a paper scanned twice is two papers. Wrong cuts are "flagged" when a piece of');
     console.log('the paper carried a narrow-cut flag, "First page not found", or "needs checking" (two papers for one');
     console.log('pupil). Whole: one paper holds exactly its pages; in order: of the whole ones, pages in exam order.');
+    console.log(
+      'One-shot: boundaries right when the whole stack is cut at once, without the session (no names, no pins).',
+    );
     const header = [
       'fault type'.padEnd(24),
       'papers'.padStart(6),
@@ -121,6 +134,7 @@ async function main() {
       'goal'.padStart(7),
       'whole'.padStart(8),
       'in order'.padStart(9),
+      'one-shot'.padStart(9),
       '  notes',
     ];
     const line = (name, s, withNotes = true) => {
@@ -139,6 +153,7 @@ async function main() {
         (withNotes ? `≥${goalOf(name)}%` : '').padStart(7),
         pct(s.whole, s.papers).padStart(8),
         pct(s.inOrder, s.whole).padStart(9),
+        (oneShots.has(name) ? pct(oneShots.get(name).boundariesRight, oneShots.get(name).papers) : '').padStart(9),
         withNotes ? `  ${notes.join('; ')}` : '',
       ].join(' ');
     };

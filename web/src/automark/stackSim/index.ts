@@ -4,6 +4,7 @@
  */
 export { type Score, addScores, emptyScore, scoreRun } from './accuracy';
 export { type Exam, type School, designExam, makeSchool } from './exam';
+export { oneShot } from './oneShot';
 export type { SimImage } from './raster';
 export {
   type Outcome,

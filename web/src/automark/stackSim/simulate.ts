@@ -59,6 +59,8 @@ export interface SimulateOptions {
   dpi?: number;
   /** How many pupils' papers carry a fault that hits single papers; a sixth of the class (at least 1) unless given. */
   faultyPapers?: number;
+  /** How much the pupils write, 0 (nearly nothing) to 1 (every line); from nearly blank to full unless given. */
+  diligence?: { min: number; max: number };
   /** How many pupils leave the name box empty; none unless given. */
   unnamed?: number;
   /** Sheets per feeder load when the stack comes in loads; 30 unless given. */
@@ -168,9 +170,13 @@ const lastNames = [
   'Petrov',
 ];
 
-function makeWriter(rng: Random, seed: number, writesName: boolean): Writer {
+function makeWriter(rng: Random, seed: number, writesName: boolean, range?: { min: number; max: number }): Writer {
   // A few pupils hand in nearly blank papers; the rest spread from a little to everything.
-  const diligence = rng.chance(0.1) ? rng.between(0, 0.12) : rng.between(0.2, 1);
+  const diligence = range
+    ? rng.between(range.min, range.max)
+    : rng.chance(0.1)
+      ? rng.between(0, 0.12)
+      : rng.between(0.2, 1);
   return {
     seed,
     diligence,
@@ -271,7 +277,7 @@ export function simulateClass(options: SimulateOptions): SimClass {
       `${firstNames[p % firstNames.length]} ${lastNames[(p * 7 + Math.floor(p / firstNames.length)) % lastNames.length]}`,
   );
   const unnamed = new Set(pickDistinct(rng, pupils, options.unnamed ?? 0));
-  const writers = names.map((_, p) => makeWriter(rng, derive(seed, 'writer', p), !unnamed.has(p)));
+  const writers = names.map((_, p) => makeWriter(rng, derive(seed, 'writer', p), !unnamed.has(p), options.diligence));
   const faulty = new Set(pickDistinct(rng, pupils, options.faultyPapers ?? Math.max(1, Math.round(pupils / 6))));
 
   const examSheet = (pupil: number, position: number, copy: number, repeat = false): Sheet => ({
