@@ -3,12 +3,16 @@
  * copy of the exam filled in by hand, scanned with the scanner's effects,
  * with the faults real stacks carry, and the truth about every page.
  */
-import { type Fingerprint, encodeFingerprint, fingerprintFromPixels } from '../fingerprint';
+import { type Fingerprint, fingerprintFromPixels } from '../fingerprint';
 import { type ExpectedPaper, type PaperTemplate, paperTemplate } from '../paperTemplate';
-import { type Exam, type Writer, designExam, makeSchool, printPage, writeAnswers } from './exam';
+import { designExam, makeSchool } from './exam';
+import { makeWriter } from './handwriting';
 import { type Random, derive, random } from './random';
-import { Plane, type SimImage, sheetHeightMm, sheetWidthMm } from './raster';
-import { type Scanner, makePlacement, makeScanner, scan } from './scanner';
+import { type SimImage, sheetHeightMm, sheetWidthMm } from './raster';
+import { type Scanner, makeScanner } from './scanner';
+import { type PageTruth, type Sheet, render, templateFingerprints, truthOf } from './sheets';
+
+export { type PageTruth, templateFingerprints };
 
 export type FaultType =
   /** Every paper whole and in order. */
@@ -67,23 +71,6 @@ export interface SimulateOptions {
   loadSize?: number;
 }
 
-export interface PageTruth {
-  /** The pupil whose paper the sheet belongs to; null for a foreign sheet. */
-  pupil: number | null;
-  /** Which page of the exam the sheet is; null for a blank or foreign sheet. */
-  position: number | null;
-  /** No ink beyond noise and show-through. */
-  blank: boolean;
-  /** Not part of any pupil's paper of this exam. */
-  foreign: boolean;
-  /** 0 for a paper's first scan, 1 for the second scan of a paper scanned twice. */
-  copy: number;
-  /** The second pass of a sheet that went through the feeder twice. */
-  repeat: boolean;
-  /** The pupil's name is written on the sheet (whose name: `pupil`, or the foreign sheet's writer). */
-  named: boolean;
-}
-
 export interface SimPage {
   /** Position in the whole stack, over all loads. */
   readonly index: number;
@@ -118,10 +105,6 @@ export interface SimClass {
   pages: SimPage[];
   truth: { faults: FaultType[]; papers: TruePaper[] };
 }
-
-type Sheet =
-  | { kind: 'exam'; exam: Exam; position: number; writer: Writer; name: string; truth: PageTruth }
-  | { kind: 'blank'; truth: PageTruth; showThrough?: { of: Sheet; strength: number } | undefined };
 
 const firstNames = [
   'Ada',
@@ -169,64 +152,6 @@ const lastNames = [
   'Okafor',
   'Petrov',
 ];
-
-function makeWriter(rng: Random, seed: number, writesName: boolean, range?: { min: number; max: number }): Writer {
-  // A few pupils hand in nearly blank papers; the rest spread from a little to everything.
-  const diligence = range
-    ? rng.between(range.min, range.max)
-    : rng.chance(0.1)
-      ? rng.between(0, 0.12)
-      : rng.between(0.2, 1);
-  return {
-    seed,
-    diligence,
-    penWidth: rng.between(0.35, 0.65),
-    penStrength: rng.between(0.65, 1),
-    slant: rng.between(-0.1, 0.35),
-    writesName,
-  };
-}
-
-const penColours: [number, number, number][] = [
-  [30, 50, 150],
-  [25, 25, 40],
-  [20, 40, 110],
-  [95, 95, 100],
-];
-
-function truthOf(partial: Partial<PageTruth>): PageTruth {
-  return {
-    pupil: null,
-    position: null,
-    blank: false,
-    foreign: false,
-    copy: 0,
-    repeat: false,
-    named: false,
-    ...partial,
-  };
-}
-
-/** The clean template pages' stored fingerprints, made as the server makes them from the printed exam. */
-export function templateFingerprints(exam: Exam, dpi = 50): string[] {
-  return exam.pages.map((page) => {
-    const plane = new Plane(dpi);
-    printPage(plane, page);
-    const image = cleanImage(plane);
-    return encodeFingerprint(fingerprintFromPixels(image.rgba, image.width, image.height));
-  });
-}
-
-/** Black ink on white paper, no scanner in between. */
-function cleanImage(plane: Plane): SimImage {
-  const rgba = new Uint8ClampedArray(plane.width * plane.height * 4);
-  for (let i = 0, q = 0; i < plane.data.length; i++, q += 4) {
-    const v = 255 - 227 * plane.data[i]!;
-    rgba[q] = rgba[q + 1] = rgba[q + 2] = v;
-    rgba[q + 3] = 255;
-  }
-  return { width: plane.width, height: plane.height, rgba };
-}
 
 function faultList(fault: SimulateOptions['fault']): FaultType[] {
   if (fault === undefined) return ['clean'];
@@ -412,27 +337,6 @@ function truePapers(pages: readonly SimPage[]): TruePaper[] {
       .map((e) => e.page);
   }
   return papers;
-}
-
-function render(sheet: Sheet, scanner: Scanner, dpi: number, seed: number): SimImage {
-  const print = new Plane(dpi);
-  const pen = new Plane(dpi);
-  const rng = random(seed);
-  let penColour = penColours[0]!;
-  let showThrough: { plane: Plane; strength: number } | undefined;
-  if (sheet.kind === 'exam') {
-    const page = sheet.exam.pages[sheet.position]!;
-    printPage(print, page, rng.between(0.85, 1));
-    writeAnswers(pen, page, sheet.writer, sheet.position, sheet.name);
-    penColour = penColours[sheet.writer.seed % penColours.length]!;
-  } else if (sheet.showThrough && sheet.showThrough.of.kind === 'exam') {
-    const front = sheet.showThrough.of;
-    const plane = new Plane(dpi);
-    printPage(plane, front.exam.pages[front.position]!);
-    writeAnswers(plane, front.exam.pages[front.position]!, front.writer, front.position, front.name);
-    showThrough = { plane, strength: sheet.showThrough.strength };
-  }
-  return scan({ print, pen, penColour, showThrough }, scanner, makePlacement(rng), derive(seed, 'sensor'));
 }
 
 function simPage(index: number, sheet: Sheet, scanner: Scanner, dpi: number, seed: number): SimPage {
