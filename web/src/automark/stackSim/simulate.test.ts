@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { fingerprintFromPixels, similarity } from '../fingerprint';
 import { jpegLuminance } from './jpeg';
 import type { SimImage } from './raster';
-import { type FaultType, type SimClass, simulateClass } from './simulate';
+import { type FaultType, type SimClass, faultTypes, simulateClass } from './simulate';
 
 /** Share of pixels darker than mid-grey: ink, whatever the paper tint, shadow or show-through. */
 function darkShare(image: SimImage): number {
@@ -156,6 +156,17 @@ describe('simulated stacks', () => {
         });
       }
     }
+  });
+
+  it.each([1, 2, 3, 6])('carry every fault at once on papers of %i pages', (pageCount) => {
+    const sim = simulateClass({ seed: pageCount, pupils: 4, pageCount, fault: faultTypes, faultyPapers: 4, dpi: 20 });
+    for (const paper of sim.truth.papers) {
+      expect(paper.positions.every((p) => p >= 0 && p < pageCount)).toBe(true);
+      expect([...paper.ordered].sort((a, b) => a - b)).toEqual(paper.pages);
+    }
+    expect(sim.pages.filter((p) => p.truth.position === null).every((p) => p.truth.blank || p.truth.foreign)).toBe(
+      true,
+    );
   });
 
   it('leave the name box empty for unnamed pupils only', () => {

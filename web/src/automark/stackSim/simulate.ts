@@ -236,13 +236,15 @@ export function simulateClass(options: SimulateOptions): SimClass {
     const hit = faulty.has(pupil);
     if (hit && has('missingLater') && pageCount >= 2) order.splice(rng.int(1, pageCount - 1), 1);
     if (hit && has('missingFirst') && pageCount >= 2) order = order.filter((p) => p !== 0);
-    if (hit && has('outOfOrder') && pageCount >= 2) {
-      const i = pageCount >= 3 ? rng.int(1, order.length - 2) : 0;
+    // Two later sheets change places (1, 2, 4, 3); a paper of two has its sheets the wrong way round.
+    if (hit && has('outOfOrder') && order.length >= 2) {
+      const i = order.length >= 3 ? rng.int(1, order.length - 2) : 0;
       [order[i], order[i + 1]] = [order[i + 1]!, order[i]!];
     }
     const sheets = order.map((position) => examSheet(pupil, position, 0));
-    if (hit && has('repeatedSheet')) {
-      const at = pageCount >= 3 ? rng.int(1, sheets.length - 2) : rng.int(0, sheets.length - 1);
+    // The feeder takes a sheet twice, inside the paper where it has a middle.
+    if (hit && has('repeatedSheet') && sheets.length > 0) {
+      const at = sheets.length >= 3 ? rng.int(1, sheets.length - 2) : rng.int(0, sheets.length - 1);
       const sheet = sheets[at] as Extract<Sheet, { kind: 'exam' }>;
       sheets.splice(at + 1, 0, examSheet(pupil, sheet.position, 0, true));
     }
