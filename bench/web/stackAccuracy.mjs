@@ -14,7 +14,9 @@
 //
 // Usage: node bench/web/stackAccuracy.mjs
 //   BENCH_STACKS (default 10) stacks per fault type; BENCH_WORKERS (default 4)
-//   worker threads; BENCH_FAULTS a comma-separated subset of the fault types.
+//   worker threads; BENCH_FAULTS a comma-separated subset of the fault types;
+//   BENCH_SHOW=1 lists every wrong boundary, with where the paper's pages went
+//   (page:pupil/exam page, ' a second copy, + a repeated sheet).
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -53,6 +55,9 @@ async function work({ outDir, jobs }) {
     for (const variant of job.variants) {
       const run = await sim.runSession(stack, measures, { seed: job.seed, withoutTemplate: variant.withoutTemplate });
       const oneShot = variant.withoutTemplate ? null : whole;
+      if (process.env.BENCH_SHOW) {
+        for (const wrong of sim.wrongBoundaries(stack, run)) console.log(`${variant.row} #${job.seed}: ${wrong}`);
+      }
       parentPort.postMessage({
         row: variant.row,
         pageCount: stack.paper.pageCount,

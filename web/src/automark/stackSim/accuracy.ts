@@ -114,3 +114,31 @@ export function scoreRun(sim: SimClass, run: SessionRun): Score {
   }
   return score;
 }
+
+/** For each paper whose opening boundary is wrong: where its pages went, page by page (pupil/exam page). */
+export function wrongBoundaries(sim: SimClass, run: SessionRun): string[] {
+  const outcomeOf = new Map<number, Outcome>();
+  for (const outcome of run.outcomes) for (const page of outcome.pages) outcomeOf.set(page, outcome);
+  const paperOf = new Map<number, number>();
+  sim.truth.papers.forEach((paper, k) => {
+    for (const page of paper.pages) paperOf.set(page, k);
+  });
+  const label = (p: number) => {
+    const t = sim.pages[p]!.truth;
+    if (t.blank) return `${p}:blank`;
+    if (t.foreign) return `${p}:foreign`;
+    return `${p}:${t.pupil}${t.copy ? "'" : ''}/${t.position}${t.repeat ? '+' : ''}`;
+  };
+  const lines: string[] = [];
+  sim.truth.papers.forEach((paper, k) => {
+    const first = outcomeOf.get(paper.pages[0]!);
+    const opened = first?.pages.every((p) => (paperOf.get(p) ?? k) >= k) === true;
+    const together = first !== undefined && paper.pages.every((p) => outcomeOf.get(p) === first);
+    if (opened && together) return;
+    const pieces = [...new Set(paper.pages.map((p) => outcomeOf.get(p)))].map((o) =>
+      o ? `${o.where}${o.flagged ? ' (flagged)' : ''} [${o.pages.map(label).join(' ')}]` : 'nowhere',
+    );
+    lines.push(`pupil ${paper.pupil}${paper.copy ? ' (second copy)' : ''}: ${pieces.join(' + ')}`);
+  });
+  return lines;
+}
