@@ -15,6 +15,7 @@
 // Usage: node bench/web/stackAccuracy.mjs
 //   BENCH_STACKS (default 10) stacks per fault type; BENCH_WORKERS (default 4)
 //   worker threads; BENCH_FAULTS a comma-separated subset of the fault types;
+//   BENCH_BATCH=min-max the pages per batch (10-50 unless given; 1-1 page by page);
 //   BENCH_SHOW=1 lists every wrong boundary, with where the paper's pages went
 //   (page:pupil/exam page, ' a second copy, + a repeated sheet).
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -26,6 +27,10 @@ import { viteBuild, webDir } from './browser.mjs';
 
 const pupils = 30;
 const dpi = 37.5;
+// Pages join the stack in batches of this many: a scan folder's or a file's batches by default; 1-1 is a
+// scanner's road, one page at a time.
+const [batchMin, batchMax] = (process.env.BENCH_BATCH ?? '10-50').split('-').map(Number);
+const batch = { min: batchMin, max: batchMax ?? batchMin };
 
 async function buildClient(outDir) {
   await viteBuild({
@@ -53,7 +58,11 @@ async function work({ outDir, jobs }) {
     const measures = sim.measureStack(stack);
     const whole = sim.scoreRun(stack, sim.oneShot(stack, measures));
     for (const variant of job.variants) {
-      const run = await sim.runSession(stack, measures, { seed: job.seed, withoutTemplate: variant.withoutTemplate });
+      const run = await sim.runSession(stack, measures, {
+        seed: job.seed,
+        withoutTemplate: variant.withoutTemplate,
+        batch,
+      });
       const oneShot = variant.withoutTemplate ? null : whole;
       if (process.env.BENCH_SHOW) {
         for (const wrong of sim.wrongBoundaries(stack, run)) console.log(`${variant.row} #${job.seed}: ${wrong}`);
@@ -116,7 +125,9 @@ async function main() {
     );
     const seconds = (performance.now() - started) / 1000;
 
-    console.log(`${stacks} stacks of ${pupils} pupils per fault type, pages at ${dpi} dpi, ${seconds.toFixed(0)} s`);
+    console.log(
+      `${stacks} stacks of ${pupils} pupils per fault type, pages at ${dpi} dpi joining in batches of ${batch.min}-${batch.max}, ${seconds.toFixed(0)} s`,
+    );
     console.log(
       'A boundary (the start of a pupil’s paper) is right when its first page shares its paper with no page of an',
     );
