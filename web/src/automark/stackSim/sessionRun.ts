@@ -1,9 +1,11 @@
 /**
  * Feeds a simulated stack through a real scan session as the Auto view does:
- * each feeder load is one scan, its pages join in feeder-sized batches, the
- * session pump settles, pins and reads names between them (a stand-in server
- * reads the name the truth wrote), papers go up as they are ready, and at
- * the end the teacher leaves the stack. What the server received and what
+ * each feeder load is one scan, its pages join in batches at the feeder's
+ * pace, the session pump fingerprints, settles, pins and reads names as they
+ * come (a stand-in server reads the name the truth wrote, taking the time a
+ * server takes), papers go up as they are ready, and at the end the teacher
+ * leaves the stack. Time is simulated, so a run takes no longer than its
+ * computing. What the server received and what
  * is left in the stack is the outcome to score (see accuracy.ts).
  */
 import * as measuring from '../fingerprint';
@@ -63,31 +65,59 @@ export interface SessionRun {
 
 export const studentIdOf = (pupil: number) => `pupil-${pupil}`;
 
-/** Time that moves only when told, so the run does not wait on real timers. */
-class StepClock implements Clock {
+/**
+ * How long things take, in simulated time: the pump's steps wait on these
+ * as they would on the image work and the network, so name readings and
+ * uploads land between fingerprints as they do in the Auto view.
+ */
+const pace = {
+  /** One page's fingerprint (the pump runs two at a time). */
+  fingerprint: 40,
+  identify: 700,
+  create: 1200,
+  addImages: 900,
+  keep: 1000,
+  /** A feeder's page: 40 pages a minute. */
+  page: 1500,
+  /** The teacher fills the feeder again between loads. */
+  reload: 20_000,
+};
+
+/** Simulated time: timers run in order of their due time, with promise chains let run between them. */
+class SimClock implements Clock {
   private time = 1_000_000;
   private timers: { at: number; run: () => void; id: number }[] = [];
   private nextId = 1;
   now = () => this.time;
   setTimeout = (run: () => void, ms: number) => {
     const id = this.nextId++;
-    this.timers.push({ at: this.time + ms, run, id });
+    this.timers.push({ at: this.time + Math.max(0, ms), run, id });
     return id;
   };
   clearTimeout = (handle: unknown) => {
     this.timers = this.timers.filter((t) => t.id !== handle);
   };
-  /** Runs the timers due within `ms`, in order. */
-  advance(ms: number): void {
-    const end = this.time + ms;
-    for (;;) {
-      const due = this.timers.filter((t) => t.at <= end).sort((a, b) => a.at - b.at)[0];
-      if (!due) break;
+  sleep = (ms: number) => new Promise<void>((resolve) => this.setTimeout(resolve, ms));
+
+  /**
+   * Lets `ms` of time pass; with Infinity, until nothing is due any more and
+   * nothing moves (at most an hour, in case something keeps rescheduling).
+   */
+  async run(ms: number): Promise<void> {
+    const end = Number.isFinite(ms) ? this.time + ms : this.time + 3_600_000;
+    for (let quiet = 0; quiet < 3; ) {
+      await macrotask();
+      const due = this.timers.filter((t) => t.at <= end).sort((a, b) => a.at - b.at || a.id - b.id)[0];
+      if (!due) {
+        quiet += 1;
+        continue;
+      }
+      quiet = 0;
       this.timers = this.timers.filter((t) => t !== due);
       this.time = Math.max(this.time, due.at);
       due.run();
     }
-    this.time = end;
+    if (Number.isFinite(ms)) this.time = end;
   }
 }
 
@@ -103,9 +133,13 @@ class StandInServer implements SessionServer {
   readonly kept: { pages: number[]; suggestedStudentId: string | null }[] = [];
   private made = 0;
 
-  constructor(private readonly sim: SimClass) {}
+  constructor(
+    private readonly sim: SimClass,
+    private readonly clock: SimClock,
+  ) {}
 
   async identify(body: { image: UploadImage }) {
+    await this.clock.sleep(pace.identify);
     const page = this.sim.pages[indexOfImage(body.image)]!;
     const { named, pupil, foreign } = page.truth;
     if (!named) return { studentId: null, confidence: 0, extractedName: '', extractedCode: '' };
@@ -120,16 +154,19 @@ class StandInServer implements SessionServer {
     };
   }
   async create(body: CreateRequest): Promise<string> {
+    await this.clock.sleep(pace.create);
     const id = `sub-${++this.made}`;
     const studentId = 'studentId' in body ? body.studentId : null;
     this.submissions.set(id, { studentId, pages: body.images.map(indexOfImage) });
     return id;
   }
   async addImages(id: string, images: UploadImage[]): Promise<void> {
+    await this.clock.sleep(pace.addImages);
     this.submissions.get(id)?.pages.push(...images.map(indexOfImage));
   }
   async startBatch(): Promise<void> {}
   async keepUnassigned(body: KeepRequest): Promise<UnassignedPaper> {
+    await this.clock.sleep(pace.keep);
     this.kept.push({ pages: body.images.map(indexOfImage), suggestedStudentId: body.suggestedStudentId });
     return {
       id: `un-${this.kept.length}`,
@@ -178,18 +215,18 @@ export async function runSession(
   options: SessionRunOptions = {},
 ): Promise<SessionRun> {
   const assessmentId = 'assessment-1';
-  const server = new StandInServer(sim);
-  const clock = new StepClock();
+  const clock = new SimClock();
+  const server = new StandInServer(sim, clock);
   const sources = new Map<PageSource, number>();
   let scanning = false;
   let pageIds = 0;
-  let changes = 0;
   const store = new SessionStore({
     server,
     cache: { unassignedKept() {}, rereadUnassigned() {}, rereadSubmissions() {}, rereadLive() {} },
     notices: { show() {} },
     // Answers in both forms the pump has read: the bare fingerprint, and the measure with the page's ink.
     fingerprint: async (source) => {
+      await clock.sleep(pace.fingerprint);
       const measure = measures[sources.get(source)!] ?? null;
       return (measure ? Object.assign(Float64Array.from(measure.fingerprint), measure) : null) as never;
     },
@@ -216,19 +253,7 @@ export async function runSession(
       for (const id of group.pageIds) seen.set(indexOfPage.get(id)!, flags);
     }
   };
-  store.subscribe(() => {
-    changes += 1;
-    look();
-  });
-  /** Lets the pump, readings and uploads run until nothing changes any more. */
-  const settle = async () => {
-    for (let quiet = 0, rounds = 0; quiet < 3 && rounds < 10_000; rounds++) {
-      const before = changes;
-      await macrotask();
-      clock.advance(1000);
-      quiet = changes === before ? quiet + 1 : 0;
-    }
-  };
+  store.subscribe(look);
 
   const rows: SessionRow[] = sim.names.map((name, pupil) => ({
     studentId: studentIdOf(pupil),
@@ -247,7 +272,8 @@ export async function runSession(
 
   const rng = random(derive(options.seed ?? 0, 'batches'));
   const { min, max } = options.batch ?? { min: 10, max: 50 };
-  for (const load of sim.loads) {
+  for (const [k, load] of sim.loads.entries()) {
+    if (k > 0) await clock.run(pace.reload);
     scanning = true;
     for (let at = 0; at < load.length; ) {
       const size = rng.int(min, max);
@@ -258,16 +284,17 @@ export async function runSession(
       });
       at += size;
       await store.addFiles(assessmentId, batch);
-      await settle();
+      // The next batch comes when the feeder has taken its pages.
+      if (at < load.length) await clock.run(pace.page * batch.length);
     }
     scanning = false;
     store.pump();
-    await settle();
+    await clock.run(Number.POSITIVE_INFINITY);
   }
   const leave = (store as unknown as { leave?: (id: string) => void }).leave;
   if (leave) {
     leave.call(store, assessmentId);
-    await settle();
+    await clock.run(Number.POSITIVE_INFINITY);
   }
   look();
 
