@@ -7,10 +7,12 @@
 // the fingerprint sees what it sees of a real scan (noise is scaled to what
 // survives the halving; JPEG blocks here are coarser than at full size, a
 // harder case). Every stack runs through a real scan session as the Auto view
-// runs it: one scan per feeder load, pages joining in batches of 10 to 50,
-// settling, pinning and name reading between batches (a stand-in server
-// reads the name the truth wrote), papers going up as they are ready, and
-// the teacher leaving the stack at the end.
+// runs it, in simulated time: one scan per feeder load, pages joining in
+// batches at a feeder's 40 pages a minute, the pump fingerprinting (40 ms a
+// page, two at a time), settling, pinning and reading names between them (a
+// stand-in server reads the name the truth wrote, in 0.7 s), papers going up
+// (1.2 s) or kept as unassigned (1 s) as they are ready, and the teacher
+// leaving the stack at the end.
 //
 // Usage: node bench/web/stackAccuracy.mjs
 //   BENCH_STACKS (default 10) stacks per fault type; BENCH_WORKERS (default 4)
