@@ -1,8 +1,8 @@
 // Accuracy of the stack cut on simulated scanned stacks, per fault type.
 //
-// Each stack is a class of 30 pupils (exams of 2, 3, 4 and 5 pages in turn) with one fault type, scanned with a copier's effects (tilt up to
-// 2.5°, shift, scale, paper tint, noise, blur, edge shadow, JPEG quality 55
-// to 90). Pages are drawn at 37.5 dpi, 310 x 438 pixels: the size that a
+// Each stack is a class of 30 pupils (exams of 2, 3, 4 and 5 pages in turn)
+// with one fault type, scanned with a copier's effects (tilt up to 2.5°,
+// shift, scale, paper tint, noise, blur, edge shadow, JPEG quality 55 to 90). Pages are drawn at 37.5 dpi, 310 x 438 pixels: the size that a
 // 150 or 300 dpi A4 scan reaches in the fingerprint's repeated halving, so
 // the fingerprint sees what it sees of a real scan (noise is scaled to what
 // survives the halving; JPEG blocks here are coarser than at full size, a
