@@ -24,7 +24,7 @@ const basis = (() => {
 
 const basisTransposed = Float64Array.from({ length: 64 }, (_, i) => basis[(i % 8) * 8 + Math.floor(i / 8)]!);
 
-export function quantiser(quality: number): Float64Array {
+function quantiser(quality: number): Float64Array {
   const q = Math.min(100, Math.max(1, Math.round(quality)));
   const scale = q < 50 ? 5000 / q : 200 - 2 * q;
   return Float64Array.from(luminanceTable, (t) => Math.min(255, Math.max(1, Math.floor((t * scale + 50) / 100))));

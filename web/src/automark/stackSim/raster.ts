@@ -115,25 +115,6 @@ export function strokePath(plane: Plane, points: readonly Point[], width: number
   }
 }
 
-/** An ellipse outline as a closed polyline. */
-export function strokeEllipse(
-  plane: Plane,
-  cx: number,
-  cy: number,
-  rx: number,
-  ry: number,
-  width: number,
-  strength: number,
-): void {
-  const steps = Math.max(12, Math.ceil((rx + ry) * 1.5));
-  const points: Point[] = [];
-  for (let i = 0; i <= steps; i++) {
-    const a = (i / steps) * 2 * Math.PI;
-    points.push({ x: cx + rx * Math.cos(a), y: cy + ry * Math.sin(a) });
-  }
-  strokePath(plane, points, width, strength);
-}
-
 /** A light binomial blur, in place: the optics of a scanner's lens and sensor. */
 export function blur(data: Float32Array<ArrayBuffer>, width: number, height: number, passes: number): void {
   const line = new Float32Array(Math.max(width, height));

@@ -5,8 +5,8 @@
  * come (a stand-in server reads the name the truth wrote, taking the time a
  * server takes), papers go up as they are ready, and at the end the teacher
  * leaves the stack. Time is simulated, so a run takes no longer than its
- * computing. What the server received and what
- * is left in the stack is the outcome to score (see accuracy.ts).
+ * computing. What the server received and what is left in the stack is the
+ * outcome to score (see accuracy.ts).
  */
 import * as measuring from '../fingerprint';
 import type { Fingerprint } from '../fingerprint';
@@ -130,7 +130,7 @@ const indexOfImage = (image: UploadImage) => Number(('url' in image ? image.url 
 /** Reads the name the truth wrote on a page; uploads and keeps are recorded, never refused. */
 class StandInServer implements SessionServer {
   readonly submissions = new Map<string, { studentId: string | null; pages: number[] }>();
-  readonly kept: { pages: number[]; suggestedStudentId: string | null }[] = [];
+  readonly kept: { pages: number[] }[] = [];
   private made = 0;
 
   constructor(
@@ -167,7 +167,7 @@ class StandInServer implements SessionServer {
   async startBatch(): Promise<void> {}
   async keepUnassigned(body: KeepRequest): Promise<UnassignedPaper> {
     await this.clock.sleep(pace.keep);
-    this.kept.push({ pages: body.images.map(indexOfImage), suggestedStudentId: body.suggestedStudentId });
+    this.kept.push({ pages: body.images.map(indexOfImage) });
     return {
       id: `un-${this.kept.length}`,
       assessmentId: body.assessmentId,
