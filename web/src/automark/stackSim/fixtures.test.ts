@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { fixtures } from './fixtures';
+import { similarity } from '../fingerprint';
+import { type Fixture, fixture, fixtures } from './fixtures';
 
 // The fixtures are what unit tests elsewhere rest on: each must keep showing its case.
 describe('the small stacks', () => {
@@ -25,6 +26,17 @@ describe('the small stacks', () => {
 
     expect(fixtures.paperTwice().sim.truth.papers.filter((p) => p.copy === 1)).toHaveLength(1);
     expect(fixtures.outOfOrder().sim.truth.papers.map((p) => p.positions)).toContainEqual([0, 1, 3, 2]);
-    expect(fixtures.heavyTwoPage().sim.paper.pageCount).toBe(2);
+  });
+
+  it('write the heavy papers so full that their pages look less like the print', () => {
+    const heavy = fixtures.heavyTwoPage();
+    const light = fixture({ seed: 4, pupils: 5, pageCount: 2, diligence: { min: 0.05, max: 0.2 } });
+    const likeness = ({ sim, measures }: Fixture) =>
+      sim.pages.reduce(
+        (sum, p, i) => sum + similarity(measures[i]!.fingerprint, sim.paper.template[p.truth.position!]!),
+        0,
+      ) / sim.pages.length;
+    expect(heavy.sim.paper.pageCount).toBe(2);
+    expect(likeness(heavy)).toBeLessThan(likeness(light) - 0.1);
   });
 });
