@@ -18,8 +18,8 @@
 //   BENCH_STACKS (default 10) stacks per fault type; BENCH_WORKERS (default 4)
 //   worker threads; BENCH_FAULTS a comma-separated subset of the fault types;
 //   BENCH_BATCH=min-max the pages per batch (10-50 unless given; 1-1 page by page);
-//   BENCH_SHOW=1 lists every wrong boundary, with where the paper's pages went
-//   (page:pupil/exam page, ' a second copy, + a repeated sheet).
+//   BENCH_SHOW=1 lists every paper cut wrong or sent out of order, with where
+//   its pages went (page:pupil/exam page, ' a second copy, + a repeated sheet).
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -67,7 +67,7 @@ async function work({ outDir, jobs }) {
       });
       const oneShot = variant.withoutTemplate ? null : whole;
       if (process.env.BENCH_SHOW) {
-        for (const wrong of sim.wrongBoundaries(stack, run)) console.log(`${variant.row} #${job.seed}: ${wrong}`);
+        for (const wrong of sim.wrongPapers(stack, run)) console.log(`${variant.row} #${job.seed}: ${wrong}`);
       }
       parentPort.postMessage({
         row: variant.row,

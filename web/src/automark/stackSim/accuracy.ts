@@ -115,30 +115,39 @@ export function scoreRun(sim: SimClass, run: SessionRun): Score {
   return score;
 }
 
-/** For each paper whose opening boundary is wrong: where its pages went, page by page (pupil/exam page). */
-export function wrongBoundaries(sim: SimClass, run: SessionRun): string[] {
+/** How a page reads in a listing: stack position, pupil (' for a second copy) and exam page (+ for a repeated sheet). */
+function labelOf(sim: SimClass, page: number): string {
+  const t = sim.pages[page]!.truth;
+  if (t.blank) return `${page}:blank`;
+  if (t.foreign) return `${page}:foreign`;
+  return `${page}:${t.pupil}${t.copy ? "'" : ''}/${t.position}${t.repeat ? '+' : ''}`;
+}
+
+/**
+ * Every paper cut wrong or sent in the wrong order: where its pages went,
+ * page by page, for finding out why.
+ */
+export function wrongPapers(sim: SimClass, run: SessionRun): string[] {
   const outcomeOf = new Map<number, Outcome>();
   for (const outcome of run.outcomes) for (const page of outcome.pages) outcomeOf.set(page, outcome);
   const paperOf = new Map<number, number>();
   sim.truth.papers.forEach((paper, k) => {
     for (const page of paper.pages) paperOf.set(page, k);
   });
-  const label = (p: number) => {
-    const t = sim.pages[p]!.truth;
-    if (t.blank) return `${p}:blank`;
-    if (t.foreign) return `${p}:foreign`;
-    return `${p}:${t.pupil}${t.copy ? "'" : ''}/${t.position}${t.repeat ? '+' : ''}`;
-  };
   const lines: string[] = [];
   sim.truth.papers.forEach((paper, k) => {
     const first = outcomeOf.get(paper.pages[0]!);
     const opened = first?.pages.every((p) => (paperOf.get(p) ?? k) >= k) === true;
     const together = first !== undefined && paper.pages.every((p) => outcomeOf.get(p) === first);
-    if (opened && together) return;
+    const counted = first?.pages.filter((p) => paperOf.has(p)) ?? [];
+    const disordered =
+      together && counted.length === paper.pages.length && counted.some((p, i) => p !== paper.ordered[i]);
+    if (opened && together && !disordered) return;
     const pieces = [...new Set(paper.pages.map((p) => outcomeOf.get(p)))].map((o) =>
-      o ? `${o.where}${o.flagged ? ' (flagged)' : ''} [${o.pages.map(label).join(' ')}]` : 'nowhere',
+      o ? `${o.where}${o.flagged ? ' (flagged)' : ''} [${o.pages.map((p) => labelOf(sim, p)).join(' ')}]` : 'nowhere',
     );
-    lines.push(`pupil ${paper.pupil}${paper.copy ? ' (second copy)' : ''}: ${pieces.join(' + ')}`);
+    const what = disordered ? 'out of order' : 'cut wrong';
+    lines.push(`pupil ${paper.pupil}${paper.copy ? ' (second copy)' : ''} ${what}: ${pieces.join(' + ')}`);
   });
   return lines;
 }

@@ -6,7 +6,7 @@
  * session as the Auto view does, and `scoreRun` scores where its papers
  * ended up (bench/web/stackAccuracy.mjs runs them over many stacks).
  */
-export { type Score, addScores, emptyScore, scoreRun, wrongBoundaries } from './accuracy';
+export { type Score, addScores, emptyScore, scoreRun, wrongPapers } from './accuracy';
 export { type Exam, type School, designExam, makeSchool } from './exam';
 export { type Fixture, fixture, fixtures } from './fixtures';
 export { oneShot } from './oneShot';
