@@ -15,8 +15,9 @@
 // leaving the stack at the end.
 //
 // Usage: node bench/web/stackAccuracy.mjs
-//   BENCH_STACKS (default 10) stacks per fault type; BENCH_WORKERS (default 4)
-//   worker threads; BENCH_FAULTS a comma-separated subset of the fault types;
+//   BENCH_STACKS stacks per fault type (20 unless given: 600 papers, so one
+//   wrong boundary is 0.17%); BENCH_WORKERS worker threads (4 unless given);
+//   BENCH_FAULTS a comma-separated subset of the fault types;
 //   BENCH_BATCH=min-max the pages per batch (10-50 unless given; 1-1 page by page);
 //   BENCH_SHOW=1 lists every paper cut wrong or sent out of order, with where
 //   its pages went (page:pupil/exam page, ' a second copy, + a repeated sheet).
@@ -89,7 +90,7 @@ async function main() {
   try {
     await buildClient(outDir);
     const { faultTypes, emptyScore, addScores } = await import(pathToFileURL(join(outDir, 'stackSim.js')).href);
-    const stacks = Number(process.env.BENCH_STACKS ?? 10);
+    const stacks = Number(process.env.BENCH_STACKS ?? 20);
     const workers = Math.max(1, Number(process.env.BENCH_WORKERS ?? 4));
     const chosen = process.env.BENCH_FAULTS ? process.env.BENCH_FAULTS.split(',') : faultTypes;
     const jobs = [];
