@@ -7,10 +7,11 @@ import type { Group } from './grouping';
 import type { PaperTemplate } from './paperTemplate';
 import { segment } from './segmentation';
 import { type PageRecord, confidentStudent } from './session';
+import { stackPages } from './setAside';
 
 /** Stack positions where a fresh segmentation starts a paper. */
 export function paperStarts(pages: readonly PageRecord[], paper: PaperTemplate): Set<number> {
-  return new Set(segment(pages, paper).papers.map((p) => p.first));
+  return new Set(segment(stackPages(pages), paper).papers.map((p) => p.first));
 }
 
 function withStart(page: PageRecord, start: boolean | undefined): PageRecord {

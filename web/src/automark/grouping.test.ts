@@ -166,14 +166,14 @@ describe('the open group', () => {
   ])('%s', (_, text, scanning, expected) => {
     const pages = stack(text);
     const groups = groupsWithoutTemplate(pages);
-    expect(openGroupKey(groups, { hasTemplate: false, scanning, arrival: arrival(pages.map((p) => p.id)) })).toBe(
-      expected,
-    );
+    expect(
+      openGroupKey(groups, { hasTemplate: false, scanning, complete: true, arrival: arrival(pages.map((p) => p.id)) }),
+    ).toBe(expected);
   });
 
   it('with a template nothing is held open', () => {
     const groups = groupsWithoutTemplate(stack('a! -'));
-    expect(openGroupKey(groups, { hasTemplate: true, scanning: true, arrival: new Map() })).toBeNull();
+    expect(openGroupKey(groups, { hasTemplate: true, scanning: true, complete: false, arrival: new Map() })).toBeNull();
   });
 });
 
@@ -196,6 +196,8 @@ describe('readiness', () => {
       alreadySent: false,
       suggestedStudentId: null,
       teacherNamed: false,
+      uncertain: false,
+      twin: null,
       ...extra,
     },
   });
@@ -225,6 +227,8 @@ describe('upload jobs', () => {
     alreadySent: false,
     suggestedStudentId: null,
     teacherNamed: false,
+    uncertain: false,
+    twin: null,
   });
   const ctx = (
     groups: Group[],

@@ -25,6 +25,8 @@ describe('the session pump', () => {
     h.online.value = false;
     void h.store.addFiles('C', ['c1']);
     void h.store.addFiles('D', ['d1']);
+    h.store.leave('C');
+    h.store.leave('D');
     h.online.value = true;
     h.store.pump();
     await eventually(
@@ -39,6 +41,7 @@ describe('the session pump', () => {
     const template: PaperTemplate = { pageCount: 1, template: [new Float64Array(816) as Fingerprint] };
     attach(h, 'A', [], template);
     void h.store.addFiles('A', ['a1']);
+    h.store.leave('A');
     attach(h, 'C', [row('c')]);
     attach(h, 'D', []);
     await settle();
@@ -164,6 +167,7 @@ describe('early uploads', () => {
     h.server.failUploads.set('b', serverError('Disk full.'));
     attach(h, 'A');
     void h.store.addFiles('A', ['a1', 'a2', 'b1']);
+    h.store.leave('A');
     await settle();
     expect(h.server.created.map((c) => ('studentId' in c ? c.studentId : null))).toEqual(['a', 'b']);
     expect(sources(h.store.session('A')!.pages)).toEqual(['b1']);
@@ -190,7 +194,9 @@ describe('auto-keep', () => {
     attach(h, 'A', [row('a')]);
     attach(h, 'B', [row('b')]);
     void h.store.addFiles('A', [...urls('x', 3), 'a1']);
+    h.store.leave('A');
     void h.store.addFiles('B', [...urls('y', 21), 'b1']);
+    h.store.leave('B');
     await eventually(() => h.server.kept.length === 1);
     await settle();
     expect(h.server.kept[0]!.images).toHaveLength(3);
@@ -216,6 +222,7 @@ describe('a group cover page', () => {
     h.server.names.set('cover', answer('a', { proposedMembers: ['a', 'b'] }));
     attach(h, 'A', [row('a'), row('b')]);
     void h.store.addFiles('A', ['cover', 'work']);
+    h.store.leave('A');
     await settle();
     expect(h.server.created).toEqual([]);
     expect(h.server.kept).toEqual([]);

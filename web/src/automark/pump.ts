@@ -176,7 +176,7 @@ export class PumpSteps {
     const open = openKeyOf(s, groups, inputs, true);
     const byId = new Map(s.pages.map((p) => [p.id, p]));
     const candidates = groups.filter((g) => {
-      if (g.identifying || g.key === open || (g.studentId && !g.paper?.duplicate)) return false;
+      if (g.identifying || g.key === open || g.paper?.twin || (g.studentId && !g.paper?.duplicate)) return false;
       if (g.pageIds.length > keepChunk) return false;
       const first = byId.get(g.pageIds[0]!)!;
       if (first.identity !== 'done' || first.overrideStudentId || (first.result?.proposedMembers?.length ?? 0) >= 2)

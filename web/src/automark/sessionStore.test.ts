@@ -95,6 +95,7 @@ describe('papers started outside the stack', () => {
     name(h, { a1: 'a', b1: 'b', c1: 'c' });
     attach(h, 'A', [row('a'), row('b'), row('c')]);
     void h.store.addFiles('A', ['a1', 'b1', 'c1']);
+    h.store.leave('A');
     await settle();
     const sent = () => h.store.session('A')!.sent.map((e) => [e.studentId, e.submissionId, e.draft]);
     expect(sent()).toEqual([

@@ -15,8 +15,10 @@ import {
   readiness,
   rowFor,
 } from './grouping';
-import { type CutStack, cutStack } from './segmentation';
-import type { ScanSession } from './session';
+import { markCopies } from './paperCopies';
+import { type CutStack, type StackState, cutStack } from './segmentation';
+import type { PageRecord, ScanSession } from './session';
+import { isSetAside, stackPages } from './setAside';
 
 export type Stage = 'empty' | 'scanning' | 'cutting' | 'reading' | 'ready';
 
@@ -28,6 +30,8 @@ export interface SessionView {
   readiness: ReadonlyMap<string, Readiness>;
   /** The Mark button's number. */
   markCount: number;
+  /** Pages kept out of every paper, in stack order. */
+  setAside: PageRecord[];
 }
 
 /** Everything besides the session that its view depends on; compared field by field. */
@@ -46,14 +50,22 @@ export interface ViewInputs {
 const stackScanning = (inputs: ViewInputs) => inputs.scanning || inputs.preparing;
 
 export function cutOf(s: ScanSession, inputs: ViewInputs): CutStack | null {
-  return s.paper
-    ? cutStack(s.pages, s.paper, { scanning: stackScanning(inputs), uprightRecheck: inputs.uprightRecheck })
-    : null;
+  if (!s.paper) return null;
+  const state: StackState & { complete: boolean } = {
+    scanning: stackScanning(inputs),
+    uprightRecheck: inputs.uprightRecheck,
+    complete: s.complete,
+  };
+  return cutStack(stackPages(s.pages), s.paper, state);
 }
 
 export function groupsOf(s: ScanSession, inputs: ViewInputs, cut: CutStack | null = cutOf(s, inputs)): Group[] {
-  if (!s.paper || !cut) return groupsWithoutTemplate(s.pages, inputs.rows);
-  return groupsWithTemplate(
+  if (!s.paper || !cut)
+    return groupsWithoutTemplate(
+      s.pages.filter((p) => !isSetAside(p)),
+      inputs.rows,
+    );
+  const groups = groupsWithTemplate(
     s.pages,
     s.paper,
     cut.papers,
@@ -61,6 +73,8 @@ export function groupsOf(s: ScanSession, inputs: ViewInputs, cut: CutStack | nul
     new Set(s.sent.map((e) => e.studentId)),
     inputs.rows,
   );
+  markCopies(groups, s.pages, s.paper, s.sent);
+  return groups;
 }
 
 /** The open group; `background` (early uploads, auto-keep) also keeps it open while a scan runs. */
@@ -73,6 +87,7 @@ export function openKeyOf(
   return openGroupKey(groups, {
     hasTemplate: s.paper !== null,
     scanning: background && inputs.scanning,
+    complete: s.complete,
     arrival: inputs.arrival,
   });
 }
@@ -99,6 +114,7 @@ export function sessionView(s: ScanSession, inputs: ViewInputs): SessionView {
     stage: stageOf(s, cut, groups, inputs),
     readiness: ready,
     markCount: readyCount + drafts,
+    setAside: s.pages.filter(isSetAside),
   };
 }
 

@@ -36,6 +36,7 @@ describe('the sent list', () => {
     name(h, { a1: 'a' });
     attach(h, 'A', [row('a')]);
     void h.store.addFiles('A', [new Blob(['a'])]);
+    h.store.leave('A');
     h.server.names.set('file', answer('a'));
     await settle();
     h.store.recordStarted('A', { studentId: 'b', submissionId: 'sub-b', urls: ['https://x/b1.jpg'] });

@@ -9,6 +9,7 @@ import type { Group } from './grouping';
 import { type PageRecord, type ScanSession, isFile } from './session';
 import type { SessionContext } from './sessionContext';
 import * as text from './sessionTexts';
+import { isSetAside } from './setAside';
 import { groupsOf } from './sessionView';
 
 function toggled(set: ReadonlySet<string>, value: string): Set<string> {
@@ -126,6 +127,89 @@ export class StackEdits {
         p.id === pageId ? { ...p, overrideStudentId: studentId, ...unread, ...(pin ? { start: true } : {}) } : p,
       );
     });
+  }
+
+  /**
+   * "This is right": the teacher's own start flags around the paper, which
+   * no later segmentation may move: its first page starts it, its other
+   * pages do not, and the next paper starts where it does now.
+   */
+  confirmCut(assessmentId: string, groupKey: string): void {
+    const s = this.ctx.sessions.get(assessmentId);
+    if (!s?.paper) return;
+    const groups = groupsOf(s, this.ctx.inputs(assessmentId));
+    const at = groups.findIndex((g) => g.key === groupKey);
+    const group = groups[at];
+    if (!group || group.identifying) return;
+    const flags = new Map<string, boolean>(group.pageIds.map((id, i) => [id, i === 0]));
+    const next = groups[at + 1]?.pageIds[0];
+    if (next !== undefined) flags.set(next, true);
+    this.ctx.sessions.updatePages(assessmentId, (pages) =>
+      pages.map((p) => {
+        const start = flags.get(p.id);
+        if (start === undefined) return p;
+        const { pinned: _, ...own } = p as PageRecord & { pinned?: true };
+        return { ...own, start };
+      }),
+    );
+  }
+
+  /**
+   * Of a paper scanned twice, the teacher keeps this copy: the other copy's
+   * pages are set aside (not removed), so a wrong match loses nothing and
+   * the teacher can bring them back.
+   */
+  keepCopy(assessmentId: string, groupKey: string): void {
+    const s = this.ctx.sessions.get(assessmentId);
+    if (!s) return;
+    const groups = groupsOf(s, this.ctx.inputs(assessmentId));
+    const twin = groups.find((g) => g.key === groupKey)?.paper?.twin;
+    const other = groups.find((g) => g.key === twin);
+    if (other) this.setCopyAside(assessmentId, other.key);
+  }
+
+  /** A copy of a paper that has gone up already is set aside. */
+  setCopyAside(assessmentId: string, groupKey: string): void {
+    const s = this.ctx.sessions.get(assessmentId);
+    if (!s) return;
+    const group = groupsOf(s, this.ctx.inputs(assessmentId)).find((g) => g.key === groupKey);
+    if (!group || this.refusedWhileUploading(s, [group])) return;
+    const ids = new Set(group.pageIds);
+    this.ctx.sessions.updatePages(assessmentId, (pages) =>
+      pages.map((p) => (ids.has(p.id) ? { ...p, setAsideCopy: true as const } : p)),
+    );
+  }
+
+  /** The teacher says the papers taken for one scanned twice are different papers. */
+  notACopy(assessmentId: string, groupKey: string): void {
+    const s = this.ctx.sessions.get(assessmentId);
+    if (!s) return;
+    const groups = groupsOf(s, this.ctx.inputs(assessmentId));
+    const group = groups.find((g) => g.key === groupKey);
+    const firsts = new Set(
+      [group, groups.find((g) => g.key === group?.paper?.twin)].flatMap((g) => (g ? [g.pageIds[0]!] : [])),
+    );
+    if (firsts.size === 0) return;
+    this.ctx.sessions.updatePages(assessmentId, (pages) =>
+      pages.map((p) => (firsts.has(p.id) ? { ...p, notACopy: true as const } : p)),
+    );
+  }
+
+  /** A page set aside (blank, or a copy) comes back into the stack where it lies. */
+  bringBack(assessmentId: string, pageId: string): void {
+    this.ctx.sessions.updatePages(assessmentId, (pages) =>
+      pages.map((p) => {
+        if (p.id !== pageId || !isSetAside(p)) return p;
+        const { setAsideCopy: _, ...back } = p;
+        return isSetAside(back) ? { ...back, keepBlank: true } : back;
+      }),
+    );
+  }
+
+  /** The teacher says the stack is whole: its last paper need wait for no further load. */
+  declareComplete(assessmentId: string): void {
+    if (!this.ctx.sessions.get(assessmentId)) return;
+    this.ctx.sessions.update(assessmentId, (s) => (s.complete ? s : { ...s, complete: true }));
   }
 
   retryPage(assessmentId: string, pageId: string): void {

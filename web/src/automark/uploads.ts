@@ -136,6 +136,7 @@ export class Uploads {
         urls: [...(old?.urls ?? []), ...pages.map((p) => p.url)],
         pageIds: [...(old?.pageIds ?? []), ...pages.map((p) => p.id)],
         draft: true,
+        fingerprints: [...(old?.fingerprints ?? []), ...pages.map((p) => p.fingerprint)],
       };
       const sent = at < 0 ? [...s.sent, entry] : s.sent.map((e, i) => (i === at ? entry : e));
       return { ...s, pages: takeOut(s.pages, s.paper, gone), remark, sent };
