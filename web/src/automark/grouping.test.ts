@@ -62,7 +62,11 @@ describe('grouping without a template', () => {
 describe('grouping with a template', () => {
   const paper: PaperTemplate = { pageCount: 2, template: [null, null] };
   const cuts = (...firsts: number[]): Paper[] =>
-    firsts.map((first, i) => ({ first, end: firsts[i + 1] ?? firsts[firsts.length - 1]! + 2, firstPageFound: true }));
+    firsts.map((first, i) => {
+      const end = firsts[i + 1] ?? firsts[firsts.length - 1]! + 2;
+      const pages = Array.from({ length: end - first }, (_, k) => first + k);
+      return { first, end, firstPageFound: true, pages, positions: pages.map((_, k) => k), uncertain: false };
+    });
 
   it.each([
     [
@@ -125,8 +129,8 @@ describe('a group cover page', () => {
   const loose = [row('a'), row('b'), row('c')];
   const twoPages: PaperTemplate = { pageCount: 2, template: [null, null] };
   const paperCuts: Paper[] = [
-    { first: 0, end: 1, firstPageFound: true },
-    { first: 1, end: 3, firstPageFound: true },
+    { first: 0, end: 1, firstPageFound: true, pages: [0], positions: [0], uncertain: false },
+    { first: 1, end: 3, firstPageFound: true, pages: [1, 2], positions: [0, 1], uncertain: false },
   ];
 
   it.each([

@@ -321,11 +321,10 @@ describe('settling and pinning', () => {
 
   it('settles only papers followed by a paper that begins before the first page still being fingerprinted', () => {
     const pages = stack(two, [0, 1, 0, 1, '?', 1, 0, 1]);
-    const { papers } = segment(pages, two);
-    expect(settledCount(pages, two, papers, notScanning)).toBe(1);
+    expect(settledCount(pages, two, segment(pages, two), notScanning)).toBe(1);
     // An unreadable page counts as fingerprinted.
     const read = stack(two, [0, 1, 0, 'x', 0, 1]);
-    expect(settledCount(read, two, segment(read, two).papers, notScanning)).toBe(3);
+    expect(settledCount(read, two, segment(read, two), notScanning)).toBe(3);
   });
 
   it('without template fingerprints, settles all but the last paper while scanning', () => {
@@ -337,8 +336,8 @@ describe('settling and pinning', () => {
       [2, 4],
       [4, 5],
     ]);
-    expect(settledCount(pages, blank, papers, scanning)).toBe(2);
-    expect(settledCount(pages, blank, papers, notScanning)).toBe(3);
+    expect(settledCount(pages, blank, segment(pages, blank), scanning)).toBe(2);
+    expect(settledCount(pages, blank, segment(pages, blank), notScanning)).toBe(3);
   });
 
   it('leaves flags already set, and pins nothing during an upright re-check', () => {

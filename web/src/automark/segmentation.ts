@@ -2,9 +2,22 @@
  * Cutting a scanned stack into papers with the paper template: each page's
  * similarity to each template page feeds a hidden-state model (position j of
  * a paper, or an extra sheet at position j) solved by the Viterbi method,
- * with the teacher's and earlier decisions' start flags as hard constraints.
- * Then settling (which papers no further page can change) and pinning (the
- * start flags that freeze them).
+ * with the teacher's start flags as hard constraints. Then settling (which
+ * papers no further page can change) and pinning (the start flags that
+ * freeze them).
+ *
+ * A page scores by how much more it looks like one template page than like
+ * the best other one. Every page of a paper shares its header and footer,
+ * and handwriting lowers the likeness to every page alike, so an absolute
+ * threshold on the first-page likeness misses written first pages; the
+ * difference does not. A pass backwards beside the Viterbi pass gives, for
+ * every page, how much less likely the best division is in which that page
+ * opens a paper or does not: a cut with a small margin is one the teacher is
+ * asked to check, and one that settles only with a wide margin.
+ *
+ * Pinning writes soft flags (`pinned`): a later segmentation that is clearly
+ * better without them lifts them. Blank pages the caller sets aside take no
+ * state and belong to no paper.
  *
  * It runs on every change of a scan session, so the inner loops work on
  * typed arrays kept between runs and make no per-page objects.
@@ -17,6 +30,10 @@ export interface StackPage {
   fingerprint?: ArrayLike<number> | null;
   /** True: a paper starts here; false: it does not; absent: the model decides. */
   start?: boolean;
+  /** The start flag was written by pinning, not by the teacher: a clearly better cut may lift it. */
+  pinned?: boolean;
+  /** A blank page the teacher has not brought back: part of no paper. */
+  setAside?: boolean;
 }
 
 /** A run of consecutive pages, [first, end), by stack position. */
@@ -24,6 +41,12 @@ export interface Paper {
   first: number;
   end: number;
   firstPageFound: boolean | null;
+  /** Stack positions of its pages in the paper's order; set-aside pages left out. */
+  pages: number[];
+  /** The template position of each entry of `pages`. */
+  positions: (number | null)[];
+  /** Another division, with this paper opening or ending elsewhere, is nearly as likely. */
+  uncertain: boolean;
 }
 
 export interface Calibration {
@@ -35,6 +58,10 @@ export interface Segmentation {
   papers: Paper[];
   /** The first-page test; null when the template's first page has no fingerprint. */
   calibration: Calibration | null;
+  /** Stack positions of the pages set aside. */
+  setAside: number[];
+  /** Stack positions whose pinned flag this cut overrides, so pinning lifts them. */
+  lifted: number[];
 }
 
 const startFirst = Math.log(0.95);
@@ -45,7 +72,21 @@ const toFirstFromLast = Math.log(0.97);
 const toExtra = Math.log(0.03);
 const firstPageScoreMin = -8;
 const firstPageScoreMax = 15;
-const laterPageWeight = 4;
+const relativeScoreMax = 8;
+// The typical page scores this much at its own position and as much below elsewhere; twice
+// as much at the first position, whose evidence is what the cuts rest on.
+const relativeTarget = 4;
+const firstRelativeTarget = 8;
+// The lead of a page's best template page over its second best, when too few pages show it.
+const defaultLead = 0.15;
+const minLead = 0.02;
+const leadSamples = 4;
+/** A cut less than e^3 (about 20) times likelier than the best other division is one to check. */
+export const uncertainMargin = 3;
+/** While pages are coming, a paper settles only when its cut leads the alternatives by this much. */
+export const settleMargin = 6;
+/** A pinned cut gives way when a division without it is this much likelier. */
+export const liftMargin = 4;
 // Two paths whose steps are the same probabilities in another order are equally likely, but
 // their sums can differ in the last bits, and by how much depends on what the stack held
 // before them (a start flag written in earlier changes that). Sums this close count as equal,
@@ -53,44 +94,68 @@ const laterPageWeight = 4;
 const tieTolerance = 1e-9;
 
 // Kept between runs and grown as stacks grow. NaN in `sims` marks "no similarity".
+// Rows are model pages: the stack without its set-aside pages.
 let sims = new Float64Array(0);
 let scores = new Float64Array(0);
 let back = new Int32Array(0);
+/** Best score of a path ending in each state of each page, emission included. */
+let forward = new Float64Array(0);
 let path = new Int32Array(0);
+let startMargins = new Float64Array(0);
 let firstSims = new Float64Array(0);
+let leads = new Float64Array(0);
 let prev = new Float64Array(0);
 let next = new Float64Array(0);
+let allowed = new Uint8Array(0);
+let modelIndex = new Int32Array(0);
 
 function reserve(pages: number, n: number) {
   if (sims.length < pages * n) {
     sims = new Float64Array(pages * n * 2);
     scores = new Float64Array(pages * n * 2);
   }
-  if (back.length < pages * 2 * n) back = new Int32Array(pages * 4 * n);
-  if (path.length < pages) path = new Int32Array(pages * 2);
-  if (firstSims.length < pages) firstSims = new Float64Array(pages * 2);
+  if (back.length < pages * 2 * n) {
+    back = new Int32Array(pages * 4 * n);
+    forward = new Float64Array(pages * 4 * n);
+    allowed = new Uint8Array(pages * 4 * n);
+  }
+  if (path.length < pages) {
+    path = new Int32Array(pages * 2);
+    startMargins = new Float64Array(pages * 2);
+    firstSims = new Float64Array(pages * 2);
+    leads = new Float64Array(pages * 2);
+    modelIndex = new Int32Array(pages * 2);
+  }
   if (prev.length < 2 * n) {
     prev = new Float64Array(2 * n);
     next = new Float64Array(2 * n);
   }
 }
 
+/** The stack positions that take part in the model, in order. */
+function modelPages(pages: readonly StackPage[]): number {
+  let m = 0;
+  for (let p = 0; p < pages.length; p++) if (!pages[p]!.setAside) modelIndex[m++] = p;
+  return m;
+}
+
 /**
  * s(p, j) for every page and template page, row by row, NaN where the page or
- * the template page has no fingerprint. The returned view is overwritten by
- * the next call.
+ * the template page has no fingerprint. Set-aside pages have no row. The
+ * returned view is overwritten by the next call.
  */
 export function similarityTable(pages: readonly StackPage[], paper: PaperTemplate): Float64Array {
   const n = Math.max(1, paper.pageCount);
   reserve(pages.length, n);
-  for (let p = 0; p < pages.length; p++) {
-    const fingerprint = pages[p]!.fingerprint;
+  const count = modelPages(pages);
+  for (let m = 0; m < count; m++) {
+    const fingerprint = pages[modelIndex[m]!]!.fingerprint;
     for (let j = 0; j < n; j++) {
       const t = paper.template[j];
-      sims[p * n + j] = fingerprint && t ? similarity(fingerprint, t) : NaN;
+      sims[m * n + j] = fingerprint && t ? similarity(fingerprint, t) : NaN;
     }
   }
-  return sims.subarray(0, pages.length * n);
+  return sims.subarray(0, count * n);
 }
 
 function calibrate(pages: number, paper: PaperTemplate, n: number): Calibration | null {
@@ -132,27 +197,87 @@ function calibrate(pages: number, paper: PaperTemplate, n: number): Calibration 
   return fallback;
 }
 
+/** The best and second-best similarity of a row, and where the best is; the count of present ones. */
+function topTwo(row: number, n: number) {
+  let top = -Infinity;
+  let second = -Infinity;
+  let at = -1;
+  let present = 0;
+  for (let j = 0; j < n; j++) {
+    const s = sims[row + j]!;
+    if (Number.isNaN(s)) continue;
+    present += 1;
+    if (s > top) {
+      second = top;
+      top = s;
+      at = j;
+    } else if (s > second) second = s;
+  }
+  return { top, second, at, present };
+}
+
+/**
+ * How far a page's best template page typically leads its second best on
+ * this stack: the scale of the relative scores. The median keeps a few
+ * foreign or blank pages from moving it.
+ */
+function typicalLead(pages: number, n: number): number {
+  let count = 0;
+  for (let p = 0; p < pages; p++) {
+    const { top, second, present } = topTwo(p * n, n);
+    if (present >= 2) leads[count++] = top - second;
+  }
+  if (count < leadSamples) return defaultLead;
+  const sorted = leads.subarray(0, count).sort();
+  return Math.max(minLead, sorted[Math.floor(count / 2)]!);
+}
+
 function scorePages(pages: number, n: number, calibration: Calibration | null) {
+  const lead = typicalLead(pages, n);
   for (let p = 0; p < pages; p++) {
     const row = p * n;
-    let restSum = 0;
-    let restCount = 0;
-    for (let j = 1; j < n; j++) {
+    const { top, second, at, present } = topTwo(row, n);
+    for (let j = 0; j < n; j++) {
       const s = sims[row + j]!;
-      if (!Number.isNaN(s)) {
-        restSum += s;
-        restCount += 1;
-      }
+      if (present >= 2) {
+        const other = j === at ? second : top;
+        scores[row + j] = Number.isNaN(s)
+          ? 0
+          : Math.min(
+              relativeScoreMax,
+              Math.max(-relativeScoreMax, ((j === 0 ? firstRelativeTarget : relativeTarget) / lead) * (s - other)),
+            );
+      } else if (j === 0 && calibration && !Number.isNaN(s)) {
+        scores[row] = Math.min(
+          firstPageScoreMax,
+          Math.max(firstPageScoreMin, calibration.weight * (s - calibration.threshold)),
+        );
+      } else scores[row + j] = 0;
     }
-    const rest = restCount > 0 ? restSum / restCount : 0;
-    const s0 = sims[row]!;
-    scores[row] =
-      calibration && !Number.isNaN(s0)
-        ? Math.min(firstPageScoreMax, Math.max(firstPageScoreMin, calibration.weight * (s0 - calibration.threshold)))
-        : 0;
-    for (let j = 1; j < n; j++) {
-      const s = sims[row + j]!;
-      scores[row + j] = Number.isNaN(s) ? 0 : laterPageWeight * (s - rest);
+  }
+}
+
+/** Whether a page looks like the template's first page: more than like any other, or past the threshold. */
+function firstPageFound(m: number, n: number, calibration: Calibration | null): boolean | null {
+  const s0 = sims[m * n]!;
+  if (!calibration || Number.isNaN(s0)) return null;
+  const { at, present } = topTwo(m * n, n);
+  return present >= 2 ? at === 0 : s0 >= calibration.threshold;
+}
+
+/** Writes which states each model page may take under its start flags (soft ones too when asked). */
+function constrain(pages: readonly StackPage[], count: number, n: number, soft: boolean) {
+  const states = 2 * n;
+  for (let m = 0; m < count; m++) {
+    const page = pages[modelIndex[m]!]!;
+    const start = page.pinned && !soft ? undefined : page.start;
+    const row = m * states;
+    for (let s = 0; s < states; s++) {
+      let ok = true;
+      if (m === 0 && s >= n) ok = false;
+      if (start === true && s !== 0) ok = false;
+      if (start === false && m > 0 && s === 0) ok = false;
+      allowed[row + s] = ok ? 1 : 0;
     }
   }
 }
@@ -165,17 +290,23 @@ function relax(to: number, value: number, from: number, backRow: number) {
   }
 }
 
-/** States 0..n-1 are positions of a paper; n..2n-1 an extra sheet at position state - n. */
-function viterbi(pages: readonly StackPage[], n: number) {
+const emission = (m: number, s: number, n: number) => (s < n ? scores[m * n + s]! : 0);
+
+/**
+ * States 0..n-1 are positions of a paper; n..2n-1 an extra sheet at position
+ * state - n. Fills `path` and answers the best path's log probability.
+ */
+function viterbi(count: number, n: number): number {
   const states = 2 * n;
   const startOther = Math.log(0.05 / n);
   for (let s = 0; s < states; s++) {
-    prev[s] = s === 0 ? startFirst + scores[0]! : s < n ? startOther + scores[s]! : -Infinity;
+    const value = s === 0 ? startFirst + scores[0]! : s < n ? startOther + scores[s]! : -Infinity;
+    prev[s] = allowed[s] ? value : -Infinity;
+    forward[s] = prev[s]!;
   }
-  if (pages[0]!.start === true) for (let s = 1; s < states; s++) prev[s] = -Infinity;
 
-  for (let p = 1; p < pages.length; p++) {
-    const backRow = p * states;
+  for (let m = 1; m < count; m++) {
+    const backRow = m * states;
     next.fill(-Infinity, 0, states);
     for (let from = 0; from < states; from++) {
       const value = prev[from]!;
@@ -189,11 +320,10 @@ function viterbi(pages: readonly StackPage[], n: number) {
       }
       relax(n + t, value + toExtra, from, backRow);
     }
-    const row = p * n;
-    for (let s = 0; s < n; s++) next[s] = next[s]! + scores[row + s]!;
-    const start = pages[p]!.start;
-    if (start === true) next.fill(-Infinity, 1, states);
-    else if (start === false) next[0] = -Infinity;
+    for (let s = 0; s < states; s++) {
+      next[s] = allowed[backRow + s] ? next[s]! + emission(m, s, n) : -Infinity;
+      forward[backRow + s] = next[s]!;
+    }
     const swap = prev;
     prev = next;
     next = swap;
@@ -201,55 +331,194 @@ function viterbi(pages: readonly StackPage[], n: number) {
 
   let state = 0;
   for (let s = 1; s < states; s++) if (prev[s]! > prev[state]! + tieTolerance) state = s;
-  for (let p = pages.length - 1; p >= 0; p--) {
-    path[p] = state;
-    if (p > 0) state = back[p * states + state]!;
+  const best = prev[state]!;
+  for (let m = count - 1; m >= 0; m--) {
+    path[m] = state;
+    if (m > 0) state = back[m * states + state]!;
+  }
+  return best;
+}
+
+/**
+ * For every model page, how much less likely the best division is in which
+ * the page does the opposite of what the best path does (opens a paper where
+ * it does not, or not where it does): max-marginals from a backward pass
+ * joined with the Viterbi pass's forward scores. Infinity where a flag
+ * forbids the opposite.
+ */
+function margins(count: number, n: number, best: number) {
+  const states = 2 * n;
+  // prev holds the backward scores of page m + 1 (emission included), next those of page m.
+  prev.fill(0, 0, states);
+  for (let m = count - 1; m >= 0; m--) {
+    const row = m * states;
+    if (m < count - 1) {
+      for (let s = 0; s < states; s++) {
+        const t = s < n ? s : s - n;
+        let value: number;
+        if (t === n - 1) value = toFirstFromLast + prev[0]!;
+        else {
+          value = Math.max(toNext + prev[t + 1]!, toFirst + prev[0]!);
+          if (t + 2 < n) value = Math.max(value, toSkip + prev[t + 2]!);
+        }
+        next[s] = Math.max(value, toExtra + prev[n + t]!);
+      }
+    } else next.fill(0, 0, states);
+    let opening = -Infinity;
+    let other = -Infinity;
+    for (let s = 0; s < states; s++) {
+      const through = forward[row + s]! + next[s]!;
+      if (s === 0) opening = through;
+      else other = Math.max(other, through);
+    }
+    startMargins[m] = best - (path[m] === 0 ? other : opening);
+    // Backward scores of page m with its own emission, for page m - 1.
+    for (let s = 0; s < states; s++) prev[s] = allowed[row + s] ? next[s]! + emission(m, s, n) : -Infinity;
   }
 }
 
+interface Cut {
+  best: number;
+  path: Int32Array;
+  startMargins: Float64Array;
+}
+
+function solve(pages: readonly StackPage[], count: number, n: number, soft: boolean): Cut {
+  constrain(pages, count, n, soft);
+  const best = viterbi(count, n);
+  margins(count, n, best);
+  return { best, path: path.slice(0, count), startMargins: startMargins.slice(0, count) };
+}
+
+/** Soft flags the cut disagrees with, by model page. */
+function contradicted(pages: readonly StackPage[], count: number, cut: Cut): number[] {
+  const out: number[] = [];
+  for (let m = 0; m < count; m++) {
+    const page = pages[modelIndex[m]!]!;
+    if (!page.pinned || page.start === undefined) continue;
+    const opens = m === 0 || cut.path[m] === 0;
+    if (page.start !== opens && !(m === 0 && page.start === false)) out.push(m);
+  }
+  return out;
+}
+
+/** The template position of a page: its state's, or for an extra sheet the page it looks most like. */
+function positionOf(m: number, state: number, n: number, hasFingerprint: boolean): number {
+  if (state < n) return state;
+  if (!hasFingerprint) return state - n;
+  const { at } = topTwo(m * n, n);
+  return at >= 0 ? at : state - n;
+}
+
 /** The most likely division of the stack into papers. */
-export function segment(pages: readonly StackPage[], paper: PaperTemplate): Segmentation {
+export function segment(pages: readonly StackPage[], paper: PaperTemplate): Segmentation & { margins: Float64Array } {
   const n = Math.max(1, paper.pageCount);
-  if (pages.length === 0) return { papers: [], calibration: calibrate(0, paper, n) };
   similarityTable(pages, paper);
-  const calibration = calibrate(pages.length, paper, n);
-  scorePages(pages.length, n, calibration);
-  viterbi(pages, n);
+  const count = modelPages(pages);
+  const setAside: number[] = [];
+  for (let p = 0; p < pages.length; p++) if (pages[p]!.setAside) setAside.push(p);
+  const calibration = calibrate(count, paper, n);
+  if (count === 0) return { papers: [], calibration, setAside, lifted: [], margins: new Float64Array(0) };
+  scorePages(count, n, calibration);
+
+  let cut = solve(pages, count, n, false);
+  let lifted: number[] = [];
+  const against = contradicted(pages, count, cut);
+  if (against.length > 0) {
+    const pinned = solve(pages, count, n, true);
+    if (cut.best - pinned.best > liftMargin) lifted = against.map((m) => modelIndex[m]!);
+    else cut = pinned;
+  }
 
   const papers: Paper[] = [];
-  for (let p = 0; p < pages.length; p++) {
-    if (p > 0 && path[p] !== 0) continue;
+  let order: { page: number; position: number; extra: boolean }[] = [];
+  const close = () => {
     const last = papers[papers.length - 1];
-    if (last) last.end = p;
-    const s0 = sims[p * n]!;
-    papers.push({
-      first: p,
-      end: pages.length,
-      firstPageFound: calibration && !Number.isNaN(s0) ? s0 >= calibration.threshold : null,
-    });
+    if (!last) return;
+    // Template order; a repeated sheet right after its first copy; stack order otherwise.
+    order.sort((a, b) => a.position - b.position || Number(a.extra) - Number(b.extra) || a.page - b.page);
+    last.pages = order.map((o) => o.page);
+    last.positions = order.map((o) => o.position);
+    order = [];
+  };
+  for (let m = 0; m < count; m++) {
+    const p = modelIndex[m]!;
+    const state = cut.path[m]!;
+    if (m === 0 || state === 0) {
+      close();
+      const last = papers[papers.length - 1];
+      if (last) last.end = p;
+      papers.push({
+        first: p,
+        end: pages.length,
+        firstPageFound: firstPageFound(m, n, calibration),
+        pages: [],
+        positions: [],
+        uncertain: m > 0 && cut.startMargins[m]! < uncertainMargin,
+      });
+    } else if (cut.startMargins[m]! < uncertainMargin) papers[papers.length - 1]!.uncertain = true;
+    const hasFingerprint = pages[p]!.fingerprint != null;
+    order.push({ page: p, position: positionOf(m, state, n, hasFingerprint), extra: state >= n });
   }
-  return { papers, calibration };
+  close();
+  return { papers, calibration, setAside, lifted, margins: cut.startMargins };
 }
 
 export interface StackActivity {
   /** A scan into the session runs, or a batch of pages is being prepared. */
   scanning: boolean;
+  /**
+   * The teacher has said the stack is whole (Mark, starting it again,
+   * leaving it). False: the last paper stays open even while no scan runs.
+   * Absent: the stack counts as whole once no scan runs.
+   */
+  complete?: boolean;
 }
 
-/** How many leading papers no further page can change. */
+/**
+ * How many leading papers no further page can change. While the stack is not
+ * whole, a paper settles only once the next paper has begun among the pages
+ * already fingerprinted, enough pages show the template for the scores'
+ * scale to hold, and its cuts lead every alternative by `settleMargin`
+ * (pinned papers stay settled unless their pins are lifted).
+ */
 export function settledCount(
   pages: readonly StackPage[],
   paper: PaperTemplate,
-  papers: readonly Paper[],
+  cut: Pick<Segmentation, 'papers' | 'lifted'> & { margins?: ArrayLike<number> },
   activity: StackActivity,
 ): number {
+  const { papers } = cut;
   const templateHasFingerprints = paper.template.some((t) => t != null);
   const firstWithout = templateHasFingerprints ? pages.findIndex((page) => page.fingerprint === undefined) : -1;
-  if (!activity.scanning && firstWithout < 0) return papers.length;
+  const complete = activity.complete ?? !activity.scanning;
+  if (complete && firstWithout < 0) return papers.length;
   const bound = firstWithout < 0 ? pages.length : firstWithout;
+  const n = Math.max(1, paper.pageCount);
+  let known = 0;
+  for (let p = 0; p < bound; p++) if (!pages[p]!.setAside && pages[p]!.fingerprint) known += 1;
+  const calibrated = !templateHasFingerprints || known >= 2 * n;
+  const lifted = new Set(cut.lifted);
+
+  // Model-page margins by stack position.
+  const margin = new Map<number, number>();
+  if (cut.margins) {
+    let m = 0;
+    for (let p = 0; p < pages.length; p++) if (!pages[p]!.setAside) margin.set(p, cut.margins[m++]!);
+  }
+  const firm = (p: number) => {
+    const page = pages[p]!;
+    if (lifted.has(p)) return false;
+    if (page.start !== undefined) return true;
+    return !templateHasFingerprints || (calibrated && (margin.get(p) ?? Infinity) >= settleMargin);
+  };
+
   let settled = 0;
   // A paper is closed once the next paper has begun among the pages already known.
-  while (settled + 1 < papers.length && papers[settled + 1]!.first < bound) settled += 1;
+  while (settled + 1 < papers.length && papers[settled + 1]!.first < bound) {
+    if (!papers[settled]!.pages.every(firm) || !firm(papers[settled + 1]!.first)) break;
+    settled += 1;
+  }
   return settled;
 }
 
@@ -262,8 +531,8 @@ export interface PinChange {
 export function pinChanges(pages: readonly StackPage[], papers: readonly Paper[], settled: number): PinChange[] {
   const changes: PinChange[] = [];
   for (let i = 0; i < settled; i++) {
-    const { first, end } = papers[i]!;
-    for (let p = first; p < end; p++) if (pages[p]!.start === undefined) changes.push({ index: p, start: p === first });
+    const { first, pages: own } = papers[i]!;
+    for (const p of own) if (pages[p]!.start === undefined) changes.push({ index: p, start: p === first });
   }
   const open = papers[settled];
   if (settled > 0 && open && pages[open.first]!.start === undefined) changes.push({ index: open.first, start: true });
@@ -277,13 +546,21 @@ export interface StackState extends StackActivity {
 
 export interface CutStack extends Segmentation {
   settled: number;
+  /** Flags to write, as pinned (soft) flags. */
   pins: PinChange[];
+  /** Stack positions whose pinned flag is to be taken away. */
+  lifts: number[];
 }
 
 /** Segmentation, settling and pinning of one session's stack, as the session pump runs them. */
 export function cutStack(pages: readonly StackPage[], paper: PaperTemplate, state: StackState): CutStack {
-  const result = segment(pages, paper);
-  const settled = settledCount(pages, paper, result.papers, state);
-  const pins = state.uprightRecheck ? [] : pinChanges(pages, result.papers, settled);
-  return { ...result, settled, pins };
+  const { margins: pageMargins, ...result } = segment(pages, paper);
+  const settled = settledCount(pages, paper, { ...result, margins: pageMargins }, state);
+  if (state.uprightRecheck) return { ...result, settled, pins: [], lifts: [] };
+  // Pins go on the pages as the cut sees them, so a lifted flag counts as absent.
+  const lifted = new Set(result.lifted);
+  const seen = pages.map((p, i) => (lifted.has(i) ? { ...p, start: undefined } : p));
+  const pins = pinChanges(seen, result.papers, settled);
+  const pinned = new Set(pins.map((c) => c.index));
+  return { ...result, settled, pins, lifts: result.lifted.filter((i) => !pinned.has(i)) };
 }
