@@ -123,6 +123,7 @@ describe('what Mark counts is what it sends', () => {
     name(h, { b1: 'b' });
     attach(h, 'A', [row('b')], threePages);
     void h.store.addFiles('A', ['b1', 'b2']);
+    h.store.leave('A');
     await settle();
     expect(h.store.view('A')!.readiness.get('paper-p1')).toBe('checking');
     h.store.assign('A', 'p1', 'b');

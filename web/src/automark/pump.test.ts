@@ -57,6 +57,8 @@ describe('the session pump', () => {
     attach(h, 'T2', [], template);
     void h.store.addFiles('T1', urls('t', 4));
     void h.store.addFiles('T2', urls('u', 4));
+    h.store.leave('T1');
+    h.store.leave('T2');
     void h.store.addFiles('N1', urls('n', 4));
     void h.store.addFiles('N2', urls('m', 4));
     await settle();
@@ -108,6 +110,7 @@ describe('name reading', () => {
       { source: 's2', focus: true },
     ]);
     h.scanning.delete('A');
+    h.store.leave('A');
     h.store.pump();
     await settle();
     expect(h.server.identified.map((r) => r.source)).toEqual(['s1', 's2', 's3']);

@@ -26,6 +26,8 @@ export interface SessionView {
   session: ScanSession;
   groups: Group[];
   openKey: string | null;
+  /** The last group, held open for the next load until the teacher says the stack is whole. */
+  heldKey: string | null;
   stage: Stage;
   readiness: ReadonlyMap<string, Readiness>;
   /** The Mark button's number. */
@@ -92,11 +94,35 @@ export function openKeyOf(
   });
 }
 
-export function stageOf(s: ScanSession, cut: CutStack | null, groups: readonly Group[], inputs: ViewInputs): Stage {
+/**
+ * The group held open only because the stack is not whole yet: no scan
+ * runs, every page is fingerprinted and read, and its last paper could still
+ * continue in the next load. Nothing is being worked on meanwhile, so the
+ * stage does not say so. Null when there is none.
+ */
+export function heldKeyOf(
+  s: ScanSession,
+  cut: CutStack | null,
+  groups: readonly Group[],
+  inputs: ViewInputs,
+): string | null {
+  if (s.complete || stackScanning(inputs) || groups.length === 0) return null;
+  if (!cut) return openKeyOf(s, groups, inputs, false);
+  const fingerprinted = !s.paper!.template.some((t) => t != null) || s.pages.every((p) => p.fingerprint !== undefined);
+  return fingerprinted && cut.settled === cut.papers.length - 1 ? groups[groups.length - 1]!.key : null;
+}
+
+export function stageOf(
+  s: ScanSession,
+  cut: CutStack | null,
+  groups: readonly Group[],
+  inputs: ViewInputs,
+  held: string | null = heldKeyOf(s, cut, groups, inputs),
+): Stage {
   if (s.pages.length === 0) return 'empty';
   if (stackScanning(inputs)) return 'scanning';
-  if (cut && cut.settled < cut.papers.length) return 'cutting';
-  return groups.some((g) => g.identifying) ? 'reading' : 'ready';
+  if (cut && cut.settled < cut.papers.length - (held ? 1 : 0)) return 'cutting';
+  return groups.some((g) => g.identifying && g.key !== held) ? 'reading' : 'ready';
 }
 
 export function sessionView(s: ScanSession, inputs: ViewInputs): SessionView {
@@ -107,11 +133,13 @@ export function sessionView(s: ScanSession, inputs: ViewInputs): SessionView {
   );
   const readyCount = [...ready.values()].filter((r) => r === 'ready').length;
   const drafts = s.sent.filter((e) => e.draft && !s.deselected.has(e.studentId)).length;
+  const heldKey = heldKeyOf(s, cut, groups, inputs);
   return {
     session: s,
     groups,
     openKey: openKeyOf(s, groups, inputs, false),
-    stage: stageOf(s, cut, groups, inputs),
+    heldKey,
+    stage: stageOf(s, cut, groups, inputs, heldKey),
     readiness: ready,
     markCount: readyCount + drafts,
     setAside: s.pages.filter(isSetAside),

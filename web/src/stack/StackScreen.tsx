@@ -286,6 +286,7 @@ function AssigningBar({
     readiness: view.readiness,
     pages: session.pages.length,
     unstartedSent,
+    held: Boolean(view.heldKey),
   });
   const phase = session.markAllPhase;
   return (
