@@ -76,24 +76,32 @@ export function inkOf(paper: PaperTemplate, print: Print | null | undefined): Fl
  * same sheets: the same number of pages, and every page that carries
  * handwriting on both sides alike, with at least half of them comparable.
  */
-export function sameSheets(paper: PaperTemplate, a: readonly (Print | null | undefined)[], b: typeof a): boolean {
-  if (a.length === 0 || a.length !== b.length) return false;
+export function sameSheets(
+  paper: PaperTemplate,
+  a: readonly (Print | null | undefined)[],
+  b: typeof a,
+  /** One of them is still being cut: its pages so far are compared with the other's first pages. */
+  partial = false,
+): boolean {
+  const length = partial ? Math.min(a.length, b.length) : a.length;
+  if (length === 0 || (!partial && a.length !== b.length)) return false;
   let compared = 0;
-  for (let i = 0; i < a.length; i++) {
+  for (let i = 0; i < length; i++) {
     const x = inkOf(paper, a[i]);
     const y = inkOf(paper, b[i]);
     if (!x || !y) continue;
     if (dot(x, y) < copyLikeness) return false;
     compared += 1;
   }
-  return compared * 2 >= a.length;
+  return compared > 0 && compared * 2 >= length;
 }
 
 /**
  * Marks each group that is a second scan of another group in the stack (both
- * get the other's key) or of a paper already sent (`sent:<id>`). Groups
- * still being cut are left alone, and so is a paper the teacher said is no
- * copy. Changes the groups' `paper.twin` in place.
+ * get the other's key) or of a paper already sent (`sent:<id>`); a paper the
+ * teacher said is no copy is left alone. A group still being cut counts with
+ * the pages it has so far, so the first copy does not go up in the moments
+ * before the second is cut. Changes the groups' `paper.twin` in place.
  */
 export function markCopies(
   groups: readonly Group[],
@@ -104,18 +112,20 @@ export function markCopies(
   const byId = new Map(pages.map((p) => [p.id, p]));
   const prints = (g: Group) => g.pageIds.map((id) => byId.get(id)?.fingerprint);
   const candidates = groups.filter((g) => {
-    if (!g.paper || g.identifying || g.pageIds.length === 0) return false;
+    if (!g.paper || g.pageIds.length === 0) return false;
     return !byId.get(g.pageIds[0]!)?.notACopy;
   });
   for (const [i, group] of candidates.entries()) {
     if (group.paper!.twin) continue;
     const mine = prints(group);
-    const earlier = sent.find((e) => e.fingerprints && sameSheets(paper, mine, e.fingerprints));
+    const earlier = sent.find((e) => e.fingerprints && sameSheets(paper, mine, e.fingerprints, group.identifying));
     if (earlier) {
       group.paper!.twin = `sent:${earlier.submissionId}`;
       continue;
     }
-    const other = candidates.slice(i + 1).find((g) => !g.paper!.twin && sameSheets(paper, mine, prints(g)));
+    const other = candidates
+      .slice(i + 1)
+      .find((g) => !g.paper!.twin && sameSheets(paper, mine, prints(g), group.identifying || g.identifying));
     if (other) {
       group.paper!.twin = other.key;
       other.paper!.twin = group.key;

@@ -5,12 +5,13 @@
  * guard); the pure stack changes they make are in edits.ts.
  */
 import { type Move, movePage as movedStack, paperStarts, repin } from './edits';
+import { similarity } from './fingerprint';
 import type { Group } from './grouping';
 import { type PageRecord, type ScanSession, isFile } from './session';
 import type { SessionContext } from './sessionContext';
 import * as text from './sessionTexts';
 import { isSetAside } from './setAside';
-import { groupsOf } from './sessionView';
+import { cutOf, groupsOf } from './sessionView';
 
 function toggled(set: ReadonlySet<string>, value: string): Set<string> {
   const next = new Set(set);
@@ -76,8 +77,38 @@ export class StackEdits {
     const groups = groupsOf(s, this.ctx.inputs(assessmentId));
     const concerned = groups.filter((g) => g.pageIds.includes(move.pageId) || g.key === move.toKey);
     if (concerned.length === 0 || this.refusedWhileUploading(s, concerned)) return;
-    const next = movedStack(s.pages, s.paper, groups, move);
+    const next = movedStack(s.pages, s.paper, groups, move, this.positions(assessmentId, s, move.pageId));
     if (next) this.ctx.sessions.updatePages(assessmentId, () => next);
+  }
+
+  /**
+   * Where a page belongs in a paper: for the page being moved, the template
+   * page it looks most like (its place in the paper it leaves says little
+   * about the one it joins); for the others, the position the cut gave them.
+   */
+  private positions(id: string, s: ScanSession, moved: string): (pageId: string) => number | null {
+    const cut = cutOf(s, this.ctx.inputs(id));
+    const assigned = new Map<string, number | null>();
+    for (const p of cut?.papers ?? [])
+      p.pages.forEach((at, i) => assigned.set(s.pages[at]!.id, p.positions[i] ?? null));
+    const byId = new Map(s.pages.map((p) => [p.id, p]));
+    return (pageId) => {
+      const given = assigned.get(pageId) ?? null;
+      if (pageId !== moved && given !== null) return given;
+      const print = byId.get(pageId)?.fingerprint;
+      const template = s.paper?.template ?? [];
+      let best: number | null = null;
+      let likeness = -Infinity;
+      if (print)
+        template.forEach((t, j) => {
+          const value = t ? similarity(print, t) : -Infinity;
+          if (value > likeness) {
+            likeness = value;
+            best = j;
+          }
+        });
+      return best ?? given;
+    };
   }
 
   private cutAt(assessmentId: string, pageId: string, edit: (page: PageRecord) => PageRecord): void {
