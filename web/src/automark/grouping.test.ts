@@ -111,6 +111,44 @@ describe('grouping with a template', () => {
     ]);
   });
 
+  it.each<[string, Partial<PageRecord>[], Partial<Paper>, string[]]>([
+    ['pages in the order of their template positions', [{}, {}, {}], { pages: [0, 2, 1] }, ['p1', 'p3', 'p2']],
+    [
+      'stack order once the teacher has placed a page in the paper',
+      [{}, { placed: true }, {}],
+      { pages: [0, 2, 1] },
+      ['p1', 'p2', 'p3'],
+    ],
+    ['set-aside pages left out', [{}, { setAsideCopy: true }, {}], { pages: [0, 1, 2] }, ['p1', 'p3']],
+  ])('a paper lists its %s', (_, extra, cut, expected) => {
+    const pages = stack('a! ? ?').map((p, i) => ({ ...p, ...extra[i] }));
+    const [group] = groupsWithTemplate(pages, paper, [{ ...cuts(0)[0]!, end: 3, ...cut }], 1, new Set());
+    expect(group!.pageIds).toEqual(expected);
+  });
+
+  it('a narrow cut is to be checked until the teacher’s own flags stand on both of its ends', () => {
+    const narrow = (pages: PageRecord[]) =>
+      groupsWithTemplate(
+        pages,
+        paper,
+        cuts(0, 2, 4).map((c) => ({ ...c, uncertain: c.first === 2 })),
+        3,
+        new Set(),
+      ).map((g) => g.paper!.uncertain);
+    const pages = stack('a! ? b! ? c! ?');
+    const flagged = (flags: Partial<PageRecord>[]) => pages.map((p, i) => ({ ...p, ...flags[i] }));
+    expect(narrow(pages)).toEqual([false, true, false]);
+    // Flags written by pinning are the segmentation's own, not the teacher's.
+    const pinned = { start: true, pinned: true } as Partial<PageRecord>;
+    expect(narrow(flagged([{}, {}, pinned, {}, pinned]))).toEqual([false, true, false]);
+    expect(narrow(flagged([{}, {}, { start: true }, {}, {}]))).toEqual([false, true, false]);
+    expect(narrow(flagged([{}, {}, { start: true }, { start: false }, { start: true }]))).toEqual([
+      false,
+      false,
+      false,
+    ]);
+  });
+
   it('unsettled papers and unread first pages are identifying', () => {
     const pages = stack('a! ? - ? b! ?');
     const groups = groupsWithTemplate(pages, paper, cuts(0, 2, 4), 2, new Set());
