@@ -68,6 +68,7 @@ describe('the status line', () => {
       states: [string, GroupReadiness][];
       pages?: number;
       unstartedSent?: number;
+      held?: boolean;
     },
     { busy: boolean; text: string } | null,
   ];
