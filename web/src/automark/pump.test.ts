@@ -3,6 +3,7 @@ import { pumpScheduler } from './pump';
 import type { Fingerprint, PageMeasure } from './fingerprint';
 import { seededRandom } from '../lib/seededRandom';
 import type { PaperTemplate } from './paperTemplate';
+import type { StoredPage } from './sessionDb';
 import { holdMs } from './workInFlight';
 import {
   type Deferred,
@@ -11,10 +12,15 @@ import {
   eventually,
   harness,
   name,
+  openDb,
+  persisted,
   row,
+  seed,
   serverError,
   settle,
   sources,
+  storedPage as page,
+  storedSession as record,
   urls,
   waiting,
 } from './testSession';
@@ -123,27 +129,31 @@ describe('measuring and pinning', () => {
     ]);
   });
 
-  it("lifts a pinned flag that a clearly better cut contradicts, and keeps the teacher's", async () => {
-    const h = harness({ fingerprint: measure });
-    // Offline, nothing is read or kept: the stack stays as the cut leaves it.
+  it('lifts a pinned flag that a clearly better cut contradicts, and keeps the teacher flag', async () => {
+    const { db } = await openDb();
+    // An earlier run pinned page 3 as no start and page 4 as one; the teacher said page 2 starts none.
+    const earlier = (id: string, flags: Partial<StoredPage>): StoredPage => ({
+      ...page(id, id),
+      identity: 'idle',
+      result: null,
+      ...flags,
+    });
+    await seed(db, [
+      [
+        record('A', Date.now(), [
+          earlier('a0', { start: true, pinned: true }),
+          earlier('a1', { start: false }),
+          earlier('b0', { start: false, pinned: true }),
+          earlier('b1', { start: true, pinned: true }),
+        ]),
+        [],
+      ],
+    ]);
+    const h = persisted(db, { fingerprint: measure });
     h.online.value = false;
-    attach(h, 'A', [], template);
+    await h.store.restore();
     h.scanning.add('A');
-    void h.store.addFiles('A', ['a0', 'a1', 'b0', 'b1']);
-    await settle();
-    // An earlier cut pinned page 3 as a start, page 2 as none; the teacher's own flag on page 1 says no start.
-    h.store.sessions.updatePages('A', (pages) =>
-      pages.map((p, i) =>
-        i === 1
-          ? { ...p, start: false, pinned: undefined }
-          : i === 2
-            ? { ...p, start: false, pinned: true }
-            : i === 3
-              ? { ...p, start: true, pinned: true }
-              : p,
-      ),
-    );
-    h.store.pump();
+    attach(h, 'A', [], template);
     await settle();
     const pages = h.store.session('A')!.pages;
     expect(pages.map((p) => [p.start, p.pinned])).toEqual([
