@@ -22,7 +22,7 @@
  * It runs on every change of a scan session, so the inner loops work on
  * typed arrays kept between runs and make no per-page objects.
  */
-import { similarity } from './fingerprint';
+import { gridColumns, gridRows, similarity } from './fingerprint';
 import type { PaperTemplate } from './paperTemplate';
 
 export interface StackPage {
@@ -93,9 +93,24 @@ export const liftMargin = 4;
 // so such ties always go the same way and pinning a settled paper never moves a later cut.
 const tieTolerance = 1e-9;
 
+/** Pages of one position that teach the stack's own picture of that template page, at most. */
+const learnedPerPosition = 48;
+/** The server's template page counts as this many pages in the stack's own picture of it. */
+const templatePrior = 3;
+
 // Kept between runs and grown as stacks grow. NaN in `sims` marks "no similarity".
 // Rows are model pages: the stack without its set-aside pages.
 let sims = new Float64Array(0);
+/**
+ * Each page's likeness to the stack's own picture of each template page,
+ * less its likeness to the first such picture present (only differences
+ * between positions are scored). NaN where there is none.
+ */
+let learned = new Float64Array(0);
+/** The table the scores are taken from: `sims`, or `learned` once the stack has taught it. */
+let active = sims;
+let pictures = new Float64Array(0);
+let lastPath = new Int32Array(0);
 let scores = new Float64Array(0);
 let back = new Int32Array(0);
 /** Best score of a path ending in each state of each page, emission included. */
@@ -112,8 +127,11 @@ let modelIndex = new Int32Array(0);
 function reserve(pages: number, n: number) {
   if (sims.length < pages * n) {
     sims = new Float64Array(pages * n * 2);
+    learned = new Float64Array(pages * n * 2);
     scores = new Float64Array(pages * n * 2);
   }
+  if (pictures.length < n * pictureLength) pictures = new Float64Array(n * pictureLength);
+  if (lastPath.length < pages) lastPath = new Int32Array(pages * 2);
   if (back.length < pages * 2 * n) {
     back = new Int32Array(pages * 4 * n);
     forward = new Float64Array(pages * 4 * n);
@@ -204,7 +222,7 @@ function topTwo(row: number, n: number) {
   let at = -1;
   let present = 0;
   for (let j = 0; j < n; j++) {
-    const s = sims[row + j]!;
+    const s = active[row + j]!;
     if (Number.isNaN(s)) continue;
     present += 1;
     if (s > top) {
@@ -232,13 +250,83 @@ function typicalLead(pages: number, n: number): number {
   return Math.max(minLead, sorted[Math.floor(count / 2)]!);
 }
 
+/** At most this many rounds of learning the stack's own pictures and cutting again. */
+const learningRounds = 4;
+const pictureLength = gridColumns * gridRows;
+
+function samePath(count: number): boolean {
+  for (let m = 0; m < count; m++) if (path[m] !== lastPath[m]) return false;
+  return true;
+}
+
+/** Answers whether there are two template pages to tell apart. */
+function canLearn(n: number, paper: PaperTemplate): boolean {
+  let present = 0;
+  for (let j = 0; j < n; j++) if (paper.template[j]) present += 1;
+  return present >= 2;
+}
+
+/**
+ * The stack's own picture of each template page: the pages the current cut
+ * puts there, with the server's page counted as a few of them. Every
+ * pupil's copy of a page carries the same print and handwriting in the
+ * same answer spaces, so the stack's picture of a page looks more like a
+ * written copy than the clean template does. Fills `learned`.
+ */
+function learnFromStack(pages: readonly StackPage[], count: number, n: number, paper: PaperTemplate) {
+  const length = pictureLength;
+  let reference = -1;
+  const taken = new Int32Array(n);
+  for (let j = 0; j < n; j++) {
+    const t = paper.template[j];
+    if (!t) continue;
+    if (reference < 0) reference = j;
+    const at = j * length;
+    for (let i = 0; i < length; i++) pictures[at + i] = templatePrior * t[i]!;
+  }
+  for (let m = 0; m < count; m++) {
+    const state = path[m]!;
+    if (state >= n || !paper.template[state] || taken[state]! >= learnedPerPosition) continue;
+    const fingerprint = pages[modelIndex[m]!]!.fingerprint;
+    if (!fingerprint) continue;
+    taken[state] = taken[state]! + 1;
+    const at = state * length;
+    for (let i = 0; i < length; i++) pictures[at + i] = pictures[at + i]! + fingerprint[i]!;
+  }
+  for (let j = 0; j < n; j++) {
+    if (!paper.template[j]) continue;
+    const picture = pictures.subarray(j * length, (j + 1) * length);
+    const size = Math.sqrt(similarity(picture, picture));
+    for (let i = 0; i < length; i++) picture[i] = picture[i]! / size;
+  }
+  // Differences to the reference picture: one product fewer per page, the same scores.
+  const ref = reference * length;
+  for (let j = 0; j < n; j++) {
+    if (j === reference || !paper.template[j]) continue;
+    const at = j * length;
+    for (let i = 0; i < length; i++) pictures[at + i] = pictures[at + i]! - pictures[ref + i]!;
+  }
+  for (let m = 0; m < count; m++) {
+    const fingerprint = pages[modelIndex[m]!]!.fingerprint;
+    const row = m * n;
+    for (let j = 0; j < n; j++) {
+      learned[row + j] =
+        !fingerprint || !paper.template[j]
+          ? NaN
+          : j === reference
+            ? 0
+            : similarity(fingerprint, pictures.subarray(j * length, (j + 1) * length));
+    }
+  }
+}
+
 function scorePages(pages: number, n: number, calibration: Calibration | null) {
   const lead = typicalLead(pages, n);
   for (let p = 0; p < pages; p++) {
     const row = p * n;
     const { top, second, at, present } = topTwo(row, n);
     for (let j = 0; j < n; j++) {
-      const s = sims[row + j]!;
+      const s = present >= 2 ? active[row + j]! : sims[row + j]!;
       if (present >= 2) {
         const other = j === at ? second : top;
         scores[row + j] = Number.isNaN(s)
@@ -419,7 +507,22 @@ export function segment(pages: readonly StackPage[], paper: PaperTemplate): Segm
   for (let p = 0; p < pages.length; p++) if (pages[p]!.setAside) setAside.push(p);
   const calibration = calibrate(count, paper, n);
   if (count === 0) return { papers: [], calibration, setAside, lifted: [], margins: new Float64Array(0) };
+  active = sims;
   scorePages(count, n, calibration);
+  constrain(pages, count, n, false);
+  viterbi(count, n);
+  if (canLearn(n, paper)) {
+    // Learn, cut again, and stop once a round leaves the cut as it was.
+    for (let round = 0; round < learningRounds; round++) {
+      learnFromStack(pages, count, n, paper);
+      active = learned;
+      scorePages(count, n, calibration);
+      if (round === learningRounds - 1) break;
+      lastPath.set(path.subarray(0, count));
+      viterbi(count, n);
+      if (samePath(count)) break;
+    }
+  }
 
   let cut = solve(pages, count, n, false);
   let lifted: number[] = [];
