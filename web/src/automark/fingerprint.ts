@@ -180,14 +180,15 @@ export const blankInk = 0.004;
  */
 function inkShare(plane: ArrayLike<number>): number {
   const histogram = new Uint32Array(256);
-  let total = 0;
   for (let y = inkMarginY; y < sampleHeight - inkMarginY; y++) {
+    const row = y * sampleWidth;
     for (let x = inkMarginX; x < sampleWidth - inkMarginX; x++) {
-      const v = Math.min(255, Math.max(0, Math.round(plane[y * sampleWidth + x]!)));
+      // Grey over white is never below 0; resampling may pass 255 by a rounding step.
+      const v = Math.min(255, (plane[row + x]! + 0.5) | 0);
       histogram[v] = histogram[v]! + 1;
-      total += 1;
     }
   }
+  const total = (sampleHeight - 2 * inkMarginY) * (sampleWidth - 2 * inkMarginX);
   let paper = 0;
   for (let seen = 0; paper < 256; paper++) {
     seen += histogram[paper]!;
