@@ -14,9 +14,10 @@ export function paperStarts(pages: readonly PageRecord[], paper: PaperTemplate):
   return new Set(segment(stackPages(pages), paper).papers.map((p) => p.first));
 }
 
+/** The teacher's own flag: a hard one, so any pinned mark goes. */
 function withStart(page: PageRecord, start: boolean | undefined): PageRecord {
-  if (page.start === start) return page;
-  const { start: _, ...rest } = page;
+  if (page.start === start && !page.pinned) return page;
+  const { start: _, pinned: __, ...rest } = page;
   return start === undefined ? rest : { ...rest, start };
 }
 

@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { pumpScheduler } from './pump';
-import type { Fingerprint } from './fingerprint';
+import type { Fingerprint, PageMeasure } from './fingerprint';
+import { seededRandom } from '../lib/seededRandom';
 import type { PaperTemplate } from './paperTemplate';
+import type { StoredPage } from './sessionDb';
 import { holdMs } from './workInFlight';
 import {
   type Deferred,
@@ -10,10 +12,15 @@ import {
   eventually,
   harness,
   name,
+  openDb,
+  persisted,
   row,
+  seed,
   serverError,
   settle,
   sources,
+  storedPage as page,
+  storedSession as record,
   urls,
   waiting,
 } from './testSession';
@@ -49,7 +56,7 @@ describe('the session pump', () => {
   });
 
   it('never has more than 2 fingerprints or 4 name readings in flight, over all sessions', async () => {
-    const { calls: fingerprints, call: fingerprint } = waiting<Fingerprint | null>();
+    const { calls: fingerprints, call: fingerprint } = waiting<PageMeasure | null>();
     const h = harness({ fingerprint });
     h.server.hold.identify = [];
     const template: PaperTemplate = { pageCount: 1, template: [new Float64Array(816) as Fingerprint] };
@@ -88,6 +95,78 @@ describe('the session pump', () => {
     expect(fingerprints).toHaveLength(8);
     // The eight pages without a template, and the eight first pages once their papers settled.
     expect(h.server.identified).toHaveLength(16);
+  });
+});
+
+describe('measuring and pinning', () => {
+  const next = seededRandom(11);
+  const layout = () => {
+    const v = Float64Array.from({ length: 816 }, () => next() - 0.5) as Fingerprint;
+    const mean = v.reduce((a, b) => a + b, 0) / v.length;
+    const length = Math.sqrt(v.reduce((a, b) => a + (b - mean) ** 2, 0));
+    return v.map((x) => (x - mean) / length) as Fingerprint;
+  };
+  const template: PaperTemplate = { pageCount: 2, template: [layout(), layout()] };
+  // Page names carry their template page: "a0" is a first page.
+  const measure = async (source: unknown): Promise<PageMeasure> => {
+    const k = Number(String(source).at(-1));
+    return { fingerprint: Float64Array.from(template.template[k]!) as Fingerprint, ink: k === 0 ? 0.05 : 0.25 };
+  };
+
+  it('keeps the ink beside the fingerprint, and writes the flags of settled papers as pinned ones', async () => {
+    const h = harness({ fingerprint: measure });
+    // Offline, nothing is read or kept: the stack stays as the cut leaves it.
+    h.online.value = false;
+    attach(h, 'A', [], template);
+    h.scanning.add('A');
+    void h.store.addFiles('A', ['a0', 'a1', 'b0', 'b1', 'c0', 'c1']);
+    await settle();
+    const pages = h.store.session('A')!.pages;
+    expect(pages.map((p) => p.ink)).toEqual([0.05, 0.25, 0.05, 0.25, 0.05, 0.25]);
+    // The last paper stays open while the scan runs; the flags before it are the pinning's, not the teacher's.
+    expect(pages.map((p) => [p.start, p.pinned])).toEqual([
+      [true, true],
+      [false, true],
+      [true, true],
+      [false, true],
+      [true, true],
+      [undefined, undefined],
+    ]);
+  });
+
+  it('lifts a pinned flag that a clearly better cut contradicts, and keeps the teacher flag', async () => {
+    const { db } = await openDb();
+    // An earlier run pinned page 3 as no start and page 4 as one; the teacher said page 2 starts none.
+    const earlier = (id: string, flags: Partial<StoredPage>): StoredPage => ({
+      ...page(id, id),
+      identity: 'idle',
+      result: null,
+      ...flags,
+    });
+    await seed(db, [
+      [
+        record('A', Date.now(), [
+          earlier('a0', { start: true, pinned: true }),
+          earlier('a1', { start: false }),
+          earlier('b0', { start: false, pinned: true }),
+          earlier('b1', { start: true, pinned: true }),
+        ]),
+        [],
+      ],
+    ]);
+    const h = persisted(db, { fingerprint: measure });
+    h.online.value = false;
+    await h.store.restore();
+    h.scanning.add('A');
+    attach(h, 'A', [], template);
+    await settle();
+    const pages = h.store.session('A')!.pages;
+    expect(pages.map((p) => [p.start, p.pinned])).toEqual([
+      [true, true],
+      [false, undefined],
+      [true, true],
+      [undefined, undefined],
+    ]);
   });
 });
 

@@ -22,7 +22,7 @@
  * It runs on every change of a scan session, so the inner loops work on
  * typed arrays kept between runs and make no per-page objects.
  */
-import { similarity } from './fingerprint';
+import { gridColumns, gridRows, similarity } from './fingerprint';
 import type { PaperTemplate } from './paperTemplate';
 
 export interface StackPage {
@@ -77,6 +77,7 @@ const relativeScoreMax = 8;
 // as much at the first position, whose evidence is what the cuts rest on.
 const relativeTarget = 4;
 const firstRelativeTarget = 8;
+const lateFirstPage = 3;
 // The lead of a page's best template page over its second best, when too few pages show it.
 const defaultLead = 0.15;
 const minLead = 0.02;
@@ -93,9 +94,24 @@ export const liftMargin = 4;
 // so such ties always go the same way and pinning a settled paper never moves a later cut.
 const tieTolerance = 1e-9;
 
+/** Pages of one position that teach the stack's own picture of that template page, at most. */
+const learnedPerPosition = 48;
+/** The server's template page counts as this many pages in the stack's own picture of it. */
+const templatePrior = 3;
+
 // Kept between runs and grown as stacks grow. NaN in `sims` marks "no similarity".
 // Rows are model pages: the stack without its set-aside pages.
 let sims = new Float64Array(0);
+/**
+ * Each page's likeness to the stack's own picture of each template page,
+ * less its likeness to the first such picture present (only differences
+ * between positions are scored). NaN where there is none.
+ */
+let learned = new Float64Array(0);
+/** The table the scores are taken from: `sims`, or `learned` once the stack has taught it. */
+let active = sims;
+let pictures = new Float64Array(0);
+let lastPath = new Int32Array(0);
 let scores = new Float64Array(0);
 let back = new Int32Array(0);
 /** Best score of a path ending in each state of each page, emission included. */
@@ -112,8 +128,11 @@ let modelIndex = new Int32Array(0);
 function reserve(pages: number, n: number) {
   if (sims.length < pages * n) {
     sims = new Float64Array(pages * n * 2);
+    learned = new Float64Array(pages * n * 2);
     scores = new Float64Array(pages * n * 2);
   }
+  if (pictures.length < n * pictureLength) pictures = new Float64Array(n * pictureLength);
+  if (lastPath.length < pages) lastPath = new Int32Array(pages * 2);
   if (back.length < pages * 2 * n) {
     back = new Int32Array(pages * 4 * n);
     forward = new Float64Array(pages * 4 * n);
@@ -204,7 +223,7 @@ function topTwo(row: number, n: number) {
   let at = -1;
   let present = 0;
   for (let j = 0; j < n; j++) {
-    const s = sims[row + j]!;
+    const s = active[row + j]!;
     if (Number.isNaN(s)) continue;
     present += 1;
     if (s > top) {
@@ -232,21 +251,126 @@ function typicalLead(pages: number, n: number): number {
   return Math.max(minLead, sorted[Math.floor(count / 2)]!);
 }
 
+/** At most this many rounds of learning the stack's own pictures and cutting again. */
+const learningRounds = 4;
+// The stack's own pictures are compared at half the width: two neighbouring cells of a row
+// to one. The rounds then cost a little over a third of the first comparison, and rows
+// (the lines of print and writing) keep their full height.
+const coarseColumns = gridColumns / 2;
+const pictureLength = coarseColumns * gridRows;
+/** Each fingerprint at half the width, made once: a fingerprint never changes. */
+const coarseCache = new WeakMap<ArrayLike<number>, Float64Array>();
+
+function coarse(fingerprint: ArrayLike<number>): Float64Array {
+  let made = coarseCache.get(fingerprint);
+  if (made) return made;
+  made = new Float64Array(pictureLength);
+  for (let k = 0; k < pictureLength; k++) made[k] = fingerprint[2 * k]! + fingerprint[2 * k + 1]!;
+  coarseCache.set(fingerprint, made);
+  return made;
+}
+
+function dot(a: ArrayLike<number>, b: ArrayLike<number>): number {
+  let s0 = 0;
+  let s1 = 0;
+  let s2 = 0;
+  let s3 = 0;
+  for (let k = 0; k < pictureLength; k += 4) {
+    s0 += a[k]! * b[k]!;
+    s1 += a[k + 1]! * b[k + 1]!;
+    s2 += a[k + 2]! * b[k + 2]!;
+    s3 += a[k + 3]! * b[k + 3]!;
+  }
+  return s0 + s1 + s2 + s3;
+}
+
+function samePath(count: number): boolean {
+  for (let m = 0; m < count; m++) if (path[m] !== lastPath[m]) return false;
+  return true;
+}
+
+/** Answers whether there are two template pages to tell apart. */
+function canLearn(n: number, paper: PaperTemplate): boolean {
+  let present = 0;
+  for (let j = 0; j < n; j++) if (paper.template[j]) present += 1;
+  return present >= 2;
+}
+
+/**
+ * The stack's own picture of each template page: the pages the current cut
+ * puts there, with the server's page counted as a few of them. Every
+ * pupil's copy of a page carries the same print and handwriting in the
+ * same answer spaces, so the stack's picture of a page looks more like a
+ * written copy than the clean template does. Fills `learned`.
+ */
+function learnFromStack(pages: readonly StackPage[], count: number, n: number, paper: PaperTemplate): boolean {
+  const length = pictureLength;
+  let reference = -1;
+  const taken = new Int32Array(n);
+  const templates = paper.template.map((t, j) => (t && j < n ? coarse(t) : null));
+  for (let j = 0; j < n; j++) {
+    const t = templates[j];
+    if (!t) continue;
+    if (reference < 0) reference = j;
+    const at = j * length;
+    for (let i = 0; i < length; i++) pictures[at + i] = templatePrior * t[i]!;
+  }
+  for (let m = 0; m < count; m++) {
+    const state = path[m]!;
+    if (state >= n || !templates[state] || taken[state]! >= learnedPerPosition) continue;
+    const fingerprint = pages[modelIndex[m]!]!.fingerprint;
+    if (!fingerprint) continue;
+    taken[state] = taken[state]! + 1;
+    const page = coarse(fingerprint);
+    const at = state * length;
+    for (let i = 0; i < length; i++) pictures[at + i] = pictures[at + i]! + page[i]!;
+  }
+  const views = Array.from({ length: n }, (_, j) => pictures.subarray(j * length, (j + 1) * length));
+  for (let j = 0; j < n; j++) {
+    if (!templates[j]) continue;
+    const size = Math.sqrt(dot(views[j]!, views[j]!));
+    for (let i = 0; i < length; i++) views[j]![i] = views[j]![i]! / size;
+  }
+  // A picture that has come to look more like another template page than its own has
+  // learned a wrong cut (pages of one position taken for another's): keep the scores before.
+  for (let j = 0; j < n; j++) {
+    if (!templates[j]) continue;
+    const own = dot(views[j]!, templates[j]!);
+    for (let k = 0; k < n; k++) if (k !== j && templates[k] && dot(views[j]!, templates[k]!) >= own) return false;
+  }
+  // Differences to the reference picture: one product fewer per page, the same scores.
+  const ref = views[reference]!;
+  for (let j = 0; j < n; j++) {
+    if (j === reference || !templates[j]) continue;
+    for (let i = 0; i < length; i++) views[j]![i] = views[j]![i]! - ref[i]!;
+  }
+  for (let m = 0; m < count; m++) {
+    const fingerprint = pages[modelIndex[m]!]!.fingerprint;
+    const page = fingerprint ? coarse(fingerprint) : null;
+    const row = m * n;
+    for (let j = 0; j < n; j++) {
+      learned[row + j] = !page || !templates[j] ? NaN : j === reference ? 0 : dot(page, views[j]!);
+    }
+  }
+  return true;
+}
+
 function scorePages(pages: number, n: number, calibration: Calibration | null) {
   const lead = typicalLead(pages, n);
   for (let p = 0; p < pages; p++) {
     const row = p * n;
     const { top, second, at, present } = topTwo(row, n);
     for (let j = 0; j < n; j++) {
-      const s = sims[row + j]!;
+      const s = present >= 2 ? active[row + j]! : sims[row + j]!;
       if (present >= 2) {
         const other = j === at ? second : top;
+        const weight = (j === 0 ? firstRelativeTarget : relativeTarget) / lead;
+        // A paper whose first sheet is lost begins with its second page far more often than
+        // with a later one: a first page looking like a later page counts further against.
+        const late = j === 0 && at > 1 ? lateFirstPage * (at - 1) : 0;
         scores[row + j] = Number.isNaN(s)
           ? 0
-          : Math.min(
-              relativeScoreMax,
-              Math.max(-relativeScoreMax, ((j === 0 ? firstRelativeTarget : relativeTarget) / lead) * (s - other)),
-            );
+          : Math.min(relativeScoreMax, Math.max(-relativeScoreMax - late, weight * (s - other) - late));
       } else if (j === 0 && calibration && !Number.isNaN(s)) {
         scores[row] = Math.min(
           firstPageScoreMax,
@@ -403,11 +527,9 @@ function contradicted(pages: readonly StackPage[], count: number, cut: Cut): num
 }
 
 /** The template position of a page: its state's, or for an extra sheet the page it looks most like. */
-function positionOf(m: number, state: number, n: number, hasFingerprint: boolean): number {
+function positionOf(state: number, n: number, looks: number): number {
   if (state < n) return state;
-  if (!hasFingerprint) return state - n;
-  const { at } = topTwo(m * n, n);
-  return at >= 0 ? at : state - n;
+  return looks >= 0 ? looks : state - n;
 }
 
 /** The most likely division of the stack into papers. */
@@ -419,9 +541,25 @@ export function segment(pages: readonly StackPage[], paper: PaperTemplate): Segm
   for (let p = 0; p < pages.length; p++) if (pages[p]!.setAside) setAside.push(p);
   const calibration = calibrate(count, paper, n);
   if (count === 0) return { papers: [], calibration, setAside, lifted: [], margins: new Float64Array(0) };
+  active = sims;
   scorePages(count, n, calibration);
+  constrain(pages, count, n, false);
+  let best = viterbi(count, n);
+  if (canLearn(n, paper)) {
+    // Learn, cut again, and stop once a round leaves the cut as it was.
+    for (let round = 0; round < learningRounds; round++) {
+      if (!learnFromStack(pages, count, n, paper)) break;
+      active = learned;
+      scorePages(count, n, calibration);
+      lastPath.set(path.subarray(0, count));
+      best = viterbi(count, n);
+      if (samePath(count)) break;
+    }
+  }
 
-  let cut = solve(pages, count, n, false);
+  // The last pass above is the cut under the teacher's flags alone.
+  margins(count, n, best);
+  let cut: Cut = { best, path: path.slice(0, count), startMargins: startMargins.slice(0, count) };
   let lifted: number[] = [];
   const against = contradicted(pages, count, cut);
   if (against.length > 0) {
@@ -431,10 +569,15 @@ export function segment(pages: readonly StackPage[], paper: PaperTemplate): Segm
   }
 
   const papers: Paper[] = [];
-  let order: { page: number; position: number; extra: boolean }[] = [];
+  let order: { page: number; position: number; extra: boolean; looks: number }[] = [];
   const close = () => {
     const last = papers[papers.length - 1];
     if (!last) return;
+    // A paper opening with a later page (its first sheet lost) puts that page where it looks
+    // to belong, when the rest of the paper comes after it.
+    const head = order[0]!;
+    if (last.firstPageFound === false && head.looks > 0 && order.every((o) => o === head || o.position > head.looks))
+      head.position = head.looks;
     // Template order; a repeated sheet right after its first copy; stack order otherwise.
     order.sort((a, b) => a.position - b.position || Number(a.extra) - Number(b.extra) || a.page - b.page);
     last.pages = order.map((o) => o.page);
@@ -458,7 +601,8 @@ export function segment(pages: readonly StackPage[], paper: PaperTemplate): Segm
       });
     } else if (cut.startMargins[m]! < uncertainMargin) papers[papers.length - 1]!.uncertain = true;
     const hasFingerprint = pages[p]!.fingerprint != null;
-    order.push({ page: p, position: positionOf(m, state, n, hasFingerprint), extra: state >= n });
+    const looks = hasFingerprint ? topTwo(m * n, n).at : -1;
+    order.push({ page: p, position: positionOf(state, n, looks), extra: state >= n, looks });
   }
   close();
   return { papers, calibration, setAside, lifted, margins: cut.startMargins };

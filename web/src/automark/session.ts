@@ -36,6 +36,10 @@ export interface PageRecord {
   fingerprint?: Fingerprint | null;
   /** True: a paper starts here; false: it does not; absent: the segmentation decides. */
   start?: boolean;
+  /** The start flag was written by pinning, not by the teacher; absent on the teacher's own. */
+  pinned?: true;
+  /** The share of the page that carries ink; absent before it is measured (and on older records). */
+  ink?: number;
   /** 2 once the page has been through the host's uprighting. */
   uprightCheck?: number;
   /** The teacher brought this blank page back into the stack: it counts as a page of a paper. */

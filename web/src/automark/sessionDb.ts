@@ -46,6 +46,8 @@ const storedPageSchema = z.object({
   overrideStudentId: z.nullable(z.string()),
   fingerprint: z.optional(z.nullable(storedFingerprint)),
   start: z.optional(z.boolean()),
+  pinned: z.optional(z.literal(true)),
+  ink: z.optional(z.number()),
   uprightCheck: z.optional(z.number()),
 });
 
@@ -109,6 +111,8 @@ export function storedRecord(
       overrideStudentId: p.overrideStudentId,
       ...(p.fingerprint !== undefined ? { fingerprint: p.fingerprint } : {}),
       ...(p.start !== undefined ? { start: p.start } : {}),
+      ...(p.start !== undefined && p.pinned ? { pinned: true as const } : {}),
+      ...(p.ink !== undefined ? { ink: p.ink } : {}),
       ...(p.uprightCheck !== undefined ? { uprightCheck: p.uprightCheck } : {}),
     })),
     remark: [...s.remark],

@@ -238,7 +238,7 @@ export class SessionStore {
       const pages = s.pages.map((page) => {
         let next = page;
         if (countChanged && next.start === false) {
-          const { start: _, ...rest } = next;
+          const { start: _, pinned: __, ...rest } = next;
           next = rest;
         }
         if (!paper && next.identity === 'idle') next = { ...next, identity: 'pending' };

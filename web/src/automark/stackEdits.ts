@@ -129,7 +129,8 @@ export class StackEdits {
 
   /** A new paper (with a template) or a new pupil (without) starts at this page. */
   startHere(assessmentId: string, pageId: string, studentId?: string): void {
-    this.cutAt(assessmentId, pageId, (p) => ({
+    // The teacher's flag is a hard one: a pinned mark on the page goes.
+    this.cutAt(assessmentId, pageId, ({ pinned: _, ...p }) => ({
       ...p,
       start: true,
       ...(studentId ? { overrideStudentId: studentId } : {}),
@@ -138,7 +139,7 @@ export class StackEdits {
 
   /** This page joins the paper before it. */
   joinPrevious(assessmentId: string, pageId: string): void {
-    this.cutAt(assessmentId, pageId, (p) => ({ ...p, start: false, overrideStudentId: null }));
+    this.cutAt(assessmentId, pageId, ({ pinned: _, ...p }) => ({ ...p, start: false, overrideStudentId: null }));
   }
 
   /** Gives the group whose first page this is to a student, or takes the name away. */
