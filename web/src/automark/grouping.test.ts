@@ -139,7 +139,7 @@ describe('grouping with a template', () => {
     const flagged = (flags: Partial<PageRecord>[]) => pages.map((p, i) => ({ ...p, ...flags[i] }));
     expect(narrow(pages)).toEqual([false, true, false]);
     // Flags written by pinning are the segmentation's own, not the teacher's.
-    const pinned = { start: true, pinned: true } as Partial<PageRecord>;
+    const pinned: Partial<PageRecord> = { start: true, pinned: true };
     expect(narrow(flagged([{}, {}, pinned, {}, pinned]))).toEqual([false, true, false]);
     expect(narrow(flagged([{}, {}, { start: true }, {}, {}]))).toEqual([false, true, false]);
     expect(narrow(flagged([{}, {}, { start: true }, { start: false }, { start: true }]))).toEqual([

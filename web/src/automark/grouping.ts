@@ -141,7 +141,7 @@ export function paperPageOrder(pages: readonly PageRecord[], cut: CutPaper): num
  * any) starts the next, so the cut is theirs and no longer in doubt.
  */
 function cutConfirmed(pages: readonly PageRecord[], cut: CutPaper, next: CutPaper | undefined): boolean {
-  const own = (p: PageRecord | undefined) => p?.start === true && !(p as { pinned?: true }).pinned;
+  const own = (p: PageRecord | undefined) => p?.start === true && !p.pinned;
   return own(pages[cut.first]) && (next === undefined || own(pages[next.first]));
 }
 

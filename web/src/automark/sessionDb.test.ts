@@ -213,6 +213,21 @@ describe('the record codec', () => {
     expect([old.ink, old.start, old.pinned]).toEqual([undefined, true, undefined]);
   });
 
+  it('keeps the teacher’s choices about set-aside pages, copies and page order across a restart', () => {
+    const choices = { keepBlank: true, setAsideCopy: true, notACopy: true, placed: true } as const;
+    const record = storedRecord('A', sessionOf([filePage('f', { ink: 0, ...choices }), filePage('g')]), 5);
+    const [chosen, plain] = sessionFromRecord(
+      storedSessionSchema.parse(record),
+      new Map([
+        ['f', file('f')],
+        ['g', file('g')],
+      ]),
+      (f) => `blob:${f.size}`,
+    ).pages;
+    expect(chosen).toMatchObject(choices);
+    expect(Object.keys(plain!).filter((k) => k in choices)).toEqual([]);
+  });
+
   it('reads a fingerprint back as the array the segmentation takes', () => {
     const record = storedRecord('A', sessionOf([filePage('f', { fingerprint: fp })]), 5);
     record.pages[0]!.fingerprint = Array.from(fp) as unknown as Fingerprint;

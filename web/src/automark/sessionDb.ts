@@ -48,6 +48,10 @@ const storedPageSchema = z.object({
   start: z.optional(z.boolean()),
   pinned: z.optional(z.literal(true)),
   ink: z.optional(z.number()),
+  keepBlank: z.optional(z.literal(true)),
+  setAsideCopy: z.optional(z.literal(true)),
+  notACopy: z.optional(z.literal(true)),
+  placed: z.optional(z.literal(true)),
   uprightCheck: z.optional(z.number()),
 });
 
@@ -113,6 +117,10 @@ export function storedRecord(
       ...(p.start !== undefined ? { start: p.start } : {}),
       ...(p.start !== undefined && p.pinned ? { pinned: true as const } : {}),
       ...(p.ink !== undefined ? { ink: p.ink } : {}),
+      ...(p.keepBlank ? { keepBlank: true as const } : {}),
+      ...(p.setAsideCopy ? { setAsideCopy: true as const } : {}),
+      ...(p.notACopy ? { notACopy: true as const } : {}),
+      ...(p.placed ? { placed: true as const } : {}),
       ...(p.uprightCheck !== undefined ? { uprightCheck: p.uprightCheck } : {}),
     })),
     remark: [...s.remark],

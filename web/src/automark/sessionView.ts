@@ -53,11 +53,9 @@ const stackScanning = (inputs: ViewInputs) => inputs.scanning || inputs.preparin
 
 export function cutOf(s: ScanSession, inputs: ViewInputs): CutStack | null {
   if (!s.paper) return null;
-  const state: StackState & { complete: boolean } = {
-    scanning: stackScanning(inputs),
-    uprightRecheck: inputs.uprightRecheck,
-    complete: s.complete,
-  };
+  const scanning = stackScanning(inputs);
+  // A running scan brings more pages, whatever the teacher said before it.
+  const state: StackState = { scanning, uprightRecheck: inputs.uprightRecheck, complete: s.complete && !scanning };
   return cutStack(stackPages(s.pages), s.paper, state);
 }
 

@@ -59,12 +59,11 @@ describe('the teacher’s word on a paper', () => {
     void h.store.addFiles('A', ['a1', 'a2', 'b1', 'b2', 'c1', 'c2']);
     await settle();
     // As pinning leaves them: soft flags the segmentation may lift.
-    const pinnedFlag = { pinned: true } as object;
     h.store.state.setState((state) => ({
       sessions: {
         A: {
           ...state.sessions.A!,
-          pages: state.sessions.A!.pages.map((p, i) => ({ ...p, start: i % 2 === 0, ...pinnedFlag })),
+          pages: state.sessions.A!.pages.map((p, i) => ({ ...p, start: i % 2 === 0, pinned: true as const })),
         },
       },
     }));
@@ -82,7 +81,7 @@ describe('the teacher’s word on a paper', () => {
   });
 
   it('a set-aside copy comes back into the stack, and a blank one stays back once brought back', async () => {
-    const h = harness({ activeSchool: () => null, fingerprint: async () => null });
+    const h = harness({ activeSchool: () => null });
     attach(h, 'A', [row('a')], testTemplate(1));
     void h.store.addFiles('A', ['a1', 'b1']);
     await settle();

@@ -180,7 +180,7 @@ export class StackEdits {
       pages.map((p) => {
         const start = flags.get(p.id);
         if (start === undefined) return p;
-        const { pinned: _, ...own } = p as PageRecord & { pinned?: true };
+        const { pinned: _, ...own } = p;
         return { ...own, start };
       }),
     );

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Fingerprint } from './fingerprint';
 import type { PaperTemplate } from './paperTemplate';
 import { type Harness, attach, harness, name, row, settle } from './testSession';
-import { pupilPage, testTemplate } from './testPrints';
+import { blankPage, pupilPage, testTemplate } from './testPrints';
 
 /**
  * Sheets named by pupil letter and template page, `b2` being pupil b's third
@@ -14,7 +14,15 @@ function printedHarness(extra: Parameters<typeof harness>[0] = {}) {
     const m = /^([a-z])(\d)('*)$/.exec(sheet);
     return m ? pupilPage(Number(m[2]), m[1]!.charCodeAt(0), { scan: m[3]!.length }) : null;
   };
-  return harness({ fingerprint: async (source) => print(String(source)), ...extra });
+  return harness({
+    fingerprint: async (source) => {
+      const sheet = String(source);
+      if (sheet.startsWith('blank')) return { fingerprint: blankPage(sheet.length), ink: 0 };
+      const fingerprint = print(sheet);
+      return fingerprint && { fingerprint, ink: 0.1 };
+    },
+    ...extra,
+  });
 }
 
 const sheets = (text: string) => text.split(' ');
@@ -85,6 +93,30 @@ describe('a paper whose pages come in two loads', () => {
     await scan(h, 'b1 b2');
     expect(uploads(h)).toHaveLength(1);
     expect(h.store.session('A')!.complete).toBe(false);
+  });
+});
+
+describe('blank pages', () => {
+  it('the blank backs of a duplex scan are set aside, never uploaded, and one comes back when the teacher asks', async () => {
+    const h = printedHarness();
+    name(h, firstPages);
+    attach(h, 'A', rows, testTemplate(2));
+    await scan(h, 'a0 blank1 a1 blank22 b0 blank333 b1 blank4444 c0 blank5 c1 blank6');
+    h.store.leave('A');
+    await settle(40);
+    expect(uploads(h)).toEqual([
+      ['a', 'a0 a1'],
+      ['b', 'b0 b1'],
+      ['c', 'c0 c1'],
+    ]);
+    expect(h.server.kept).toEqual([]);
+    const aside = h.store.view('A')!.setAside;
+    expect(aside.map((p) => p.source)).toEqual(['blank1', 'blank22', 'blank333', 'blank4444', 'blank5', 'blank6']);
+
+    h.store.bringBack('A', aside[0]!.id);
+    expect(h.store.session('A')!.pages.find((p) => p.id === aside[0]!.id)!.keepBlank).toBe(true);
+    expect(h.store.view('A')!.setAside).toHaveLength(5);
+    expect(h.store.view('A')!.groups.flatMap((g) => g.pageIds)).toEqual([aside[0]!.id]);
   });
 });
 
@@ -193,7 +225,7 @@ describe('the same paper scanned twice', () => {
     const h = harness({
       fingerprint: async (source) => {
         const [pupil, page] = String(source);
-        return pupilPage(Number(page), pupil!.charCodeAt(0), { ink: 0.02 });
+        return { fingerprint: pupilPage(Number(page), pupil!.charCodeAt(0), { ink: 0.02 }), ink: 0.1 };
       },
     });
     name(h, firstPages);
