@@ -26,8 +26,8 @@ export interface SessionView {
   session: ScanSession;
   groups: Group[];
   openKey: string | null;
-  /** The last group, held open for the next load until the teacher says the stack is whole. */
-  heldKey: string | null;
+  /** The last groups, held open for the next load until the teacher says the stack is whole. */
+  held: number;
   stage: Stage;
   readiness: ReadonlyMap<string, Readiness>;
   /** The Mark button's number. */
@@ -93,21 +93,21 @@ export function openKeyOf(
 }
 
 /**
- * The group held open only because the stack is not whole yet: no scan
- * runs, every page is fingerprinted and read, and its last paper could still
- * continue in the next load. Nothing is being worked on meanwhile, so the
- * stage does not say so. Null when there is none.
+ * How many trailing groups are held open only because the stack is not
+ * whole yet: no scan runs, every page is fingerprinted, and their papers
+ * could still continue (or their cuts still change) with the next load.
+ * Nothing is being worked on meanwhile, so the stage does not say so.
  */
-export function heldKeyOf(
+export function heldCountOf(
   s: ScanSession,
   cut: CutStack | null,
   groups: readonly Group[],
   inputs: ViewInputs,
-): string | null {
-  if (s.complete || stackScanning(inputs) || groups.length === 0) return null;
-  if (!cut) return openKeyOf(s, groups, inputs, false);
+): number {
+  if (s.complete || stackScanning(inputs) || groups.length === 0) return 0;
+  if (!cut) return openKeyOf(s, groups, inputs, false) === null ? 0 : 1;
   const fingerprinted = !s.paper!.template.some((t) => t != null) || s.pages.every((p) => p.fingerprint !== undefined);
-  return fingerprinted && cut.settled === cut.papers.length - 1 ? groups[groups.length - 1]!.key : null;
+  return fingerprinted ? Math.max(0, cut.papers.length - cut.settled) : 0;
 }
 
 export function stageOf(
@@ -115,12 +115,12 @@ export function stageOf(
   cut: CutStack | null,
   groups: readonly Group[],
   inputs: ViewInputs,
-  held: string | null = heldKeyOf(s, cut, groups, inputs),
+  held: number = heldCountOf(s, cut, groups, inputs),
 ): Stage {
   if (s.pages.length === 0) return 'empty';
   if (stackScanning(inputs)) return 'scanning';
-  if (cut && cut.settled < cut.papers.length - (held ? 1 : 0)) return 'cutting';
-  return groups.some((g) => g.identifying && g.key !== held) ? 'reading' : 'ready';
+  if (cut && cut.settled < cut.papers.length - held) return 'cutting';
+  return groups.some((g, i) => g.identifying && i < groups.length - held) ? 'reading' : 'ready';
 }
 
 export function sessionView(s: ScanSession, inputs: ViewInputs): SessionView {
@@ -131,13 +131,13 @@ export function sessionView(s: ScanSession, inputs: ViewInputs): SessionView {
   );
   const readyCount = [...ready.values()].filter((r) => r === 'ready').length;
   const drafts = s.sent.filter((e) => e.draft && !s.deselected.has(e.studentId)).length;
-  const heldKey = heldKeyOf(s, cut, groups, inputs);
+  const held = heldCountOf(s, cut, groups, inputs);
   return {
     session: s,
     groups,
     openKey: openKeyOf(s, groups, inputs, false),
-    heldKey,
-    stage: stageOf(s, cut, groups, inputs, heldKey),
+    held,
+    stage: stageOf(s, cut, groups, inputs, held),
     readiness: ready,
     markCount: readyCount + drafts,
     setAside: s.pages.filter(isSetAside),

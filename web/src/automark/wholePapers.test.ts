@@ -52,7 +52,7 @@ describe('a paper whose pages come in two loads', () => {
       ['b', 'b0 b1 b2 b3'],
     ]);
     // No scan runs, yet c's paper could still go on in another load.
-    expect(h.store.view('A')!.heldKey).toBe(h.store.view('A')!.groups.at(-1)!.key);
+    expect([h.store.view('A')!.held, h.store.view('A')!.stage]).toEqual([1, 'ready']);
     h.store.leave('A');
     await settle(40);
     expect(uploads(h).at(-1)).toEqual(['c', 'c0 c1 c2 c3']);

@@ -286,7 +286,7 @@ function AssigningBar({
     readiness: view.readiness,
     pages: session.pages.length,
     unstartedSent,
-    held: Boolean(view.heldKey),
+    held: view.held ?? 0,
   });
   const phase = session.markAllPhase;
   return (

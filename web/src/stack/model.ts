@@ -77,8 +77,8 @@ export interface StackView {
   markCount: number;
   /** Pages kept out of every paper (blank ones, copies), in stack order. */
   setAside: readonly StackPage[];
-  /** The last group, held open for the next load until the teacher says the stack is whole. */
-  heldKey?: string | null | undefined;
+  /** How many of the last groups are held open for the next load until the teacher says the stack is whole. */
+  held?: number | undefined;
 }
 
 /** A pupil (or work group) of the roster as the pickers and rows show it. */

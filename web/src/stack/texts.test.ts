@@ -68,7 +68,7 @@ describe('the status line', () => {
       states: [string, GroupReadiness][];
       pages?: number;
       unstartedSent?: number;
-      held?: boolean;
+      held?: number;
     },
     { busy: boolean; text: string } | null,
   ];
@@ -218,8 +218,13 @@ describe('the status line', () => {
     ],
     [
       'the last paper held open for the next load',
-      { stage: 'ready', template: true, groups: [group('p1', { studentId: 's1' })], states: [ready('p1')], held: true },
+      { stage: 'ready', template: true, groups: [group('p1', { studentId: 's1' })], states: [ready('p1')], held: 1 },
       { busy: false, text: '1 student ready · the last paper waits for the next load' },
+    ],
+    [
+      'the last papers held open while the cut still rests on few pages',
+      { stage: 'ready', template: true, groups: [group('p1'), group('p2')], states: [], held: 2 },
+      { busy: false, text: '0 students ready · the last 2 papers wait for the next load' },
     ],
     [
       'no pages, one paper up',

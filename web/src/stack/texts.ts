@@ -38,8 +38,8 @@ export interface StatusFacts {
   pages: number;
   /** Sent papers whose marking has not been started. */
   unstartedSent: number;
-  /** The last paper is held open for the next load. */
-  held?: boolean;
+  /** How many of the last papers are held open for the next load. */
+  held?: number;
 }
 
 /** The line beside the Mark button: what the stack is doing, or how far it got. Null when there is nothing to say. */
@@ -76,11 +76,12 @@ export function statusLine(f: StatusFacts): { busy: boolean; text: string } | nu
   if (checking > 0) text += checking === 1 ? ' · 1 paper needs checking' : ` · ${checking} papers need checking`;
   if (cuts > 0) text += ` · ${counted(cuts, 'cut', 'cuts')} to check`;
   if (ready > 0 && unassigned.length > 0) text += ' — kept for later when you mark';
-  if (f.held) text += lastPaperWaits;
+  if (f.held) text += lastPapersWait(f.held);
   return { busy: false, text };
 }
 
-export const lastPaperWaits = ' · the last paper waits for the next load';
+export const lastPapersWait = (n: number) =>
+  n === 1 ? ' · the last paper waits for the next load' : ` · the last ${n} papers wait for the next load`;
 
 const uploadedReady = (n: number) =>
   n === 1 ? '1 paper uploaded and ready to mark' : `${n} papers uploaded and ready to mark`;
