@@ -134,9 +134,19 @@ it('takes a duplex stack in two loads with a sheet fed twice and sends every pap
   const uploads = uploadsByPupil(page);
   // The first load ends in the middle of Aline's paper.
   await addPages(page, stack.slice(0, 12));
-  await stackStatus(page)
-    .getByText(/the last (paper waits|\d+ papers wait) for the next load$/)
-    .waitFor({ timeout: 240_000 });
+  try {
+    await stackStatus(page)
+      .getByText(/the last (paper waits|\d+ papers wait) for the next load$/)
+      .waitFor({ timeout: 90_000 });
+  } catch (e) {
+    console.log(
+      'DEBUG',
+      await page.getByRole('region', { name: 'Pages' }).innerText(),
+      '\n---\n',
+      await assigning(page).innerText(),
+    );
+    throw e;
+  }
   await assigning(page).getByText('6 blank pages set aside').waitFor();
   // Aline's first half is neither sent nor kept as a paper of its own.
   expect([...uploads.sent.keys()].filter((s) => s !== 'stu_samuel_bizimana')).toEqual([]);
