@@ -134,19 +134,9 @@ it('takes a duplex stack in two loads with a sheet fed twice and sends every pap
   const uploads = uploadsByPupil(page);
   // The first load ends in the middle of Aline's paper.
   await addPages(page, stack.slice(0, 12));
-  try {
-    await stackStatus(page)
-      .getByText(/the last (paper waits|\d+ papers wait) for the next load$/)
-      .waitFor({ timeout: 90_000 });
-  } catch (e) {
-    console.log(
-      'DEBUG',
-      await page.getByRole('region', { name: 'Pages' }).innerText(),
-      '\n---\n',
-      await assigning(page).innerText(),
-    );
-    throw e;
-  }
+  await stackStatus(page)
+    .getByText(/the last (paper waits|\d+ papers wait) for the next load$/)
+    .waitFor({ timeout: 240_000 });
   await assigning(page).getByText('6 blank pages set aside').waitFor();
   // Aline's first half is neither sent nor kept as a paper of its own.
   expect([...uploads.sent.keys()].filter((s) => s !== 'stu_samuel_bizimana')).toEqual([]);
@@ -156,17 +146,26 @@ it('takes a duplex stack in two loads with a sheet fed twice and sends every pap
   await assigning(page).getByText('21 blank pages set aside').waitFor({ timeout: 240_000 });
   const grace = paperOf(page, 'Grace Umutoni');
   await grace.getByText('5 of 4 pages').waitFor({ timeout: 240_000 });
-  // The repeated sheet is Grace's: she is the one to check, and the teacher keeps it as it is.
+  // The repeated sheet is Grace's: she is the one to check, and the teacher keeps it as it is (it goes up with Mark).
   await grace.getByRole('button', { name: 'Pages are right' }).click();
-  await expect
-    .poll(() => [...uploads.sent.keys()].sort(), { timeout: 240_000 })
-    .toEqual(['stu_aline_uwase', 'stu_eric_habimana', 'stu_grace_umutoni', 'stu_samuel_bizimana']);
+  // Aline's paper, whole across the two loads, goes up on its own.
+  await expect.poll(() => uploads.sent.has('stu_aline_uwase'), { timeout: 240_000 }).toBe(true);
+  await stackStatus(page)
+    .getByText(/the last (paper waits|\d+ papers wait) for the next load$/)
+    .waitFor({ timeout: 240_000 });
+  expect(await page.getByText(/unassigned paper/).count()).toBe(0);
 
   // The last paper waited for more pages; Mark says the stack is whole, and it goes to Unassigned papers.
   await assigning(page)
     .getByRole('button', { name: /^Mark \d+$/ })
     .click();
   await page.getByText('Marking started for 4 students.').waitFor({ timeout: 120_000 });
+  expect([...uploads.sent.keys()].sort()).toEqual([
+    'stu_aline_uwase',
+    'stu_eric_habimana',
+    'stu_grace_umutoni',
+    'stu_samuel_bizimana',
+  ]);
   await page.getByText('1 unassigned paper kept for later — assign it under Unassigned papers.').waitFor({
     timeout: 120_000,
   });

@@ -92,9 +92,10 @@ it('moves a dragged page to another paper, and the cut stays there as the stack 
   await eric.getByText('3 of 6 pages').waitFor();
 
   // Settled, the cut is where the teacher put it, though the page looks like a first page; Eric keeps his paper.
-  // Both papers are still short: Aline's waits to be checked; Eric's new first page carries his name from the move, the teacher's word.
+  // Both papers are still short: Aline's waits to be checked; Eric's new first page carries his name from the move,
+  // the teacher's word, and his paper, the last, waits for another load.
   await stackStatus(page)
-    .getByText('1 student ready · 1 paper needs checking', { exact: true })
+    .getByText('1 student ready · 1 paper needs checking · the last paper waits for the next load', { exact: true })
     .waitFor({ timeout: 60_000 });
   expect(await thumbnails(aline).count()).toBe(4);
   expect(await thumbnails(eric).count()).toBe(3);
@@ -136,8 +137,9 @@ it('starts the stack again only once the paper nobody was given is kept online',
     ...(await pagesOf('physics-quiz-unnamed', [1, 2, 3, 4])),
   ]);
   await paperOf(page, 'Aline Uwase').getByText('3 of 4 pages').waitFor({ timeout: 120_000 });
+  // The paper without a name comes last: it waits for another load, unread, until the teacher says the stack is whole.
   await stackStatus(page)
-    .getByText('0 students ready · 1 paper unassigned · 1 paper needs checking')
+    .getByText('0 students ready · 1 paper needs checking · the last paper waits for the next load')
     .waitFor({ timeout: 120_000 });
 
   await page.getByRole('button', { name: 'Start this stack again' }).click();
@@ -157,6 +159,8 @@ it('starts the stack again only once the paper nobody was given is kept online',
     )
     .waitFor({ timeout: 30_000 });
   await page.getByText('7 pages scanned.', { exact: false }).waitFor();
+  // Starting again said the stack is whole: the last paper was read as nobody's, and is what could not be kept.
+  await stackStatus(page).getByText('0 students ready · 1 paper unassigned · 1 paper needs checking').waitFor();
   expect(
     await assigning(page)
       .getByRole('group', { name: /^Paper/ })

@@ -17,7 +17,7 @@
 import type { StoreApi } from 'zustand/vanilla';
 import type { Move } from './edits';
 import { type Group, type SessionRow, unowned } from './grouping';
-import { MarkRun } from './markRun';
+import { MarkRun, markRunLimitMs } from './markRun';
 import type { PaperTemplate } from './paperTemplate';
 import { PageIntake } from './pageIntake';
 import { Persistence } from './persistence';
@@ -350,6 +350,7 @@ export class SessionStore {
     const s = this.session(assessmentId);
     if (!s) return null;
     this.edits.declareComplete(assessmentId);
+    await this.namesRead(assessmentId);
     const rows = this.rows(assessmentId);
     // Both copies of a paper scanned twice go to the unassigned papers too: clearing must lose neither.
     const outcome = await this.uploads.keep(
@@ -359,6 +360,31 @@ export class SessionStore {
     if (outcome.failed > 0) return text.stackNotCleared(text.keepFailure(outcome.failed, outcome.message));
     this.clearStack(assessmentId);
     return null;
+  }
+
+  /**
+   * Resolves once no paper of the session waits for its name, so that a
+   * paper that was held open for another load is read (and goes up, or to
+   * the unassigned papers) rather than dropped with the stack. Offline no
+   * name is read, and after the Mark run's limit it stops waiting.
+   */
+  private namesRead(id: string): Promise<void> {
+    const waiting = () => {
+      const s = this.session(id);
+      return s !== undefined && this.deps.online() && this.groupsOf(id, s).some((g) => g.identifying);
+    };
+    if (!waiting()) return Promise.resolve();
+    return new Promise((resolve) => {
+      const done = () => {
+        unsubscribe();
+        this.clock.clearTimeout(timer);
+        resolve();
+      };
+      const unsubscribe = this.subscribe(() => {
+        if (!waiting()) done();
+      });
+      const timer = this.clock.setTimeout(done, markRunLimitMs);
+    });
   }
 
   /** Empties the stack; the sent list stays. */

@@ -82,6 +82,17 @@ describe('a paper whose pages come in two loads', () => {
     expect(h.server.kept).toEqual([]);
   });
 
+  it('starting the stack again first reads the paper that waited for another load, and keeps it', async () => {
+    const h = printedHarness();
+    name(h, firstPages);
+    attach(h, 'A', rows, testTemplate(2));
+    await scan(h, 'a0 a1 b0 b1 x0 x1');
+    expect(h.server.kept).toEqual([]);
+    expect(await h.store.startAgain('A')).toBeNull();
+    expect(h.server.kept.map((k) => k.images.map((i) => ('url' in i ? i.url : '')).join(' '))).toEqual(['x0 x1']);
+    expect(h.store.session('A')!.pages).toEqual([]);
+  });
+
   it('new pages after Mark open the stack again', async () => {
     const h = harness();
     name(h, { a1: 'a', b1: 'b' });

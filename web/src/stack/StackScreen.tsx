@@ -208,7 +208,7 @@ export function StackScreen(props: StackScreenProps) {
       {drag.overlay}
       {restarting && view && (
         <RestartDialog
-          text={restartText(restartCounts(view.groups, view.readiness, pageCount))}
+          text={restartText(restartCounts(view.groups, view.readiness, pageCount, view.held))}
           startAgain={actions.startAgain}
           onClose={() => setRestarting(false)}
         />

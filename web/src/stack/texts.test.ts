@@ -304,5 +304,7 @@ describe('the restart question', () => {
       ['paper-d', 'reading'],
     ]);
     expect(restartCounts(groups, readiness, 8)).toEqual({ papers: 2, otherPages: 4 });
+    // The last paper held open for another load is read and kept on starting again, not dropped.
+    expect(restartCounts(groups, readiness, 8, 1)).toEqual({ papers: 3, otherPages: 2 });
   });
 });

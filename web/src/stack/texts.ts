@@ -150,10 +150,12 @@ export function restartCounts(
   groups: readonly StackGroup[],
   readiness: ReadonlyMap<string, GroupReadiness>,
   pages: number,
+  /** The last groups held open for another load: starting again reads them and keeps them online too. */
+  held = 0,
 ) {
-  const kept = groups.filter((g) => {
+  const kept = groups.filter((g, i) => {
     const r = readiness.get(g.key);
-    return r === 'unassigned' || r === 'duplicate' || r === 'copy';
+    return r === 'unassigned' || r === 'duplicate' || r === 'copy' || i >= groups.length - held;
   });
   return { papers: kept.length, otherPages: pages - kept.reduce((n, g) => n + g.pageIds.length, 0) };
 }
