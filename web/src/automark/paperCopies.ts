@@ -110,22 +110,33 @@ export function markCopies(
   sent: readonly SentEntry[],
 ): void {
   const byId = new Map(pages.map((p) => [p.id, p]));
-  const prints = (g: Group) => g.pageIds.map((id) => byId.get(id)?.fingerprint);
-  const candidates = groups.filter((g) => {
-    if (!g.paper || g.pageIds.length === 0) return false;
-    return !byId.get(g.pageIds[0]!)?.notACopy;
-  });
-  for (const [i, group] of candidates.entries()) {
+  const candidates = groups
+    .filter((g) => g.paper && g.pageIds.length > 0 && !byId.get(g.pageIds[0]!)?.notACopy)
+    .map((g) => ({ group: g, prints: g.pageIds.map((id) => byId.get(id)?.fingerprint) }));
+  // Two scans of one paper carry the same name, so only papers of the same pupil are compared, and
+  // papers without one (not read, or read as nobody) with every other: a stack costs about its
+  // papers, not their square.
+  const mayMatch = (a: string | null, b: string | null) => a === null || b === null || a === b;
+  for (const [i, { group, prints }] of candidates.entries()) {
     if (group.paper!.twin) continue;
-    const mine = prints(group);
-    const earlier = sent.find((e) => e.fingerprints && sameSheets(paper, mine, e.fingerprints, group.identifying));
+    const earlier = sent.find(
+      (e) =>
+        e.fingerprints &&
+        mayMatch(group.studentId, e.studentId) &&
+        sameSheets(paper, prints, e.fingerprints, group.identifying),
+    );
     if (earlier) {
       group.paper!.twin = `sent:${earlier.submissionId}`;
       continue;
     }
     const other = candidates
       .slice(i + 1)
-      .find((g) => !g.paper!.twin && sameSheets(paper, mine, prints(g), group.identifying || g.identifying));
+      .find(
+        (c) =>
+          !c.group.paper!.twin &&
+          mayMatch(group.studentId, c.group.studentId) &&
+          sameSheets(paper, prints, c.prints, group.identifying || c.group.identifying),
+      )?.group;
     if (other) {
       group.paper!.twin = other.key;
       other.paper!.twin = group.key;
