@@ -166,6 +166,7 @@ it('takes a duplex stack in two loads with a sheet fed twice and sends every pap
       console.log('SCREEN', await assigning(page).innerText());
       throw e;
     });
+  if (uploads.sent.size !== 4) console.log('SCREEN', await assigning(page).innerText());
   expect([...uploads.sent.keys()].sort()).toEqual([
     'stu_aline_uwase',
     'stu_eric_habimana',

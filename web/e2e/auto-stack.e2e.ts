@@ -93,6 +93,7 @@ it('cuts a stack from the demo scanner and then from files into papers and names
     for (let p = 1; p <= 6; p++) files.push(await drawnPage(session.server.origin, paper, p));
   await addPages(page, files);
   await page.getByText('12 pages scanned.', { exact: false }).waitFor({ timeout: 60_000 });
+  await leaveAndReturn(page);
   for (const name of ['Jean Mugisha', 'Nadia Keza']) {
     const paper = paperOf(page, name);
     await paper.getByText('Already sent for this student').waitFor({ timeout: 120_000 });
