@@ -159,14 +159,7 @@ it('takes a duplex stack in two loads with a sheet fed twice and sends every pap
   await assigning(page)
     .getByRole('button', { name: /^Mark \d+$/ })
     .click();
-  await page
-    .getByText(/^Marking started for \d+ students?\.$/)
-    .waitFor({ timeout: 240_000 })
-    .catch(async (e) => {
-      console.log('SCREEN', await assigning(page).innerText());
-      throw e;
-    });
-  if (uploads.sent.size !== 4) console.log('SCREEN', await assigning(page).innerText());
+  await page.getByText('Marking started for 4 students.').waitFor({ timeout: 120_000 });
   expect([...uploads.sent.keys()].sort()).toEqual([
     'stu_aline_uwase',
     'stu_eric_habimana',
