@@ -94,17 +94,20 @@ it('cuts a stack from the demo scanner and then from files into papers and names
   await addPages(page, files);
   await page.getByText('12 pages scanned.', { exact: false }).waitFor({ timeout: 60_000 });
   await leaveAndReturn(page);
+  // They are the very sheets the feeder sent up: second scans, which wait for the teacher instead of going up again.
   for (const name of ['Jean Mugisha', 'Nadia Keza']) {
     const paper = paperOf(page, name);
     await paper.getByText('Already sent for this student').waitFor({ timeout: 120_000 });
-    expect(await paper.getByRole('listitem').count()).toBe(6);
+    await paper.getByText('Scanned twice').waitFor();
+    await paper.getByRole('button', { name: 'Set this copy aside' }).waitFor();
+    expect(await paper.getByRole('list', { name: 'Pages' }).getByRole('listitem').count()).toBe(6);
   }
   expect(
     await assigning(page)
       .getByRole('group', { name: /^Paper/ })
       .count(),
   ).toBe(2);
-  await stackStatus(page).getByText('2 students ready · 2 papers need checking', { exact: true }).waitFor();
+  await stackStatus(page).getByText('0 students ready · 2 papers need checking', { exact: true }).waitFor();
 }, 400_000);
 
 it('takes a 12-pupil stack in three batches, sends complete papers as they are ready and marks everyone with one Mark', async () => {
