@@ -80,7 +80,8 @@ it('leads from the class overview to Auto for a paper kept without a pupil', asy
   const files = [];
   for (let p = 1; p <= 4; p++) files.push(await paperFile('physics-quiz-unnamed', p));
   await addPages(page, files);
-  await page.getByText('4 pages scanned.', { exact: false }).waitFor({ timeout: 60_000 });
+  // The two pages left from the viewer's work and these four.
+  await page.getByText('6 pages scanned.', { exact: false }).waitFor({ timeout: 60_000 });
   // Leaving the stack says it is whole: the paper need wait for no further load.
   await page.getByRole('switch', { name: 'Auto' }).uncheck();
   await turnOnAuto(page);

@@ -68,6 +68,18 @@ async function serverGet<T>(page: Page, path: string): Promise<T> {
   }, path)) as T;
 }
 
+/**
+ * Once the stack holds its pages, the teacher leaves the Auto view and comes
+ * back: the stack is whole, so its papers are cut and read though they are
+ * too few to settle while more could come.
+ */
+async function leaveWhenIn(page: Page, pages: number) {
+  await page.getByText(`${pages} pages scanned.`, { exact: false }).waitFor({ timeout: 60_000 });
+  await page.getByRole('switch', { name: 'Auto' }).uncheck();
+  await page.getByRole('region', { name: 'Pages' }).waitFor({ state: 'detached' });
+  await turnOnAuto(page);
+}
+
 it('moves a dragged page to another paper, and the cut stays there as the stack settles and after a reload', async () => {
   const { page } = session.browser;
   await openClassAssessment(page, /^S6 PCB A/, 'Chemistry Mock Exam');
@@ -77,6 +89,7 @@ it('moves a dragged page to another paper, and the cut stays there as the stack 
     ...(await pagesOf('chemistry-mock-aline-uwase', [1, 2, 3])),
     ...(await pagesOf('chemistry-mock-eric-habimana', [1, 2, 3, 4])),
   ]);
+  await leaveWhenIn(page, 7);
   const aline = paperOf(page, 'Aline Uwase');
   const eric = paperOf(page, 'Eric Habimana');
   await aline.getByText('3 of 6 pages').waitFor({ timeout: 120_000 });
@@ -92,10 +105,9 @@ it('moves a dragged page to another paper, and the cut stays there as the stack 
   await eric.getByText('3 of 6 pages').waitFor();
 
   // Settled, the cut is where the teacher put it, though the page looks like a first page; Eric keeps his paper.
-  // Both papers are still short: Aline's waits to be checked; Eric's new first page carries his name from the move,
-  // the teacher's word, and his paper, the last, waits for another load.
+  // Both papers are still short: Aline's waits to be checked; Eric's new first page carries his name from the move, the teacher's word.
   await stackStatus(page)
-    .getByText('1 student ready · 1 paper needs checking · the last paper waits for the next load', { exact: true })
+    .getByText('1 student ready · 1 paper needs checking', { exact: true })
     .waitFor({ timeout: 60_000 });
   expect(await thumbnails(aline).count()).toBe(4);
   expect(await thumbnails(eric).count()).toBe(3);
@@ -136,10 +148,10 @@ it('starts the stack again only once the paper nobody was given is kept online',
     ...(await pagesOf('physics-quiz-aline-uwase', [1, 2, 3])),
     ...(await pagesOf('physics-quiz-unnamed', [1, 2, 3, 4])),
   ]);
+  await leaveWhenIn(page, 7);
   await paperOf(page, 'Aline Uwase').getByText('3 of 4 pages').waitFor({ timeout: 120_000 });
-  // The paper without a name comes last: it waits for another load, unread, until the teacher says the stack is whole.
   await stackStatus(page)
-    .getByText('0 students ready · 1 paper needs checking · the last paper waits for the next load')
+    .getByText('0 students ready · 1 paper unassigned · 1 paper needs checking')
     .waitFor({ timeout: 120_000 });
 
   await page.getByRole('button', { name: 'Start this stack again' }).click();
@@ -159,8 +171,6 @@ it('starts the stack again only once the paper nobody was given is kept online',
     )
     .waitFor({ timeout: 30_000 });
   await page.getByText('7 pages scanned.', { exact: false }).waitFor();
-  // Starting again said the stack is whole: the last paper was read as nobody's, and is what could not be kept.
-  await stackStatus(page).getByText('0 students ready · 1 paper unassigned · 1 paper needs checking').waitFor();
   expect(
     await assigning(page)
       .getByRole('group', { name: /^Paper/ })
