@@ -78,6 +78,7 @@ const relativeScoreMax = 8;
 const relativeTarget = 4;
 const firstRelativeTarget = 8;
 const lateFirstPage = 3;
+const absoluteShare = 0.25;
 // The lead of a page's best template page over its second best, when too few pages show it.
 const defaultLead = 0.15;
 const minLead = 0.02;
@@ -368,9 +369,15 @@ function scorePages(pages: number, n: number, calibration: Calibration | null) {
         // A paper whose first sheet is lost begins with its second page far more often than
         // with a later one: a first page looking like a later page counts further against.
         const late = j === 0 && at > 1 ? lateFirstPage * (at - 1) : 0;
+        const s0 = sims[row]!;
+        const absolute =
+          j === 0 && calibration && calibration.weight > 15 && !Number.isNaN(s0)
+            ? absoluteShare * Math.min(0, calibration.weight * (s0 - calibration.threshold))
+            : 0;
         scores[row + j] = Number.isNaN(s)
           ? 0
-          : Math.min(relativeScoreMax, Math.max(-relativeScoreMax - late, weight * (s - other) - late));
+          : Math.min(relativeScoreMax, Math.max(-relativeScoreMax - late, weight * (s - other) - late)) +
+            Math.max(-relativeScoreMax, absolute);
       } else if (j === 0 && calibration && !Number.isNaN(s)) {
         scores[row] = Math.min(
           firstPageScoreMax,
@@ -569,7 +576,7 @@ export function segment(pages: readonly StackPage[], paper: PaperTemplate): Segm
   }
 
   const papers: Paper[] = [];
-  let order: { page: number; position: number; extra: boolean; looks: number }[] = [];
+  let order: { page: number; position: number; looks: number }[] = [];
   const close = () => {
     const last = papers[papers.length - 1];
     if (!last) return;
@@ -578,8 +585,9 @@ export function segment(pages: readonly StackPage[], paper: PaperTemplate): Segm
     const head = order[0]!;
     if (last.firstPageFound === false && head.looks > 0 && order.every((o) => o === head || o.position > head.looks))
       head.position = head.looks;
-    // Template order; a repeated sheet right after its first copy; stack order otherwise.
-    order.sort((a, b) => a.position - b.position || Number(a.extra) - Number(b.extra) || a.page - b.page);
+    // Template order; two copies of one page (a sheet fed twice) in stack order, so the repeat
+    // follows its first pass whichever of the two the model took for the extra sheet.
+    order.sort((a, b) => a.position - b.position || a.page - b.page);
     last.pages = order.map((o) => o.page);
     last.positions = order.map((o) => o.position);
     order = [];
@@ -602,7 +610,7 @@ export function segment(pages: readonly StackPage[], paper: PaperTemplate): Segm
     } else if (cut.startMargins[m]! < uncertainMargin) papers[papers.length - 1]!.uncertain = true;
     const hasFingerprint = pages[p]!.fingerprint != null;
     const looks = hasFingerprint ? topTwo(m * n, n).at : -1;
-    order.push({ page: p, position: positionOf(state, n, looks), extra: state >= n, looks });
+    order.push({ page: p, position: positionOf(state, n, looks), looks });
   }
   close();
   return { papers, calibration, setAside, lifted, margins: cut.startMargins };
