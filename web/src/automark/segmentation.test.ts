@@ -1,13 +1,6 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import {
-  type Fingerprint,
-  encodeFingerprint,
-  fingerprintLength,
-  isBlankPage,
-  measurePixels,
-  similarity,
-} from './fingerprint';
+import { type Fingerprint, encodeFingerprint, fingerprintLength, isBlankPage, similarity } from './fingerprint';
 import { type PaperTemplate, paperTemplate } from './paperTemplate';
 import {
   type Paper,
@@ -19,7 +12,7 @@ import {
   similarityTable,
 } from './segmentation';
 import { seededRandom as random } from '../lib/seededRandom';
-import { type FaultType, type SimClass, simulateClass } from './stackSim';
+import { type Fixture, fixture, fixtures } from './stackSim/fixtures';
 
 function normalise(v: Fingerprint): Fingerprint {
   let mean = 0;
@@ -524,66 +517,56 @@ describe('segmentation properties', () => {
 
 describe('on simulated scans', () => {
   /** The stack as the session hands it over: measured pages, blank ones set aside. */
-  const measured = (sim: SimClass): StackPage[] =>
-    sim.pages.map(({ image }) => {
-      const { fingerprint, ink } = measurePixels(image.rgba, image.width, image.height);
-      return { fingerprint, setAside: isBlankPage(ink) };
-    });
-  const simulated = (seed: number, pupils: number, pageCount: number, fault: FaultType) =>
-    simulateClass({ seed, pupils, pageCount, fault, faultyPapers: 1 });
-  const trueStarts = (sim: SimClass) => sim.truth.papers.map((p) => Math.min(...p.pages)).sort((a, b) => a - b);
-  const truePapers = (sim: SimClass) => sim.truth.papers.map((p) => p.ordered);
+  const asStack = ({ measures }: Fixture): StackPage[] =>
+    measures.map((m) => (m ? { fingerprint: m.fingerprint, setAside: isBlankPage(m.ink) } : { fingerprint: null }));
+  const trueStarts = ({ sim }: Fixture) => sim.truth.papers.map((p) => Math.min(...p.pages)).sort((a, b) => a - b);
+  const truePapers = ({ sim }: Fixture) => sim.truth.papers.map((p) => p.ordered);
 
   it('sets the blank backs of a duplex scan aside and cuts the fronts into whole papers', () => {
-    const sim = simulated(1, 3, 3, 'duplex');
-    const result = segment(measured(sim), sim.paper);
-    expect(result.setAside).toEqual(sim.pages.filter((p) => p.truth.blank).map((p) => p.index));
-    expect(result.papers.map((p) => p.first)).toEqual(trueStarts(sim));
-    expect(result.papers.map((p) => p.pages)).toEqual(truePapers(sim));
+    const stack = fixtures.duplexBacks();
+    const result = segment(asStack(stack), stack.sim.paper);
+    expect(result.setAside).toEqual(stack.sim.pages.filter((p) => p.truth.blank).map((p) => p.index));
+    expect(result.papers.map((p) => p.first)).toEqual(trueStarts(stack));
+    expect(result.papers.map((p) => p.pages)).toEqual(truePapers(stack));
   });
 
-  it('finds the first pages of 2-page papers with a lot of handwriting', () => {
-    const sim = simulated(12, 4, 2, 'clean');
-    expect(segment(measured(sim), sim.paper).papers.map((p) => p.first)).toEqual(trueStarts(sim));
+  it('finds the first pages of 2-page papers written full', () => {
+    const stack = fixtures.heavyTwoPage();
+    expect(segment(asStack(stack), stack.sim.paper).papers.map((p) => p.first)).toEqual(trueStarts(stack));
   });
 
   it('puts sheets fed out of order back in the order of the paper', () => {
-    const sim = simulated(1, 3, 4, 'outOfOrder');
-    const shuffled = sim.truth.papers.filter((p) => p.pages.join() !== p.ordered.join());
-    expect(shuffled).not.toHaveLength(0);
-    const { papers } = segment(measured(sim), sim.paper);
-    expect(papers.map((p) => p.pages)).toEqual(truePapers(sim));
+    const stack = fixtures.outOfOrder();
+    expect(stack.sim.truth.papers.some((p) => p.pages.join() !== p.ordered.join())).toBe(true);
+    const { papers } = segment(asStack(stack), stack.sim.paper);
+    expect(papers.map((p) => p.pages)).toEqual(truePapers(stack));
     expect(papers.map((p) => p.positions)).toEqual(papers.map(() => [0, 1, 2, 3]));
   });
 
   it('opens a paper whose first sheet is missing at its second page, flagged, and places that page second', () => {
-    const sim = simulated(3, 4, 4, 'missingFirst');
-    const { papers } = segment(measured(sim), sim.paper);
-    expect(papers.map((p) => p.first)).toEqual(trueStarts(sim));
+    const stack = fixture({ seed: 3, pupils: 4, pageCount: 4, fault: 'missingFirst', faultyPapers: 1 });
+    const { papers } = segment(asStack(stack), stack.sim.paper);
+    expect(papers.map((p) => p.first)).toEqual(trueStarts(stack));
     const lacking = papers.filter((p) => p.pages.length === 3);
-    expect(lacking).not.toHaveLength(0);
-    for (const paper of lacking) {
-      expect(paper.firstPageFound).toBe(false);
-      expect(paper.positions).toEqual([1, 2, 3]);
-    }
+    expect(lacking).toHaveLength(1);
+    expect(lacking[0]).toMatchObject({ firstPageFound: false, positions: [1, 2, 3] });
   });
 
   it('keeps a 6-page paper with a sheet fed twice whole when its pages arrive one by one', () => {
-    const sim = simulated(5, 3, 6, 'repeatedSheet');
-    const all = measured(sim);
+    const stack = fixtures.repeatedInSixPages();
     const pages: StackPage[] = [];
     // As the session pump does it: every new page cuts again, pins are written and lifted.
-    for (const page of all) {
-      pages.push({ ...page });
-      const cut = cutStack(pages, sim.paper, { scanning: true, uprightRecheck: false });
+    for (const page of asStack(stack)) {
+      pages.push(page);
+      const cut = cutStack(pages, stack.sim.paper, { scanning: true, uprightRecheck: false });
       for (const { index, start } of cut.pins) Object.assign(pages[index]!, { start, pinned: true });
       for (const index of cut.lifts) {
         delete pages[index]!.start;
         delete pages[index]!.pinned;
       }
     }
-    const done = cutStack(pages, sim.paper, { scanning: false, uprightRecheck: false });
-    expect(done.papers.map((p) => p.first)).toEqual(trueStarts(sim));
-    expect(done.papers.map((p) => p.pages)).toEqual(truePapers(sim));
+    const done = cutStack(pages, stack.sim.paper, { scanning: false, uprightRecheck: false });
+    expect(done.papers.map((p) => p.first)).toEqual(trueStarts(stack));
+    expect(done.papers.map((p) => p.pages)).toEqual(truePapers(stack));
   });
 });

@@ -37,7 +37,10 @@ export function takeOut(
   let kept = [...pages];
   if (paper) {
     const starts = paperStarts(kept, paper);
-    kept = kept.map((p, i) => (starts.has(i) && p.start === undefined ? { ...p, start: true } : p));
+    // The model's cuts, not the teacher's: pinned, so a clearly better cut may still lift them.
+    kept = kept.map((p, i) =>
+      starts.has(i) && p.start === undefined ? { ...p, start: true, pinned: true as const } : p,
+    );
   }
   return kept.filter((p) => !gone.has(p.id));
 }
