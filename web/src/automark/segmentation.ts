@@ -613,6 +613,12 @@ export function segment(pages: readonly StackPage[], paper: PaperTemplate): Segm
     order.push({ page: p, position: positionOf(state, n, looks), looks });
   }
   close();
+  // A lost or extra sheet on each side of a cut is the mark of a cut in the wrong place: the
+  // model may be sure of it, but the teacher is asked to check both papers.
+  const irregular = papers.map((p) => p.positions.length !== n || p.positions.some((at, i) => at !== i));
+  for (let i = 0; i + 1 < papers.length; i++) {
+    if (irregular[i] && irregular[i + 1]) papers[i]!.uncertain = papers[i + 1]!.uncertain = true;
+  }
   return { papers, calibration, setAside, lifted, margins: cut.startMargins };
 }
 
