@@ -375,6 +375,16 @@ describe('doubtful cuts, set-aside pages and pinned flags', () => {
     expect(segment(stack(two, [0, 1, 0, 1, 0, 1]), two).papers.some((p) => p.uncertain)).toBe(false);
   });
 
+  it('marks both papers for checking where each side of a cut lacks or carries an extra sheet', () => {
+    const { papers } = segment(stack(two, [0, 1, 0, 0, 1, 1, 0, 1]), two);
+    expect(papers.map((p) => [p.pages, p.uncertain])).toEqual([
+      [[0, 1], false],
+      [[2], true],
+      [[3, 4, 5], true],
+      [[6, 7], false],
+    ]);
+  });
+
   it('does not settle a paper on a near guess while pages are coming, but does once the stack is whole', () => {
     const pages = stack(two, [0, 1, 0, 1, 0, 1, 0, 1, 0, 1]);
     pages.splice(4, 0, between());
