@@ -375,6 +375,15 @@ describe('doubtful cuts, set-aside pages and pinned flags', () => {
     expect(segment(stack(two, [0, 1, 0, 1, 0, 1]), two).papers.some((p) => p.uncertain)).toBe(false);
   });
 
+  it('marks a paper ending in an extra sheet for checking: fed twice, or the next paper lost its first', () => {
+    const { papers } = segment(stack(two, [0, 1, 0, 1, 1, 0, 1]), two);
+    expect(papers.map((p) => [p.pages, p.uncertain])).toEqual([
+      [[0, 1], false],
+      [[2, 3, 4], true],
+      [[5, 6], false],
+    ]);
+  });
+
   it('marks both papers for checking where each side of a cut lacks or carries an extra sheet', () => {
     const { papers } = segment(stack(two, [0, 1, 0, 0, 1, 1, 0, 1]), two);
     expect(papers.map((p) => [p.pages, p.uncertain])).toEqual([
