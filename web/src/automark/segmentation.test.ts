@@ -375,7 +375,7 @@ describe('doubtful cuts, set-aside pages and pinned flags', () => {
     expect(segment(stack(two, [0, 1, 0, 1, 0, 1]), two).papers.some((p) => p.uncertain)).toBe(false);
   });
 
-  it('marks a paper ending in an extra sheet for checking: fed twice, or the next paper lost its first', () => {
+  it('marks a paper whose last page comes twice for checking: fed twice, or the next paper lost its first', () => {
     const { papers } = segment(stack(two, [0, 1, 0, 1, 1, 0, 1]), two);
     expect(papers.map((p) => [p.pages, p.uncertain])).toEqual([
       [[0, 1], false],

@@ -592,11 +592,9 @@ export function segment(pages: readonly StackPage[], paper: PaperTemplate): Segm
     last.positions = order.map((o) => o.position);
     order = [];
   };
-  const endsExtra: number[] = [];
   for (let m = 0; m < count; m++) {
     const p = modelIndex[m]!;
     const state = cut.path[m]!;
-    if (n > 1 && state >= n && (m + 1 === count || cut.path[m + 1] === 0)) endsExtra.push(papers.length - 1);
     if (m === 0 || state === 0) {
       close();
       const last = papers[papers.length - 1];
@@ -618,9 +616,12 @@ export function segment(pages: readonly StackPage[], paper: PaperTemplate): Segm
   // A lost or extra sheet on each side of a cut is the mark of a cut in the wrong place: the
   // model may be sure of it, but the teacher is asked to check both papers.
   const irregular = papers.map((p) => p.positions.length !== n || p.positions.some((at, i) => at !== i));
-  // A paper ending in an extra sheet: a sheet fed twice, or the next paper's sheet after its
+  // A paper whose last page comes twice: a sheet fed twice, or the next paper's sheet after its
   // first was lost. The pages cannot tell which; the teacher can.
-  for (const p of endsExtra) papers[p]!.uncertain = true;
+  for (const p of papers) {
+    const k = p.positions.length;
+    if (n > 1 && k >= 2 && p.positions[k - 1] === p.positions[k - 2]) p.uncertain = true;
+  }
   for (let i = 0; i + 1 < papers.length; i++) {
     if (irregular[i] && irregular[i + 1]) papers[i]!.uncertain = papers[i + 1]!.uncertain = true;
   }
