@@ -10,17 +10,23 @@
  * the best other one. Every page of a paper shares its header and footer,
  * and handwriting lowers the likeness to every page alike, so an absolute
  * threshold on the first-page likeness misses written first pages; the
- * difference does not. A pass backwards beside the Viterbi pass gives, for
- * every page, how much less likely the best division is in which that page
- * opens a paper or does not: a cut with a small margin is one the teacher is
- * asked to check, and one that settles only with a wide margin.
+ * difference does not. The clean template still differs from a written copy,
+ * so the cut then learns the stack's own picture of every template page from
+ * the pages it put there and cuts again, until the cut holds. A pass
+ * backwards beside the Viterbi pass gives, for every page, how much less
+ * likely the best division is in which that page opens a paper or does not:
+ * a cut with a small margin is one the teacher is asked to check, and one
+ * that settles only with a wide margin.
  *
  * Pinning writes soft flags (`pinned`): a later segmentation that is clearly
  * better without them lifts them. Blank pages the caller sets aside take no
  * state and belong to no paper.
  *
- * It runs on every change of a scan session, so the inner loops work on
- * typed arrays kept between runs and make no per-page objects.
+ * One module past the usual length: scoring, learning, the model and its
+ * margins share the same tables, kept between runs, and the settling rules
+ * read the margins the model leaves. It runs on every change of a scan
+ * session, so the inner loops work on typed arrays and make no per-page
+ * objects.
  */
 import { gridColumns, gridRows, similarity } from './fingerprint';
 import type { PaperTemplate } from './paperTemplate';
@@ -77,7 +83,12 @@ const relativeScoreMax = 8;
 // as much at the first position, whose evidence is what the cuts rest on.
 const relativeTarget = 4;
 const firstRelativeTarget = 8;
+/** What a first page that looks like page k + 1 (k > 0) loses beyond its lead, per k. */
 const lateFirstPage = 3;
+/**
+ * The share of the first-page test of the template (likeness far below the
+ * stack's first pages) that still counts against a first page.
+ */
 const absoluteShare = 0.25;
 // The lead of a page's best template page over its second best, when too few pages show it.
 const defaultLead = 0.15;
