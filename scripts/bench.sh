@@ -27,6 +27,7 @@ run "process start to the sign-in form in the host, against a plain form page" \
   "$bin/gradewise-demo-server"
 run "web client: flattening a 2400 × 1800 photo against decoding it" node "$root/bench/web/flatten.mjs"
 run "auto mark: cutting a 1,000-page stack and fingerprinting an A4 scan at 300 dpi" node "$root/bench/web/automark.mjs"
+run "auto mark: share of paper boundaries cut right on simulated scanned stacks, per fault type" node "$root/bench/web/stackAccuracy.mjs"
 run "web client: expanding a 20-page scanned PDF against pdf.js rendering it" node "$root/bench/web/pdf.mjs"
 run "marks overlay: opening a 10-page marked paper to its first page with the marks, against the same pages without them" node "$root/bench/web/overlay.mjs"
 run "print: laying out and printing the marks of 30 pupils × 4 pages, against 120 blank A4 pages printed the same way" node "$root/bench/web/print.mjs" "$bin/gradewise-bench-print"

@@ -3,7 +3,9 @@ import { pumpScheduler } from './pump';
 import type { Fingerprint, PageMeasure } from './fingerprint';
 import { seededRandom } from '../lib/seededRandom';
 import type { PaperTemplate } from './paperTemplate';
+import type { PageRecord } from './session';
 import type { StoredPage } from './sessionDb';
+import { takeOut } from './uploads';
 import { holdMs } from './workInFlight';
 import {
   type Deferred,
@@ -131,6 +133,27 @@ describe('measuring and pinning', () => {
       [false, true],
       [true, true],
       [undefined, undefined],
+    ]);
+  });
+
+  it('pins the cuts left in the stack after pages go up softly, so a later cut may still move them', async () => {
+    const made = await Promise.all(['a0', 'a1', 'b0', 'b1', 'c0'].map(measure));
+    const pages = made.map(
+      (m, i): PageRecord => ({
+        id: `p${i}`,
+        source: `s${i}`,
+        url: `s${i}`,
+        identity: 'idle',
+        result: null,
+        overrideStudentId: null,
+        ...m,
+      }),
+    );
+    const left = takeOut(pages, template, new Set(['p0', 'p1']));
+    expect(left.map((p) => [p.id, p.start, p.pinned])).toEqual([
+      ['p2', true, true],
+      ['p3', undefined, undefined],
+      ['p4', true, true],
     ]);
   });
 

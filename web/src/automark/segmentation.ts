@@ -10,17 +10,23 @@
  * the best other one. Every page of a paper shares its header and footer,
  * and handwriting lowers the likeness to every page alike, so an absolute
  * threshold on the first-page likeness misses written first pages; the
- * difference does not. A pass backwards beside the Viterbi pass gives, for
- * every page, how much less likely the best division is in which that page
- * opens a paper or does not: a cut with a small margin is one the teacher is
- * asked to check, and one that settles only with a wide margin.
+ * difference does not. The clean template still differs from a written copy,
+ * so the cut then learns the stack's own picture of every template page from
+ * the pages it put there and cuts again, until the cut holds. A pass
+ * backwards beside the Viterbi pass gives, for every page, how much less
+ * likely the best division is in which that page opens a paper or does not:
+ * a cut with a small margin is one the teacher is asked to check, and one
+ * that settles only with a wide margin.
  *
  * Pinning writes soft flags (`pinned`): a later segmentation that is clearly
  * better without them lifts them. Blank pages the caller sets aside take no
  * state and belong to no paper.
  *
- * It runs on every change of a scan session, so the inner loops work on
- * typed arrays kept between runs and make no per-page objects.
+ * One module past the usual length: scoring, learning, the model and its
+ * margins share the same tables, kept between runs, and the settling rules
+ * read the margins the model leaves. It runs on every change of a scan
+ * session, so the inner loops work on typed arrays and make no per-page
+ * objects.
  */
 import { gridColumns, gridRows, similarity } from './fingerprint';
 import type { PaperTemplate } from './paperTemplate';
@@ -77,7 +83,13 @@ const relativeScoreMax = 8;
 // as much at the first position, whose evidence is what the cuts rest on.
 const relativeTarget = 4;
 const firstRelativeTarget = 8;
+/** What a first page that looks like page k + 1 (k > 0) loses beyond its lead, per k. */
 const lateFirstPage = 3;
+/**
+ * The share of the first-page test of the template (likeness far below the
+ * stack's first pages) that still counts against a first page.
+ */
+const absoluteShare = 0.25;
 // The lead of a page's best template page over its second best, when too few pages show it.
 const defaultLead = 0.15;
 const minLead = 0.02;
@@ -368,9 +380,15 @@ function scorePages(pages: number, n: number, calibration: Calibration | null) {
         // A paper whose first sheet is lost begins with its second page far more often than
         // with a later one: a first page looking like a later page counts further against.
         const late = j === 0 && at > 1 ? lateFirstPage * (at - 1) : 0;
+        const s0 = sims[row]!;
+        const absolute =
+          j === 0 && calibration && calibration.weight > 15 && !Number.isNaN(s0)
+            ? absoluteShare * Math.min(0, calibration.weight * (s0 - calibration.threshold))
+            : 0;
         scores[row + j] = Number.isNaN(s)
           ? 0
-          : Math.min(relativeScoreMax, Math.max(-relativeScoreMax - late, weight * (s - other) - late));
+          : Math.min(relativeScoreMax, Math.max(-relativeScoreMax - late, weight * (s - other) - late)) +
+            Math.max(-relativeScoreMax, absolute);
       } else if (j === 0 && calibration && !Number.isNaN(s)) {
         scores[row] = Math.min(
           firstPageScoreMax,
@@ -569,7 +587,7 @@ export function segment(pages: readonly StackPage[], paper: PaperTemplate): Segm
   }
 
   const papers: Paper[] = [];
-  let order: { page: number; position: number; extra: boolean; looks: number }[] = [];
+  let order: { page: number; position: number; looks: number }[] = [];
   const close = () => {
     const last = papers[papers.length - 1];
     if (!last) return;
@@ -578,8 +596,9 @@ export function segment(pages: readonly StackPage[], paper: PaperTemplate): Segm
     const head = order[0]!;
     if (last.firstPageFound === false && head.looks > 0 && order.every((o) => o === head || o.position > head.looks))
       head.position = head.looks;
-    // Template order; a repeated sheet right after its first copy; stack order otherwise.
-    order.sort((a, b) => a.position - b.position || Number(a.extra) - Number(b.extra) || a.page - b.page);
+    // Template order; two copies of one page (a sheet fed twice) in stack order, so the repeat
+    // follows its first pass whichever of the two the model took for the extra sheet.
+    order.sort((a, b) => a.position - b.position || a.page - b.page);
     last.pages = order.map((o) => o.page);
     last.positions = order.map((o) => o.position);
     order = [];
@@ -602,9 +621,21 @@ export function segment(pages: readonly StackPage[], paper: PaperTemplate): Segm
     } else if (cut.startMargins[m]! < uncertainMargin) papers[papers.length - 1]!.uncertain = true;
     const hasFingerprint = pages[p]!.fingerprint != null;
     const looks = hasFingerprint ? topTwo(m * n, n).at : -1;
-    order.push({ page: p, position: positionOf(state, n, looks), extra: state >= n, looks });
+    order.push({ page: p, position: positionOf(state, n, looks), looks });
   }
   close();
+  // A lost or extra sheet on each side of a cut is the mark of a cut in the wrong place: the
+  // model may be sure of it, but the teacher is asked to check both papers.
+  const irregular = papers.map((p) => p.positions.length !== n || p.positions.some((at, i) => at !== i));
+  // A paper whose last page comes twice: a sheet fed twice, or the next paper's sheet after its
+  // first was lost. The pages cannot tell which; the teacher can.
+  for (const p of papers) {
+    const k = p.positions.length;
+    if (n > 1 && k >= 2 && p.positions[k - 1] === p.positions[k - 2]) p.uncertain = true;
+  }
+  for (let i = 0; i + 1 < papers.length; i++) {
+    if (irregular[i] && irregular[i + 1]) papers[i]!.uncertain = papers[i + 1]!.uncertain = true;
+  }
   return { papers, calibration, setAside, lifted, margins: cut.startMargins };
 }
 

@@ -97,7 +97,9 @@ export function scan(inks: Inks, scanner: Scanner, placement: Placement, seed: n
   const shadowReach = 2.5 * pxPerMm;
   // Noise on a fine scan averages out in the coarser pixels drawn here.
   const noise = scanner.noise * Math.min(1, pxPerMm / (scanner.dpi / 25.4));
-  const [pr, pg, pb] = scanner.paper;
+  // Sheets of one ream differ a little in shade, and the lamp a little from sheet to sheet.
+  const shade = rng.between(-3, 3);
+  const [pr, pg, pb] = scanner.paper.map((c) => c + shade) as [number, number, number];
   const [kr, kg, kb] = inks.penColour;
   const through = inks.showThrough;
   const streakX = scanner.streak ? Math.round(scanner.streak.at * width) : -1;

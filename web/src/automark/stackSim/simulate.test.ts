@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { fingerprintFromPixels, similarity } from '../fingerprint';
 import { jpegLuminance } from './jpeg';
 import type { SimImage } from './raster';
-import { type FaultType, type SimClass, simulateClass } from './simulate';
+import { type FaultType, type SimClass, faultTypes, simulateClass } from './simulate';
 
 /** Share of pixels darker than mid-grey: ink, whatever the paper tint, shadow or show-through. */
 function darkShare(image: SimImage): number {
@@ -53,7 +53,7 @@ describe('simulated stacks', () => {
     expect(sim.pages[1]!.truth.pupil).toBe(sim.pages[0]!.truth.pupil);
   });
 
-  const cases: { fault: FaultType; check: (sim: SimClass) => void }[] = [
+  const cases: { fault: FaultType; options?: object; check: (sim: SimClass) => void }[] = [
     {
       fault: 'clean',
       check: (sim) => {
@@ -109,6 +109,7 @@ describe('simulated stacks', () => {
     },
     {
       fault: 'twoLoads',
+      options: { loadSize: 7 },
       check: (sim) => {
         expect(sim.loads.length).toBeGreaterThanOrEqual(2);
         for (let k = 1; k < sim.loads.length; k++) {
@@ -143,8 +144,8 @@ describe('simulated stacks', () => {
       },
     },
   ];
-  it.each(cases)('carry the truth of a $fault stack', ({ fault, check }) => {
-    const sim = small(fault);
+  it.each(cases)('carry the truth of a $fault stack', ({ fault, options, check }) => {
+    const sim = small(fault, options);
     check(sim);
     for (const paper of sim.truth.papers) {
       for (const [i, page] of paper.pages.entries()) {
@@ -155,6 +156,17 @@ describe('simulated stacks', () => {
         });
       }
     }
+  });
+
+  it.each([1, 2, 3, 6])('carry every fault at once on papers of %i pages', (pageCount) => {
+    const sim = simulateClass({ seed: pageCount, pupils: 4, pageCount, fault: faultTypes, faultyPapers: 4, dpi: 20 });
+    for (const paper of sim.truth.papers) {
+      expect(paper.positions.every((p) => p >= 0 && p < pageCount)).toBe(true);
+      expect([...paper.ordered].sort((a, b) => a - b)).toEqual(paper.pages);
+    }
+    expect(sim.pages.filter((p) => p.truth.position === null).every((p) => p.truth.blank || p.truth.foreign)).toBe(
+      true,
+    );
   });
 
   it('leave the name box empty for unnamed pupils only', () => {

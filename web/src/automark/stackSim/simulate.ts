@@ -3,12 +3,16 @@
  * copy of the exam filled in by hand, scanned with the scanner's effects,
  * with the faults real stacks carry, and the truth about every page.
  */
-import { type Fingerprint, encodeFingerprint, fingerprintFromPixels } from '../fingerprint';
+import { type Fingerprint, fingerprintFromPixels } from '../fingerprint';
 import { type ExpectedPaper, type PaperTemplate, paperTemplate } from '../paperTemplate';
-import { type Exam, type Writer, designExam, makeSchool, printPage, writeAnswers } from './exam';
+import { designExam, makeSchool } from './exam';
+import { makeWriter } from './handwriting';
 import { type Random, derive, random } from './random';
-import { Plane, type SimImage, sheetHeightMm, sheetWidthMm } from './raster';
-import { type Scanner, makePlacement, makeScanner, scan } from './scanner';
+import { type SimImage, sheetHeightMm, sheetWidthMm } from './raster';
+import { type Scanner, makeScanner } from './scanner';
+import { type PageTruth, type Sheet, render, templateFingerprints, truthOf } from './sheets';
+
+export { type PageTruth, templateFingerprints };
 
 export type FaultType =
   /** Every paper whole and in order. */
@@ -23,7 +27,7 @@ export type FaultType =
   | 'foreignExam'
   /** A sheet of some papers went through the feeder twice. */
   | 'repeatedSheet'
-  /** The stack came in several feeder loads, each split inside a paper. */
+  /** The stack came in several feeder loads (30 sheets each unless told), each split inside a paper. */
   | 'twoLoads'
   /** One-sided papers scanned on both sides: a blank back after every sheet, some showing the front through. */
   | 'duplex'
@@ -47,8 +51,10 @@ export const faultTypes: readonly FaultType[] = [
 
 export interface SimulateOptions {
   seed: number;
-  /** Pupils in the class; 30 unless given. */
+  /** Pupils in the class; as many as `names`, else 30. */
   pupils?: number;
+  /** The pupils' names (a roster to match); made up unless given. */
+  names?: readonly string[];
   /** Pages of the exam, 1 to 6; from the seed (2 to 5) unless given. */
   pageCount?: number;
   /** The faults the stack carries; 'clean' unless given. */
@@ -57,27 +63,12 @@ export interface SimulateOptions {
   dpi?: number;
   /** How many pupils' papers carry a fault that hits single papers; a sixth of the class (at least 1) unless given. */
   faultyPapers?: number;
+  /** How much the pupils write, 0 (nearly nothing) to 1 (every line); from nearly blank to full unless given. */
+  diligence?: { min: number; max: number };
   /** How many pupils leave the name box empty; none unless given. */
   unnamed?: number;
-  /** Sheets per feeder load when the stack comes in loads; half the stack unless given. */
+  /** Sheets per feeder load when the stack comes in loads; 30 unless given. */
   loadSize?: number;
-}
-
-export interface PageTruth {
-  /** The pupil whose paper the sheet belongs to; null for a foreign sheet. */
-  pupil: number | null;
-  /** Which page of the exam the sheet is; null for a blank or foreign sheet. */
-  position: number | null;
-  /** No ink beyond noise and show-through. */
-  blank: boolean;
-  /** Not part of any pupil's paper of this exam. */
-  foreign: boolean;
-  /** 0 for a paper's first scan, 1 for the second scan of a paper scanned twice. */
-  copy: number;
-  /** The second pass of a sheet that went through the feeder twice. */
-  repeat: boolean;
-  /** The pupil's name is written on the sheet (whose name: `pupil`, or the foreign sheet's writer). */
-  named: boolean;
 }
 
 export interface SimPage {
@@ -114,10 +105,6 @@ export interface SimClass {
   pages: SimPage[];
   truth: { faults: FaultType[]; papers: TruePaper[] };
 }
-
-type Sheet =
-  | { kind: 'exam'; exam: Exam; position: number; writer: Writer; name: string; truth: PageTruth }
-  | { kind: 'blank'; truth: PageTruth; showThrough?: { of: Sheet; strength: number } | undefined };
 
 const firstNames = [
   'Ada',
@@ -166,60 +153,6 @@ const lastNames = [
   'Petrov',
 ];
 
-function makeWriter(rng: Random, seed: number, writesName: boolean): Writer {
-  // A few pupils hand in nearly blank papers; the rest spread from a little to everything.
-  const diligence = rng.chance(0.1) ? rng.between(0, 0.12) : rng.between(0.2, 1);
-  return {
-    seed,
-    diligence,
-    penWidth: rng.between(0.35, 0.65),
-    penStrength: rng.between(0.65, 1),
-    slant: rng.between(-0.1, 0.35),
-    writesName,
-  };
-}
-
-const penColours: [number, number, number][] = [
-  [30, 50, 150],
-  [25, 25, 40],
-  [20, 40, 110],
-  [95, 95, 100],
-];
-
-function truthOf(partial: Partial<PageTruth>): PageTruth {
-  return {
-    pupil: null,
-    position: null,
-    blank: false,
-    foreign: false,
-    copy: 0,
-    repeat: false,
-    named: false,
-    ...partial,
-  };
-}
-
-/** The clean template pages' stored fingerprints, made as the server makes them from the printed exam. */
-export function templateFingerprints(exam: Exam, dpi = 50): string[] {
-  return exam.pages.map((page) => {
-    const plane = new Plane(dpi);
-    printPage(plane, page);
-    const image = cleanImage(plane);
-    return encodeFingerprint(fingerprintFromPixels(image.rgba, image.width, image.height));
-  });
-}
-
-/** Black ink on white paper, no scanner in between. */
-function cleanImage(plane: Plane): SimImage {
-  const rgba = new Uint8ClampedArray(plane.width * plane.height * 4);
-  for (let i = 0, q = 0; i < plane.data.length; i++, q += 4) {
-    const v = 255 - 227 * plane.data[i]!;
-    rgba[q] = rgba[q + 1] = rgba[q + 2] = v;
-    rgba[q + 3] = 255;
-  }
-  return { width: plane.width, height: plane.height, rgba };
-}
-
 function faultList(fault: SimulateOptions['fault']): FaultType[] {
   if (fault === undefined) return ['clean'];
   return typeof fault === 'string' ? [fault] : [...fault];
@@ -255,7 +188,7 @@ export function simulateClass(options: SimulateOptions): SimClass {
   const rng = random(derive(seed, 'class'));
   const faults = faultList(options.fault);
   const has = (f: FaultType) => faults.includes(f);
-  const pupils = options.pupils ?? 30;
+  const pupils = options.pupils ?? options.names?.length ?? 30;
   const dpi = options.dpi ?? 50;
   const pageCount = Math.min(6, Math.max(1, Math.round(options.pageCount ?? rng.int(2, 5))));
   const school = makeSchool(derive(seed, 'school'));
@@ -269,7 +202,7 @@ export function simulateClass(options: SimulateOptions): SimClass {
       `${firstNames[p % firstNames.length]} ${lastNames[(p * 7 + Math.floor(p / firstNames.length)) % lastNames.length]}`,
   );
   const unnamed = new Set(pickDistinct(rng, pupils, options.unnamed ?? 0));
-  const writers = names.map((_, p) => makeWriter(rng, derive(seed, 'writer', p), !unnamed.has(p)));
+  const writers = names.map((_, p) => makeWriter(rng, derive(seed, 'writer', p), !unnamed.has(p), options.diligence));
   const faulty = new Set(pickDistinct(rng, pupils, options.faultyPapers ?? Math.max(1, Math.round(pupils / 6))));
 
   const examSheet = (pupil: number, position: number, copy: number, repeat = false): Sheet => ({
@@ -303,13 +236,15 @@ export function simulateClass(options: SimulateOptions): SimClass {
     const hit = faulty.has(pupil);
     if (hit && has('missingLater') && pageCount >= 2) order.splice(rng.int(1, pageCount - 1), 1);
     if (hit && has('missingFirst') && pageCount >= 2) order = order.filter((p) => p !== 0);
-    if (hit && has('outOfOrder') && pageCount >= 2) {
-      const i = pageCount >= 3 ? rng.int(1, order.length - 2) : 0;
+    // Two later sheets change places (1, 2, 4, 3); a paper of two has its sheets the wrong way round.
+    if (hit && has('outOfOrder') && order.length >= 2) {
+      const i = order.length >= 3 ? rng.int(1, order.length - 2) : 0;
       [order[i], order[i + 1]] = [order[i + 1]!, order[i]!];
     }
     const sheets = order.map((position) => examSheet(pupil, position, 0));
-    if (hit && has('repeatedSheet')) {
-      const at = pageCount >= 3 ? rng.int(1, sheets.length - 2) : rng.int(0, sheets.length - 1);
+    // The feeder takes a sheet twice, inside the paper where it has a middle.
+    if (hit && has('repeatedSheet') && sheets.length > 0) {
+      const at = sheets.length >= 3 ? rng.int(1, sheets.length - 2) : rng.int(0, sheets.length - 1);
       const sheet = sheets[at] as Extract<Sheet, { kind: 'exam' }>;
       sheets.splice(at + 1, 0, examSheet(pupil, sheet.position, 0, true));
     }
@@ -339,7 +274,7 @@ export function simulateClass(options: SimulateOptions): SimClass {
     });
   }
 
-  const loadSheets = has('twoLoads') ? splitLoads(sheets, options.loadSize ?? Math.ceil(sheets.length / 2)) : [sheets];
+  const loadSheets = has('twoLoads') ? splitLoads(sheets, options.loadSize ?? 30) : [sheets];
   const all: SimPage[] = [];
   const loads = loadSheets.map((load) =>
     load.map((sheet) => {
@@ -404,27 +339,6 @@ function truePapers(pages: readonly SimPage[]): TruePaper[] {
       .map((e) => e.page);
   }
   return papers;
-}
-
-function render(sheet: Sheet, scanner: Scanner, dpi: number, seed: number): SimImage {
-  const print = new Plane(dpi);
-  const pen = new Plane(dpi);
-  const rng = random(seed);
-  let penColour = penColours[0]!;
-  let showThrough: { plane: Plane; strength: number } | undefined;
-  if (sheet.kind === 'exam') {
-    const page = sheet.exam.pages[sheet.position]!;
-    printPage(print, page, rng.between(0.85, 1));
-    writeAnswers(pen, page, sheet.writer, sheet.position, sheet.name);
-    penColour = penColours[sheet.writer.seed % penColours.length]!;
-  } else if (sheet.showThrough && sheet.showThrough.of.kind === 'exam') {
-    const front = sheet.showThrough.of;
-    const plane = new Plane(dpi);
-    printPage(plane, front.exam.pages[front.position]!);
-    writeAnswers(plane, front.exam.pages[front.position]!, front.writer, front.position, front.name);
-    showThrough = { plane, strength: sheet.showThrough.strength };
-  }
-  return scan({ print, pen, penColour, showThrough }, scanner, makePlacement(rng), derive(seed, 'sensor'));
 }
 
 function simPage(index: number, sheet: Sheet, scanner: Scanner, dpi: number, seed: number): SimPage {
