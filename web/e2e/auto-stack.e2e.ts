@@ -157,13 +157,15 @@ it('takes a 12-pupil stack in three batches, sends complete papers as they are r
   const short = paperOf(page, 'Kevin Manzi');
   await short.getByText('2 of 4 pages').waitFor({ timeout: 60_000 });
   await stackStatus(page)
-    .getByText(/^0 students ready · 1 paper needs checking · the last (paper waits|\d+ papers wait) for the next load$/)
+    .getByText(
+      /^0 students ready · 1 paper needs checking( · \d+ cuts? to check)? · the last (paper waits|\d+ papers wait) for the next load$/,
+    )
     .waitFor({ timeout: 60_000 });
   await assigning(page).getByRole('button', { name: 'Mark 11' }).waitFor();
   // Kevin did hand in only two sheets: the teacher says so, and his paper is ready.
   await short.getByRole('button', { name: 'Pages are right' }).click();
   await stackStatus(page)
-    .getByText(/^1 student ready · the last (paper waits|\d+ papers wait) for the next load$/)
+    .getByText(/^1 student ready( · \d+ cuts? to check)? · the last (paper waits|\d+ papers wait) for the next load$/)
     .waitFor();
 
   // One Mark uploads the checked short paper, starts every ready paper in one batch, and keeps the unread one.

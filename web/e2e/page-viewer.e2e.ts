@@ -40,7 +40,10 @@ it('joins a paper to the one before and starts a new paper at a page, from the v
   await page.getByRole('switch', { name: 'Auto' }).uncheck();
   await turnOnAuto(page);
   const status = assigning(page).getByRole('status', { name: 'Stack status' });
-  await status.getByText('0 students ready · 2 papers need checking', { exact: true }).waitFor({ timeout: 180_000 });
+  // Short papers next to each other are cuts to check as well.
+  await status
+    .getByText(/^0 students ready · 2 papers need checking( · \d+ cuts? to check)?$/)
+    .waitFor({ timeout: 180_000 });
   expect(await thumbnails(paperOf(page, 'Aline Uwase')).count()).toBe(1);
   expect(await thumbnails(paperOf(page, 'Samuel Bizimana')).count()).toBe(2);
 
