@@ -127,8 +127,8 @@ async function benchFingerprint(outDir) {
         };
         const fingerprint = async () => {
           const start = performance.now();
-          const fp = await window.computeFingerprint(jpeg);
-          if (!fp || fp.length !== 816) throw new Error('no fingerprint');
+          const measured = await window.computeFingerprint(jpeg);
+          if (!measured || measured.fingerprint.length !== 816) throw new Error('no fingerprint');
           return performance.now() - start;
         };
         await decode();

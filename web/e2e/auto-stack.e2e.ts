@@ -36,6 +36,13 @@ function countCalls(page: Page) {
   return { calls, stop: () => page.off('request', onRequest) };
 }
 
+/** The teacher leaves the Auto view and comes back, which says the stack is whole. */
+async function leaveAndReturn(page: Page) {
+  await page.getByRole('switch', { name: 'Auto' }).uncheck();
+  await page.getByRole('region', { name: 'Pages' }).waitFor({ state: 'detached' });
+  await turnOnAuto(page);
+}
+
 async function serverGet<T>(page: Page, path: string): Promise<T> {
   return (await page.evaluate(async (p) => {
     const token = localStorage.getItem('gradewise.session-token');
@@ -56,6 +63,11 @@ it('cuts a stack from the demo scanner and then from files into papers and names
   // complete and leave the stack for the results; the unnamed one is kept as
   // an unassigned paper.
   await page.getByRole('button', { name: /^Scan(ning)?(…| ·|$)/ }).click();
+  // Once the feeder is empty the last paper may still go on in another load; leaving the stack says it will not.
+  await stackStatus(page)
+    .getByText(/the last (paper waits|\d+ papers wait) for the next load$/)
+    .waitFor({ timeout: 240_000 });
+  await leaveAndReturn(page);
   const results = page.getByRole('region', { name: 'Results' });
   for (const name of [
     'Eric Habimana',
@@ -81,17 +93,21 @@ it('cuts a stack from the demo scanner and then from files into papers and names
     for (let p = 1; p <= 6; p++) files.push(await drawnPage(session.server.origin, paper, p));
   await addPages(page, files);
   await page.getByText('12 pages scanned.', { exact: false }).waitFor({ timeout: 60_000 });
+  await leaveAndReturn(page);
+  // They are the very sheets the feeder sent up: second scans, which wait for the teacher instead of going up again.
   for (const name of ['Jean Mugisha', 'Nadia Keza']) {
     const paper = paperOf(page, name);
     await paper.getByText('Already sent for this student').waitFor({ timeout: 120_000 });
-    expect(await paper.getByRole('listitem').count()).toBe(6);
+    await paper.getByText('Scanned twice').waitFor();
+    await paper.getByRole('button', { name: 'Set this copy aside' }).waitFor();
+    expect(await paper.getByRole('list', { name: 'Pages' }).getByRole('listitem').count()).toBe(6);
   }
   expect(
     await assigning(page)
       .getByRole('group', { name: /^Paper/ })
       .count(),
   ).toBe(2);
-  await stackStatus(page).getByText('2 students ready · 2 papers need checking', { exact: true }).waitFor();
+  await stackStatus(page).getByText('0 students ready · 2 papers need checking', { exact: true }).waitFor();
 }, 400_000);
 
 it('takes a 12-pupil stack in three batches, sends complete papers as they are ready and marks everyone with one Mark', async () => {
@@ -137,20 +153,25 @@ it('takes a 12-pupil stack in three batches, sends complete papers as they are r
 
   // Everyone complete went up on their own; the short paper waits to be checked, and the unread one went to Unassigned papers.
   await expect.poll(() => calls.create, { timeout: 240_000 }).toBe(11);
+  // The unread paper comes last: it waits for a next load until Mark says the stack is whole.
   const short = paperOf(page, 'Kevin Manzi');
   await short.getByText('2 of 4 pages').waitFor({ timeout: 60_000 });
   await stackStatus(page)
-    .getByText('0 students ready · 1 paper needs checking', { exact: true })
+    .getByText(
+      /^0 students ready · 1 paper needs checking( · \d+ cuts? to check)? · the last (paper waits|\d+ papers wait) for the next load$/,
+    )
     .waitFor({ timeout: 60_000 });
   await assigning(page).getByRole('button', { name: 'Mark 11' }).waitFor();
   // Kevin did hand in only two sheets: the teacher says so, and his paper is ready.
   await short.getByRole('button', { name: 'Pages are right' }).click();
-  await stackStatus(page).getByText('1 student ready', { exact: true }).waitFor();
-  expect(
-    await assigning(page)
-      .getByRole('group', { name: /^Paper/ })
-      .count(),
-  ).toBe(1);
+  await stackStatus(page)
+    .getByText(/^1 student ready( · \d+ cuts? to check)? · the last (paper waits|\d+ papers wait) for the next load$/)
+    .waitFor();
+
+  // One Mark uploads the checked short paper, starts every ready paper in one batch, and keeps the unread one.
+  await page.getByRole('button', { name: 'Mark 12' }).click();
+  await page.getByText('Marking started for 12 students.').waitFor({ timeout: 60_000 });
+  expect(calls.create).toBe(12);
   // All six pages of the unread paper are kept on the server, its sheet fed twice cut off as a paper of its own or not.
   const keptPages = async () =>
     (await serverGet<{ images: unknown[] }[]>(page, '/gradewise/unassigned?assessmentId=asm_quiz_s6a')).reduce(
@@ -162,11 +183,6 @@ it('takes a 12-pupil stack in three batches, sends complete papers as they are r
   // papers, or 14 when the sheet fed twice is cut off as a paper of its own.
   expect(calls.identify).toBeGreaterThanOrEqual(13);
   expect(calls.identify).toBeLessThanOrEqual(14);
-
-  // One Mark uploads the checked short paper and starts every ready paper in one batch.
-  await page.getByRole('button', { name: 'Mark 12' }).click();
-  await page.getByText('Marking started for 12 students.').waitFor({ timeout: 60_000 });
-  expect(calls.create).toBe(12);
   expect(calls.start).toHaveLength(1);
   expect(new Set(calls.start[0])).toHaveProperty('size', 12);
   const results = page.getByRole('region', { name: 'Results' });
@@ -204,12 +220,19 @@ it('files a cover page naming pupils who are in no group as nobody’s, until th
     name: 'Make a group of Irene Kamikazi, Joel Nkurunziza and Linda Uwamahoro',
   });
   await make.waitFor({ timeout: 120_000 });
-  await stackStatus(page).getByText('0 students ready · 6 pages unassigned', { exact: true }).waitFor();
+  await stackStatus(page)
+    .getByText('0 students ready · 6 pages unassigned · the last paper waits for the next load', { exact: true })
+    .waitFor();
   // Neither filed as the first pupil's own paper nor sent off to Unassigned papers.
   expect(calls.create).toBe(0);
   expect(calls.keep).toBe(0);
 
   await make.click();
+  await stackStatus(page)
+    .getByText('1 student ready · the last paper waits for the next load', { exact: true })
+    .waitFor({ timeout: 60_000 });
+  // The group's paper goes up once the teacher leaves the stack: no more of its pages are coming.
+  await leaveAndReturn(page);
   await expect.poll(() => calls.create, { timeout: 120_000 }).toBe(1);
   stop();
   const groups = await serverGet<{ id: string; name: string; members: { studentId: string }[] }[]>(

@@ -13,6 +13,7 @@ import {
   paperOf,
   sharedLakesideSession,
   thumbnails,
+  turnOnAuto,
 } from './harness';
 
 // Signing in and fingerprinting the stack take long on a loaded machine.
@@ -34,8 +35,15 @@ it('joins a paper to the one before and starts a new paper at a page, from the v
     await paperFile('physics-quiz-samuel-bizimana', 2),
   ];
   await addPages(page, files);
+  await page.getByText('3 pages scanned.', { exact: false }).waitFor({ timeout: 60_000 });
+  // The teacher leaves the stack and comes back: it is whole, so every paper is cut and read.
+  await page.getByRole('switch', { name: 'Auto' }).uncheck();
+  await turnOnAuto(page);
   const status = assigning(page).getByRole('status', { name: 'Stack status' });
-  await status.getByText('0 students ready · 2 papers need checking', { exact: true }).waitFor({ timeout: 180_000 });
+  // Short papers next to each other are cuts to check as well.
+  await status
+    .getByText(/^0 students ready · 2 papers need checking( · \d+ cuts? to check)?$/)
+    .waitFor({ timeout: 180_000 });
   expect(await thumbnails(paperOf(page, 'Aline Uwase')).count()).toBe(1);
   expect(await thumbnails(paperOf(page, 'Samuel Bizimana')).count()).toBe(2);
 
@@ -75,6 +83,11 @@ it('leads from the class overview to Auto for a paper kept without a pupil', asy
   const files = [];
   for (let p = 1; p <= 4; p++) files.push(await paperFile('physics-quiz-unnamed', p));
   await addPages(page, files);
+  // The two pages left from the viewer's work and these four.
+  await page.getByText('6 pages scanned.', { exact: false }).waitFor({ timeout: 60_000 });
+  // Leaving the stack says it is whole: the paper need wait for no further load.
+  await page.getByRole('switch', { name: 'Auto' }).uncheck();
+  await turnOnAuto(page);
   await expect
     .poll(() => unassigned.getByRole('list', { name: 'Unassigned papers' }).getByRole('listitem').count(), {
       timeout: 180_000,

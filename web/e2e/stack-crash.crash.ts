@@ -111,7 +111,12 @@ it('reads the names of 30 four-page papers with 30 requests, not 120', async () 
       else if (path === '/gradewise') calls.create += 1;
     });
     await addPages(page, await classStack(server));
-    await expect.poll(() => calls.create, { timeout: 400_000, interval: 1000 }).toBe(30);
+    await page.getByText('120 pages scanned.', { exact: false }).waitFor({ timeout: 120_000 });
+    // The last paper waits for another load until the teacher leaves the stack.
+    await expect.poll(() => calls.create, { timeout: 400_000, interval: 1000 }).toBe(29);
+    await page.getByRole('switch', { name: 'Auto' }).uncheck();
+    await expect.poll(() => calls.create, { timeout: 120_000, interval: 1000 }).toBe(30);
+    await page.getByRole('switch', { name: 'Auto' }).check();
     await page.getByText('Scan a stack of papers').waitFor({ timeout: 60_000 });
     expect(calls.identify).toBe(30);
     const papers = await serverGet<{ studentId: string; images: unknown[] }[]>(

@@ -68,6 +68,18 @@ async function serverGet<T>(page: Page, path: string): Promise<T> {
   }, path)) as T;
 }
 
+/**
+ * Once the stack holds its pages, the teacher leaves the Auto view and comes
+ * back: the stack is whole, so its papers are cut and read though they are
+ * too few to settle while more could come.
+ */
+async function leaveWhenIn(page: Page, pages: number) {
+  await page.getByText(`${pages} pages scanned.`, { exact: false }).waitFor({ timeout: 60_000 });
+  await page.getByRole('switch', { name: 'Auto' }).uncheck();
+  await page.getByRole('region', { name: 'Pages' }).waitFor({ state: 'detached' });
+  await turnOnAuto(page);
+}
+
 it('moves a dragged page to another paper, and the cut stays there as the stack settles and after a reload', async () => {
   const { page } = session.browser;
   await openClassAssessment(page, /^S6 PCB A/, 'Chemistry Mock Exam');
@@ -77,6 +89,7 @@ it('moves a dragged page to another paper, and the cut stays there as the stack 
     ...(await pagesOf('chemistry-mock-aline-uwase', [1, 2, 3])),
     ...(await pagesOf('chemistry-mock-eric-habimana', [1, 2, 3, 4])),
   ]);
+  await leaveWhenIn(page, 7);
   const aline = paperOf(page, 'Aline Uwase');
   const eric = paperOf(page, 'Eric Habimana');
   await aline.getByText('3 of 6 pages').waitFor({ timeout: 120_000 });
@@ -135,6 +148,7 @@ it('starts the stack again only once the paper nobody was given is kept online',
     ...(await pagesOf('physics-quiz-aline-uwase', [1, 2, 3])),
     ...(await pagesOf('physics-quiz-unnamed', [1, 2, 3, 4])),
   ]);
+  await leaveWhenIn(page, 7);
   await paperOf(page, 'Aline Uwase').getByText('3 of 4 pages').waitFor({ timeout: 120_000 });
   await stackStatus(page)
     .getByText('0 students ready · 1 paper unassigned · 1 paper needs checking')

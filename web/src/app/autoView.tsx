@@ -72,6 +72,8 @@ export function AutoView(props: AutoSlotProps) {
     store.assign(a.id, giving.pageId, giving.memberId);
     setGiving(null);
   }, [store, a.id, rows, giving]);
+  // Leaving the Auto view says the stack is whole, so its last paper need not wait for another load.
+  useEffect(() => () => store.leave(a.id), [store, a.id]);
   // A long PDF takes a while to read: files chosen after it wait, so pages keep the order they were chosen in.
   const expanding = useRef<Promise<unknown>>(Promise.resolve());
 
@@ -95,6 +97,11 @@ export function AutoView(props: AutoSlotProps) {
     markSelected: () => void store.markSelected(a.id),
     movePage: (move) => store.movePage(a.id, move),
     startAgain: () => store.startAgain(a.id),
+    confirmCut: (groupKey) => store.confirmCut(a.id, groupKey),
+    keepCopy: (groupKey) => store.keepCopy(a.id, groupKey),
+    setCopyAside: (groupKey) => store.setCopyAside(a.id, groupKey),
+    notACopy: (groupKey) => store.notACopy(a.id, groupKey),
+    bringBack: (pageId) => store.bringBack(a.id, pageId),
     openPaper: (studentId) => {
       const row = rowOf(studentId);
       if (row) props.onOpen(row);

@@ -7,15 +7,17 @@ import type { Group } from './grouping';
 import type { PaperTemplate } from './paperTemplate';
 import { segment } from './segmentation';
 import { type PageRecord, confidentStudent } from './session';
+import { stackPages } from './setAside';
 
 /** Stack positions where a fresh segmentation starts a paper. */
 export function paperStarts(pages: readonly PageRecord[], paper: PaperTemplate): Set<number> {
-  return new Set(segment(pages, paper).papers.map((p) => p.first));
+  return new Set(segment(stackPages(pages), paper).papers.map((p) => p.first));
 }
 
+/** The teacher's own flag: a hard one, so any pinned mark goes. */
 function withStart(page: PageRecord, start: boolean | undefined): PageRecord {
-  if (page.start === start) return page;
-  const { start: _, ...rest } = page;
+  if (page.start === start && !page.pinned) return page;
+  const { start: _, pinned: __, ...rest } = page;
   return start === undefined ? rest : { ...rest, start };
 }
 
@@ -62,6 +64,8 @@ export function movePage(
   paper: PaperTemplate | null,
   groups: readonly Group[],
   move: Move,
+  /** With a template, the page's place in the paper (its template position); null when unknown. */
+  positionOf: (pageId: string) => number | null = () => null,
 ): PageRecord[] | null {
   const source = groups.find((g) => g.pageIds.includes(move.pageId));
   const target = groups.find((g) => g.key === move.toKey);
@@ -75,6 +79,13 @@ export function movePage(
   from.splice(at, 1);
   let index = move.index;
   if (source === target && at < index) index -= 1;
+  // Dropped onto another paper, a page goes where the paper's pages put it, wherever it was let go:
+  // its marks are printed back onto the sheet in that order.
+  const position = paper && source !== target ? positionOf(move.pageId) : null;
+  if (position !== null) {
+    const after = to.findIndex((id) => (positionOf(id) ?? -1) > position);
+    index = after < 0 ? to.length : after;
+  }
   index = Math.max(0, Math.min(to.length, index));
   if (source === target && index === at) return null;
   to.splice(index, 0, move.pageId);
@@ -90,6 +101,14 @@ export function movePage(
       if (changed.includes(g) || g.pageIds.length === 0) continue;
       const first = page(g.pageIds[0]!);
       if (first.start === undefined) change(first.id, withStart(first, true));
+    }
+    // Moved within its paper, the page stays where the teacher put it (the paper keeps stack order);
+    // moved to another paper, it takes its place there like any other page.
+    const moved = page(move.pageId);
+    if (source === target) change(move.pageId, { ...moved, placed: true });
+    else if (moved.placed) {
+      const { placed: _, ...rest } = moved;
+      change(move.pageId, rest);
     }
     for (const g of changed) {
       const ids = lists.get(g.key)!;

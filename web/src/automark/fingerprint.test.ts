@@ -7,8 +7,11 @@ import {
   fingerprintLength,
   gridColumns,
   halvingSteps,
+  isBlankPage,
+  measurePixels,
   similarity,
 } from './fingerprint';
+import { seededRandom } from '../lib/seededRandom';
 
 /** A white page of the given size with black ink over the given fractions of it (x0, y0, x1, y1). */
 function page(width: number, height: number, ink: [number, number, number, number][], paper = [255, 255, 255, 255]) {
@@ -129,5 +132,52 @@ describe('stored form', () => {
     ['missing', undefined],
   ])('gives null for %s', (_name, stored) => {
     expect(decodeFingerprint(stored)).toBeNull();
+  });
+});
+
+describe('blank pages', () => {
+  const width = 384;
+  const height = 544;
+  type Mark = (x: number, y: number) => number;
+  /** A scanned sheet as grey levels: tinted paper, noise, then each mark darkening it by the given amount. */
+  function scan(paperLevel: number, marks: Mark[], noise = 12) {
+    const next = seededRandom(5);
+    const rgba = new Uint8ClampedArray(width * height * 4);
+    for (let y = 0; y < height; y++) {
+      for (let x = 0; x < width; x++) {
+        let v = paperLevel + (next() - 0.5) * 2 * noise;
+        for (const mark of marks) v -= mark(x / width, y / height);
+        rgba.set([v, v, v * 0.96, 255], (y * width + x) * 4);
+      }
+    }
+    return rgba;
+  }
+  const box =
+    (x0: number, y0: number, x1: number, y1: number, depth: number): Mark =>
+    (x, y) =>
+      x >= x0 && x < x1 && y >= y0 && y < y1 ? depth : 0;
+  // A dark band along the left edge, as a lid left open casts it.
+  const edgeShadow: Mark = (x) => (x < 0.03 ? 160 : 0);
+  // The print of the back seen through the sheet: wide, faint and blurred.
+  const showThrough: Mark = (x, y) => (Math.floor(y * 40) % 3 === 0 && x > 0.1 && x < 0.9 ? 18 : 0);
+  const headerLine = box(0.1, 0.06, 0.6, 0.075, 150);
+  const nameOnly = box(0.15, 0.12, 0.4, 0.135, 120);
+
+  it.each([
+    ['white paper', scan(250, []), true],
+    ['tinted, noisy paper', scan(215, [], 20), true],
+    ['paper with an edge shadow', scan(240, [edgeShadow]), true],
+    ['a blank back with faint show-through', scan(235, [showThrough, edgeShadow]), true],
+    ['a sheet with one printed header line', scan(240, [headerLine]), false],
+    ['a tinted sheet with only a name written on it', scan(210, [nameOnly], 20), false],
+    ['a printed page seen through heavy show-through', scan(235, [showThrough, headerLine]), false],
+  ])('%s: blank is %s', (_name, rgba, blank) => {
+    const { ink, fingerprint } = measurePixels(rgba, width, height);
+    expect(isBlankPage(ink)).toBe(blank);
+    expect(fingerprint).toEqual(fingerprintFromPixels(rgba, width, height));
+  });
+
+  it('counts a page without a measured ink (an older record) as not blank', () => {
+    expect(isBlankPage(undefined)).toBe(false);
   });
 });

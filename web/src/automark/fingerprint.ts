@@ -15,6 +15,12 @@ export const sampleHeight = gridRows * cellSize;
 
 export type Fingerprint = Float64Array<ArrayBuffer>;
 
+/** What the page computation yields: the fingerprint and the page's ink (see `inkShare`). */
+export interface PageMeasure {
+  fingerprint: Fingerprint;
+  ink: number;
+}
+
 const storedPrefix = 'v1:';
 
 export interface Size {
@@ -124,6 +130,11 @@ function overlapWeights(from: number, to: number) {
  * turned into grey over white first and the smaller grey plane is scaled.
  */
 export function fingerprintFromPixels(rgba: ArrayLike<number>, width: number, height: number): Fingerprint {
+  return measurePixels(rgba, width, height).fingerprint;
+}
+
+/** The fingerprint and the ink of decoded RGBA pixels, from the same 192 x 272 grey plane. */
+export function measurePixels(rgba: ArrayLike<number>, width: number, height: number): PageMeasure {
   if (!(width > 0 && height > 0) || rgba.length < width * height * 4) {
     throw new Error(`Expected ${width} x ${height} RGBA pixels, got ${rgba.length} values`);
   }
@@ -149,7 +160,48 @@ export function fingerprintFromPixels(rgba: ArrayLike<number>, width: number, he
     }
   }
   for (let i = 0; i < fingerprintLength; i++) gray[i] = gray[i]! / (cellSize * cellSize);
-  return fingerprintFromGray(gray);
+  return { fingerprint: fingerprintFromGray(gray), ink: inkShare(plane) };
+}
+
+// The band along the edges left out of the ink: a scanner's edge shadow and the sheet's border.
+const inkMarginX = Math.round(sampleWidth * 0.05);
+const inkMarginY = Math.round(sampleHeight * 0.04);
+/** How much darker than the paper a sample must be to count as ink; faint show-through stays lighter. */
+const inkContrast = 32;
+/** Below this share of inked samples a page carries nothing: no print, no writing. */
+export const blankInk = 0.004;
+
+/**
+ * The share of the 192 x 272 samples inside the edge band that are clearly
+ * darker than the page's paper. The paper level is the median sample, so a
+ * tinted sheet or a darker scan is measured against itself; sensor noise is
+ * averaged away by the shrink, and show-through from the back is too faint
+ * to pass the contrast.
+ */
+function inkShare(plane: ArrayLike<number>): number {
+  const histogram = new Uint32Array(256);
+  for (let y = inkMarginY; y < sampleHeight - inkMarginY; y++) {
+    const row = y * sampleWidth;
+    for (let x = inkMarginX; x < sampleWidth - inkMarginX; x++) {
+      // Grey over white is never below 0; resampling may pass 255 by a rounding step.
+      const v = Math.min(255, (plane[row + x]! + 0.5) | 0);
+      histogram[v] = histogram[v]! + 1;
+    }
+  }
+  const total = (sampleHeight - 2 * inkMarginY) * (sampleWidth - 2 * inkMarginX);
+  let paper = 0;
+  for (let seen = 0; paper < 256; paper++) {
+    seen += histogram[paper]!;
+    if (seen * 2 >= total) break;
+  }
+  let inked = 0;
+  for (let v = 0; v < paper - inkContrast; v++) inked += histogram[v]!;
+  return inked / total;
+}
+
+/** A page with no ink beyond noise and show-through: never part of a paper unless brought back. */
+export function isBlankPage(ink: number | undefined): boolean {
+  return ink !== undefined && ink < blankInk;
 }
 
 /** The cosine similarity of two fingerprints. */

@@ -1,6 +1,6 @@
 /**
  * Module worker that computes page fingerprints off the script thread. One
- * request at a time: { id, file } in, { id, fingerprint } or { id, unavailable } out.
+ * request at a time: { id, file } in, { id, measure } or { id, unavailable } out.
  */
 import { CanvasUnavailable, fingerprintImage, offscreenCanvas } from './fingerprintImage';
 import type { WorkerReply, WorkerRequest } from './fingerprintWorker';
@@ -17,11 +17,11 @@ scope.onmessage = async ({ data: { id, file } }) => {
     return;
   }
   try {
-    const fingerprint = await fingerprintImage(file, offscreenCanvas);
-    scope.postMessage({ id, fingerprint }, fingerprint ? [fingerprint.buffer] : []);
+    const measure = await fingerprintImage(file, offscreenCanvas);
+    scope.postMessage({ id, measure }, measure ? [measure.fingerprint.buffer] : []);
   } catch (error) {
     // A canvas that cannot draw in a worker is a missing feature, not a bad page.
     if (error instanceof CanvasUnavailable) scope.postMessage({ id, unavailable: true }, []);
-    else scope.postMessage({ id, fingerprint: null }, []);
+    else scope.postMessage({ id, measure: null }, []);
   }
 };

@@ -131,36 +131,43 @@ describe('fingerprints in Chromium', { timeout: 60_000 }, () => {
     const result = await tab.evaluate(async () => {
       const w = window as unknown as Win;
       const blob = w.uprightJpeg as Blob;
-      const fromWorker = await w.client.computeFingerprint(blob);
+      const fromWorker = (await w.client.computeFingerprint(blob)).fingerprint;
       const bitmap = await createImageBitmap(blob);
       const full = new OffscreenCanvas(bitmap.width, bitmap.height);
       const ctx = full.getContext('2d')!;
       ctx.drawImage(bitmap, 0, 0);
-      const pure = w.pure.fingerprintFromPixels(
+      const pure = w.pure.measurePixels(
         ctx.getImageData(0, 0, bitmap.width, bitmap.height).data,
         bitmap.width,
         bitmap.height,
       );
       const onScript = await w.image.fingerprintImage(blob, w.image.documentCanvas);
+      const measured = await w.client.computeFingerprint(blob);
       return {
         road: w.client.fingerprintRoad(),
         length: fromWorker.length,
-        workerVsPure: w.pure.similarity(fromWorker, pure),
-        workerVsScript: w.pure.similarity(fromWorker, onScript),
+        workerVsPure: w.pure.similarity(fromWorker, pure.fingerprint),
+        workerVsScript: w.pure.similarity(fromWorker, onScript.fingerprint),
+        ink: [measured.ink, pure.ink, onScript.ink],
       };
     });
     expect(result.road).toBe('worker');
     expect(result.length).toBe(816);
     expect(result.workerVsPure).toBeGreaterThan(0.995);
     expect(result.workerVsScript).toBeGreaterThan(0.9999);
+    // The page is printed: every road measures ink on it, and about the same amount.
+    const [worker, pure, script] = result.ink;
+    expect(worker).toBeGreaterThan(0.004);
+    expect(Math.abs(worker - pure)).toBeLessThan(0.25 * pure);
+    expect(Math.abs(worker - script)).toBeLessThan(0.01 * script);
   });
 
   it('honours the orientation tag', async () => {
     const result = await tab.evaluate(async () => {
       const w = window as unknown as Win;
-      const upright = await w.client.computeFingerprint(w.uprightJpeg);
-      const turned = await w.client.computeFingerprint(w.turnedJpeg);
-      const untagged = await w.client.computeFingerprint(w.untaggedJpeg);
+      const upright = (await w.client.computeFingerprint(w.uprightJpeg)).fingerprint;
+      const turned = (await w.client.computeFingerprint(w.turnedJpeg)).fingerprint;
+      const untagged = (await w.client.computeFingerprint(w.untaggedJpeg)).fingerprint;
       return { turned: w.pure.similarity(upright, turned), untagged: w.pure.similarity(upright, untagged) };
     });
     expect(result.turned).toBeGreaterThan(0.98);
@@ -195,8 +202,8 @@ describe('fingerprints in Chromium', { timeout: 60_000 }, () => {
     const compute = (on: Page) =>
       on.evaluate(async () => {
         const w = window as unknown as Win;
-        const fp = await w.client.computeFingerprint(w.uprightJpeg);
-        return { road: w.client.fingerprintRoad(), fp: Array.from(fp as Float64Array) };
+        const { fingerprint } = await w.client.computeFingerprint(w.uprightJpeg);
+        return { road: w.client.fingerprintRoad(), fp: Array.from(fingerprint as Float64Array) };
       });
     const [fallback, worker] = await Promise.all([compute(noWorkers), compute(tab)]);
     await noWorkers.close();

@@ -2,10 +2,10 @@
  * The fingerprint of an image file through the browser's decoder and canvas:
  * decoded honouring its orientation tag, halved with high-quality smoothing,
  * drawn stretched onto a white 192 x 272 canvas, and read back for the pure
- * step. Runs the same in a worker (OffscreenCanvas) and on the
+ * step (fingerprint and ink). Runs the same in a worker (OffscreenCanvas) and on the
  * script thread (a document canvas): the caller says how to make a canvas.
  */
-import { type Fingerprint, fingerprintFromPixels, halvingSteps, sampleHeight, sampleWidth } from './fingerprint';
+import { type PageMeasure, halvingSteps, measurePixels, sampleHeight, sampleWidth } from './fingerprint';
 
 type Canvas = OffscreenCanvas | HTMLCanvasElement;
 type Context = OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D;
@@ -36,8 +36,8 @@ function context(canvas: Canvas, options?: CanvasRenderingContext2DSettings): Co
   return ctx;
 }
 
-/** Null when the image cannot be decoded. */
-export async function fingerprintImage(file: Blob, makeCanvas: MakeCanvas): Promise<Fingerprint | null> {
+/** The fingerprint and ink of an image file; null when it cannot be decoded. */
+export async function fingerprintImage(file: Blob, makeCanvas: MakeCanvas): Promise<PageMeasure | null> {
   let bitmap: ImageBitmap;
   try {
     bitmap = await createImageBitmap(file, { imageOrientation: 'from-image' });
@@ -60,7 +60,7 @@ export async function fingerprintImage(file: Blob, makeCanvas: MakeCanvas): Prom
     ctx.fillStyle = '#fff';
     ctx.fillRect(0, 0, sampleWidth, sampleHeight);
     ctx.drawImage(source, 0, 0, sampleWidth, sampleHeight);
-    return fingerprintFromPixels(ctx.getImageData(0, 0, sampleWidth, sampleHeight).data, sampleWidth, sampleHeight);
+    return measurePixels(ctx.getImageData(0, 0, sampleWidth, sampleHeight).data, sampleWidth, sampleHeight);
   } finally {
     bitmap.close();
   }

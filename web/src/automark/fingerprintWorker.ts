@@ -4,7 +4,7 @@
  * where workers or OffscreenCanvas are missing. A URL source is fetched
  * first; an image that cannot be decoded gives null.
  */
-import type { Fingerprint } from './fingerprint';
+import type { PageMeasure } from './fingerprint';
 import { documentCanvas, fingerprintImage } from './fingerprintImage';
 
 export const maxComputations = 2;
@@ -16,7 +16,7 @@ export interface WorkerRequest {
   file: Blob;
 }
 
-export type WorkerReply = { id: number; fingerprint: Fingerprint | null } | { id: number; unavailable: true };
+export type WorkerReply = { id: number; measure: PageMeasure | null } | { id: number; unavailable: true };
 
 /** Where fingerprints are computed; the worker road can give up once and for all. */
 export type Road = 'worker' | 'script';
@@ -33,11 +33,11 @@ export function fingerprintRoad(): Road {
 }
 
 /**
- * The fingerprint of one page. Rejects with "Couldn't load page (<status>)"
+ * The fingerprint and ink of one page. Rejects with "Couldn't load page (<status>)"
  * when a URL source cannot be fetched, and with the signal's reason when the
  * signal aborts before the computation starts.
  */
-export async function computeFingerprint(source: PageSource, signal?: AbortSignal): Promise<Fingerprint | null> {
+export async function computeFingerprint(source: PageSource, signal?: AbortSignal): Promise<PageMeasure | null> {
   await takeSlot(signal);
   try {
     const file = typeof source === 'string' ? await fetchPage(source, signal) : source;
@@ -85,7 +85,7 @@ function releaseSlot() {
   waiting.shift()?.();
 }
 
-function inWorker(file: Blob): Promise<Fingerprint | null | 'unavailable'> {
+function inWorker(file: Blob): Promise<PageMeasure | null | 'unavailable'> {
   let worker = idleWorkers.pop();
   if (!worker) {
     try {
@@ -98,7 +98,7 @@ function inWorker(file: Blob): Promise<Fingerprint | null | 'unavailable'> {
   const id = nextId++;
   const used = worker;
   return new Promise((resolve) => {
-    const settle = (answer: Fingerprint | null | 'unavailable', reusable: boolean) => {
+    const settle = (answer: PageMeasure | null | 'unavailable', reusable: boolean) => {
       used.removeEventListener('message', onMessage);
       used.removeEventListener('error', onError);
       if (reusable) idleWorkers.push(used);
@@ -111,7 +111,7 @@ function inWorker(file: Blob): Promise<Fingerprint | null | 'unavailable'> {
     const onMessage = ({ data }: MessageEvent<WorkerReply>) => {
       if (data.id !== id) return;
       if ('unavailable' in data) settle('unavailable', false);
-      else settle(data.fingerprint, true);
+      else settle(data.measure, true);
     };
     // A module worker that fails to load (no module workers here) fires error, not message.
     const onError = (event: Event) => {
@@ -131,7 +131,7 @@ function giveUpWorkers() {
   idleWorkers.length = 0;
 }
 
-async function onScriptThread(file: Blob): Promise<Fingerprint | null> {
+async function onScriptThread(file: Blob): Promise<PageMeasure | null> {
   try {
     return await fingerprintImage(file, documentCanvas);
   } catch {

@@ -62,7 +62,11 @@ describe('grouping without a template', () => {
 describe('grouping with a template', () => {
   const paper: PaperTemplate = { pageCount: 2, template: [null, null] };
   const cuts = (...firsts: number[]): Paper[] =>
-    firsts.map((first, i) => ({ first, end: firsts[i + 1] ?? firsts[firsts.length - 1]! + 2, firstPageFound: true }));
+    firsts.map((first, i) => {
+      const end = firsts[i + 1] ?? firsts[firsts.length - 1]! + 2;
+      const pages = Array.from({ length: end - first }, (_, k) => first + k);
+      return { first, end, firstPageFound: true, pages, positions: pages.map((_, k) => k), uncertain: false };
+    });
 
   it.each([
     [
@@ -107,6 +111,44 @@ describe('grouping with a template', () => {
     ]);
   });
 
+  it.each<[string, Partial<PageRecord>[], Partial<Paper>, string[]]>([
+    ['pages in the order of their template positions', [{}, {}, {}], { pages: [0, 2, 1] }, ['p1', 'p3', 'p2']],
+    [
+      'stack order once the teacher has placed a page in the paper',
+      [{}, { placed: true }, {}],
+      { pages: [0, 2, 1] },
+      ['p1', 'p2', 'p3'],
+    ],
+    ['set-aside pages left out', [{}, { setAsideCopy: true }, {}], { pages: [0, 1, 2] }, ['p1', 'p3']],
+  ])('a paper lists its %s', (_, extra, cut, expected) => {
+    const pages = stack('a! ? ?').map((p, i) => ({ ...p, ...extra[i] }));
+    const [group] = groupsWithTemplate(pages, paper, [{ ...cuts(0)[0]!, end: 3, ...cut }], 1, new Set());
+    expect(group!.pageIds).toEqual(expected);
+  });
+
+  it('a narrow cut is to be checked until the teacher’s own flags stand on both of its ends', () => {
+    const narrow = (pages: PageRecord[]) =>
+      groupsWithTemplate(
+        pages,
+        paper,
+        cuts(0, 2, 4).map((c) => ({ ...c, uncertain: c.first === 2 })),
+        3,
+        new Set(),
+      ).map((g) => g.paper!.uncertain);
+    const pages = stack('a! ? b! ? c! ?');
+    const flagged = (flags: Partial<PageRecord>[]) => pages.map((p, i) => ({ ...p, ...flags[i] }));
+    expect(narrow(pages)).toEqual([false, true, false]);
+    // Flags written by pinning are the segmentation's own, not the teacher's.
+    const pinned: Partial<PageRecord> = { start: true, pinned: true };
+    expect(narrow(flagged([{}, {}, pinned, {}, pinned]))).toEqual([false, true, false]);
+    expect(narrow(flagged([{}, {}, { start: true }, {}, {}]))).toEqual([false, true, false]);
+    expect(narrow(flagged([{}, {}, { start: true }, { start: false }, { start: true }]))).toEqual([
+      false,
+      false,
+      false,
+    ]);
+  });
+
   it('unsettled papers and unread first pages are identifying', () => {
     const pages = stack('a! ? - ? b! ?');
     const groups = groupsWithTemplate(pages, paper, cuts(0, 2, 4), 2, new Set());
@@ -125,8 +167,8 @@ describe('a group cover page', () => {
   const loose = [row('a'), row('b'), row('c')];
   const twoPages: PaperTemplate = { pageCount: 2, template: [null, null] };
   const paperCuts: Paper[] = [
-    { first: 0, end: 1, firstPageFound: true },
-    { first: 1, end: 3, firstPageFound: true },
+    { first: 0, end: 1, firstPageFound: true, pages: [0], positions: [0], uncertain: false },
+    { first: 1, end: 3, firstPageFound: true, pages: [1, 2], positions: [0, 1], uncertain: false },
   ];
 
   it.each([
@@ -166,14 +208,14 @@ describe('the open group', () => {
   ])('%s', (_, text, scanning, expected) => {
     const pages = stack(text);
     const groups = groupsWithoutTemplate(pages);
-    expect(openGroupKey(groups, { hasTemplate: false, scanning, arrival: arrival(pages.map((p) => p.id)) })).toBe(
-      expected,
-    );
+    expect(
+      openGroupKey(groups, { hasTemplate: false, scanning, complete: true, arrival: arrival(pages.map((p) => p.id)) }),
+    ).toBe(expected);
   });
 
   it('with a template nothing is held open', () => {
     const groups = groupsWithoutTemplate(stack('a! -'));
-    expect(openGroupKey(groups, { hasTemplate: true, scanning: true, arrival: new Map() })).toBeNull();
+    expect(openGroupKey(groups, { hasTemplate: true, scanning: true, complete: false, arrival: new Map() })).toBeNull();
   });
 });
 
@@ -196,6 +238,8 @@ describe('readiness', () => {
       alreadySent: false,
       suggestedStudentId: null,
       teacherNamed: false,
+      uncertain: false,
+      twin: null,
       ...extra,
     },
   });
@@ -225,6 +269,8 @@ describe('upload jobs', () => {
     alreadySent: false,
     suggestedStudentId: null,
     teacherNamed: false,
+    uncertain: false,
+    twin: null,
   });
   const ctx = (
     groups: Group[],

@@ -8,6 +8,7 @@ import type { SubmissionStatus } from '../api/types';
 import type { PaperTemplate } from './paperTemplate';
 import type { Paper } from './segmentation';
 import { type IdentifyResult, type PageRecord, type ScanSession, confidentStudent, countedAnswer } from './session';
+import { isSetAside } from './setAside';
 
 export interface GroupPaper {
   expectedPages: number;
@@ -17,6 +18,14 @@ export interface GroupPaper {
   suggestedStudentId: string | null;
   /** The teacher gave the paper to its pupil: a page count that differs is their call, not a cut gone wrong. */
   teacherNamed: boolean;
+  /** Its opening cut is only narrowly the likelier one and the teacher has not confirmed it. */
+  uncertain: boolean;
+  /**
+   * The same paper scanned twice: the key of the other copy's group, or
+   * `sent:<submission id>` when the other copy has gone up already. Null
+   * when it is no copy.
+   */
+  twin: string | null;
 }
 
 export interface Group {
@@ -109,40 +118,71 @@ export function groupsWithoutTemplate(pages: readonly PageRecord[], rows: readon
   return groups;
 }
 
+/** A paper of the cut as the groups read it; without `pages` its pages are the run it spans. */
+export type CutPaper = Paper & { pages?: readonly number[]; uncertain?: boolean };
+
+/**
+ * A paper's pages in the order they go up: the template positions the cut
+ * assigned, unless the teacher dragged a page within it, in which case the
+ * stack order they made stands.
+ */
+export function paperPageOrder(pages: readonly PageRecord[], cut: CutPaper): number[] {
+  const run: number[] = [];
+  for (let i = cut.first; i < cut.end; i++) if (!isSetAside(pages[i]!)) run.push(i);
+  if (!cut.pages) return run;
+  const inPaper = new Set(cut.pages);
+  if (cut.pages.some((i) => pages[i]!.placed)) return run.filter((i) => inPaper.has(i));
+  return cut.pages.filter((i) => !isSetAside(pages[i]!));
+}
+
+/**
+ * The teacher's own start flags around a paper (pinning's are marked
+ * `pinned`): its first page starts it and the next paper's first page (if
+ * any) starts the next, so the cut is theirs and no longer in doubt.
+ */
+function cutConfirmed(pages: readonly PageRecord[], cut: CutPaper, next: CutPaper | undefined): boolean {
+  const own = (p: PageRecord | undefined) => p?.start === true && !p.pinned;
+  return own(pages[cut.first]) && (next === undefined || own(pages[next.first]));
+}
+
 /** With a template: one group per paper of the segmentation, named by its first page. */
 export function groupsWithTemplate(
   pages: readonly PageRecord[],
   paper: PaperTemplate,
-  papers: readonly Paper[],
+  papers: readonly CutPaper[],
   settled: number,
   sentStudents: ReadonlySet<string>,
   rows: readonly SessionRow[] = [],
 ): Group[] {
-  const groups = papers.map((cut, index): Group => {
-    const first = pages[cut.first]!;
-    const cover = coversNewGroup(first, rows);
-    const answer = cover ? null : countedAnswer(first);
-    const studentId = first.overrideStudentId ?? answer?.studentId ?? null;
-    // The first of a new group's names is no guess at the owner.
-    const named = cover ? null : (first.result?.studentId ?? null);
-    return {
-      key: `paper-${first.id}`,
-      studentId,
-      pageIds: pages.slice(cut.first, cut.end).map((p) => p.id),
-      confidence: first.overrideStudentId ? 1 : answer ? answer.confidence : null,
-      merged: false,
-      identifying:
-        index >= settled || (!first.overrideStudentId && (first.identity === 'idle' || first.identity === 'pending')),
-      paper: {
-        expectedPages: paper.pageCount,
-        firstPageFound: cut.firstPageFound,
-        duplicate: false,
-        alreadySent: studentId !== null && sentStudents.has(studentId),
-        suggestedStudentId: studentId === null ? named : null,
-        teacherNamed: first.overrideStudentId !== null,
-      },
-    };
-  });
+  const groups = papers
+    .map((cut, index): Group => {
+      const first = pages[cut.first]!;
+      const cover = coversNewGroup(first, rows);
+      const answer = cover ? null : countedAnswer(first);
+      const studentId = first.overrideStudentId ?? answer?.studentId ?? null;
+      // The first of a new group's names is no guess at the owner.
+      const named = cover ? null : (first.result?.studentId ?? null);
+      return {
+        key: `paper-${first.id}`,
+        studentId,
+        pageIds: paperPageOrder(pages, cut).map((i) => pages[i]!.id),
+        confidence: first.overrideStudentId ? 1 : answer ? answer.confidence : null,
+        merged: false,
+        identifying:
+          index >= settled || (!first.overrideStudentId && (first.identity === 'idle' || first.identity === 'pending')),
+        paper: {
+          expectedPages: paper.pageCount,
+          firstPageFound: cut.firstPageFound,
+          duplicate: false,
+          alreadySent: studentId !== null && sentStudents.has(studentId),
+          suggestedStudentId: studentId === null ? named : null,
+          teacherNamed: first.overrideStudentId !== null,
+          uncertain: cut.uncertain === true && !cutConfirmed(pages, cut, papers[index + 1]),
+          twin: null,
+        },
+      };
+    })
+    .filter((g) => g.pageIds.length > 0);
   const papersOf = new Map<string, number>();
   for (const g of groups) if (g.studentId) papersOf.set(g.studentId, (papersOf.get(g.studentId) ?? 0) + 1);
   for (const g of groups) if (g.studentId && papersOf.get(g.studentId)! > 1) g.paper!.duplicate = true;
@@ -153,18 +193,22 @@ export interface OpenGroupContext {
   hasTemplate: boolean;
   /** A scan into the session runs; counts only for early uploads and auto-keep. */
   scanning: boolean;
+  /** The teacher has said the stack is whole: no later load can add to the newest group. */
+  complete: boolean;
   /** When each page arrived; a larger number is a later page. */
   arrival: ReadonlyMap<string, number>;
 }
 
 /**
  * Without a template the group holding the newest page may still grow while
- * pages are being read (or, in the background, while the scan runs), so it
- * is neither uploaded nor kept. Answers its key, or null.
+ * pages are being read, while the scan runs, or until the teacher says the
+ * stack is whole (a pupil's sheets often come in two feeder loads), so it is
+ * neither uploaded nor kept. Answers its key, or null. With a template the
+ * segmentation's settling holds the last paper back instead.
  */
 export function openGroupKey(groups: readonly Group[], ctx: OpenGroupContext): string | null {
   if (ctx.hasTemplate) return null;
-  if (!ctx.scanning && !groups.some((g) => g.identifying)) return null;
+  if (ctx.complete && !ctx.scanning && !groups.some((g) => g.identifying)) return null;
   let open: string | null = null;
   let newest = -Infinity;
   for (const g of groups) {
@@ -197,14 +241,19 @@ export function rowFor(rows: readonly SessionRow[], studentId: string): SessionR
   return rows.find((r) => (r.workGroupId ? r.memberIds.includes(studentId) : r.studentId === studentId)) ?? null;
 }
 
-/** Groups the stack cannot upload for anyone, which go to the unassigned papers: no pupil, a pupil off the roster, or a pupil on two papers. */
+/**
+ * Groups the stack cannot upload for anyone, which go to the unassigned
+ * papers: no pupil, a pupil off the roster, or a pupil on two papers. A
+ * paper scanned twice is none of them: it waits for the teacher to pick a
+ * copy, or one copy would end up on the server twice.
+ */
 export function unowned(group: Group, rows: readonly SessionRow[]): boolean {
-  if (group.identifying) return false;
+  if (group.identifying || group.paper?.twin) return false;
   return !group.studentId || !rowFor(rows, group.studentId) || group.paper?.duplicate === true;
 }
 
 export type Readiness =
-  'reading' | 'unassigned' | 'duplicate' | 'checking' | 'deselected' | 'grading' | 'marked' | 'ready';
+  'reading' | 'copy' | 'unassigned' | 'duplicate' | 'checking' | 'deselected' | 'grading' | 'marked' | 'ready';
 
 /**
  * `row` is the roster row of the group's pupil: a pupil the roster does not
@@ -220,6 +269,7 @@ export function readiness(
   session: Pick<ScanSession, 'deselected' | 'remark'>,
 ): Readiness {
   if (group.identifying) return 'reading';
+  if (group.paper?.twin) return 'copy';
   if (!group.studentId || !row) return 'unassigned';
   if (group.paper?.duplicate) return 'duplicate';
   if (group.paper && group.pageIds.length !== group.paper.expectedPages && !group.paper.teacherNamed) return 'checking';

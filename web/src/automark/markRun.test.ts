@@ -22,6 +22,7 @@ describe('the Mark run', () => {
     h.server.failUploads.set('b', serverError('Disk full.'));
     attach(h, 'A');
     void h.store.addFiles('A', ['a1', 'b1']);
+    h.store.leave('A');
     await settle();
     h.server.failUploads.delete('a');
     const phases: string[] = [];
@@ -77,6 +78,7 @@ describe('the Mark run', () => {
     h.server.names.set('x1', answer(null, { confidence: 0.3, extractedName: ' Sam ', extractedCode: '' }));
     attach(h, 'A', [row('a')]);
     void h.store.addFiles('A', [...urls('x', 45), 'a1']);
+    h.store.leave('A');
     await eventually(() => h.server.created.length === 1);
     await mark(h, 'A');
     expect(h.server.kept.map((k) => k.images.length)).toEqual([20, 20, 5]);
@@ -121,6 +123,7 @@ describe('what Mark counts is what it sends', () => {
     name(h, { b1: 'b' });
     attach(h, 'A', [row('b')], threePages);
     void h.store.addFiles('A', ['b1', 'b2']);
+    h.store.leave('A');
     await settle();
     expect(h.store.view('A')!.readiness.get('paper-p1')).toBe('checking');
     h.store.assign('A', 'p1', 'b');

@@ -26,6 +26,8 @@ export class MarkRun {
   async run(id: string): Promise<void> {
     const { ctx } = this;
     if (ctx.sessions.get(id)?.markAllPhase !== 'idle') return;
+    // Pressing Mark says the stack is whole: its last paper is complete.
+    ctx.sessions.update(id, (s) => (s.complete ? s : { ...s, complete: true }));
     this.setPhase(id, 'uploading');
     const uploaded = new Set<string>();
     const started: string[] = [];

@@ -96,7 +96,8 @@ export class PageIntake {
       let pages = [...s.pages, ...added];
       // Real scans replace the sample pages.
       if (pages.some((p) => isFile(p.source))) pages = pages.filter((p) => isFile(p.source));
-      return { ...s, paper: s.pages.length === 0 && !s.paper ? paper : s.paper, pages };
+      // More pages mean the stack is not whole after all: its last paper may continue in them.
+      return { ...s, paper: s.pages.length === 0 && !s.paper ? paper : s.paper, pages, complete: false };
     });
     // New pages exist nowhere else: they reach the disk at once, not after the usual wait.
     void this.ctx.writeNow(id);

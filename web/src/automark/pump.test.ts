@@ -1,7 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { pumpScheduler } from './pump';
-import type { Fingerprint } from './fingerprint';
+import type { Fingerprint, PageMeasure } from './fingerprint';
+import { seededRandom } from '../lib/seededRandom';
 import type { PaperTemplate } from './paperTemplate';
+import type { PageRecord } from './session';
+import type { StoredPage } from './sessionDb';
+import { takeOut } from './uploads';
 import { holdMs } from './workInFlight';
 import {
   type Deferred,
@@ -10,10 +14,15 @@ import {
   eventually,
   harness,
   name,
+  openDb,
+  persisted,
   row,
+  seed,
   serverError,
   settle,
   sources,
+  storedPage as page,
+  storedSession as record,
   urls,
   waiting,
 } from './testSession';
@@ -25,6 +34,8 @@ describe('the session pump', () => {
     h.online.value = false;
     void h.store.addFiles('C', ['c1']);
     void h.store.addFiles('D', ['d1']);
+    h.store.leave('C');
+    h.store.leave('D');
     h.online.value = true;
     h.store.pump();
     await eventually(
@@ -39,6 +50,7 @@ describe('the session pump', () => {
     const template: PaperTemplate = { pageCount: 1, template: [new Float64Array(816) as Fingerprint] };
     attach(h, 'A', [], template);
     void h.store.addFiles('A', ['a1']);
+    h.store.leave('A');
     attach(h, 'C', [row('c')]);
     attach(h, 'D', []);
     await settle();
@@ -46,7 +58,7 @@ describe('the session pump', () => {
   });
 
   it('never has more than 2 fingerprints or 4 name readings in flight, over all sessions', async () => {
-    const { calls: fingerprints, call: fingerprint } = waiting<Fingerprint | null>();
+    const { calls: fingerprints, call: fingerprint } = waiting<PageMeasure | null>();
     const h = harness({ fingerprint });
     h.server.hold.identify = [];
     const template: PaperTemplate = { pageCount: 1, template: [new Float64Array(816) as Fingerprint] };
@@ -54,6 +66,8 @@ describe('the session pump', () => {
     attach(h, 'T2', [], template);
     void h.store.addFiles('T1', urls('t', 4));
     void h.store.addFiles('T2', urls('u', 4));
+    h.store.leave('T1');
+    h.store.leave('T2');
     void h.store.addFiles('N1', urls('n', 4));
     void h.store.addFiles('N2', urls('m', 4));
     await settle();
@@ -86,6 +100,99 @@ describe('the session pump', () => {
   });
 });
 
+describe('measuring and pinning', () => {
+  const next = seededRandom(11);
+  const layout = () => {
+    const v = Float64Array.from({ length: 816 }, () => next() - 0.5) as Fingerprint;
+    const mean = v.reduce((a, b) => a + b, 0) / v.length;
+    const length = Math.sqrt(v.reduce((a, b) => a + (b - mean) ** 2, 0));
+    return v.map((x) => (x - mean) / length) as Fingerprint;
+  };
+  const template: PaperTemplate = { pageCount: 2, template: [layout(), layout()] };
+  // Page names carry their template page: "a0" is a first page.
+  const measure = async (source: unknown): Promise<PageMeasure> => {
+    const k = Number(String(source).at(-1));
+    return { fingerprint: Float64Array.from(template.template[k]!) as Fingerprint, ink: k === 0 ? 0.05 : 0.25 };
+  };
+
+  it('keeps the ink beside the fingerprint, and writes the flags of settled papers as pinned ones', async () => {
+    const h = harness({ fingerprint: measure });
+    // Offline, nothing is read or kept: the stack stays as the cut leaves it.
+    h.online.value = false;
+    attach(h, 'A', [], template);
+    h.scanning.add('A');
+    void h.store.addFiles('A', ['a0', 'a1', 'b0', 'b1', 'c0', 'c1']);
+    await settle();
+    const pages = h.store.session('A')!.pages;
+    expect(pages.map((p) => p.ink)).toEqual([0.05, 0.25, 0.05, 0.25, 0.05, 0.25]);
+    // The last paper stays open while the scan runs; the flags before it are the pinning's, not the teacher's.
+    expect(pages.map((p) => [p.start, p.pinned])).toEqual([
+      [true, true],
+      [false, true],
+      [true, true],
+      [false, true],
+      [true, true],
+      [undefined, undefined],
+    ]);
+  });
+
+  it('pins the cuts left in the stack after pages go up softly, so a later cut may still move them', async () => {
+    const made = await Promise.all(['a0', 'a1', 'b0', 'b1', 'c0'].map(measure));
+    const pages = made.map(
+      (m, i): PageRecord => ({
+        id: `p${i}`,
+        source: `s${i}`,
+        url: `s${i}`,
+        identity: 'idle',
+        result: null,
+        overrideStudentId: null,
+        ...m,
+      }),
+    );
+    const left = takeOut(pages, template, new Set(['p0', 'p1']));
+    expect(left.map((p) => [p.id, p.start, p.pinned])).toEqual([
+      ['p2', true, true],
+      ['p3', undefined, undefined],
+      ['p4', true, true],
+    ]);
+  });
+
+  it('lifts a pinned flag that a clearly better cut contradicts, and keeps the teacher flag', async () => {
+    const { db } = await openDb();
+    // An earlier run pinned page 3 as no start and page 4 as one; the teacher said page 2 starts none.
+    const earlier = (id: string, flags: Partial<StoredPage>): StoredPage => ({
+      ...page(id, id),
+      identity: 'idle',
+      result: null,
+      ...flags,
+    });
+    await seed(db, [
+      [
+        record('A', Date.now(), [
+          earlier('a0', { start: true, pinned: true }),
+          earlier('a1', { start: false }),
+          earlier('b0', { start: false, pinned: true }),
+          earlier('b1', { start: true, pinned: true }),
+        ]),
+        [],
+      ],
+    ]);
+    const h = persisted(db, { fingerprint: measure });
+    h.online.value = false;
+    await h.store.restore();
+    h.scanning.add('A');
+    attach(h, 'A', [], template);
+    await settle();
+    const pages = h.store.session('A')!.pages;
+    expect(pages.map((p) => [p.start, p.pinned])).toEqual([
+      [true, true],
+      [false, undefined],
+      [true, true],
+      [undefined, undefined],
+    ]);
+  });
+});
+
 describe('name reading', () => {
   const withRegion: PaperTemplate = {
     pageCount: 1,
@@ -105,6 +212,7 @@ describe('name reading', () => {
       { source: 's2', focus: true },
     ]);
     h.scanning.delete('A');
+    h.store.leave('A');
     h.store.pump();
     await settle();
     expect(h.server.identified.map((r) => r.source)).toEqual(['s1', 's2', 's3']);
@@ -164,6 +272,7 @@ describe('early uploads', () => {
     h.server.failUploads.set('b', serverError('Disk full.'));
     attach(h, 'A');
     void h.store.addFiles('A', ['a1', 'a2', 'b1']);
+    h.store.leave('A');
     await settle();
     expect(h.server.created.map((c) => ('studentId' in c ? c.studentId : null))).toEqual(['a', 'b']);
     expect(sources(h.store.session('A')!.pages)).toEqual(['b1']);
@@ -190,7 +299,9 @@ describe('auto-keep', () => {
     attach(h, 'A', [row('a')]);
     attach(h, 'B', [row('b')]);
     void h.store.addFiles('A', [...urls('x', 3), 'a1']);
+    h.store.leave('A');
     void h.store.addFiles('B', [...urls('y', 21), 'b1']);
+    h.store.leave('B');
     await eventually(() => h.server.kept.length === 1);
     await settle();
     expect(h.server.kept[0]!.images).toHaveLength(3);
@@ -216,6 +327,7 @@ describe('a group cover page', () => {
     h.server.names.set('cover', answer('a', { proposedMembers: ['a', 'b'] }));
     attach(h, 'A', [row('a'), row('b')]);
     void h.store.addFiles('A', ['cover', 'work']);
+    h.store.leave('A');
     await settle();
     expect(h.server.created).toEqual([]);
     expect(h.server.kept).toEqual([]);

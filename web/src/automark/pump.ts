@@ -27,6 +27,14 @@ export function pumpScheduler(run: () => void): () => void {
   };
 }
 
+/** A start flag written by the segmentation's pinning: soft, so a clearly better cut may lift it. */
+const pinned = (page: PageRecord, start: boolean): PageRecord => ({ ...page, start, pinned: true });
+
+function unpinned(page: PageRecord): PageRecord {
+  const { start: _, pinned: __, ...rest } = page;
+  return rest;
+}
+
 export class PumpSteps {
   /** First pages that go to the server with a crop of the name. */
   private readonly focusDue = new Set<string>();
@@ -66,9 +74,10 @@ export class PumpSteps {
       void ctx.deps
         .fingerprint(source)
         .catch(() => null)
-        .then((fingerprint) => {
+        .then((measure) => {
           ctx.work.end('fingerprints', page.id);
-          ctx.sessions.updatePages(id, (pages) => withPage(pages, page.id, source, (p) => ({ ...p, fingerprint })));
+          const found = measure ? { fingerprint: measure.fingerprint, ink: measure.ink } : { fingerprint: null };
+          ctx.sessions.updatePages(id, (pages) => withPage(pages, page.id, source, (p) => ({ ...p, ...found })));
           ctx.pump();
         });
     }
@@ -80,9 +89,12 @@ export class PumpSteps {
     let s = ctx.sessions.get(id)!;
     if (s.paper) {
       const cut = cutOf(s, ctx.inputs(id))!;
-      if (cut.pins.length > 0) {
+      if (cut.pins.length > 0 || cut.lifts.length > 0) {
         const pins = new Map(cut.pins.map((c) => [c.index, c.start]));
-        ctx.sessions.updatePages(id, (pages) => pages.map((p, i) => (pins.has(i) ? { ...p, start: pins.get(i)! } : p)));
+        const lifts = new Set(cut.lifts);
+        ctx.sessions.updatePages(id, (pages) =>
+          pages.map((p, i) => (pins.has(i) ? pinned(p, pins.get(i)!) : lifts.has(i) ? unpinned(p) : p)),
+        );
         s = ctx.sessions.get(id)!;
       }
       const wanted = new Set<string>();
@@ -150,7 +162,7 @@ export class PumpSteps {
         applied = true;
         const index = pages.indexOf(p);
         const pin = s.paper !== null && p.start === undefined && paperStarts(pages, s.paper).has(index);
-        return { ...p, ...answer, ...(pin ? { start: true } : {}) };
+        return pin ? pinned({ ...p, ...answer }, true) : { ...p, ...answer };
       }),
     );
     return applied;
@@ -176,7 +188,7 @@ export class PumpSteps {
     const open = openKeyOf(s, groups, inputs, true);
     const byId = new Map(s.pages.map((p) => [p.id, p]));
     const candidates = groups.filter((g) => {
-      if (g.identifying || g.key === open || (g.studentId && !g.paper?.duplicate)) return false;
+      if (g.identifying || g.key === open || g.paper?.twin || (g.studentId && !g.paper?.duplicate)) return false;
       if (g.pageIds.length > keepChunk) return false;
       const first = byId.get(g.pageIds[0]!)!;
       if (first.identity !== 'done' || first.overrideStudentId || (first.result?.proposedMembers?.length ?? 0) >= 2)

@@ -1,6 +1,6 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { type Fingerprint, encodeFingerprint, fingerprintLength, similarity } from './fingerprint';
+import { type Fingerprint, encodeFingerprint, fingerprintLength, isBlankPage, similarity } from './fingerprint';
 import { type PaperTemplate, paperTemplate } from './paperTemplate';
 import {
   type Paper,
@@ -12,6 +12,7 @@ import {
   similarityTable,
 } from './segmentation';
 import { seededRandom as random } from '../lib/seededRandom';
+import { type Fixture, fixture, fixtures } from './stackSim/fixtures';
 
 function normalise(v: Fingerprint): Fingerprint {
   let mean = 0;
@@ -321,11 +322,10 @@ describe('settling and pinning', () => {
 
   it('settles only papers followed by a paper that begins before the first page still being fingerprinted', () => {
     const pages = stack(two, [0, 1, 0, 1, '?', 1, 0, 1]);
-    const { papers } = segment(pages, two);
-    expect(settledCount(pages, two, papers, notScanning)).toBe(1);
+    expect(settledCount(pages, two, segment(pages, two), notScanning)).toBe(1);
     // An unreadable page counts as fingerprinted.
     const read = stack(two, [0, 1, 0, 'x', 0, 1]);
-    expect(settledCount(read, two, segment(read, two).papers, notScanning)).toBe(3);
+    expect(settledCount(read, two, segment(read, two), notScanning)).toBe(3);
   });
 
   it('without template fingerprints, settles all but the last paper while scanning', () => {
@@ -337,8 +337,8 @@ describe('settling and pinning', () => {
       [2, 4],
       [4, 5],
     ]);
-    expect(settledCount(pages, blank, papers, scanning)).toBe(2);
-    expect(settledCount(pages, blank, papers, notScanning)).toBe(3);
+    expect(settledCount(pages, blank, segment(pages, blank), scanning)).toBe(2);
+    expect(settledCount(pages, blank, segment(pages, blank), notScanning)).toBe(3);
   });
 
   it('leaves flags already set, and pins nothing during an upright re-check', () => {
@@ -353,6 +353,90 @@ describe('settling and pinning', () => {
   it('pins nothing before a paper has settled', () => {
     const pages = stack(two, [0, 1]);
     expect(cutStack(pages, two, scanning)).toMatchObject({ settled: 0, pins: [] });
+  });
+});
+
+describe('doubtful cuts, set-aside pages and pinned flags', () => {
+  const two = makeTemplate(2);
+  const next = random(21);
+  /** A page as like the first template page as the second: whether it opens a paper is a guess. */
+  const between = (): StackPage => ({
+    fingerprint: normalise(two.template[0]!.map((x, i) => x + two.template[1]![i]! + 0.3 * noise(next)[i]!)),
+  });
+  const scanning = { scanning: true, uprightRecheck: false };
+
+  it('flags the paper whose cut is a near guess, and no other', () => {
+    const pages = stack(two, [0, 1, 0, 1, 0, 1]);
+    pages.splice(4, 0, between());
+    const { papers } = segment(pages, two);
+    const doubtful = papers.filter((p) => p.uncertain);
+    expect(doubtful.length).toBeGreaterThan(0);
+    for (const { first, end } of doubtful) expect(first <= 4 && 4 <= end).toBe(true);
+    expect(segment(stack(two, [0, 1, 0, 1, 0, 1]), two).papers.some((p) => p.uncertain)).toBe(false);
+  });
+
+  it('marks a paper whose last page comes twice for checking: fed twice, or the next paper lost its first', () => {
+    const { papers } = segment(stack(two, [0, 1, 0, 1, 1, 0, 1]), two);
+    expect(papers.map((p) => [p.pages, p.uncertain])).toEqual([
+      [[0, 1], false],
+      [[2, 3, 4], true],
+      [[5, 6], false],
+    ]);
+  });
+
+  it('marks both papers for checking where each side of a cut lacks or carries an extra sheet', () => {
+    const { papers } = segment(stack(two, [0, 1, 0, 0, 1, 1, 0, 1]), two);
+    expect(papers.map((p) => [p.pages, p.uncertain])).toEqual([
+      [[0, 1], false],
+      [[2], true],
+      [[3, 4, 5], true],
+      [[6, 7], false],
+    ]);
+  });
+
+  it('does not settle a paper on a near guess while pages are coming, but does once the stack is whole', () => {
+    const pages = stack(two, [0, 1, 0, 1, 0, 1, 0, 1, 0, 1]);
+    pages.splice(4, 0, between());
+    const running = cutStack(pages, two, scanning);
+    const doubtful = running.papers.findIndex((p) => p.uncertain);
+    expect(doubtful).toBeGreaterThanOrEqual(0);
+    expect(running.settled).toBeLessThanOrEqual(doubtful);
+    expect(
+      running.pins.every(
+        (c) => c.index < running.papers[doubtful]!.first || c.index === running.papers[doubtful]!.first,
+      ),
+    ).toBe(true);
+    expect(cutStack(pages, two, { scanning: false, uprightRecheck: false }).settled).toBe(running.papers.length);
+  });
+
+  it('keeps the last paper open without a scan until the teacher says the stack is whole', () => {
+    const pages = stack(two, [0, 1, 0, 1, 0, 1]);
+    const waiting = { scanning: false, complete: false, uprightRecheck: false };
+    expect(cutStack(pages, two, waiting).settled).toBe(2);
+    expect(cutStack(pages, two, { ...waiting, complete: true }).settled).toBe(3);
+  });
+
+  it('leaves a set-aside page out of every paper, ignoring its flag, while the run of stack positions spans it', () => {
+    const pages = stack(two, [0, 1, 0, 1, 0, 1]);
+    pages.splice(3, 0, { fingerprint: new Float64Array(fingerprintLength), setAside: true, start: true });
+    const result = segment(pages, two);
+    expect(result.setAside).toEqual([3]);
+    expect(result.papers.map((p) => [p.first, p.end, p.pages])).toEqual([
+      [0, 2, [0, 1]],
+      [2, 5, [2, 4]],
+      [5, 7, [5, 6]],
+    ]);
+  });
+
+  it.each([
+    ['a pinned flag the stack now contradicts is lifted', true, [3]],
+    ["the teacher's own flag holds", false, []],
+  ])('%s', (_name, pinned, lifts) => {
+    const pages = stack(two, [0, 1, 0, 1, 0, 1]);
+    Object.assign(pages[3]!, { start: true }, pinned ? { pinned: true } : {});
+    const cut = cutStack(pages, two, scanning);
+    expect(cut.lifts).toEqual(lifts);
+    expect(cut.papers.some((p) => p.first === 3)).toBe(!pinned);
   });
 });
 
@@ -447,5 +531,61 @@ describe('segmentation properties', () => {
       { kind: 'x', start: true },
     ];
     expectPinsKeepThePapers({ n: 2, missing: [true, false, false, false, false], pages, seed: 0 }, false);
+  });
+});
+
+describe('on simulated scans', () => {
+  /** The stack as the session hands it over: measured pages, blank ones set aside. */
+  const asStack = ({ measures }: Fixture): StackPage[] =>
+    measures.map((m) => (m ? { fingerprint: m.fingerprint, setAside: isBlankPage(m.ink) } : { fingerprint: null }));
+  const trueStarts = ({ sim }: Fixture) => sim.truth.papers.map((p) => Math.min(...p.pages)).sort((a, b) => a - b);
+  const truePapers = ({ sim }: Fixture) => sim.truth.papers.map((p) => p.ordered);
+
+  it('sets the blank backs of a duplex scan aside and cuts the fronts into whole papers', () => {
+    const stack = fixtures.duplexBacks();
+    const result = segment(asStack(stack), stack.sim.paper);
+    expect(result.setAside).toEqual(stack.sim.pages.filter((p) => p.truth.blank).map((p) => p.index));
+    expect(result.papers.map((p) => p.first)).toEqual(trueStarts(stack));
+    expect(result.papers.map((p) => p.pages)).toEqual(truePapers(stack));
+  });
+
+  it('finds the first pages of 2-page papers written full', () => {
+    const stack = fixtures.heavyTwoPage();
+    expect(segment(asStack(stack), stack.sim.paper).papers.map((p) => p.first)).toEqual(trueStarts(stack));
+  });
+
+  it('puts sheets fed out of order back in the order of the paper', () => {
+    const stack = fixtures.outOfOrder();
+    expect(stack.sim.truth.papers.some((p) => p.pages.join() !== p.ordered.join())).toBe(true);
+    const { papers } = segment(asStack(stack), stack.sim.paper);
+    expect(papers.map((p) => p.pages)).toEqual(truePapers(stack));
+    expect(papers.map((p) => p.positions)).toEqual(papers.map(() => [0, 1, 2, 3]));
+  });
+
+  it('opens a paper whose first sheet is missing at its second page, flagged, and places that page second', () => {
+    const stack = fixture({ seed: 3, pupils: 4, pageCount: 4, fault: 'missingFirst', faultyPapers: 1 });
+    const { papers } = segment(asStack(stack), stack.sim.paper);
+    expect(papers.map((p) => p.first)).toEqual(trueStarts(stack));
+    const lacking = papers.filter((p) => p.pages.length === 3);
+    expect(lacking).toHaveLength(1);
+    expect(lacking[0]).toMatchObject({ firstPageFound: false, positions: [1, 2, 3] });
+  });
+
+  it('keeps a 6-page paper with a sheet fed twice whole when its pages arrive one by one', () => {
+    const stack = fixtures.repeatedInSixPages();
+    const pages: StackPage[] = [];
+    // As the session pump does it: every new page cuts again, pins are written and lifted.
+    for (const page of asStack(stack)) {
+      pages.push(page);
+      const cut = cutStack(pages, stack.sim.paper, { scanning: true, uprightRecheck: false });
+      for (const { index, start } of cut.pins) Object.assign(pages[index]!, { start, pinned: true });
+      for (const index of cut.lifts) {
+        delete pages[index]!.start;
+        delete pages[index]!.pinned;
+      }
+    }
+    const done = cutStack(pages, stack.sim.paper, { scanning: false, uprightRecheck: false });
+    expect(done.papers.map((p) => p.first)).toEqual(trueStarts(stack));
+    expect(done.papers.map((p) => p.pages)).toEqual(truePapers(stack));
   });
 });

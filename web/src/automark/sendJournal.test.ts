@@ -24,6 +24,7 @@ describe('a crash while pages are going up', () => {
     const rows = [row('a', kind === 'images' ? { paper: { id: 'sub-old', status: 'draft', source: 'images' } } : {})];
     first.store.attach('A', { paper: null, rows, copies: ['copy-1'], name: 'Quiz' });
     void first.store.addFiles('A', [file('f1'), file('f2')]);
+    first.store.leave('A');
     await settle();
     const gate = (server.hold.upload ?? server.hold.keep)!;
     expect(gate).toHaveLength(1);
@@ -69,6 +70,7 @@ describe('a crash while pages are going up', () => {
     await first.store.restore();
     first.store.attach('A', { paper: null, rows: [row('a')], copies: ['copy-1'], name: 'Quiz' });
     void first.store.addFiles('A', [file('f1'), file('f2')]);
+    first.store.leave('A');
     await settle();
     server.hold.upload![0]!.resolve();
     await settle();

@@ -36,8 +36,20 @@ export interface PageRecord {
   fingerprint?: Fingerprint | null;
   /** True: a paper starts here; false: it does not; absent: the segmentation decides. */
   start?: boolean;
+  /** The start flag was written by pinning, not by the teacher; absent on the teacher's own. */
+  pinned?: true;
+  /** The share of the page that carries ink; absent before it is measured (and on older records). */
+  ink?: number;
   /** 2 once the page has been through the host's uprighting. */
   uprightCheck?: number;
+  /** The teacher brought this blank page back into the stack: it counts as a page of a paper. */
+  keepBlank?: true;
+  /** A copy of a paper scanned twice, set aside when the teacher kept the other copy. */
+  setAsideCopy?: true;
+  /** The teacher said this paper is not a second scan of another one. */
+  notACopy?: true;
+  /** The teacher dragged this page within its paper: the paper keeps its pages in stack order. */
+  placed?: true;
 }
 
 export interface SentEntry {
@@ -48,6 +60,11 @@ export interface SentEntry {
   pageIds: string[];
   /** True until marking of the paper has been started. */
   draft: boolean;
+  /**
+   * Fingerprints of the pages that went up, in memory only: a second scan of
+   * the same paper arriving later is recognised against them.
+   */
+  fingerprints?: readonly (ArrayLike<number> | null | undefined)[];
 }
 
 export type MarkPhase = 'idle' | 'uploading' | 'starting' | 'keeping';
@@ -62,6 +79,13 @@ export interface ScanSession {
   markAllUploading: string[];
   /** First pages of groups being moved to the server's unassigned papers. */
   keeping: string[];
+  /**
+   * The teacher has said the stack is whole (Mark, starting it again,
+   * leaving it): until then the last paper may still get pages from the
+   * next load, so it is neither uploaded nor kept. Adding pages opens the
+   * stack again.
+   */
+  complete: boolean;
 }
 
 export const emptySession = (): ScanSession => ({
@@ -73,6 +97,7 @@ export const emptySession = (): ScanSession => ({
   markAllPhase: 'idle',
   markAllUploading: [],
   keeping: [],
+  complete: false,
 });
 
 /** Below this the server's reading of a name does not count. */

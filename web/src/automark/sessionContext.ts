@@ -7,7 +7,7 @@
  * context per instance; no part keeps state in a module.
  */
 import type { UploadImage } from '../api/types';
-import type { Fingerprint } from './fingerprint';
+import type { PageMeasure } from './fingerprint';
 import type { SessionRow } from './grouping';
 import type { IdentityRegion, PaperTemplate } from './paperTemplate';
 import type { PageSource } from './session';
@@ -44,7 +44,7 @@ export interface SessionStoreDeps {
   server: SessionServer;
   cache: SessionCache;
   notices: Notices;
-  fingerprint(source: PageSource): Promise<Fingerprint | null>;
+  fingerprint(source: PageSource): Promise<PageMeasure | null>;
   /** The page in upload form. */
   prepare(source: PageSource): Promise<UploadImage>;
   /** The identity region of the page in upload form; null when it cannot be made. */

@@ -113,7 +113,14 @@ describe('the record codec', () => {
     ],
     [
       'a page with every optional field',
-      filePage('f', { fingerprint: fp, start: false, uprightCheck: 2, overrideStudentId: 'b' }),
+      filePage('f', {
+        fingerprint: fp,
+        ink: 0.12,
+        start: false,
+        pinned: true,
+        uprightCheck: 2,
+        overrideStudentId: 'b',
+      }),
       {
         id: 'f',
         url: null,
@@ -121,9 +128,21 @@ describe('the record codec', () => {
         result: answer('a'),
         overrideStudentId: 'b',
         fingerprint: fp,
+        ink: 0.12,
         start: false,
+        pinned: true,
         uprightCheck: 2,
       },
+    ],
+    [
+      'a blank page, whose ink of 0 is kept',
+      filePage('f', { fingerprint: fp, ink: 0 }),
+      { id: 'f', url: null, identity: 'done', result: answer('a'), overrideStudentId: null, fingerprint: fp, ink: 0 },
+    ],
+    [
+      'a pinned mark left without its flag, which is dropped',
+      filePage('f', { pinned: true }),
+      { id: 'f', url: null, identity: 'done', result: answer('a'), overrideStudentId: null },
     ],
     [
       'a page whose image could not be read',
@@ -178,6 +197,35 @@ describe('the record codec', () => {
       else expect(p.url).toBe(p.source);
     }
     expect(restored.sent).toEqual([{ studentId: 'a', submissionId: 'sub-1', pageIds: ['x'], urls: [], draft: true }]);
+  });
+
+  it("reads the ink and a pinned flag back, and an older record without them as unmeasured and the teacher's", () => {
+    const record = storedRecord(
+      'A',
+      sessionOf([filePage('f', { fingerprint: fp, ink: 0.2, start: true, pinned: true })]),
+      5,
+    );
+    const older = storedRecord('A', sessionOf([filePage('g', { fingerprint: fp, start: true })]), 5);
+    const back = (r: typeof record, id: string) =>
+      sessionFromRecord(storedSessionSchema.parse(r), new Map([[id, file(id)]]), () => `blob:${id}`).pages[0]!;
+    expect(back(record, 'f')).toMatchObject({ ink: 0.2, start: true, pinned: true });
+    const old = back(older, 'g');
+    expect([old.ink, old.start, old.pinned]).toEqual([undefined, true, undefined]);
+  });
+
+  it('keeps the teacher’s choices about set-aside pages, copies and page order across a restart', () => {
+    const choices = { keepBlank: true, setAsideCopy: true, notACopy: true, placed: true } as const;
+    const record = storedRecord('A', sessionOf([filePage('f', { ink: 0, ...choices }), filePage('g')]), 5);
+    const [chosen, plain] = sessionFromRecord(
+      storedSessionSchema.parse(record),
+      new Map([
+        ['f', file('f')],
+        ['g', file('g')],
+      ]),
+      (f) => `blob:${f.size}`,
+    ).pages;
+    expect(chosen).toMatchObject(choices);
+    expect(Object.keys(plain!).filter((k) => k in choices)).toEqual([]);
   });
 
   it('reads a fingerprint back as the array the segmentation takes', () => {

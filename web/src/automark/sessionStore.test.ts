@@ -12,6 +12,7 @@ describe('papers with a template', () => {
     h.server.hold.upload = [];
     attach(h, 'A', [row('a'), row('b')], onePage);
     void h.store.addFiles('A', ['a1', 'b1', 'a2']);
+    h.store.leave('A');
     await settle();
     expect(h.server.created.map((c) => ('studentId' in c ? c.studentId : null))).toEqual(['b']);
     expect([...h.store.view('A')!.readiness.values()]).toEqual(['duplicate', 'ready', 'duplicate']);
@@ -32,6 +33,7 @@ describe('papers with a template', () => {
     h.store.toggleSelect('A', 'a');
     attach(h, 'A', [row('a')], onePage);
     void h.store.addFiles('A', ['a1']);
+    h.store.leave('A');
     await settle();
     expect(h.store.view('A')!.groups.map((g) => g.studentId)).toEqual(['a']);
     h.store.assign('A', 'p1', null);
@@ -95,6 +97,7 @@ describe('papers started outside the stack', () => {
     name(h, { a1: 'a', b1: 'b', c1: 'c' });
     attach(h, 'A', [row('a'), row('b'), row('c')]);
     void h.store.addFiles('A', ['a1', 'b1', 'c1']);
+    h.store.leave('A');
     await settle();
     const sent = () => h.store.session('A')!.sent.map((e) => [e.studentId, e.submissionId, e.draft]);
     expect(sent()).toEqual([

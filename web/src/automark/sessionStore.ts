@@ -17,7 +17,7 @@
 import type { StoreApi } from 'zustand/vanilla';
 import type { Move } from './edits';
 import { type Group, type SessionRow, unowned } from './grouping';
-import { MarkRun } from './markRun';
+import { MarkRun, markRunLimitMs } from './markRun';
 import type { PaperTemplate } from './paperTemplate';
 import { PageIntake } from './pageIntake';
 import { Persistence } from './persistence';
@@ -238,7 +238,7 @@ export class SessionStore {
       const pages = s.pages.map((page) => {
         let next = page;
         if (countChanged && next.start === false) {
-          const { start: _, ...rest } = next;
+          const { start: _, pinned: __, ...rest } = next;
           next = rest;
         }
         if (!paper && next.identity === 'idle') next = { ...next, identity: 'pending' };
@@ -282,6 +282,39 @@ export class SessionStore {
     this.edits.retryPage(assessmentId, pageId);
   }
 
+  /** "This is right": the paper's cut becomes the teacher's own. */
+  confirmCut(assessmentId: string, groupKey: string): void {
+    this.edits.confirmCut(assessmentId, groupKey);
+  }
+
+  /** Of a paper scanned twice, keeps this group's copy and sets the other aside. */
+  keepCopy(assessmentId: string, groupKey: string): void {
+    this.edits.keepCopy(assessmentId, groupKey);
+  }
+
+  /** Sets aside a group that is a copy of a paper already sent. */
+  setCopyAside(assessmentId: string, groupKey: string): void {
+    this.edits.setCopyAside(assessmentId, groupKey);
+  }
+
+  /** The group and the one taken for its copy are different papers. */
+  notACopy(assessmentId: string, groupKey: string): void {
+    this.edits.notACopy(assessmentId, groupKey);
+  }
+
+  /** Brings a set-aside page (blank, or a copy) back into the stack. */
+  bringBack(assessmentId: string, pageId: string): void {
+    this.edits.bringBack(assessmentId, pageId);
+  }
+
+  /**
+   * The teacher left the stack: it counts as whole, so its last paper goes
+   * up (or to the unassigned papers) without waiting for another load.
+   */
+  leave(assessmentId: string): void {
+    this.edits.declareComplete(assessmentId);
+  }
+
   retryFailed(assessmentId: string): void {
     this.edits.retryFailed(assessmentId);
   }
@@ -316,14 +349,42 @@ export class SessionStore {
   async startAgain(assessmentId: string): Promise<string | null> {
     const s = this.session(assessmentId);
     if (!s) return null;
+    this.edits.declareComplete(assessmentId);
+    await this.namesRead(assessmentId);
     const rows = this.rows(assessmentId);
+    // Both copies of a paper scanned twice go to the unassigned papers too: clearing must lose neither.
     const outcome = await this.uploads.keep(
       assessmentId,
-      this.groupsOf(assessmentId, s).filter((g) => unowned(g, rows)),
+      this.groupsOf(assessmentId, this.session(assessmentId)!).filter((g) => unowned(g, rows) || g.paper?.twin),
     );
     if (outcome.failed > 0) return text.stackNotCleared(text.keepFailure(outcome.failed, outcome.message));
     this.clearStack(assessmentId);
     return null;
+  }
+
+  /**
+   * Resolves once no paper of the session waits for its name, so that a
+   * paper that was held open for another load is read (and goes up, or to
+   * the unassigned papers) rather than dropped with the stack. Offline no
+   * name is read, and after the Mark run's limit it stops waiting.
+   */
+  private namesRead(id: string): Promise<void> {
+    const waiting = () => {
+      const s = this.session(id);
+      return s !== undefined && this.deps.online() && this.groupsOf(id, s).some((g) => g.identifying);
+    };
+    if (!waiting()) return Promise.resolve();
+    return new Promise((resolve) => {
+      const done = () => {
+        unsubscribe();
+        this.clock.clearTimeout(timer);
+        resolve();
+      };
+      const unsubscribe = this.subscribe(() => {
+        if (!waiting()) done();
+      });
+      const timer = this.clock.setTimeout(done, markRunLimitMs);
+    });
   }
 
   /** Empties the stack; the sent list stays. */
@@ -360,7 +421,8 @@ export class SessionStore {
     for (const page of restored.pages) this.intake.arrived(page.id);
     const paper = current?.paper ?? this.attachments.get(id)?.paper;
     if (paper === undefined) this.templateUnknown.add(id);
-    this.sessions.put(id, { ...emptySession(), paper: paper ?? null, ...restored });
+    // The teacher left this stack when the program closed: it is whole as it stands.
+    this.sessions.put(id, { ...emptySession(), paper: paper ?? null, ...restored, complete: true });
     this.journal.restore(id, record.sending ?? [], new Set(restored.pages.map((p) => p.id)));
     if (restored.pages.length > 0) this.restored.add(id);
     this.announceRestored(id);

@@ -15,8 +15,10 @@ import {
   readiness,
   rowFor,
 } from './grouping';
-import { type CutStack, cutStack } from './segmentation';
-import type { ScanSession } from './session';
+import { markCopies } from './paperCopies';
+import { type CutStack, type StackState, cutStack } from './segmentation';
+import type { PageRecord, ScanSession } from './session';
+import { isSetAside, stackPages } from './setAside';
 
 export type Stage = 'empty' | 'scanning' | 'cutting' | 'reading' | 'ready';
 
@@ -24,10 +26,14 @@ export interface SessionView {
   session: ScanSession;
   groups: Group[];
   openKey: string | null;
+  /** The last groups, held open for the next load until the teacher says the stack is whole. */
+  held: number;
   stage: Stage;
   readiness: ReadonlyMap<string, Readiness>;
   /** The Mark button's number. */
   markCount: number;
+  /** Pages kept out of every paper, in stack order. */
+  setAside: PageRecord[];
 }
 
 /** Everything besides the session that its view depends on; compared field by field. */
@@ -46,14 +52,20 @@ export interface ViewInputs {
 const stackScanning = (inputs: ViewInputs) => inputs.scanning || inputs.preparing;
 
 export function cutOf(s: ScanSession, inputs: ViewInputs): CutStack | null {
-  return s.paper
-    ? cutStack(s.pages, s.paper, { scanning: stackScanning(inputs), uprightRecheck: inputs.uprightRecheck })
-    : null;
+  if (!s.paper) return null;
+  const scanning = stackScanning(inputs);
+  // A running scan brings more pages, whatever the teacher said before it.
+  const state: StackState = { scanning, uprightRecheck: inputs.uprightRecheck, complete: s.complete && !scanning };
+  return cutStack(stackPages(s.pages), s.paper, state);
 }
 
 export function groupsOf(s: ScanSession, inputs: ViewInputs, cut: CutStack | null = cutOf(s, inputs)): Group[] {
-  if (!s.paper || !cut) return groupsWithoutTemplate(s.pages, inputs.rows);
-  return groupsWithTemplate(
+  if (!s.paper || !cut)
+    return groupsWithoutTemplate(
+      s.pages.filter((p) => !isSetAside(p)),
+      inputs.rows,
+    );
+  const groups = groupsWithTemplate(
     s.pages,
     s.paper,
     cut.papers,
@@ -61,6 +73,8 @@ export function groupsOf(s: ScanSession, inputs: ViewInputs, cut: CutStack | nul
     new Set(s.sent.map((e) => e.studentId)),
     inputs.rows,
   );
+  markCopies(groups, s.pages, s.paper, s.sent);
+  return groups;
 }
 
 /** The open group; `background` (early uploads, auto-keep) also keeps it open while a scan runs. */
@@ -73,15 +87,40 @@ export function openKeyOf(
   return openGroupKey(groups, {
     hasTemplate: s.paper !== null,
     scanning: background && inputs.scanning,
+    complete: s.complete,
     arrival: inputs.arrival,
   });
 }
 
-export function stageOf(s: ScanSession, cut: CutStack | null, groups: readonly Group[], inputs: ViewInputs): Stage {
+/**
+ * How many trailing groups are held open only because the stack is not
+ * whole yet: no scan runs, every page is fingerprinted, and their papers
+ * could still continue (or their cuts still change) with the next load.
+ * Nothing is being worked on meanwhile, so the stage does not say so.
+ */
+export function heldCountOf(
+  s: ScanSession,
+  cut: CutStack | null,
+  groups: readonly Group[],
+  inputs: ViewInputs,
+): number {
+  if (s.complete || stackScanning(inputs) || groups.length === 0) return 0;
+  if (!cut) return openKeyOf(s, groups, inputs, false) === null ? 0 : 1;
+  const fingerprinted = !s.paper!.template.some((t) => t != null) || s.pages.every((p) => p.fingerprint !== undefined);
+  return fingerprinted ? Math.max(0, cut.papers.length - cut.settled) : 0;
+}
+
+export function stageOf(
+  s: ScanSession,
+  cut: CutStack | null,
+  groups: readonly Group[],
+  inputs: ViewInputs,
+  held: number = heldCountOf(s, cut, groups, inputs),
+): Stage {
   if (s.pages.length === 0) return 'empty';
   if (stackScanning(inputs)) return 'scanning';
-  if (cut && cut.settled < cut.papers.length) return 'cutting';
-  return groups.some((g) => g.identifying) ? 'reading' : 'ready';
+  if (cut && cut.settled < cut.papers.length - held) return 'cutting';
+  return groups.some((g, i) => g.identifying && i < groups.length - held) ? 'reading' : 'ready';
 }
 
 export function sessionView(s: ScanSession, inputs: ViewInputs): SessionView {
@@ -92,13 +131,16 @@ export function sessionView(s: ScanSession, inputs: ViewInputs): SessionView {
   );
   const readyCount = [...ready.values()].filter((r) => r === 'ready').length;
   const drafts = s.sent.filter((e) => e.draft && !s.deselected.has(e.studentId)).length;
+  const held = heldCountOf(s, cut, groups, inputs);
   return {
     session: s,
     groups,
     openKey: openKeyOf(s, groups, inputs, false),
-    stage: stageOf(s, cut, groups, inputs),
+    held,
+    stage: stageOf(s, cut, groups, inputs, held),
     readiness: ready,
     markCount: readyCount + drafts,
+    setAside: s.pages.filter(isSetAside),
   };
 }
 

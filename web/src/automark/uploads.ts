@@ -27,7 +27,9 @@ export interface KeepOutcome {
 
 /**
  * Pages that went to the server leave the stack. With a template the
- * current cuts are pinned first, so the papers that stay keep their pages.
+ * current cuts are pinned first, so the papers that stay keep their pages;
+ * the pins are soft, as pinning's are: the cuts of the stack still coming
+ * are only tentative, and later pages may show them wrong.
  */
 export function takeOut(
   pages: readonly PageRecord[],
@@ -37,7 +39,9 @@ export function takeOut(
   let kept = [...pages];
   if (paper) {
     const starts = paperStarts(kept, paper);
-    kept = kept.map((p, i) => (starts.has(i) && p.start === undefined ? { ...p, start: true } : p));
+    kept = kept.map((p, i) =>
+      starts.has(i) && p.start === undefined ? { ...p, start: true, pinned: true as const } : p,
+    );
   }
   return kept.filter((p) => !gone.has(p.id));
 }
@@ -136,6 +140,7 @@ export class Uploads {
         urls: [...(old?.urls ?? []), ...pages.map((p) => p.url)],
         pageIds: [...(old?.pageIds ?? []), ...pages.map((p) => p.id)],
         draft: true,
+        fingerprints: [...(old?.fingerprints ?? []), ...pages.map((p) => p.fingerprint)],
       };
       const sent = at < 0 ? [...s.sent, entry] : s.sent.map((e, i) => (i === at ? entry : e));
       return { ...s, pages: takeOut(s.pages, s.paper, gone), remark, sent };

@@ -20,15 +20,24 @@ import { groupLocked } from './drag';
 import type { GroupReadiness, StackActions, StackGroup, StackPage, StackPupil, StackSession } from './model';
 import { type PageDragHandle, dropGroupAttr, dropPageAttr } from './PageDrag';
 import {
+  checkThisCut,
+  checkThisCutTip,
   confidenceText,
   existingPaperNote,
   identifyingLabel,
   includeLabel,
+  keepThisCopy,
   looksLike,
   makeGroupOf,
+  notTheSamePaper,
   pagesAreRight,
   pagesOfExpected,
+  scannedTwice,
+  scannedTwiceLine,
+  sentTwiceLine,
+  setThisCopyAside,
   takeNameOff,
+  thisIsRight,
   unassignedPicker,
   unknownStudent,
 } from './texts';
@@ -193,6 +202,11 @@ export function GroupRow({ group, readiness, session, pages, pupils, actions, gr
           {who}
           <Group gap="xs">
             <Badges group={group} />
+            {group.paper?.uncertain && !group.identifying && (
+              <Button size="xs" variant="light" disabled={locked} onClick={() => actions.confirmCut(group.key)}>
+                {thisIsRight}
+              </Button>
+            )}
             {note === 'queued' && (
               <Text size="xs" c="dimmed">
                 queued for marking, skip
@@ -238,9 +252,34 @@ export function GroupRow({ group, readiness, session, pages, pupils, actions, gr
             )}
           </Group>
         </Group>
+        {group.paper?.twin && !group.identifying && <CopyChoice group={group} actions={actions} locked={locked} />}
         <Thumbnails group={group} pages={pages} drag={drag} locked={locked} />
       </Stack>
     </Paper>
+  );
+}
+
+/** A paper scanned twice: which copy stays, or that they are different papers after all. */
+function CopyChoice({ group, actions, locked }: { group: StackGroup; actions: StackActions; locked: boolean }) {
+  const sent = group.paper?.twin?.startsWith('sent:') ?? false;
+  return (
+    <Group gap="xs" wrap="wrap">
+      <Text size="sm" c="orange">
+        {sent ? sentTwiceLine : scannedTwiceLine}
+      </Text>
+      {sent ? (
+        <Button size="xs" variant="light" disabled={locked} onClick={() => actions.setCopyAside(group.key)}>
+          {setThisCopyAside}
+        </Button>
+      ) : (
+        <Button size="xs" variant="light" disabled={locked} onClick={() => actions.keepCopy(group.key)}>
+          {keepThisCopy}
+        </Button>
+      )}
+      <Button size="xs" variant="subtle" disabled={locked} onClick={() => actions.notACopy(group.key)}>
+        {notTheSamePaper}
+      </Button>
+    </Group>
   );
 }
 
@@ -249,6 +288,18 @@ function Badges({ group }: { group: StackGroup }) {
   if (!p || group.identifying) return null;
   return (
     <>
+      {p.twin && (
+        <Badge color="orange" variant="light">
+          {scannedTwice}
+        </Badge>
+      )}
+      {p.uncertain && (
+        <Tooltip label={checkThisCutTip}>
+          <Badge color="yellow" variant="light">
+            {checkThisCut}
+          </Badge>
+        </Tooltip>
+      )}
       {p.duplicate ? (
         <Tooltip label="Another paper in this stack was read as the same student — fix the wrong one">
           <Badge color="orange" variant="light">

@@ -31,6 +31,7 @@ function stack(pageIds: string[] = allPages.map((p) => p.id), extra: Partial<Sta
     stage: 'ready',
     readiness: new Map(),
     markCount: 0,
+    setAside: [],
   };
 }
 

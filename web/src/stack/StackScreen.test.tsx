@@ -222,6 +222,62 @@ describe('group rows', () => {
   });
 });
 
+describe('what the teacher is asked to check', () => {
+  const pages = ['a', 'b', 'c', 'd', 'e', 'f'].map((id) => page(id));
+  const s = session({ pages });
+  const rowOf = (name: string) => screen.getByRole('group', { name });
+
+  it('a narrow cut carries its badge and a one-click "This is right"', () => {
+    const acts = show(
+      view(
+        s,
+        [group('paper-a', ['a', 'b'], { studentId: 'stu_ann', paper: paperFlags({ uncertain: true }) })],
+        [['paper-a', 'ready']],
+      ),
+    );
+    const ann = rowOf('Paper of Ann Doe');
+    within(ann).getByText('Check this cut');
+    fireEvent.click(within(ann).getByRole('button', { name: 'This is right' }));
+    expect(acts.confirmCut).toHaveBeenCalledWith('paper-a');
+    screen.getByText('1 student ready · 1 cut to check');
+  });
+
+  it.each([
+    ['another paper of the stack', 'paper-c', 'Keep this copy', 'keepCopy'],
+    ['a paper already sent', 'sent:sub_1', 'Set this copy aside', 'setCopyAside'],
+  ] as const)('a copy of %s says so and offers the choice', (_, twin, button, action) => {
+    const acts = show(
+      view(
+        s,
+        [group('paper-a', ['a', 'b'], { studentId: 'stu_ann', paper: paperFlags({ twin }) })],
+        [['paper-a', 'copy']],
+      ),
+    );
+    const ann = rowOf('Paper of Ann Doe');
+    within(ann).getByText('Scanned twice');
+    fireEvent.click(within(ann).getByRole('button', { name: button }));
+    expect(acts[action]).toHaveBeenCalledWith('paper-a');
+    fireEvent.click(within(ann).getByRole('button', { name: 'Not the same paper' }));
+    expect(acts.notACopy).toHaveBeenCalledWith('paper-a');
+    screen.getByText('0 students ready · 1 paper needs checking');
+  });
+
+  it('says how many pages were set aside, shows them on asking, and brings one back', () => {
+    const acts = show(
+      view(s, [group('paper-a', ['a', 'b'])], [['paper-a', 'unassigned']], {
+        setAside: [page('e'), page('f', { setAsideCopy: true })],
+      }),
+    );
+    const aside = screen.getByRole('group', { name: 'Set-aside pages' });
+    within(aside).getByText('1 blank page and 1 page of a second scan set aside');
+    expect(within(aside).queryByRole('list')).toBeNull();
+    fireEvent.click(within(aside).getByRole('button', { name: 'Show' }));
+    const second = within(aside).getByRole('listitem', { name: 'Set-aside page 2' });
+    fireEvent.click(within(second).getByRole('button', { name: 'Bring back' }));
+    expect(acts.bringBack).toHaveBeenCalledWith('f');
+  });
+});
+
 describe('starting the stack again', () => {
   // One paper nobody was given and three pages of Ann's paper: the dialog's own example.
   const pages = [page('a'), page('b'), page('c'), page('d'), page('e'), page('f')];

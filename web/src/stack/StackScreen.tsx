@@ -14,6 +14,7 @@ import type { StackActions, StackPage, StackPupil, StackView } from './model';
 import { usePageDrag } from './PageDrag';
 import { PageViewer } from './PageViewer';
 import { RestartDialog } from './RestartDialog';
+import { SetAsidePages } from './SetAsidePages';
 import {
   emptyHeading,
   emptyText,
@@ -120,6 +121,7 @@ export function StackScreen(props: StackScreenProps) {
   const step2 = showAssigning && view && (
     <StepCard n={2} {...stepTitles.assigning} badge={String(view.groups.length)}>
       <AssigningBar view={view} actions={actions} unstartedSent={unstartedSent} />
+      <SetAsidePages pages={view.setAside} disabled={busy} onBringBack={actions.bringBack} />
       <Stack gap="xs" ref={rows}>
         {view.groups.map((g) => (
           <GroupRow
@@ -206,7 +208,7 @@ export function StackScreen(props: StackScreenProps) {
       {drag.overlay}
       {restarting && view && (
         <RestartDialog
-          text={restartText(restartCounts(view.groups, view.readiness, pageCount))}
+          text={restartText(restartCounts(view.groups, view.readiness, pageCount, view.held))}
           startAgain={actions.startAgain}
           onClose={() => setRestarting(false)}
         />
@@ -284,6 +286,7 @@ function AssigningBar({
     readiness: view.readiness,
     pages: session.pages.length,
     unstartedSent,
+    held: view.held ?? 0,
   });
   const phase = session.markAllPhase;
   return (

@@ -5,9 +5,13 @@
 
 export type StackStage = 'empty' | 'scanning' | 'cutting' | 'reading' | 'ready';
 export type MarkPhase = 'idle' | 'uploading' | 'starting' | 'keeping';
-/** `checking`: a paper whose page count differs from the expected paper's, held back from marking until it is checked. */
+/**
+ * `checking`: a paper whose page count differs from the expected paper's,
+ * held back from marking until it is checked; `copy`: a paper scanned
+ * twice, held back until the teacher picks a copy.
+ */
 export type GroupReadiness =
-  'reading' | 'unassigned' | 'duplicate' | 'checking' | 'deselected' | 'grading' | 'marked' | 'ready';
+  'reading' | 'copy' | 'unassigned' | 'duplicate' | 'checking' | 'deselected' | 'grading' | 'marked' | 'ready';
 
 export interface StackPage {
   id: string;
@@ -22,6 +26,8 @@ export interface StackPage {
     extractedCode: string;
     proposedMembers?: string[] | undefined;
   } | null;
+  /** Set aside as a copy of a paper scanned twice (otherwise a set-aside page is blank). */
+  setAsideCopy?: true | undefined;
 }
 
 export interface StackGroup {
@@ -37,6 +43,10 @@ export interface StackGroup {
     duplicate: boolean;
     alreadySent: boolean;
     suggestedStudentId: string | null;
+    /** Where the paper begins is only narrowly the likelier cut. */
+    uncertain?: boolean | undefined;
+    /** The other copy of a paper scanned twice: a group's key, or `sent:<id>` for one already sent. */
+    twin?: string | null | undefined;
   };
 }
 
@@ -65,6 +75,10 @@ export interface StackView {
   readiness: ReadonlyMap<string, GroupReadiness>;
   /** The Mark button's number. */
   markCount: number;
+  /** Pages kept out of every paper (blank ones, copies), in stack order. */
+  setAside: readonly StackPage[];
+  /** How many of the last groups are held open for the next load until the teacher says the stack is whole. */
+  held?: number | undefined;
 }
 
 /** A pupil (or work group) of the roster as the pickers and rows show it. */
@@ -106,6 +120,16 @@ export interface StackActions {
   movePage(move: PageMove): void;
   /** Keeps the papers nobody owns online, then empties the stack; answers null once cleared, else why it was not. */
   startAgain(): Promise<string | null>;
+  /** "This is right": the cut opening this group stands as it is. */
+  confirmCut(groupKey: string): void;
+  /** Of a paper scanned twice, keep this group's copy; the other's pages are set aside. */
+  keepCopy(groupKey: string): void;
+  /** This group is a second scan of a paper already sent: set it aside. */
+  setCopyAside(groupKey: string): void;
+  /** This group and the one taken for its copy are different papers. */
+  notACopy(groupKey: string): void;
+  /** A set-aside page comes back into the stack. */
+  bringBack(pageId: string): void;
   /** Makes a work group of these pupils, then gives the paper starting at `pageId` to its first member. */
   makeGroup?: ((pageId: string, studentIds: readonly string[]) => Promise<void>) | undefined;
 }

@@ -67,6 +67,7 @@ export const testView = (
   stage: 'ready',
   readiness: new Map(states),
   markCount: states.filter(([, r]) => r === 'ready').length,
+  setAside: [],
   ...extra,
 });
 
@@ -86,5 +87,10 @@ export function testActions() {
     makeGroup: vi.fn<NonNullable<StackActions['makeGroup']>>(),
     movePage: vi.fn<StackActions['movePage']>(),
     startAgain: vi.fn<StackActions['startAgain']>(),
+    confirmCut: vi.fn<StackActions['confirmCut']>(),
+    keepCopy: vi.fn<StackActions['keepCopy']>(),
+    setCopyAside: vi.fn<StackActions['setCopyAside']>(),
+    notACopy: vi.fn<StackActions['notACopy']>(),
+    bringBack: vi.fn<StackActions['bringBack']>(),
   };
 }

@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { GroupReadiness, StackGroup, StackStage } from './model';
-import { emptyText, markButtonLabel, pageCountSentence, restartCounts, restartText, statusLine } from './texts';
+import {
+  emptyText,
+  markButtonLabel,
+  pageCountSentence,
+  restartCounts,
+  restartText,
+  setAsideText,
+  statusLine,
+} from './texts';
 
 const group = (key: string, extra: Partial<StackGroup> = {}): StackGroup => ({
   key,
@@ -11,6 +19,14 @@ const group = (key: string, extra: Partial<StackGroup> = {}): StackGroup => ({
   identifying: false,
   ...extra,
 });
+
+const flags = {
+  expectedPages: 1,
+  firstPageFound: true,
+  duplicate: false,
+  alreadySent: false,
+  suggestedStudentId: null,
+};
 
 describe('the Mark button', () => {
   it.each([
@@ -52,6 +68,7 @@ describe('the status line', () => {
       states: [string, GroupReadiness][];
       pages?: number;
       unstartedSent?: number;
+      held?: number;
     },
     { busy: boolean; text: string } | null,
   ];
@@ -185,6 +202,31 @@ describe('the status line', () => {
       { busy: false, text: '1 student ready · 1 paper needs checking' },
     ],
     [
+      'copies of a paper scanned twice need checking, and narrow cuts are counted apart',
+      {
+        stage: 'ready',
+        template: true,
+        groups: [
+          group('p1', { studentId: 's1', paper: { ...flags, twin: 'p2' } }),
+          group('p2', { studentId: 's1', paper: { ...flags, twin: 'p1' } }),
+          group('p3', { studentId: 's2', paper: { ...flags, uncertain: true } }),
+          group('p4', { studentId: 's3', paper: { ...flags, uncertain: true } }),
+        ],
+        states: [['p1', 'copy'], ['p2', 'copy'], ready('p3'), ready('p4')],
+      },
+      { busy: false, text: '2 students ready · 2 papers need checking · 2 cuts to check' },
+    ],
+    [
+      'the last paper held open for the next load',
+      { stage: 'ready', template: true, groups: [group('p1', { studentId: 's1' })], states: [ready('p1')], held: 1 },
+      { busy: false, text: '1 student ready · the last paper waits for the next load' },
+    ],
+    [
+      'the last papers held open while the cut still rests on few pages',
+      { stage: 'ready', template: true, groups: [group('p1'), group('p2')], states: [], held: 2 },
+      { busy: false, text: '0 students ready · the last 2 papers wait for the next load' },
+    ],
+    [
       'no pages, one paper up',
       { stage: 'empty', template: true, groups: [], states: [], pages: 0, unstartedSent: 1 },
       { busy: false, text: '1 paper uploaded and ready to mark' },
@@ -199,6 +241,18 @@ describe('the status line', () => {
   it.each(cases)('%s', (_, c, expected) => {
     const line = statusLine({ ...base, ...c, readiness: new Map(c.states) });
     expect(line).toEqual(expected);
+  });
+});
+
+describe('the pages set aside', () => {
+  it.each([
+    [0, 0, null],
+    [1, 0, '1 blank page set aside'],
+    [12, 0, '12 blank pages set aside'],
+    [0, 3, '3 pages of second scans set aside'],
+    [2, 1, '2 blank pages and 1 page of a second scan set aside'],
+  ])('%i blank and %i copies', (blank, copies, text) => {
+    expect(setAsideText(blank, copies)).toBe(text);
   });
 });
 
@@ -250,5 +304,7 @@ describe('the restart question', () => {
       ['paper-d', 'reading'],
     ]);
     expect(restartCounts(groups, readiness, 8)).toEqual({ papers: 2, otherPages: 4 });
+    // The last paper held open for another load is read and kept on starting again, not dropped.
+    expect(restartCounts(groups, readiness, 8, 1)).toEqual({ papers: 3, otherPages: 2 });
   });
 });

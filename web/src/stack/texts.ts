@@ -38,6 +38,8 @@ export interface StatusFacts {
   pages: number;
   /** Sent papers whose marking has not been started. */
   unstartedSent: number;
+  /** How many of the last papers are held open for the next load. */
+  held?: number;
 }
 
 /** The line beside the Mark button: what the stack is doing, or how far it got. Null when there is nothing to say. */
@@ -55,9 +57,12 @@ export function statusLine(f: StatusFacts): { busy: boolean; text: string } | nu
     return { busy: true, text: ready > 0 ? `${head} · ${ready} selected` : head };
   }
   const unassigned = f.groups.filter((g) => f.readiness.get(g.key) === 'unassigned');
-  const checking = f.groups.filter(
-    (g) => !g.identifying && (g.paper?.duplicate || g.paper?.alreadySent || f.readiness.get(g.key) === 'checking'),
-  ).length;
+  const checking = f.groups.filter((g) => {
+    if (g.identifying) return false;
+    const r = f.readiness.get(g.key);
+    return g.paper?.duplicate || g.paper?.alreadySent || r === 'checking' || r === 'copy';
+  }).length;
+  const cuts = f.groups.filter((g) => !g.identifying && g.paper?.uncertain).length;
   let text = counted(ready, 'student ready', 'students ready');
   if (unassigned.length > 0) {
     text += f.template
@@ -69,9 +74,14 @@ export function statusLine(f: StatusFacts): { busy: boolean; text: string } | nu
         )} unassigned`;
   }
   if (checking > 0) text += checking === 1 ? ' · 1 paper needs checking' : ` · ${checking} papers need checking`;
+  if (cuts > 0) text += ` · ${counted(cuts, 'cut', 'cuts')} to check`;
   if (ready > 0 && unassigned.length > 0) text += ' — kept for later when you mark';
+  if (f.held) text += lastPapersWait(f.held);
   return { busy: false, text };
 }
+
+export const lastPapersWait = (n: number) =>
+  n === 1 ? ' · the last paper waits for the next load' : ` · the last ${n} papers wait for the next load`;
 
 const uploadedReady = (n: number) =>
   n === 1 ? '1 paper uploaded and ready to mark' : `${n} papers uploaded and ready to mark`;
@@ -83,6 +93,30 @@ export function identifyingLabel(template: boolean, firstPagePending: boolean): 
 }
 
 export const unassignedPicker = (pages: number) => ` Unassigned (${pages})`;
+
+export const checkThisCut = 'Check this cut';
+export const checkThisCutTip =
+  "Gradewise wasn't sure this paper begins here — look at its first page and the page before";
+export const thisIsRight = 'This is right';
+export const scannedTwice = 'Scanned twice';
+export const scannedTwiceLine =
+  'These pages look like another paper in this stack scanned again. Neither goes up until you keep one copy.';
+export const sentTwiceLine =
+  "These pages look like a paper that has gone up already, scanned again. They won't go up unless you say it's a different paper.";
+export const keepThisCopy = 'Keep this copy';
+export const setThisCopyAside = 'Set this copy aside';
+export const notTheSamePaper = 'Not the same paper';
+export const bringBack = 'Bring back';
+export const showSetAside = 'Show';
+export const hideSetAside = 'Hide';
+
+/** How many pages the stack keeps out of every paper, and why; null when none. */
+export function setAsideText(blank: number, copies: number): string | null {
+  const parts: string[] = [];
+  if (blank > 0) parts.push(counted(blank, 'blank page', 'blank pages'));
+  if (copies > 0) parts.push(counted(copies, 'page of a second scan', 'pages of second scans'));
+  return parts.length > 0 ? `${parts.join(' and ')} set aside` : null;
+}
 export const unknownStudent = 'Unknown student';
 export const takeNameOff = 'Take the name off this paper';
 export const pagesAreRight = 'Pages are right';
@@ -116,10 +150,12 @@ export function restartCounts(
   groups: readonly StackGroup[],
   readiness: ReadonlyMap<string, GroupReadiness>,
   pages: number,
+  /** The last groups held open for another load: starting again reads them and keeps them online too. */
+  held = 0,
 ) {
-  const kept = groups.filter((g) => {
+  const kept = groups.filter((g, i) => {
     const r = readiness.get(g.key);
-    return r === 'unassigned' || r === 'duplicate';
+    return r === 'unassigned' || r === 'duplicate' || r === 'copy' || i >= groups.length - held;
   });
   return { papers: kept.length, otherPages: pages - kept.reduce((n, g) => n + g.pageIds.length, 0) };
 }
