@@ -32,7 +32,7 @@ export const fixtures = {
   /** Five pupils' two-page papers, both pages written full. */
   heavyTwoPage: () => fixture({ seed: 4, pupils: 5, pageCount: 2, diligence: { min: 0.85, max: 1 } }),
   /** Three six-page papers, one with a sheet fed twice in its middle. */
-  repeatedInSixPages: () => fixture({ seed: 28, pupils: 3, pageCount: 6, fault: 'repeatedSheet', faultyPapers: 1 }),
+  repeatedInSixPages: () => fixture({ seed: 2, pupils: 3, pageCount: 6, fault: 'repeatedSheet', faultyPapers: 1 }),
   /** Four three-page papers in feeder loads of five sheets, each load ending inside a paper. */
   acrossLoads: () => fixture({ seed: 5, pupils: 4, pageCount: 3, fault: 'twoLoads', loadSize: 5 }),
   /** Three two-page papers, one of them scanned twice. */
