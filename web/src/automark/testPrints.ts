@@ -5,22 +5,12 @@
  * Small and exact, so a test shows one fault at a time.
  */
 import { type Fingerprint, fingerprintLength } from './fingerprint';
+import { seededRandom } from '../lib/seededRandom';
 import type { PaperTemplate } from './paperTemplate';
 
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296 - 0.5;
-  };
-}
-
 function pattern(seed: number): Float64Array {
-  const next = random(seed);
-  return Float64Array.from({ length: fingerprintLength }, next);
+  const next = seededRandom(seed);
+  return Float64Array.from({ length: fingerprintLength }, () => next() - 0.5);
 }
 
 function normalised(v: Float64Array): Fingerprint {
