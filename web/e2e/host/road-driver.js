@@ -6,7 +6,8 @@
 //      drawn papers into it in two batches, the first cut in the middle of a
 //      paper;
 //   2. the stack is cut into papers and each is named after its pupil, and
-//      every complete paper goes up on its own;
+//      every complete paper goes up on its own, the last once the teacher
+//      has left the stack and so said no more of it is coming;
 //   3. one Mark starts everyone; a paper opened from the Results step shows
 //      its live view (or its marks, when the marker was quicker), and every
 //      result row ends with its score.
@@ -61,6 +62,15 @@ async function watchScanFolder() {
   await until('the watching dot', () => labelled('Watching the scan folder'));
 }
 
+/** The teacher leaves the Auto view and comes back, which says the stack is whole. */
+async function leaveAndReturn() {
+  field('Auto').click();
+  await until('the Auto view to close', () => !region('Pages'));
+  (await until('the Auto switch', () => field('Auto'))).click();
+  await until('the Auto view again', () => region('Pages') || region('Results'));
+  log('left the stack and came back');
+}
+
 /** Every paper row the Assigning step shows while the stack is worked, by its label. */
 function watchPapers() {
   const named = new Set();
@@ -103,8 +113,21 @@ async function takeStack() {
     2 * minute,
   );
   log('second batch taken');
-  // Complete papers go up on their own and leave the stack for the Results step.
-  for (const name of pupils) await until(`${name}'s paper in the results`, () => resultRow(name), 4 * minute);
+  // Complete papers go up on their own and leave the stack for the Results step. The last one
+  // might still go on in another load, so it waits until the teacher says the stack is whole,
+  // here by leaving the Auto view and coming back.
+  const last = pupils.at(-1);
+  for (const name of pupils.slice(0, -1)) {
+    await until(`${name}'s paper in the results`, () => resultRow(name), 4 * minute);
+  }
+  await until(
+    'the last paper to wait for the next load',
+    () => withText('[aria-label="Stack status"]', /the last paper waits for the next load$/),
+    2 * minute,
+  );
+  log(`${last}'s paper waits for the next load`);
+  await leaveAndReturn();
+  await until(`${last}'s paper in the results`, () => resultRow(last), 4 * minute);
   papers.stop();
   // A row reads "Paper" alone while nobody is given it yet.
   const named = [...papers.named].filter((n) => n !== 'Paper').sort();
