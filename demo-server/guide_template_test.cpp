@@ -113,13 +113,13 @@ TEST(GuideTemplate, APageFarTallerThanWideIsDrawnWithinTheSizeLimit) {
 TEST(GuideTemplate, FindsTheNameBoxOfEveryDrawnPaper) {
   Papers papers;
   std::vector<std::string> seen;
-  for (const auto& spec : papers.paper_list()) {
-    if (std::find(seen.begin(), seen.end(), spec.family) != seen.end() || spec.unreadable) continue;
-    seen.push_back(spec.family);
-    auto grey = decode_jpeg_grey(*papers.page_jpeg(spec.name, 1));
+  for (const auto& drawn : papers.paper_list()) {
+    if (std::find(seen.begin(), seen.end(), drawn.family) != seen.end() || drawn.unreadable) continue;
+    seen.push_back(drawn.family);
+    auto grey = decode_jpeg_grey(*papers.page_jpeg(drawn.name, 1));
     ASSERT_TRUE(grey);
-    SCOPED_TRACE(spec.family);
-    expect_region_near(find_identity_region(*grey), papers.family(spec.family)->name_box, 0.01);
+    SCOPED_TRACE(drawn.family);
+    expect_region_near(find_identity_region(*grey), papers.family(drawn.family)->name_box, 0.01);
   }
   EXPECT_GE(seen.size(), 4u);
 }

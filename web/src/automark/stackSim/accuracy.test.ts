@@ -1,23 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { scoreRun } from './accuracy';
 import { type Outcome, measureStack, runSession } from './sessionRun';
-import { type PageTruth, type SimClass, type TruePaper, simulateClass } from './simulate';
+import { truthOf } from './sheets';
+import { type SimClass, type TruePaper, simulateClass } from './simulate';
 
 /**
  * Eight pages: paper A (pupil 0) on 0-1, a foreign blank sheet on 2, paper B
  * (pupil 1) on 3-4, paper C (pupil 2) on 5-7 with its exam pages 0, 2, 1.
  */
 function fixture(): SimClass {
-  const truth = (t: Partial<PageTruth>): PageTruth => ({
-    pupil: null,
-    position: null,
-    blank: false,
-    foreign: false,
-    copy: 0,
-    repeat: false,
-    named: false,
-    ...t,
-  });
+  const truth = truthOf;
   const truths = [
     truth({ pupil: 0, position: 0 }),
     truth({ pupil: 0, position: 1 }),

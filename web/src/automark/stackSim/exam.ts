@@ -214,20 +214,25 @@ function answerSpace(kind: SpaceKind, rng: Random, y: number, h: number, marks: 
   }
 }
 
+/** A chart's two printed axes along the left and bottom of its box. */
+function drawAxes({ x, y, w, h }: Rect, marks: Mark[]): void {
+  marks.push({
+    kind: 'path',
+    points: [
+      { x: x + 5, y: y + 2 },
+      { x: x + 5, y: y + h - 4 },
+      { x: x + w - 2, y: y + h - 4 },
+    ],
+    width: 0.4,
+  });
+}
+
 function drawDiagram(rng: Random, rect: Rect, marks: Mark[]): void {
   const { x, y, w, h } = rect;
   const style = rng.int(0, 2);
   if (style === 0) {
     // Axes with ticks and a printed curve.
-    marks.push({
-      kind: 'path',
-      points: [
-        { x: x + 5, y: y + 2 },
-        { x: x + 5, y: y + h - 4 },
-        { x: x + w - 2, y: y + h - 4 },
-      ],
-      width: 0.4,
-    });
+    drawAxes(rect, marks);
     for (let t = x + 10; t < x + w - 4; t += 6)
       marks.push({ kind: 'fill', rect: { x: t, y: y + h - 5, w: 0.3, h: 2 }, strength: 0.9 });
     const curve: Point[] = [];
@@ -265,15 +270,7 @@ function drawDiagram(rng: Random, rect: Rect, marks: Mark[]): void {
       const bh = rng.between(0.2, 0.9) * (h - 8);
       marks.push({ kind: 'fill', rect: { x: x + 8 + b * bw, y: y + h - 4 - bh, w: bw * 0.7, h: bh }, strength: 0.35 });
     }
-    marks.push({
-      kind: 'path',
-      points: [
-        { x: x + 5, y: y + 2 },
-        { x: x + 5, y: y + h - 4 },
-        { x: x + w - 2, y: y + h - 4 },
-      ],
-      width: 0.4,
-    });
+    drawAxes(rect, marks);
   }
 }
 
